@@ -1,0 +1,7 @@
+find_package(benchmark REQUIRED)
+file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+if(bench_sources)
+  add_executable(vorlax4_bench ${bench_sources})
+  vorlax_link_all(vorlax4_bench)
+  target_link_libraries(vorlax4_bench PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endif()

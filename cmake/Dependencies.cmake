@@ -1,0 +1,19 @@
+# Installed dependencies (scripts/install-deps) exposed as one interface target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+
+add_library(vorlax_deps INTERFACE)
+target_link_libraries(vorlax_deps INTERFACE
+  PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG
+  PkgConfig::NETTLE PkgConfig::FFMPEG ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
+
+# Lua 5.1 from Debian's source package, built with single-precision numbers.
+include(${CMAKE_CURRENT_LIST_DIR}/Lua.cmake)

@@ -1,0 +1,19 @@
+set(VORLAX_LIBRARIES "" CACHE INTERNAL "")
+
+# vorlax_library(name folder): a static library of the .cpp files directly in folder.
+function(vorlax_library name folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(vx_${name} STATIC ${sources})
+  target_include_directories(vx_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(vx_${name} PUBLIC vorlax_deps)
+  set(VORLAX_LIBRARIES ${VORLAX_LIBRARIES} vx_${name} CACHE INTERNAL "")
+endfunction()
+
+# Links every project library as one group, so their order does not matter.
+function(vorlax_link_all target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${VORLAX_LIBRARIES}>" vorlax_deps)
+endfunction()

@@ -1,0 +1,27 @@
+# Lua 5.1 compiled from third_party/lua5.1 (fetched by scripts/install-deps) with float numbers.
+# The sources are copied into the build tree so that the patched luaconf.h is the one every
+# quoted include finds.
+set(LUA_SRC ${CMAKE_SOURCE_DIR}/third_party/lua5.1/src)
+if(NOT EXISTS ${LUA_SRC}/lua.h)
+  message(FATAL_ERROR "Lua source missing: run scripts/install-deps")
+endif()
+set(LUA_GEN ${CMAKE_BINARY_DIR}/lua-src)
+file(GLOB lua_files ${LUA_SRC}/*.c ${LUA_SRC}/*.h)
+file(COPY ${lua_files} DESTINATION ${LUA_GEN})
+file(READ ${LUA_SRC}/luaconf.h LUACONF)
+string(REPLACE "#define LUA_NUMBER_DOUBLE" "#define LUA_NUMBER_FLOAT" LUACONF "${LUACONF}")
+string(REPLACE "#define LUA_NUMBER	double" "#define LUA_NUMBER	float" LUACONF "${LUACONF}")
+string(REPLACE "#define LUA_NUMBER_SCAN		\"%lf\"" "#define LUA_NUMBER_SCAN		\"%f\"" LUACONF "${LUACONF}")
+string(REPLACE "#define LUA_NUMBER_FMT		\"%.14g\"" "#define LUA_NUMBER_FMT		\"%.7g\"" LUACONF "${LUACONF}")
+string(REPLACE "#define lua_str2number(s,p)	strtod((s), (p))" "#define lua_str2number(s,p)	strtof((s), (p))" LUACONF "${LUACONF}")
+# With LUA_NUMBER_DOUBLE gone, lua_number2int takes the plain truncating cast.
+file(WRITE ${LUA_GEN}/luaconf.h "${LUACONF}")
+file(WRITE ${LUA_GEN}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
+file(GLOB LUA_SOURCES ${LUA_GEN}/*.c)
+list(FILTER LUA_SOURCES EXCLUDE REGEX "/(lua|luac|print)\\.c$")
+add_library(lua51f STATIC ${LUA_SOURCES})
+target_include_directories(lua51f SYSTEM PUBLIC ${LUA_GEN})
+target_compile_definitions(lua51f PRIVATE LUA_USE_POSIX)
+target_compile_options(lua51f PRIVATE -w)
+target_link_libraries(lua51f PRIVATE m)
+target_link_libraries(vorlax_deps INTERFACE lua51f)

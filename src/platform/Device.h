@@ -1,0 +1,156 @@
+#pragma once
+// The graphics device stand-in: the calls of a Direct3D-9-shaped device that the renderer and the
+// framework make, with every device object named by a 32-bit id (0 is "none"). Two
+// implementations exist: GlDevice (OpenGL 3.3 core, the real one) and RecordingDevice (tests).
+#include <cstdint>
+
+namespace platform {
+
+using ObjectId = uint32_t;  // textures, surfaces, buffers, shaders, declarations; 0 = null
+using HResult = int32_t;
+
+constexpr HResult kD3dOk = 0;
+constexpr HResult kD3dFail = static_cast<HResult>(0x80004005u);
+constexpr HResult kD3dErrDeviceLost = static_cast<HResult>(0x88760868u);
+constexpr HResult kD3dErrDeviceNotReset = static_cast<HResult>(0x88760869u);
+constexpr HResult kD3dErrInvalidCall = static_cast<HResult>(0x8876086Cu);
+constexpr HResult kD3dErrNotAvailable = static_cast<HResult>(0x8876086Au);
+constexpr HResult kD3dErrOutOfVideoMemory = static_cast<HResult>(0x8876017Cu);
+constexpr HResult kErrOutOfMemory = static_cast<HResult>(0x8007000Eu);
+
+// Clear flags.
+constexpr uint32_t kClearTarget = 1;
+constexpr uint32_t kClearZBuffer = 2;
+constexpr uint32_t kClearStencil = 4;
+
+// Surface and texture formats (the Direct3D 9 codes, as recorded in data and commands).
+constexpr uint32_t kFmtUnknown = 0;
+constexpr uint32_t kFmtA8R8G8B8 = 21;
+constexpr uint32_t kFmtX8R8G8B8 = 22;
+constexpr uint32_t kFmtD24S8 = 75;
+constexpr uint32_t kFmtD16 = 80;
+constexpr uint32_t kFmtIndex16 = 101;
+constexpr uint32_t kFmtG16R16F = 112;
+constexpr uint32_t kFmtA16B16G16R16F = 113;
+constexpr uint32_t kFmtR32F = 114;
+
+// Transform states of SetTransform.
+constexpr uint32_t kTransformView = 2;
+constexpr uint32_t kTransformProjection = 3;
+constexpr uint32_t kTransformWorld = 256;
+
+// Device capability bits and behaviour flags used at device creation.
+constexpr uint32_t kDevCapsHwTransformAndLight = 0x00010000;
+constexpr uint32_t kCreateSoftwareVertexProcessing = 0x20;
+constexpr uint32_t kCreateHardwareVertexProcessing = 0x40;
+constexpr uint32_t kPresentIntervalOne = 1;
+constexpr uint32_t kPresentIntervalImmediate = 0x80000000u;
+constexpr uint32_t kSwapEffectDiscard = 1;
+
+struct Rect {
+  int32_t left, top, right, bottom;
+};
+
+struct Viewport {
+  uint32_t x, y, width, height;
+  float minZ, maxZ;
+};
+
+struct DeviceCaps {
+  uint32_t devCaps;
+  uint32_t vertexShaderVersion;  // 0xFFFE0000 | major << 8 | minor
+  uint32_t pixelShaderVersion;   // 0xFFFF0000 | major << 8 | minor
+  uint32_t numSimultaneousRTs;
+  uint32_t maxSimultaneousTextures;
+  uint32_t maxStreams;
+  uint32_t maxVertexShaderConst;
+};
+
+struct DisplayMode {
+  uint32_t width, height, refreshRate, format;
+};
+
+struct PresentParameters {
+  uint32_t backBufferWidth, backBufferHeight, backBufferFormat, backBufferCount;
+  uint32_t multiSampleType, multiSampleQuality, swapEffect;
+  uintptr_t deviceWindow;
+  int32_t windowed, enableAutoDepthStencil;
+  uint32_t autoDepthStencilFormat, flags, fullScreenRefreshRate, presentationInterval;
+};
+
+// The effect interface that command 0x22 plays. Nothing in this system creates effects; the
+// device resolves an id to one, or to null.
+class Effect {
+ public:
+  virtual ~Effect() = default;
+  virtual HResult SetTechnique(uint32_t technique) = 0;
+  virtual HResult Begin(uint32_t* passes, uint32_t flags) = 0;
+  virtual HResult BeginPass(uint32_t pass) = 0;
+  virtual HResult EndPass() = 0;
+  virtual HResult End() = 0;
+};
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Frame and presentation.
+  virtual HResult BeginScene() = 0;
+  virtual HResult EndScene() = 0;
+  virtual HResult Present() = 0;
+  virtual HResult TestCooperativeLevel() = 0;
+  virtual HResult Reset(const PresentParameters& params) = 0;
+  virtual HResult GetDeviceCaps(DeviceCaps* caps) = 0;
+  virtual HResult ShowCursor(int32_t show) = 0;
+
+  // Targets. Get* returns the surface with one more reference; the caller releases it.
+  virtual HResult GetRenderTarget(uint32_t index, ObjectId* surface) = 0;
+  virtual HResult GetDepthStencilSurface(ObjectId* surface) = 0;
+  virtual HResult SetRenderTarget(uint32_t index, ObjectId surface) = 0;
+  virtual HResult SetDepthStencilSurface(ObjectId surface) = 0;
+  virtual void ReleaseObject(ObjectId object) = 0;
+
+  // State.
+  virtual HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color,
+                        float z, uint32_t stencil) = 0;
+  virtual HResult SetViewport(const Viewport& viewport) = 0;
+  virtual HResult SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual HResult SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) = 0;
+  virtual HResult SetClipPlane(uint32_t index, const float* plane) = 0;
+  virtual HResult SetTransform(uint32_t state, const float* matrix) = 0;
+  virtual HResult SetMaterial(const void* material) = 0;
+  virtual HResult SetLight(uint32_t index, const void* light) = 0;
+  virtual HResult LightEnable(uint32_t index, int32_t enable) = 0;
+
+  // Inputs of a draw.
+  virtual HResult SetStreamSource(uint32_t stream, ObjectId buffer, uint32_t offset,
+                                  uint32_t stride) = 0;
+  virtual HResult SetIndices(ObjectId buffer) = 0;
+  virtual HResult SetFVF(uint32_t fvf) = 0;
+  virtual HResult SetVertexDeclaration(ObjectId declaration) = 0;
+  virtual HResult SetVertexShader(ObjectId shader) = 0;
+  virtual HResult SetPixelShader(ObjectId shader) = 0;
+  virtual HResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
+  virtual HResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) = 0;
+  virtual HResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) = 0;
+  virtual HResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
+  virtual HResult SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) = 0;
+  virtual HResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) = 0;
+  virtual HResult SetTexture(uint32_t stage, ObjectId texture) = 0;
+
+  // Draws.
+  virtual HResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+  virtual HResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex,
+                                       uint32_t minVertexIndex, uint32_t vertexCount,
+                                       uint32_t startIndex, uint32_t primitiveCount) = 0;
+  virtual HResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                                  uint32_t stride) = 0;
+  virtual HResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex,
+                                         uint32_t vertexCount, uint32_t primitiveCount,
+                                         const uint16_t* indices, const void* vertices,
+                                         uint32_t stride) = 0;
+  virtual Effect* LookupEffect(ObjectId effect) = 0;
+};
+
+}  // namespace platform

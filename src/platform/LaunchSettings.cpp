@@ -1,0 +1,10 @@
+#include "platform/LaunchSettings.h"
+
+namespace platform {
+
+LaunchSettings& Settings() {
+  static LaunchSettings settings;
+  return settings;
+}
+
+}  // namespace platform
