@@ -1,0 +1,17 @@
+#pragma once
+// 16.16 fixed-point numbers: the battle's arithmetic (frame steps, clocks, timers, gauges), so that
+// two cabinets and a replay compute the same match. Products and quotients go through 64 bits.
+#include <cstdint>
+
+using Fixed = int32_t;
+
+constexpr Fixed kFixedOne = 0x10000;
+
+constexpr Fixed FixedFromInt(int32_t value) { return static_cast<Fixed>(static_cast<uint32_t>(value) << 16); }
+constexpr int32_t FixedToInt(Fixed value) { return value >> 16; }
+constexpr Fixed FixedMul(Fixed a, Fixed b) {
+  return static_cast<Fixed>((static_cast<int64_t>(a) * b) >> 16);
+}
+constexpr Fixed FixedDiv(Fixed a, Fixed b) {
+  return b == 0 ? 0 : static_cast<Fixed>((static_cast<int64_t>(a) << 16) / b);
+}
