@@ -1,0 +1,76 @@
+#include "tools/datagen/ContainerList.h"
+
+#include <cstdio>
+
+#include "io/EmbContainer.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+
+void Line(std::string* out, int depth, const std::string& text) {
+  out->append(static_cast<size_t>(depth) * 2, ' ');
+  out->append(text);
+  out->push_back('\n');
+}
+
+void ListBlock(const uint8_t* data, size_t size, int depth, std::string* out);
+
+void ListEmb(const uint8_t* data, size_t size, int depth, std::string* out) {
+  const EmbContainer emb(data, static_cast<uint32_t>(size));
+  if (!emb.IsValid()) {
+    Line(out, depth, "#EMB (damaged: tables outside the data)");
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof(text), "#EMB %u entries%s", emb.Count(),
+                emb.HasNames() ? "" : ", unnamed");
+  Line(out, depth, text);
+  for (uint32_t i = 0; i < emb.Count(); ++i) {
+    const int32_t index = static_cast<int32_t>(i);
+    const char* name = emb.ItemName(index);
+    const uint8_t* item = emb.ItemData(index);
+    std::string entry = "[" + std::to_string(i) + "]";
+    if (name != nullptr) entry += std::string(" \"") + name + "\"";
+    if (item == nullptr) {
+      Line(out, depth + 1, entry + " absent");
+      continue;
+    }
+    const uint32_t itemSize = emb.ItemSize(index);
+    entry += " " + std::to_string(itemSize) + " bytes " + MagicWord(item, itemSize);
+    Line(out, depth + 1, entry);
+    if (depth < kMaxDepth) ListBlock(item, itemSize, depth + 2, out);
+  }
+}
+
+// Lists what the block holds when it is a container; other blocks were described by their
+// parent line already.
+void ListBlock(const uint8_t* data, size_t size, int depth, std::string* out) {
+  if (EmbHasMagic(data, static_cast<uint32_t>(size))) ListEmb(data, size, depth, out);
+}
+
+}  // namespace
+
+std::string MagicWord(const uint8_t* data, size_t size) {
+  if (size < 4) return "-";
+  bool printable = true;
+  for (int i = 0; i < 4; ++i) printable = printable && data[i] >= 0x20 && data[i] < 0x7F;
+  char text[16];
+  if (printable) {
+    std::snprintf(text, sizeof(text), "\"%c%c%c%c\"", data[0], data[1], data[2], data[3]);
+  } else {
+    std::snprintf(text, sizeof(text), "%02X %02X %02X %02X", data[0], data[1], data[2], data[3]);
+  }
+  return text;
+}
+
+std::string ListContainer(const Bytes& data) {
+  std::string out;
+  Line(&out, 0, std::to_string(data.size()) + " bytes " + MagicWord(data.data(), data.size()));
+  ListBlock(data.data(), data.size(), 1, &out);
+  return out;
+}
+
+}  // namespace datagen

@@ -1,0 +1,57 @@
+#include "tools/datagen/DataTree.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace datagen {
+
+std::string DataTree::HostPath(const std::string& gamePath) const {
+  std::string path = root_;
+  if (!path.empty() && path.back() != '/') path += '/';
+  for (char c : gamePath) path += (c == '\\') ? '/' : c;
+  return path;
+}
+
+bool DataTree::MakeFolder(const std::string& gamePath) {
+  std::error_code error;
+  std::filesystem::create_directories(HostPath(gamePath), error);
+  if (error) {
+    std::fprintf(stderr, "vxdata: cannot make %s: %s\n", HostPath(gamePath).c_str(),
+                 error.message().c_str());
+    ++failures_;
+    return false;
+  }
+  return true;
+}
+
+bool DataTree::Write(const std::string& gamePath, const Bytes& data) {
+  const std::filesystem::path path(HostPath(gamePath));
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error || !WriteHostFile(path.string(), data)) {
+    std::fprintf(stderr, "vxdata: cannot write %s\n", path.string().c_str());
+    ++failures_;
+    return false;
+  }
+  ++written_;
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, Bytes* data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteHostFile(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace datagen

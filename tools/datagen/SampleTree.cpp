@@ -1,0 +1,40 @@
+#include "tools/datagen/SampleTree.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace datagen {
+
+namespace {
+
+// Build order: later areas may rely on folders and files of earlier ones.
+constexpr ContentArea kContentAreas[] = {
+    {"folders", BuildFolders},
+};
+
+}  // namespace
+
+const ContentArea* ContentAreas(size_t* count) {
+  *count = std::size(kContentAreas);
+  return kContentAreas;
+}
+
+bool BuildSampleTree(const std::string& root) {
+  DataTree tree(root);
+  for (const ContentArea& area : kContentAreas) {
+    const int failuresBefore = tree.Failures();
+    area.build(tree);
+    if (tree.Failures() != failuresBefore) {
+      std::fprintf(stderr, "vxdata: content area \"%s\" failed\n", area.name);
+    }
+  }
+  return tree.Failures() == 0;
+}
+
+void BuildFolders(DataTree& tree) {
+  tree.MakeFolder("Shader");
+  tree.MakeFolder("Game");
+  tree.MakeFolder("Battle");
+}
+
+}  // namespace datagen
