@@ -1,0 +1,42 @@
+#pragma once
+// A serial line as the JVS link uses it: raw bytes both ways, the RTS output and the CTS input.
+// Two backends stand behind this interface: a real tty (termios, RTS and CTS through ioctl) and
+// a socketpair whose side channel carries the modem lines, which a pty cannot (the simulated I/O
+// board sits on the other end).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+
+  // Reads up to capacity bytes of what has arrived. When nothing is waiting it waits up to
+  // timeoutMs for the first byte. Returns the count, 0 when nothing came, -1 when the line broke.
+  virtual int Read(uint8_t* buffer, int capacity, uint32_t timeoutMs) = 0;
+  // Sends every byte; false when the line refuses them.
+  virtual bool Write(const uint8_t* data, int length) = 0;
+  virtual bool SetRts(bool on) = 0;
+  // The CTS input: 1 on, 0 off, -1 when the line cannot report it.
+  virtual int GetCts() = 0;
+};
+
+// Opens the serial device behind a port name of the game ("COM2"): the tty named by the launcher
+// settings when there is one, otherwise the port that the installed provider (the simulated I/O
+// board) hands out. Null when neither gives a port.
+std::unique_ptr<SerialPort> OpenSerialPort(const char* portName);
+
+using SerialPortProvider = std::unique_ptr<SerialPort> (*)(const char* portName, void* context);
+// Installs the provider used when no tty is configured; null removes it.
+void SetSerialPortProvider(SerialPortProvider provider, void* context);
+
+// A tty at 115200 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control; null on failure.
+std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path);
+
+// Two connected ends, wired like a null-modem cable: what one end writes the other reads, and one
+// end's RTS is the other end's CTS. Both lines start on. False when the sockets cannot be made.
+bool CreateSocketSerialPair(std::unique_ptr<SerialPort>& first, std::unique_ptr<SerialPort>& second);
+
+}  // namespace platform
