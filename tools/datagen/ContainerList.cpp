@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "io/CompressedForms.h"
 #include "io/EmbContainer.h"
+#include "io/MemoryCodec.h"
 
 namespace datagen {
 
@@ -41,14 +43,39 @@ void ListEmb(const uint8_t* data, size_t size, int depth, std::string* out) {
     const uint32_t itemSize = emb.ItemSize(index);
     entry += " " + std::to_string(itemSize) + " bytes " + MagicWord(item, itemSize);
     Line(out, depth + 1, entry);
-    if (depth < kMaxDepth) ListBlock(item, itemSize, depth + 2, out);
+    ListBlock(item, itemSize, depth + 2, out);
   }
 }
 
-// Lists what the block holds when it is a container; other blocks were described by their
-// parent line already.
+void ListCompressed(const uint8_t* data, size_t size, int depth, std::string* out) {
+  MemoryCodec* codec = MemoryCodec::Create();
+  if (codec == nullptr) return;
+  const char* form = IsEmzData(data, size) ? "#EMZ" : "gzip";
+  if (codec->Decompress(data, static_cast<uint32_t>(size), 0) != kOk) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s (damaged: state 0x%08X)", form,
+                  static_cast<uint32_t>(codec->GetState()));
+    Line(out, depth, text);
+  } else {
+    const uint8_t* inner = static_cast<const uint8_t*>(codec->GetOutput());
+    const uint32_t innerSize = codec->GetOutputSize();
+    Line(out, depth,
+         std::string(form) + " of " + std::to_string(innerSize) + " bytes " +
+             MagicWord(inner, innerSize));
+    ListBlock(inner, innerSize, depth + 1, out);
+  }
+  codec->Release();
+}
+
+// Lists what the block holds when it is a container or compressed; other blocks were described
+// by their parent line already.
 void ListBlock(const uint8_t* data, size_t size, int depth, std::string* out) {
-  if (EmbHasMagic(data, static_cast<uint32_t>(size))) ListEmb(data, size, depth, out);
+  if (depth > kMaxDepth) return;
+  if (EmbHasMagic(data, static_cast<uint32_t>(size))) {
+    ListEmb(data, size, depth, out);
+  } else if (IsEmzData(data, size) || IsGzipData(data, size)) {
+    ListCompressed(data, size, depth, out);
+  }
 }
 
 }  // namespace

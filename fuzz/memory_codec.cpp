@@ -1,0 +1,27 @@
+// Decompresses arbitrary bytes with the memory codec, once whole and once from an offset, so
+// that both the "#EMZ" and the gzip header paths see cut and shifted data.
+#include <cstddef>
+#include <cstdint>
+
+#include "io/MemoryCodec.h"
+
+namespace {
+
+void DecompressOnce(const uint8_t* data, size_t size) {
+  MemoryCodec* codec = MemoryCodec::Create();
+  if (codec == nullptr) return;
+  if (codec->Decompress(data, static_cast<uint32_t>(size), 0) == kOk) {
+    const uint8_t* out = static_cast<const uint8_t*>(codec->GetOutput());
+    volatile uint8_t last = codec->GetOutputSize() ? out[codec->GetOutputSize() - 1] : 0;
+    (void)last;
+  }
+  codec->Release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DecompressOnce(data, size);
+  if (size > 1) DecompressOnce(data + 1, size - 1);
+  return 0;
+}
