@@ -1,8 +1,11 @@
 #pragma once
-// Settings of the platform stand-ins, filled once by the launcher from its options and the
-// settings file beside the executable. Game code never reads them.
+// Settings of the platform stand-ins, filled once by the launcher from the settings file beside
+// the executable and then its options (options win). Game code never reads them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "core/Result.h"
 
 namespace platform {
 
@@ -13,8 +16,26 @@ struct LaunchSettings {
   std::string snapshotDir;      // empty: no snapshots
   int64_t snapshotEvery = 60;   // write every K-th presented frame
   std::string jvsDevice;        // empty: the simulated I/O board in-process
+  std::string runDir;           // empty: the user's default run directory
 };
 
 LaunchSettings& Settings();
+
+// The settings file's name, looked for in the executable's directory.
+constexpr char kSettingsFileName[] = "vorlax4.cfg";
+
+// Applies "key = value" lines (keys: headless, frames, snapshot_dir, snapshot_every,
+// jvs_device, run_dir; blank lines and lines starting with '#' are skipped). Every good line is
+// applied; a line with an unknown key or a bad value is skipped and makes the result
+// kErrBadData, with its number in *badLine (the first one) when badLine is not null.
+Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
+                         int32_t* badLine);
+// Reads and applies a settings file; kErrOpenFailure when it cannot be read.
+Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
+// Applies the launcher options (--headless, --frames N, --snapshot-dir DIR, --snapshot-every K,
+// --jvs-device PATH, --run-dir DIR). On a bad option returns kErrInvalid with a message in
+// *error; the options before it are applied.
+Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
+                          std::string* error);
 
 }  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The performance counter: a monotonic tick count and its ticks per second. Tests install their
+// own clock to drive frame timing by hand; null restores the system's monotonic clock.
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int64_t Counter() = 0;
+  virtual int64_t Frequency() = 0;
+};
+
+int64_t QueryPerformanceCounter();
+int64_t QueryPerformanceFrequency();
+void SetClock(Clock* clock);
+
+// A clock that moves only when told to, for tests.
+class ManualClock : public Clock {
+ public:
+  explicit ManualClock(int64_t frequency = 1000000) : frequency_(frequency) {}
+  int64_t Counter() override { return counter_; }
+  int64_t Frequency() override { return frequency_; }
+  void Advance(int64_t ticks) { counter_ += ticks; }
+  void AdvanceSeconds(double seconds) { counter_ += static_cast<int64_t>(seconds * frequency_); }
+
+ private:
+  int64_t frequency_;
+  int64_t counter_ = 1;
+};
+
+}  // namespace platform

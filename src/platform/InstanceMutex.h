@@ -1,0 +1,14 @@
+#pragma once
+// A named mutex that marks one running instance per name, machine-wide for the user: a lock
+// file in the run directory held with flock until the process ends.
+#include <cstdint>
+
+namespace platform {
+
+using MutexHandle = uintptr_t;
+
+// Creates (or opens) the named mutex. *alreadyExists tells whether another holder, in this or
+// another process, had it already. Returns 0 when no mutex can be made.
+MutexHandle CreateMutex(const char16_t* name, bool* alreadyExists);
+
+}  // namespace platform
