@@ -1,0 +1,400 @@
+#include "core/Heap.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/GlobalNew.h"
+
+namespace {
+
+constexpr size_t kHeadTailBytes = sizeof(HeapBlockHead) + sizeof(HeapBlockTail);
+constexpr uintptr_t kNoArena = 0xFEFEFEFE;
+
+uint64_t RoundUp64(uint64_t value) { return (value + 63) & ~uint64_t{63}; }
+size_t RoundDown64(size_t value) { return value & ~size_t{63}; }
+size_t RoundUp16(size_t value) { return (value + 15) & ~size_t{15}; }
+
+uint8_t* Bytes(void* pointer) { return static_cast<uint8_t*>(pointer); }
+const uint8_t* Bytes(const void* pointer) { return static_cast<const uint8_t*>(pointer); }
+
+void* UserData(HeapBlockHead* head) { return head + 1; }
+
+// In sanitizer builds the user bytes of free blocks are poisoned, so a use after release is
+// reported at once; heads and tails stay readable for the heap itself. Without the sanitizer
+// these do nothing.
+void Poison(void* start, size_t bytes) { ASAN_POISON_MEMORY_REGION(start, bytes); }
+void Unpoison(void* start, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(start, bytes); }
+
+void WriteHead(HeapBlockHead* head, HeapBlockTail* previousTail, HeapBlockTail* ownTail,
+               int64_t size) {
+  std::memset(head, 0, sizeof(*head));
+  head->previousTail = previousTail;
+  head->ownTail = ownTail;
+  head->size = size;
+  head->kind = kHeapNeverUsed;
+  head->handleIndex = -1;
+  head->guard = kHeapGuard;
+}
+
+void WriteTail(HeapBlockTail* tail, HeapBlockHead* ownHead, HeapBlockHead* nextHead) {
+  std::memset(tail, 0, sizeof(*tail));
+  tail->guard = kHeapGuard;
+  tail->ownHead = ownHead;
+  tail->nextHead = nextHead;
+}
+
+}  // namespace
+
+Heap& Heap::Instance() {
+  static Heap heap(true);
+  return heap;
+}
+
+Heap::Heap() : Heap(false) {}
+
+Heap::Heap(bool servesOperatorNew)
+    : servesOperatorNew_(servesOperatorNew), arenaStart_(kNoArena), arenaEnd_(kNoArena) {}
+
+Heap::~Heap() {
+  if (servesOperatorNew_) {
+    // Objects destroyed after this one may still hold blocks of the arena: their releases are
+    // ignored from now on, and the memory stays where it is.
+    g_heapReady = 0;
+    return;
+  }
+  FreeArena();
+}
+
+Result Heap::Configure(const HeapConfig* config) {
+  if (config == nullptr) return kErrInvalid;
+  platform::ScopedLock hold(lock_);
+  if (block_ != nullptr) return kErrInvalid;  // a second arena would orphan every live block
+  checkIntegrity_ = config->checkIntegrity != 0;
+  errorCallback_ = config->errorCallback;
+
+  const size_t arenaSize = RoundUp64(config->arenaSize);
+  const uint32_t handleCount = std::max(config->handleCount, kHeapMinHandles);
+  size_t secondSize = RoundUp64(config->secondSize);
+  if (secondSize <= kHeadTailBytes) secondSize = 0;
+  const size_t handleArea = size_t{handleCount} * (sizeof(HeapHandle) + sizeof(HeapHandle*));
+  // The first head may start up to 64 bytes in; a layout that cannot fit would write past the
+  // block.
+  if (arenaSize < kHeapGranule + kHeadTailBytes + secondSize + handleArea) return kErrInvalid;
+
+  auto* block = static_cast<uint8_t*>(std::calloc(arenaSize, 1));
+  if (block == nullptr) return kErrOutOfMemory;
+  block_ = block;
+  arenaSize_ = arenaSize;
+  arenaStart_ = reinterpret_cast<uintptr_t>(block);
+  arenaEnd_ = arenaStart_ + arenaSize;
+
+  const size_t offset = kHeapGranule - arenaStart_ % kHeapGranule;
+  // Rounded down so that every head and tail of the region stays on a 64-byte boundary even
+  // when the handle area is not a whole number of granules.
+  const size_t mainUser = RoundDown64(arenaSize - offset - handleArea - secondSize - kHeadTailBytes);
+  LayOutRegion(main_, block + offset, mainUser);
+  if (secondSize != 0) {
+    LayOutRegion(second_, Bytes(main_.endTail) + sizeof(HeapBlockTail), secondSize - kHeadTailBytes);
+  }
+
+  handleCount_ = handleCount;
+  handles_ = reinterpret_cast<HeapHandle*>(block + arenaSize - handleArea);
+  freeHandles_ = reinterpret_cast<HeapHandle**>(handles_ + handleCount);
+  for (uint32_t i = 0; i < handleCount; ++i) freeHandles_[i] = &handles_[i];
+  liveCount_ = 0;
+  stats_ = HeapStatistics{};
+
+  ready_ = true;
+  if (servesOperatorNew_) {
+    g_heapArenaStart = arenaStart_;
+    g_heapArenaEnd = arenaEnd_;
+    g_heapReady = 1;
+  }
+  return kOk;
+}
+
+void Heap::LayOutRegion(Region& region, uint8_t* start, size_t userSize) {
+  auto* head = reinterpret_cast<HeapBlockHead*>(start);
+  auto* tail = reinterpret_cast<HeapBlockTail*>(start + sizeof(HeapBlockHead) + userSize);
+  WriteHead(head, nullptr, tail, static_cast<int64_t>(userSize));
+  WriteTail(tail, head, nullptr);
+  region.firstHead = head;
+  region.endTail = tail;
+  region.userSize = userSize;
+  Poison(UserData(head), userSize);
+}
+
+void Heap::FreeArena() {
+  platform::ScopedLock hold(lock_);
+  ready_ = false;
+  if (servesOperatorNew_) g_heapReady = 0;
+  std::free(block_);
+  block_ = nullptr;
+  arenaSize_ = 0;
+  handles_ = nullptr;
+  freeHandles_ = nullptr;
+  main_ = Region{};
+  second_ = Region{};
+  handleCount_ = 0;
+  liveCount_ = 0;
+}
+
+bool Heap::Contains(const void* pointer) const {
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  return address >= arenaStart_ && address <= arenaEnd_;
+}
+
+HeapHandle* Heap::Allocate(size_t size, int32_t kind, const char* file, int line) {
+  if (size == 0) return nullptr;
+  HeapHandle* handle = nullptr;
+  bool noBlock = false;
+  lock_.Enter();
+  // With every handle live the request fails quietly: it is not a shortage of memory.
+  if (ready_ && liveCount_ < handleCount_) {
+    const Region& region = kind == kHeapSecondRegion ? second_ : main_;
+    HeapBlockHead* head = nullptr;
+    size_t rounded = 0;
+    if (size <= region.userSize) {
+      rounded = RoundUp64(size);
+      head = FindFreeBlock(region, rounded, kind);
+    }
+    if (head == nullptr) {
+      noBlock = true;
+    } else {
+      bool split = false;
+      head = SplitBlock(head, rounded, kind, &split);
+      const size_t blockSize = static_cast<size_t>(head->size);
+      head->kind = kind;
+      head->size = -head->size;
+
+      handle = freeHandles_[liveCount_++];
+      if (kind == kHeapLastFit) ++stats_.liveLastFit;
+      if (kind == kHeapSecondRegion) ++stats_.liveSecond;
+      head->handleIndex = static_cast<int32_t>(handle - handles_);
+      handle->pointer = UserData(head);
+      handle->size = blockSize;
+      Unpoison(handle->pointer, blockSize);
+
+      if (kind != kHeapSecondRegion) stats_.usedBytes += blockSize + (split ? kHeadTailBytes : 0);
+      stats_.peakUsedBytes = std::max(stats_.peakUsedBytes, stats_.usedBytes);
+      stats_.peakLiveHandles = std::max(stats_.peakLiveHandles, liveCount_);
+    }
+  }
+  lock_.Leave();
+  if (noBlock && errorCallback_ != nullptr) errorCallback_(kErrOutOfMemory, file, line);
+  return handle;
+}
+
+HeapBlockHead* Heap::FindFreeBlock(const Region& region, size_t roundedSize, int32_t kind) const {
+  if (region.firstHead == nullptr) return nullptr;
+  const auto wanted = static_cast<int64_t>(roundedSize);
+  if (kind == kHeapLastFit) {
+    // Downwards from the top, so long-lived transfer buffers gather away from the objects.
+    for (HeapBlockHead* head = region.endTail->ownHead; head != nullptr;) {
+      if (head->size >= wanted) return head;
+      HeapBlockTail* below = head->previousTail;
+      head = below != nullptr ? below->ownHead : nullptr;
+    }
+    return nullptr;
+  }
+  for (HeapBlockHead* head = region.firstHead; head != nullptr; head = head->ownTail->nextHead) {
+    if (head->size >= wanted) return head;  // blocks in use are negative and never match
+  }
+  return nullptr;
+}
+
+HeapBlockHead* Heap::SplitBlock(HeapBlockHead* head, size_t roundedSize, int32_t kind, bool* split) {
+  const auto rounded = static_cast<int64_t>(roundedSize);
+  const int64_t size = head->size;
+  // A split needs room for one more head and tail besides the request.
+  if (size <= rounded + static_cast<int64_t>(kHeadTailBytes)) return head;
+  *split = true;
+  const int64_t rest = size - rounded - static_cast<int64_t>(kHeadTailBytes);
+  HeapBlockTail* oldTail = head->ownTail;
+
+  if (kind == kHeapLastFit) {
+    // The lower part stays free; the upper part of the rounded size is taken.
+    auto* lowerTail = reinterpret_cast<HeapBlockTail*>(Bytes(UserData(head)) + rest);
+    auto* upper = reinterpret_cast<HeapBlockHead*>(lowerTail + 1);
+    Unpoison(lowerTail, kHeadTailBytes);
+    WriteTail(lowerTail, head, upper);
+    WriteHead(upper, lowerTail, oldTail, rounded);
+    oldTail->ownHead = upper;
+    head->ownTail = lowerTail;
+    head->size = rest;
+    return upper;
+  }
+
+  // The block keeps the rounded size; the rest above it becomes a new free block.
+  auto* newTail = reinterpret_cast<HeapBlockTail*>(Bytes(UserData(head)) + rounded);
+  auto* upper = reinterpret_cast<HeapBlockHead*>(newTail + 1);
+  Unpoison(newTail, kHeadTailBytes);
+  WriteTail(newTail, head, upper);
+  WriteHead(upper, newTail, oldTail, rest);
+  oldTail->ownHead = upper;
+  head->ownTail = newTail;
+  head->size = rounded;
+  return head;
+}
+
+void* Heap::AllocTagged(const char* file, int line, size_t size) {
+  if (!ready_) return nullptr;
+  HeapHandle* handle = Allocate(size, kHeapFirstFit, file, line);
+  return handle != nullptr ? handle->pointer : nullptr;
+}
+
+void Heap::Release(HeapHandle* handle) {
+  if (handle == nullptr) return;
+  platform::ScopedLock hold(lock_);
+  if (!ready_) return;
+  if (liveCount_ == 0) {
+    // More releases than allocations: the books are reset and nothing is touched.
+    stats_.liveLastFit = 0;
+    stats_.liveSecond = 0;
+    return;
+  }
+  // A handle already given back, or a block already free, is left alone.
+  if (handle->pointer == nullptr) return;
+  HeapBlockHead* head = static_cast<HeapBlockHead*>(handle->pointer) - 1;
+  if (head->size >= 0) return;
+
+  --liveCount_;
+  if (head->kind == kHeapLastFit && stats_.liveLastFit > 0) --stats_.liveLastFit;
+  if (head->kind == kHeapSecondRegion && stats_.liveSecond > 0) --stats_.liveSecond;
+  handle->pointer = nullptr;
+  handle->size = 0;
+  freeHandles_[liveCount_] = handle;
+
+  head->handleIndex = -1;
+  head->size = -head->size;
+  const bool counted = head->kind != kHeapSecondRegion;
+  if (counted) stats_.usedBytes -= static_cast<size_t>(head->size);
+  Poison(UserData(head), static_cast<size_t>(head->size));
+  CoalesceBlock(head);
+}
+
+void Heap::CoalesceBlock(HeapBlockHead* head) {
+  const bool counted = head->kind != kHeapSecondRegion;
+  HeapBlockTail* below = head->previousTail;
+  if (below != nullptr && below->ownHead->size > 0) {
+    HeapBlockHead* lower = below->ownHead;
+    Absorb(lower, head);
+    if (counted) stats_.usedBytes -= kHeadTailBytes;
+    head = lower;
+  }
+  HeapBlockHead* above = head->ownTail->nextHead;
+  if (above != nullptr && above->size > 0) {
+    Absorb(head, above);
+    if (counted) stats_.usedBytes -= kHeadTailBytes;
+  }
+}
+
+// The free block `lower` takes in the free block right above it, together with the tail and head
+// that stood between them.
+void Heap::Absorb(HeapBlockHead* lower, HeapBlockHead* upper) {
+  HeapBlockTail* between = lower->ownTail;
+  lower->size += upper->size + static_cast<int64_t>(kHeadTailBytes);
+  lower->ownTail = upper->ownTail;
+  lower->ownTail->ownHead = lower;
+  // Cleared, so that a stale pointer into the merged block no longer passes as a block.
+  std::memset(between, 0, kHeadTailBytes);
+  Poison(between, kHeadTailBytes);
+}
+
+HeapHandle* Heap::FindHandle(const void* pointer) const {
+  if (!ready_ || pointer == nullptr || !Contains(pointer)) return nullptr;
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  if (address < arenaStart_ + sizeof(HeapBlockHead)) return nullptr;
+  const auto* head = reinterpret_cast<const HeapBlockHead*>(address - sizeof(HeapBlockHead));
+  const Region* region = RegionHolding(head);
+  if (region == nullptr) return nullptr;
+  if ((head->kind == kHeapSecondRegion) != (region == &second_)) return nullptr;
+  if (head->guard != kHeapGuard) return nullptr;
+  const HeapBlockTail* tail = head->ownTail;
+  if (!IsTailOf(*region, tail) || Bytes(tail) <= Bytes(head)) return nullptr;
+  if (tail->guard != kHeapGuard || tail->ownHead != head) return nullptr;
+  if (head->size >= 0) return nullptr;  // free: released already
+  if (head->handleIndex < 0 || static_cast<uint32_t>(head->handleIndex) >= handleCount_) return nullptr;
+  HeapHandle* handle = &handles_[head->handleIndex];
+  return handle->pointer == pointer ? handle : nullptr;
+}
+
+void Heap::FreePointer(void* pointer) {
+  if (!ready_ || !Contains(pointer)) return;
+  Release(FindHandle(pointer));
+}
+
+void Heap::FreeByHandle(HeapHandle* handle) {
+  if (handle == nullptr) return;
+  if (FindHandle(handle->pointer) != handle) return;
+  Release(handle);
+}
+
+void* Heap::Reallocate(void* pointer, size_t size, const char* file, int line) {
+  if (!ready_) return nullptr;
+  if (pointer == nullptr) return AllocTagged(file, line, size);
+  if (size == 0) {
+    FreePointer(pointer);
+    return nullptr;
+  }
+  HeapHandle* fresh = Allocate(size, kHeapFirstFit, file, line);
+  if (fresh == nullptr) return nullptr;  // the old block stays as it was
+  HeapHandle* old = FindHandle(pointer);
+  if (old == nullptr) {
+    Release(fresh);
+    return nullptr;
+  }
+  std::memcpy(fresh->pointer, pointer, std::min(old->size, RoundUp16(size)));
+  Release(old);
+  return fresh->pointer;
+}
+
+Result Heap::CheckIntegrity() {
+  if (!ready_ || !checkIntegrity_) return kOk;
+  lock_.Enter();
+  const bool intact =
+      RegionIsIntact(main_) && (second_.firstHead == nullptr || RegionIsIntact(second_));
+  lock_.Leave();
+  if (intact) return kOk;
+  if (errorCallback_ != nullptr) errorCallback_(kErrCorruptHeap, nullptr, -1);
+  return kErrFailure;
+}
+
+// Walks the region block by block. Every link is checked before it is followed, so a damaged
+// heap is reported instead of sending the walk astray.
+bool Heap::RegionIsIntact(const Region& region) const {
+  const HeapBlockHead* head = region.firstHead;
+  for (;;) {
+    if (!IsHeadOf(region, head) || head->guard != kHeapGuard) return false;
+    const HeapBlockTail* tail = head->ownTail;
+    if (!IsTailOf(region, tail) || Bytes(tail) <= Bytes(head)) return false;
+    if (tail->guard != kHeapGuard || tail->ownHead != head) return false;
+    const HeapBlockHead* next = tail->nextHead;
+    if (next == nullptr) return tail == region.endTail;
+    if (Bytes(next) != Bytes(tail) + sizeof(HeapBlockTail)) return false;
+    head = next;
+  }
+}
+
+const Heap::Region* Heap::RegionHolding(const HeapBlockHead* head) const {
+  if (IsHeadOf(main_, head)) return &main_;
+  if (second_.firstHead != nullptr && IsHeadOf(second_, head)) return &second_;
+  return nullptr;
+}
+
+// Heads and tails of a region all lie on whole granules from its first head.
+bool Heap::IsHeadOf(const Region& region, const HeapBlockHead* head) const {
+  const uint8_t* first = Bytes(region.firstHead);
+  const uint8_t* at = Bytes(head);
+  return at >= first && at + kHeadTailBytes <= Bytes(region.endTail) + sizeof(HeapBlockTail) &&
+         (at - first) % kHeapGranule == 0;
+}
+
+bool Heap::IsTailOf(const Region& region, const HeapBlockTail* tail) const {
+  const uint8_t* first = Bytes(region.firstHead);
+  const uint8_t* at = Bytes(tail);
+  return at > first && at <= Bytes(region.endTail) && (at - first) % kHeapGranule == 0;
+}
