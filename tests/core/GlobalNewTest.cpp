@@ -15,7 +15,7 @@ namespace {
 
 uintptr_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 bool Aligned(const void* pointer, size_t alignment) { return Address(pointer) % alignment == 0; }
-uint8_t OffsetByte(const void* pointer) { return static_cast<const uint8_t*>(pointer)[-1]; }
+uint8_t OffsetByte(const void* pointer) { return *reinterpret_cast<const uint8_t*>(Address(pointer) - 1); }
 
 struct alignas(256) WideAligned {
   uint8_t bytes[300];

@@ -34,6 +34,8 @@ HeapBlockTail* TailOf(void* user) { return HeadOf(user)->ownTail; }
 void* UserOf(HeapBlockHead* head) { return head + 1; }
 uintptr_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 bool Aligned64(const void* pointer) { return Address(pointer) % 64 == 0; }
+// The main region ends on a whole granule, so that blocks taken from its top stay aligned too.
+size_t RoundDown64(size_t size) { return size / 64 * 64; }
 
 HeapConfig Config(uint32_t arena, uint32_t handles = 256, uint32_t second = 0, uint32_t check = 1) {
   return HeapConfig{arena, handles, second, check, Record};
@@ -66,7 +68,7 @@ TEST_F(HeapTest, ConfigureLaysOutOneFreeBlockAndTheHandleArea) {
   EXPECT_TRUE(Aligned64(first));
 
   const size_t handleArea = 256 * kHandleEntry;
-  EXPECT_EQ(heap_.GetMainUserSize(), kArena - offset - handleArea - 128);
+  EXPECT_EQ(heap_.GetMainUserSize(), RoundDown64(kArena - offset - handleArea - 128));
   EXPECT_EQ(Address(heap_.GetHandleTable()), Address(block) + kArena - handleArea);
   EXPECT_EQ(Address(heap_.GetFreeHandleStack()), Address(heap_.GetHandleTable() + 256));
   for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(heap_.GetFreeHandleStack()[i], &heap_.GetHandleTable()[i]);
@@ -100,7 +102,7 @@ TEST_F(HeapTest, TheGameConfigurationGivesItsArenaAndHandles) {
   const size_t offset = Address(heap_.GetFirstHead()) - Address(heap_.GetArenaBlock());
   EXPECT_EQ(heap_.GetArenaSize(), 251658240u);
   EXPECT_EQ(heap_.GetHandleCount(), 32768u);
-  EXPECT_EQ(heap_.GetMainUserSize(), 251658240u - offset - 32768 * kHandleEntry - 128);
+  EXPECT_EQ(heap_.GetMainUserSize(), RoundDown64(251658240u - offset - 32768 * kHandleEntry - 128));
 }
 
 TEST_F(HeapTest, ConfigureRoundsSizesAndRaisesTheHandleCount) {
