@@ -1,0 +1,202 @@
+#pragma once
+// A device for tests: it draws nothing, logs every call with its arguments and keeps the current
+// bindings, so a test can assert on what reached the device and on what is bound afterwards.
+// Device loss is scripted: ForceLost makes Present fail until a Reset succeeds, and the results
+// of TestCooperativeLevel, Reset, BeginScene and Present can be queued call by call.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Device.h"
+#include "platform/RenderStates.h"
+
+namespace platform {
+
+struct DeviceCall {
+  std::string name;            // the device operation, e.g. "SetRenderState"
+  std::vector<uint32_t> args;  // integer arguments; floats as their bits; ids as ids
+  std::vector<uint8_t> data;   // bytes behind a memory argument (constants, vertices, matrix)
+  std::string text;            // "SetRenderState(27, 0)": floats as numbers, words >= 0x10000 in hex
+};
+
+struct StreamBinding {
+  ObjectId buffer = 0;
+  uint32_t offset = 0;
+  uint32_t stride = 0;
+};
+
+constexpr uint32_t kRecordingMaxTargets = 4;
+constexpr uint32_t kRecordingSamplers = 16;
+constexpr uint32_t kRecordingStreams = 16;
+constexpr uint32_t kRecordingVertexConstants = 256;
+constexpr uint32_t kRecordingPixelConstants = 224;
+constexpr uint32_t kRecordingBoolConstants = 16;
+constexpr uint32_t kRecordingIntConstants = 16;
+
+struct DeviceBindings {
+  ObjectId renderTargets[kRecordingMaxTargets] = {};
+  ObjectId depthStencil = 0;
+  ObjectId textures[kRecordingSamplers] = {};
+  StreamBinding streams[kRecordingStreams] = {};
+  ObjectId indices = 0;
+  ObjectId vertexShader = 0;
+  ObjectId pixelShader = 0;
+  ObjectId declaration = 0;
+  uint32_t fvf = 0;
+  Viewport viewport = {};
+  std::map<uint32_t, uint32_t> renderStates;  // only the states set since creation or reset
+  std::map<uint32_t, uint32_t> samplerStates[kRecordingSamplers];
+  float vertexConstantsF[kRecordingVertexConstants][4] = {};
+  float pixelConstantsF[kRecordingPixelConstants][4] = {};
+  int32_t vertexConstantsB[kRecordingBoolConstants] = {};
+  int32_t pixelConstantsB[kRecordingBoolConstants] = {};
+  int32_t vertexConstantsI[kRecordingIntConstants][4] = {};
+  int32_t pixelConstantsI[kRecordingIntConstants][4] = {};
+
+  // The value of a render state, or `otherwise` when it was never set.
+  uint32_t RenderState(uint32_t state, uint32_t otherwise = 0) const;
+  uint32_t SamplerState(uint32_t sampler, uint32_t type, uint32_t otherwise = 0) const;
+};
+
+// A queue of results for one device operation; the fallback is used once it runs dry.
+class ResultScript {
+ public:
+  void Push(HResult result) { queue_.push_back(result); }
+  void Push(std::initializer_list<HResult> results) { queue_.insert(queue_.end(), results); }
+  bool Empty() const { return queue_.empty(); }
+  HResult Next(HResult fallback);
+
+ private:
+  std::deque<HResult> queue_;
+};
+
+class RecordingDevice;
+
+// An effect whose calls go into the device's log; Begin reports `passes` passes.
+class RecordingEffect : public Effect {
+ public:
+  RecordingEffect(RecordingDevice& device, uint32_t passes) : device_(device), passes_(passes) {}
+  HResult SetTechnique(uint32_t technique) override;
+  HResult Begin(uint32_t* passes, uint32_t flags) override;
+  HResult BeginPass(uint32_t pass) override;
+  HResult EndPass() override;
+  HResult End() override;
+
+ private:
+  RecordingDevice& device_;
+  uint32_t passes_;
+};
+
+class RecordingDevice : public Device {
+ public:
+  // Back buffer and depth surface ids of a new device.
+  static constexpr ObjectId kBackBuffer = 1;
+  static constexpr ObjectId kAutoDepthStencil = 2;
+
+  RecordingDevice();
+
+  // The log.
+  const std::vector<DeviceCall>& Calls() const { return calls_; }
+  std::vector<std::string> CallTexts() const;
+  std::vector<std::string> CallNames() const;
+  size_t CountCalls(std::string_view name) const;
+  void ClearLog() { calls_.clear(); }
+  // Adds an entry, for the objects that report into this device's log.
+  void Log(std::string_view name, std::vector<uint32_t> args, std::string text,
+           std::vector<uint8_t> data = {});
+
+  const DeviceBindings& Bindings() const { return bindings_; }
+
+  // Objects: new ids for tests, reference counts, effects resolved by LookupEffect.
+  ObjectId NewObject();
+  int32_t ReferenceCount(ObjectId object) const;
+  void RegisterEffect(ObjectId id, Effect* effect) { effects_[id] = effect; }
+
+  // Capabilities GetDeviceCaps reports.
+  DeviceCaps caps;
+
+  // Device loss. While lost, Present fails with kD3dErrDeviceLost and TestCooperativeLevel
+  // reports kD3dErrDeviceNotReset (unless scripted); a successful Reset ends the loss.
+  void ForceLost() { lost_ = true; }
+  bool IsLost() const { return lost_; }
+  ResultScript testCooperativeLevelResults;
+  ResultScript resetResults;
+  ResultScript beginSceneResults;
+  ResultScript presentResults;
+  uint32_t resetCount = 0;
+  PresentParameters lastResetParameters = {};
+
+  // Device.
+  HResult BeginScene() override;
+  HResult EndScene() override;
+  HResult Present() override;
+  HResult TestCooperativeLevel() override;
+  HResult Reset(const PresentParameters& params) override;
+  HResult GetDeviceCaps(DeviceCaps* out) override;
+  HResult ShowCursor(int32_t show) override;
+  HResult GetRenderTarget(uint32_t index, ObjectId* surface) override;
+  HResult GetDepthStencilSurface(ObjectId* surface) override;
+  HResult SetRenderTarget(uint32_t index, ObjectId surface) override;
+  HResult SetDepthStencilSurface(ObjectId surface) override;
+  void ReleaseObject(ObjectId object) override;
+  HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                uint32_t stencil) override;
+  HResult SetViewport(const Viewport& viewport) override;
+  HResult SetRenderState(uint32_t state, uint32_t value) override;
+  HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+  HResult SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
+  HResult SetClipPlane(uint32_t index, const float* plane) override;
+  HResult SetTransform(uint32_t state, const float* matrix) override;
+  HResult SetMaterial(const void* material) override;
+  HResult SetLight(uint32_t index, const void* light) override;
+  HResult LightEnable(uint32_t index, int32_t enable) override;
+  HResult SetStreamSource(uint32_t stream, ObjectId buffer, uint32_t offset,
+                          uint32_t stride) override;
+  HResult SetIndices(ObjectId buffer) override;
+  HResult SetFVF(uint32_t fvf) override;
+  HResult SetVertexDeclaration(ObjectId declaration) override;
+  HResult SetVertexShader(ObjectId shader) override;
+  HResult SetPixelShader(ObjectId shader) override;
+  HResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HResult SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetTexture(uint32_t stage, ObjectId texture) override;
+  HResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  HResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                               uint32_t vertexCount, uint32_t startIndex,
+                               uint32_t primitiveCount) override;
+  HResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                          uint32_t stride) override;
+  HResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex, uint32_t vertexCount,
+                                 uint32_t primitiveCount, const uint16_t* indices,
+                                 const void* vertices, uint32_t stride) override;
+  Effect* LookupEffect(ObjectId effect) override;
+
+ private:
+  // One logged argument: an integer or a float, formatted accordingly.
+  struct Arg {
+    uint32_t bits;
+    bool isFloat;
+  };
+  static Arg U(uint32_t value) { return {value, false}; }
+  static Arg I(int32_t value) { return {static_cast<uint32_t>(value), false}; }
+  static Arg F(float value);
+  void Record(std::string_view name, std::initializer_list<Arg> args,
+              std::vector<uint8_t> data = {});
+  void ResetBindings();
+
+  std::vector<DeviceCall> calls_;
+  DeviceBindings bindings_;
+  std::map<ObjectId, int32_t> references_;
+  std::map<ObjectId, Effect*> effects_;
+  ObjectId nextObject_ = kAutoDepthStencil + 1;
+  bool lost_ = false;
+};
+
+}  // namespace platform
