@@ -26,45 +26,45 @@ constexpr uint32_t kTransformStates[3] = {platform::kTransformWorld, platform::k
 using P = RenderCommandPlayer;
 
 const RenderCommandPlayer::Operation RenderCommandPlayer::kOperations[kRenderCommandOpCount] = {
-    {&P::PlayNop, nullptr},                        // 0x00
-    {&P::PlayNop, nullptr},                        // 0x01 end of run, stopped before dispatch
-    {&P::PlayInlineData, nullptr},                 // 0x02
-    {&P::PlayNop, nullptr},                        // 0x03
-    {&P::PlayNop, nullptr},                        // 0x04
-    {&P::PlayClear, nullptr},                      // 0x05
-    {&P::PlayViewport, nullptr},                   // 0x06
-    {&P::PlayRenderState, nullptr},                // 0x07
-    {&P::PlayTextureStageState, nullptr},          // 0x08
-    {&P::PlaySamplerState, nullptr},               // 0x09
-    {&P::PlayBlend, &P::FilterBlend},              // 0x0A
-    {&P::PlayDrawPrimitive, nullptr},              // 0x0B
-    {&P::PlayDrawIndexedPrimitive, nullptr},       // 0x0C
-    {&P::PlayDrawPrimitiveUP, nullptr},            // 0x0D
-    {&P::PlayDrawIndexedPrimitiveUP, nullptr},     // 0x0E
-    {&P::PlayStreamSource, nullptr},               // 0x0F
-    {&P::PlayIndices, nullptr},                    // 0x10
-    {&P::PlayFvf, &P::FilterFvf},                  // 0x11
-    {&P::PlayDeclaration, &P::FilterDeclaration},  // 0x12
+    {&P::PlayNop, nullptr},                          // 0x00
+    {&P::PlayNop, nullptr},                          // 0x01 end of run, stopped before dispatch
+    {&P::PlayInlineData, nullptr},                   // 0x02
+    {&P::PlayNop, nullptr},                          // 0x03
+    {&P::PlayNop, nullptr},                          // 0x04
+    {&P::PlayClear, nullptr},                        // 0x05
+    {&P::PlayViewport, nullptr},                     // 0x06
+    {&P::PlayRenderState, nullptr},                  // 0x07
+    {&P::PlayTextureStageState, nullptr},            // 0x08
+    {&P::PlaySamplerState, nullptr},                 // 0x09
+    {&P::PlayBlend, &P::FilterBlend},                // 0x0A
+    {&P::PlayDrawPrimitive, nullptr},                // 0x0B
+    {&P::PlayDrawIndexedPrimitive, nullptr},         // 0x0C
+    {&P::PlayDrawPrimitiveUP, nullptr},              // 0x0D
+    {&P::PlayDrawIndexedPrimitiveUP, nullptr},       // 0x0E
+    {&P::PlayStreamSource, nullptr},                 // 0x0F
+    {&P::PlayIndices, nullptr},                      // 0x10
+    {&P::PlayFvf, &P::FilterFvf},                    // 0x11
+    {&P::PlayDeclaration, &P::FilterDeclaration},    // 0x12
     {&P::PlayVertexShader, &P::FilterVertexShader},  // 0x13
     {&P::PlayPixelShader, &P::FilterPixelShader},    // 0x14
-    {&P::PlayVertexShaderConstant, nullptr},       // 0x15
-    {&P::PlayPixelShaderConstant, nullptr},        // 0x16
-    {&P::PlayTexture, &P::FilterTexture},          // 0x17
-    {&P::PlayRenderTarget, nullptr},               // 0x18
-    {&P::PlayDepthStencilSurface, nullptr},        // 0x19
-    {&P::PlayClipPlane, nullptr},                  // 0x1A
-    {&P::PlayDepthBias, nullptr},                  // 0x1B
-    {&P::PlayTransform, nullptr},                  // 0x1C world
-    {&P::PlayTransform, nullptr},                  // 0x1D view
-    {&P::PlayTransform, nullptr},                  // 0x1E projection
-    {&P::PlayMaterial, nullptr},                   // 0x1F
-    {&P::PlayLight, nullptr},                      // 0x20
-    {&P::PlayLightEnable, nullptr},                // 0x21
-    {&P::PlayEffectDraw, nullptr},                 // 0x22
-    {&P::PlaySetSlotA, nullptr},                   // 0x23
-    {&P::PlayClearSlotA, nullptr},                 // 0x24
-    {&P::PlaySetSlotB, nullptr},                   // 0x25
-    {&P::PlayClearSlotB, nullptr},                 // 0x26
+    {&P::PlayVertexShaderConstant, nullptr},         // 0x15
+    {&P::PlayPixelShaderConstant, nullptr},          // 0x16
+    {&P::PlayTexture, &P::FilterTexture},            // 0x17
+    {&P::PlayRenderTarget, nullptr},                 // 0x18
+    {&P::PlayDepthStencilSurface, nullptr},          // 0x19
+    {&P::PlayClipPlane, nullptr},                    // 0x1A
+    {&P::PlayDepthBias, nullptr},                    // 0x1B
+    {&P::PlayTransform, nullptr},                    // 0x1C world
+    {&P::PlayTransform, nullptr},                    // 0x1D view
+    {&P::PlayTransform, nullptr},                    // 0x1E projection
+    {&P::PlayMaterial, nullptr},                     // 0x1F
+    {&P::PlayLight, nullptr},                        // 0x20
+    {&P::PlayLightEnable, nullptr},                  // 0x21
+    {&P::PlayEffectDraw, nullptr},                   // 0x22
+    {&P::PlaySetSlotA, nullptr},                     // 0x23
+    {&P::PlayClearSlotA, nullptr},                   // 0x24
+    {&P::PlaySetSlotB, nullptr},                     // 0x25
+    {&P::PlayClearSlotB, nullptr},                   // 0x26
 };
 
 RenderCommandPlayer& RenderCommandPlayer::Instance() {
@@ -174,8 +174,8 @@ uint32_t RenderCommandPlayer::PlayClear(const uint32_t* command) {
 }
 
 uint32_t RenderCommandPlayer::PlayViewport(const uint32_t* command) {
-  const platform::Viewport viewport{command[1] >> 16,       command[1] & 0xFFFF,
-                                    command[2] >> 16,       command[2] & 0xFFFF,
+  const platform::Viewport viewport{command[1] >> 16,      command[1] & 0xFFFF,
+                                    command[2] >> 16,      command[2] & 0xFFFF,
                                     BitsFloat(command[3]), BitsFloat(command[4])};
   device_->SetViewport(viewport);
   return kViewportWords;
@@ -337,7 +337,8 @@ uint32_t RenderCommandPlayer::PlayTransform(const uint32_t* command) {
   std::memcpy(matrix, OperandData(command, command[1]), sizeof matrix);
   float transposed[16];
   for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) transposed[column * 4 + row] = matrix[row * 4 + column];
+    for (int column = 0; column < 4; ++column)
+      transposed[column * 4 + row] = matrix[row * 4 + column];
   }
   device_->SetTransform(kTransformStates[CommandOp(command[0]) - kOpWorldTransform], transposed);
   return kTransformWords;

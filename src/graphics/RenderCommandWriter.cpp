@@ -115,8 +115,8 @@ Result RenderCommandWriter::RecordWithData(const uint32_t* head, uint32_t headWo
 
 // Copies `data` into a new inline block, then records the head words and the block's operand.
 // When the command does not fit after the block, the block is taken back too.
-Result RenderCommandWriter::RecordCopy(uint32_t alignment, const uint32_t* head,
-                                       uint32_t headWords, const void* data, uint64_t bytes) {
+Result RenderCommandWriter::RecordCopy(uint32_t alignment, const uint32_t* head, uint32_t headWords,
+                                       const void* data, uint64_t bytes) {
   if (list == nullptr || !list->HasBuffer()) return kRenderListFailure;
   if (bytes > kMaxInlineWords * 4) return kRenderListFailure;
   uint32_t* mark = list->Cursor();
@@ -130,14 +130,13 @@ Result RenderCommandWriter::RecordCopy(uint32_t alignment, const uint32_t* head,
 
 Result RenderCommandWriter::Clear(uint32_t flags, uint32_t color) {
   constexpr float kScale = 1.0f / 255.0f;
-  const uint32_t words[kClearWords] = {
-      CommandWord(kOpClear, flags),
-      FloatBits(static_cast<float>(color >> 16 & 0xFF) * kScale),
-      FloatBits(static_cast<float>(color >> 8 & 0xFF) * kScale),
-      FloatBits(static_cast<float>(color & 0xFF) * kScale),
-      FloatBits(static_cast<float>(color >> 24) * kScale),
-      FloatBits(1.0f),
-      0};
+  const uint32_t words[kClearWords] = {CommandWord(kOpClear, flags),
+                                       FloatBits(static_cast<float>(color >> 16 & 0xFF) * kScale),
+                                       FloatBits(static_cast<float>(color >> 8 & 0xFF) * kScale),
+                                       FloatBits(static_cast<float>(color & 0xFF) * kScale),
+                                       FloatBits(static_cast<float>(color >> 24) * kScale),
+                                       FloatBits(1.0f),
+                                       0};
   return Record(words, kClearWords);
 }
 
@@ -232,16 +231,15 @@ Result RenderCommandWriter::DrawIndexedPrimitive(uint32_t type, uint32_t primiti
   return Record(words, kDrawIndexedPrimitiveWords);
 }
 
-Result RenderCommandWriter::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount,
-                                            uint32_t stride, const void* vertices) {
+Result RenderCommandWriter::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, uint32_t stride,
+                                            const void* vertices) {
   const uint32_t head[] = {CommandWord(kOpDrawPrimitiveUP, type), primitiveCount, stride};
   return RecordWithData(head, 3, vertices, 0);
 }
 
 Result RenderCommandWriter::DrawIndexedPrimitiveUP(uint32_t type, uint32_t primitiveCount,
                                                    uint32_t stride, uint32_t vertexCount,
-                                                   const uint16_t* indices,
-                                                   const void* vertices) {
+                                                   const uint16_t* indices, const void* vertices) {
   if (list == nullptr || !list->HasBuffer()) return kRenderListFailure;
   if (!HoldsInline(indices, 0) || !HoldsInline(vertices, 0)) return kErrInvalid;
   uint32_t* at = Reserve(kDrawIndexedPrimitiveUPWords);
@@ -322,8 +320,7 @@ Result RenderCommandWriter::SetClipPlane(uint32_t index, const float* plane) {
 }
 
 Result RenderCommandWriter::SetDepthBias(float bias, float slopeScaledBias) {
-  const uint32_t words[] = {CommandWord(kOpDepthBias), FloatBits(bias),
-                            FloatBits(slopeScaledBias)};
+  const uint32_t words[] = {CommandWord(kOpDepthBias), FloatBits(bias), FloatBits(slopeScaledBias)};
   return Record(words, kDepthBiasWords);
 }
 
@@ -332,9 +329,8 @@ Result RenderCommandWriter::LightEnable(uint32_t index, int32_t enable) {
   return Record(words, kLightEnableWords);
 }
 
-Result RenderCommandWriter::DrawEffect(uint32_t type, uint32_t primitiveCount,
-                                       uint32_t startVertex, platform::ObjectId effect,
-                                       uint32_t technique) {
+Result RenderCommandWriter::DrawEffect(uint32_t type, uint32_t primitiveCount, uint32_t startVertex,
+                                       platform::ObjectId effect, uint32_t technique) {
   const uint32_t words[] = {CommandWord(kOpEffectDraw, type), primitiveCount, startVertex, effect,
                             technique};
   return Record(words, kEffectDrawWords);

@@ -102,9 +102,8 @@ struct RenderCommandWriter {
 
  private:
   Result Record(const uint32_t* words, uint32_t count);
-  Result RecordWithData(const uint32_t* head, uint32_t headWords, const void* data,
-                        uint32_t bytes);
-  Result RecordCopy(uint32_t alignment, const uint32_t* head, uint32_t headWords,
-                    const void* data, uint64_t bytes);
+  Result RecordWithData(const uint32_t* head, uint32_t headWords, const void* data, uint32_t bytes);
+  Result RecordCopy(uint32_t alignment, const uint32_t* head, uint32_t headWords, const void* data,
+                    uint64_t bytes);
   bool HoldsInline(const void* data, uint32_t bytes) const;
 };

@@ -50,7 +50,10 @@ std::string FormatInts(const std::vector<uint8_t>& data) {
 }
 
 std::string FormatBytes(const std::vector<uint8_t>& data) {
-  return "<" + std::to_string(data.size()) + " bytes>";
+  std::string text = "<";
+  text += std::to_string(data.size());
+  text += " bytes>";
+  return text;
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ HResult ResultScript::Next(HResult fallback) {
 }
 
 HResult RecordingEffect::SetTechnique(uint32_t technique) {
-  device_.Log("Effect::SetTechnique", {technique}, "Effect::SetTechnique(" + FormatWord(technique) + ")");
+  device_.Log("Effect::SetTechnique", {technique},
+              "Effect::SetTechnique(" + FormatWord(technique) + ")");
   return kD3dOk;
 }
 
@@ -138,19 +142,33 @@ size_t RecordingDevice::CountCalls(std::string_view name) const {
 
 void RecordingDevice::Log(std::string_view name, std::vector<uint32_t> args, std::string text,
                           std::vector<uint8_t> data) {
+  if (!logCalls) return;
   calls_.push_back({std::string(name), std::move(args), std::move(data), std::move(text)});
 }
 
-RecordingDevice::Arg RecordingDevice::F(float value) { return {std::bit_cast<uint32_t>(value), true}; }
+RecordingDevice::Arg RecordingDevice::F(float value) {
+  return {std::bit_cast<uint32_t>(value), Arg::Kind::kFloat};
+}
 
 void RecordingDevice::Record(std::string_view name, std::initializer_list<Arg> args,
                              std::vector<uint8_t> data) {
+  if (!logCalls) return;
   std::vector<uint32_t> words;
   std::string text = std::string(name) + "(";
   for (const Arg& arg : args) {
     if (!words.empty()) text += ", ";
     words.push_back(arg.bits);
-    text += arg.isFloat ? FormatFloat(std::bit_cast<float>(arg.bits)) : FormatWord(arg.bits);
+    switch (arg.kind) {
+      case Arg::Kind::kUnsigned:
+        text += FormatWord(arg.bits);
+        break;
+      case Arg::Kind::kSigned:
+        text += std::to_string(static_cast<int32_t>(arg.bits));
+        break;
+      case Arg::Kind::kFloat:
+        text += FormatFloat(std::bit_cast<float>(arg.bits));
+        break;
+    }
   }
   Log(name, std::move(words), text + ")", std::move(data));
 }
@@ -259,7 +277,7 @@ void RecordingDevice::ReleaseObject(ObjectId object) {
 HResult RecordingDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags,
                                uint32_t color, float z, uint32_t stencil) {
   Record("Clear", {U(rectCount), U(flags), U(color), F(z), U(stencil)},
-         CopyBytes(rects, rectCount * sizeof(Rect)));
+         logCalls ? CopyBytes(rects, rectCount * sizeof(Rect)) : std::vector<uint8_t>{});
   return kD3dOk;
 }
 
@@ -294,19 +312,22 @@ HResult RecordingDevice::SetClipPlane(uint32_t index, const float* plane) {
 }
 
 HResult RecordingDevice::SetTransform(uint32_t state, const float* matrix) {
+  if (!logCalls) return kD3dOk;
   std::vector<uint8_t> data = CopyBytes(matrix, 64);
-  Log("SetTransform", {state}, "SetTransform(" + FormatWord(state) + ", " + FormatFloats(data) + ")",
-      data);
+  Log("SetTransform", {state},
+      "SetTransform(" + FormatWord(state) + ", " + FormatFloats(data) + ")", data);
   return kD3dOk;
 }
 
 HResult RecordingDevice::SetMaterial(const void* material) {
+  if (!logCalls) return kD3dOk;
   std::vector<uint8_t> data = CopyBytes(material, 68);
   Log("SetMaterial", {}, "SetMaterial(" + FormatFloats(data) + ")", data);
   return kD3dOk;
 }
 
 HResult RecordingDevice::SetLight(uint32_t index, const void* light) {
+  if (!logCalls) return kD3dOk;
   std::vector<uint8_t> data = CopyBytes(light, 104);
   Log("SetLight", {index}, "SetLight(" + FormatWord(index) + ", " + FormatBytes(data) + ")", data);
   return kD3dOk;
@@ -359,89 +380,55 @@ HResult RecordingDevice::SetPixelShader(ObjectId shader) {
   return kD3dOk;
 }
 
-namespace {
-
-// Stores count registers of `width` 32-bit values into a register file of `size` registers.
-template <typename T>
-bool StoreRegisters(T* file, uint32_t size, uint32_t width, uint32_t start, const void* data,
-                    uint32_t count) {
-  if (data == nullptr || start > size || count > size - start) return false;
-  std::memcpy(file + static_cast<size_t>(start) * width, data, static_cast<size_t>(count) * width * 4);
-  return true;
+HResult RecordingDevice::SetConstants(const char* name, uint32_t start, const void* data,
+                                      uint32_t count, const ConstantFile& file) {
+  if (logCalls) {
+    std::vector<uint8_t> bytes = CopyBytes(data, static_cast<size_t>(count) * file.width * 4);
+    std::string text = std::string(name) + "(" + FormatWord(start) + ", " +
+                       (file.floats ? FormatFloats(bytes) : FormatInts(bytes)) + ", " +
+                       FormatWord(count) + ")";
+    Log(name, {start, count}, std::move(text), std::move(bytes));
+  }
+  if (data == nullptr || start > file.size || count > file.size - start) return kD3dErrInvalidCall;
+  std::memcpy(static_cast<uint8_t*>(file.registers) + static_cast<size_t>(start) * file.width * 4,
+              data, static_cast<size_t>(count) * file.width * 4);
+  return kD3dOk;
 }
-
-}  // namespace
 
 HResult RecordingDevice::SetVertexShaderConstantF(uint32_t start, const float* data,
                                                   uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 16);
-  Log("SetVertexShaderConstantF", {start, count},
-      "SetVertexShaderConstantF(" + FormatWord(start) + ", " + FormatFloats(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(&bindings_.vertexConstantsF[0][0], kRecordingVertexConstants,
-                                     4, start, data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetVertexShaderConstantF", start, data, count,
+                      {bindings_.vertexConstantsF, kRecordingVertexConstants, 4, true});
 }
 
 HResult RecordingDevice::SetVertexShaderConstantI(uint32_t start, const int32_t* data,
                                                   uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 16);
-  Log("SetVertexShaderConstantI", {start, count},
-      "SetVertexShaderConstantI(" + FormatWord(start) + ", " + FormatInts(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(&bindings_.vertexConstantsI[0][0], kRecordingIntConstants, 4,
-                                     start, data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetVertexShaderConstantI", start, data, count,
+                      {bindings_.vertexConstantsI, kRecordingIntConstants, 4, false});
 }
 
 HResult RecordingDevice::SetVertexShaderConstantB(uint32_t start, const int32_t* data,
                                                   uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 4);
-  Log("SetVertexShaderConstantB", {start, count},
-      "SetVertexShaderConstantB(" + FormatWord(start) + ", " + FormatInts(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(bindings_.vertexConstantsB, kRecordingBoolConstants, 1,
-                                     start, data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetVertexShaderConstantB", start, data, count,
+                      {bindings_.vertexConstantsB, kRecordingBoolConstants, 1, false});
 }
 
 HResult RecordingDevice::SetPixelShaderConstantF(uint32_t start, const float* data,
                                                  uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 16);
-  Log("SetPixelShaderConstantF", {start, count},
-      "SetPixelShaderConstantF(" + FormatWord(start) + ", " + FormatFloats(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(&bindings_.pixelConstantsF[0][0], kRecordingPixelConstants, 4,
-                                     start, data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetPixelShaderConstantF", start, data, count,
+                      {bindings_.pixelConstantsF, kRecordingPixelConstants, 4, true});
 }
 
 HResult RecordingDevice::SetPixelShaderConstantI(uint32_t start, const int32_t* data,
                                                  uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 16);
-  Log("SetPixelShaderConstantI", {start, count},
-      "SetPixelShaderConstantI(" + FormatWord(start) + ", " + FormatInts(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(&bindings_.pixelConstantsI[0][0], kRecordingIntConstants, 4,
-                                     start, data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetPixelShaderConstantI", start, data, count,
+                      {bindings_.pixelConstantsI, kRecordingIntConstants, 4, false});
 }
 
 HResult RecordingDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data,
                                                  uint32_t count) {
-  std::vector<uint8_t> bytes = CopyBytes(data, count * 4);
-  Log("SetPixelShaderConstantB", {start, count},
-      "SetPixelShaderConstantB(" + FormatWord(start) + ", " + FormatInts(bytes) + ", " +
-          FormatWord(count) + ")",
-      bytes);
-  const bool stored = StoreRegisters(bindings_.pixelConstantsB, kRecordingBoolConstants, 1, start,
-                                     data, count);
-  return stored ? kD3dOk : kD3dErrInvalidCall;
+  return SetConstants("SetPixelShaderConstantB", start, data, count,
+                      {bindings_.pixelConstantsB, kRecordingBoolConstants, 1, false});
 }
 
 HResult RecordingDevice::SetTexture(uint32_t stage, ObjectId texture) {
@@ -479,6 +466,7 @@ uint32_t VertexCount(uint32_t type, uint32_t primitiveCount) {
 
 HResult RecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount,
                                          const void* vertices, uint32_t stride) {
+  if (!logCalls) return kD3dOk;
   std::vector<uint8_t> data = CopyBytes(vertices, VertexCount(type, primitiveCount) * stride);
   Log("DrawPrimitiveUP", {type, primitiveCount, stride},
       "DrawPrimitiveUP(" + FormatWord(type) + ", " + FormatWord(primitiveCount) + ", " +
@@ -491,6 +479,7 @@ HResult RecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVerte
                                                 uint32_t vertexCount, uint32_t primitiveCount,
                                                 const uint16_t* indices, const void* vertices,
                                                 uint32_t stride) {
+  if (!logCalls) return kD3dOk;
   // The data kept is the index data followed by the vertex data.
   std::vector<uint8_t> data = CopyBytes(indices, VertexCount(type, primitiveCount) * 2);
   std::vector<uint8_t> vertexData =

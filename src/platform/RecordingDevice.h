@@ -19,7 +19,7 @@ struct DeviceCall {
   std::string name;            // the device operation, e.g. "SetRenderState"
   std::vector<uint32_t> args;  // integer arguments; floats as their bits; ids as ids
   std::vector<uint8_t> data;   // bytes behind a memory argument (constants, vertices, matrix)
-  std::string text;            // "SetRenderState(27, 0)": floats as numbers, words >= 0x10000 in hex
+  std::string text;  // "SetRenderState(27, 0)": floats as numbers, words >= 0x10000 in hex
 };
 
 struct StreamBinding {
@@ -104,6 +104,8 @@ class RecordingDevice : public Device {
   std::vector<std::string> CallNames() const;
   size_t CountCalls(std::string_view name) const;
   void ClearLog() { calls_.clear(); }
+  // With logging off the device only keeps its bindings (for benchmarks and long runs).
+  bool logCalls = true;
   // Adds an entry, for the objects that report into this device's log.
   void Log(std::string_view name, std::vector<uint32_t> args, std::string text,
            std::vector<uint8_t> data = {});
@@ -179,17 +181,27 @@ class RecordingDevice : public Device {
   Effect* LookupEffect(ObjectId effect) override;
 
  private:
-  // One logged argument: an integer or a float, formatted accordingly.
+  // One logged argument and how to show it.
   struct Arg {
+    enum class Kind { kUnsigned, kSigned, kFloat };
     uint32_t bits;
-    bool isFloat;
+    Kind kind;
   };
-  static Arg U(uint32_t value) { return {value, false}; }
-  static Arg I(int32_t value) { return {static_cast<uint32_t>(value), false}; }
+  static Arg U(uint32_t value) { return {value, Arg::Kind::kUnsigned}; }
+  static Arg I(int32_t value) { return {static_cast<uint32_t>(value), Arg::Kind::kSigned}; }
   static Arg F(float value);
   void Record(std::string_view name, std::initializer_list<Arg> args,
               std::vector<uint8_t> data = {});
   void ResetBindings();
+  // A shader-constant register file: `size` registers of `width` 32-bit values.
+  struct ConstantFile {
+    void* registers;
+    uint32_t size;
+    uint32_t width;
+    bool floats;
+  };
+  HResult SetConstants(const char* name, uint32_t start, const void* data, uint32_t count,
+                       const ConstantFile& file);
 
   std::vector<DeviceCall> calls_;
   DeviceBindings bindings_;

@@ -80,8 +80,8 @@ TEST(RenderCommandList, SortIsStableAndAscendingUnsigned) {
   ASSERT_EQ(t.writer.Begin(), kOk);
   RecordRuns(t, {0xE0000000u, 5, 3, 5, 0x80000000u, 3, 5}, 1);
   ASSERT_EQ(t.writer.End(), kOk);
-  const std::vector<RunTag> expected = {{0, 0xFFFFFFFFu}, {3, 3}, {3, 6}, {5, 2}, {5, 4},
-                                     {5, 7}, {0x80000000u, 5}, {0xE0000000u, 1}};
+  const std::vector<RunTag> expected = {
+      {0, 0xFFFFFFFFu}, {3, 3}, {3, 6}, {5, 2}, {5, 4}, {5, 7}, {0x80000000u, 5}, {0xE0000000u, 1}};
   EXPECT_EQ(RunsOf(t.list), expected);
 }
 
@@ -126,7 +126,7 @@ TEST(RenderCommandList, MergeTakesTheReceiversEntriesFirstOnEqualKeys) {
 
   EXPECT_EQ(frame.list.MergeFrom(source.list), kOk);
   const std::vector<RunTag> expected = {{0, 0xFFFFFFFFu}, {0, 0xFFFFFFFFu}, {1, 203}, {4, 100},
-                                     {4, 201},        {8, 101},        {8, 200}, {8, 202}};
+                                        {4, 201},         {8, 101},         {8, 200}, {8, 202}};
   EXPECT_EQ(RunsOf(frame.list), expected);
   // The merged entries point into the source's words, which are not copied.
   EXPECT_EQ(frame.list.WordCount(), 1u + 2 * 4u + 1u);
@@ -209,13 +209,8 @@ TEST(RenderCommandWriter, InlineBlockPlacementAndPadding) {
   const Case cases[] = {
       {0, 16, 16, 3, 4},  // header at 0, payload at 16
       {3, 16, 16, 0, 4},  // the word after the header is already aligned: no padding
-      {1, 16, 20, 2, 5},
-      {2, 16, 1, 1, 1},
-      {2, 4, 6, 0, 2},    // bytes round up to whole words
-      {5, 8, 8, 0, 2},
-      {4, 8, 8, 1, 2},
-      {0, 64, 4, 15, 1},
-      {0, 16, 0, 3, 0},
+      {1, 16, 20, 2, 5}, {2, 16, 1, 1, 1}, {2, 4, 6, 0, 2},  // bytes round up to whole words
+      {5, 8, 8, 0, 2},   {4, 8, 8, 1, 2},  {0, 64, 4, 15, 1}, {0, 16, 0, 3, 0},
   };
   for (const Case& c : cases) {
     TestList t(256, 2);
@@ -223,8 +218,8 @@ TEST(RenderCommandWriter, InlineBlockPlacementAndPadding) {
     uint32_t* header = t.list.Cursor();
     auto* payload = static_cast<uint8_t*>(t.writer.AllocInlineData(c.alignment, c.bytes));
     ASSERT_NE(payload, nullptr);
-    SCOPED_TRACE(testing::Message() << "cursor " << c.cursorWords << " align " << c.alignment
-                                    << " bytes " << c.bytes);
+    SCOPED_TRACE(testing::Message()
+                 << "cursor " << c.cursorWords << " align " << c.alignment << " bytes " << c.bytes);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(payload) % c.alignment, 0u);
     EXPECT_EQ(payload, reinterpret_cast<uint8_t*>(header + 1 + c.padding));
     EXPECT_EQ(*header, kInlineDataWord | (c.padding + c.payloadWords));
@@ -246,7 +241,7 @@ TEST(RenderCommandWriter, InlineBlockOf65536WordsIsRefused) {
 
 TEST(RenderCommandWriter, CommandsThatDoNotFitAreNotRecorded) {
   TestList t(12, 4);
-  ASSERT_EQ(t.writer.Begin(), kOk);  // 1 word, run open at word 1
+  ASSERT_EQ(t.writer.Begin(), kOk);      // 1 word, run open at word 1
   ASSERT_EQ(t.writer.Clear(7, 0), kOk);  // words 1-7
   // Four words are left; one stays for the closing end-of-run word.
   EXPECT_EQ(t.writer.SetStreamSource(0, 1, 0, 16), kRenderListFailure);
