@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/AlignedAlloc.h"
 #include "platform/RenderStates.h"
 
 namespace {
@@ -18,13 +19,15 @@ uint32_t ConstantOperand(uint32_t start, uint32_t count) { return start << 16 | 
 
 }  // namespace
 
+// The block is a system block, never taken from the game heap, like the other command buffers.
 Result AllocWriterStateBlock(RenderWriterState** block) {
-  *block = new (std::nothrow) RenderWriterState;
+  void* memory = AllocAligned64(sizeof(RenderWriterState));
+  *block = memory != nullptr ? new (memory) RenderWriterState : nullptr;
   return *block != nullptr ? kOk : kErrOutOfMemory;
 }
 
 void FreeAndClear(RenderWriterState** block) {
-  delete *block;
+  FreeAligned64(*block);
   *block = nullptr;
 }
 
