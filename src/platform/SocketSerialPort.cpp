@@ -30,9 +30,14 @@ class SocketSerialPort final : public SerialPort {
 
   bool Write(const uint8_t* data, int length) override { return WriteAll(dataFd_, data, length, true); }
 
+  // Only changes travel, so an end that rarely looks at its CTS is not flooded.
   bool SetRts(bool on) override {
+    if (rtsSent_ && rts_ == on) return true;
     uint8_t level = on ? 1 : 0;
-    return send(lineFd_, &level, 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1;
+    if (send(lineFd_, &level, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) return false;
+    rts_ = on;
+    rtsSent_ = true;
+    return true;
   }
 
   int GetCts() override {
@@ -45,6 +50,8 @@ class SocketSerialPort final : public SerialPort {
   int dataFd_;
   int lineFd_;
   bool cts_ = true;
+  bool rts_ = true;
+  bool rtsSent_ = false;
 };
 
 void CloseAll(const int* fds, int count) {

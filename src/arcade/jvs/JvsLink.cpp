@@ -1,0 +1,376 @@
+#include "arcade/jvs/JvsLink.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+#include "arcade/jvs/JvsFrame.h"
+#include "platform/CriticalSection.h"
+#include "platform/Event.h"
+#include "platform/SerialPort.h"
+#include "platform/Thread.h"
+
+namespace {
+
+constexpr int kReadChunk = 516;
+constexpr uint32_t kReadTimeoutMs = 20;
+constexpr int kMaxRetries = 5;
+constexpr int kResetAttempts = 10;
+constexpr uint8_t kReportNormal = 1;
+constexpr uint8_t kStatusNormal = 1;
+constexpr uint8_t kStatusChecksumError = 3;
+
+struct LinkState {
+  std::unique_ptr<platform::SerialPort> port;
+  std::atomic<bool> open{false};
+  std::atomic<bool> stop{false};
+  platform::Event wake{platform::Event::Mode::kManual};
+  platform::Event resume{platform::Event::Mode::kManual};  // ends the self-suspension after a failure
+  platform::Thread thread;
+  platform::CriticalSection lock;
+  int32_t status = kJvsLinkNotOpen;
+  std::atomic<int> nodeCount{0};  // one more than the highest assigned address
+  JvsReportCallback callback = nullptr;
+  JvsCommandQueue queues[kJvsQueueCount];
+  JvsNodeInfo nodes[kJvsMaxNodes] = {};
+  uint8_t lastFrame[kJvsMaxEncodedFrame] = {};
+  int lastFrameLength = 0;
+  uint8_t lastNode = 0;
+  uint8_t reply[kJvsReplyCapacity] = {};
+  JvsFrameReceiver receiver{kJvsHostNode};
+  uint32_t resetWaitMs = 1000;
+  uint32_t startupPauseMs = 1000;
+};
+
+LinkState& Link() {
+  static LinkState state;
+  return state;
+}
+
+void SetStatus(int32_t status) {
+  platform::ScopedLock hold(Link().lock);
+  Link().status = status;
+}
+
+int QueueIndex(int index) { return (index < 0 || index > kJvsBroadcastQueue) ? kJvsBroadcastQueue : index; }
+
+// Sends the frame of the queue for node value v; false when the queue holds nothing to send.
+bool SendFrame(uint8_t node) {
+  LinkState& link = Link();
+  const JvsCommandQueue& queue = link.queues[QueueIndex(node)];
+  if (queue.count == 0 || queue.DataLength() > kJvsMaxFrameData) return false;
+  // Bytes still waiting belong to an earlier exchange; they must not pass for this reply.
+  uint8_t stale[kReadChunk];
+  while (link.port->Read(stale, kReadChunk, 0) > 0) {
+  }
+  link.lastFrameLength = EncodeJvsFrame(node, queue.data, queue.DataLength(), link.lastFrame);
+  link.lastNode = node;
+  link.port->Write(link.lastFrame, link.lastFrameLength);
+  return true;
+}
+
+// Asks the node of the last frame to send its reply again.
+void RequestRetransmit() {
+  LinkState& link = Link();
+  const uint8_t node = link.lastNode;
+  const uint8_t request[5] = {kJvsSync, node, 0x02, 0x2F, static_cast<uint8_t>(node + 0x31)};
+  link.port->Write(request, sizeof request);
+}
+
+// Reads the reply to the last frame into link.reply; the data bytes received (status byte
+// included), or -1 after more than five retries or an unusable status.
+int ReadReply() {
+  LinkState& link = Link();
+  link.receiver.Reset();
+  int retries = 0;
+  uint8_t chunk[kReadChunk];
+  for (;;) {
+    int got = link.port->Read(chunk, kReadChunk, 0);
+    if (got <= 0) {
+      link.port->SetRts(false);
+      got = link.port->Read(chunk, kReadChunk, kReadTimeoutMs);
+      link.port->SetRts(true);
+    }
+    if (got <= 0) {
+      if (++retries > kMaxRetries) return -1;
+      RequestRetransmit();
+      continue;
+    }
+    for (int i = 0; i < got; ++i) {
+      JvsFrameReceiver::Event event = link.receiver.Feed(chunk[i]);
+      if (event == JvsFrameReceiver::Event::kNone) continue;
+      if (event == JvsFrameReceiver::Event::kFrame) {
+        const int count = link.receiver.GetDataLength();
+        const uint8_t status = count > 0 ? link.receiver.GetData()[0] : 0;
+        if (status == kStatusChecksumError) {
+          if (++retries > kMaxRetries) return -1;
+          link.port->Write(link.lastFrame, link.lastFrameLength);
+          continue;
+        }
+        if (status != 1 && status != 2 && status != 4) return -1;
+        std::memcpy(link.reply, link.receiver.GetData(), static_cast<size_t>(count));
+        return count;
+      }
+      if (++retries > kMaxRetries) return -1;
+      RequestRetransmit();
+    }
+  }
+}
+
+// One command to one node, its reply required to be status 1 with report 1; the data bytes
+// received, or -1.
+int Ask(uint8_t node, const uint8_t* command, int length) {
+  LinkState& link = Link();
+  JvsCommandQueue& queue = link.queues[QueueIndex(node)];
+  queue.Clear();
+  queue.Append(command, length);
+  if (!SendFrame(node)) return -1;
+  int count = ReadReply();
+  if (count < 2 || link.reply[0] != kStatusNormal || link.reply[1] != kReportNormal) return -1;
+  return count;
+}
+
+// Ends the thread's work after a failure: the status tells why, and the thread waits until Close
+// resumes it.
+uint32_t Fail(int32_t status) {
+  SetStatus(status);
+  Link().resume.Wait();
+  return 0;
+}
+
+// Resets the bus until a node pulls the sense line low, at most ten times.
+void ResetBus() {
+  LinkState& link = Link();
+  const uint8_t reset[2] = {0xF0, 0xD9};
+  for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+    JvsCommandQueue& queue = link.queues[kJvsBroadcastQueue];
+    queue.Clear();
+    queue.Append(reset, 2);
+    SendFrame(kJvsBroadcast);
+    if (link.stop.load()) return;
+    link.wake.Wait(link.resetWaitMs);
+    if (link.stop.load() || JvsLink::GetSense() == 0) return;
+  }
+}
+
+// Gives addresses while nodes keep the sense line low; the status to fail with, or 0.
+int32_t AssignAddresses() {
+  LinkState& link = Link();
+  int address = 1;
+  for (;;) {
+    const uint8_t command[2] = {0xF1, static_cast<uint8_t>(address)};
+    if (Ask(kJvsBroadcast, command, 2) < 0) return kJvsLinkCommFailure;
+    ++address;
+    if (JvsLink::GetSense() != 0) break;
+    if (address > 31) return kJvsLinkTooManyNodes;
+  }
+  link.nodeCount.store(address);
+  return 0;
+}
+
+void StoreNodeReply(JvsNodeInfo& node, uint8_t command, const uint8_t* reply, int count) {
+  const uint8_t* data = reply + 2;
+  const int length = count - 2;
+  switch (command) {
+    case 0x10: {
+      int text = length < 255 ? length : 255;
+      std::memcpy(node.identification, data, static_cast<size_t>(text));
+      node.identification[text] = '\0';
+      break;
+    }
+    case 0x11: node.commandRevision = length > 0 ? data[0] : 0; break;
+    case 0x12: node.jvsRevision = length > 0 ? data[0] : 0; break;
+    case 0x13: node.commVersion = length > 0 ? data[0] : 0; break;
+    case 0x14:
+      std::memset(node.features, 0, sizeof node.features);
+      for (int at = 0; at + 4 <= length; at += 4) {
+        const uint8_t code = data[at];
+        if (code >= 1 && code <= 31) std::memcpy(&node.features[code], data + at, 4);
+      }
+      break;
+    default: break;
+  }
+}
+
+bool QueryNodes() {
+  LinkState& link = Link();
+  static const uint8_t kQueries[] = {0x10, 0x11, 0x12, 0x13, 0x14};
+  for (uint8_t command : kQueries) {
+    for (int node = 1; node < link.nodeCount.load(); ++node) {
+      int count = Ask(static_cast<uint8_t>(node), &command, 1);
+      if (count < 0) return false;
+      StoreNodeReply(link.nodes[node], command, link.reply, count);
+    }
+  }
+  // The scan's queries must not be sent again to nodes whose client never queues anything.
+  for (JvsCommandQueue& queue : link.queues) queue.Clear();
+  return true;
+}
+
+// Hands every queued command of the node its part of the reply.
+void ReportReplies(int node, int count) {
+  LinkState& link = Link();
+  if (link.callback == nullptr) return;
+  const JvsCommandQueue& queue = link.queues[node];
+  int position = 1;
+  for (int k = 0; k < queue.count; ++k) {
+    int used = link.callback(node, queue.Command(k), link.reply + position, count - position);
+    if (used < 0) break;
+    position += used;
+    if (position > count) position = count;
+  }
+}
+
+bool WaitForRequest() {
+  LinkState& link = Link();
+  for (;;) {
+    if (link.stop.load()) return false;
+    if (JvsLink::GetStatus() == kJvsLinkRequested) return true;
+    platform::Sleep(1);
+  }
+}
+
+uint32_t ExchangeThread(void*) {
+  LinkState& link = Link();
+  SetStatus(kJvsLinkStarting);
+  link.nodeCount.store(0);
+  for (JvsCommandQueue& queue : link.queues) queue.Clear();
+  link.port->SetRts(true);
+
+  ResetBus();
+  if (link.stop.load()) return 0;
+  if (JvsLink::GetSense() != 0) return Fail(kJvsLinkCommFailure);
+  int32_t addressing = AssignAddresses();
+  if (addressing != 0) return Fail(addressing);
+  if (!QueryNodes()) return Fail(kJvsLinkCommFailure);
+
+  while (!link.stop.load()) {
+    SetStatus(kJvsLinkIdle);
+    link.port->SetRts(false);
+    if (!WaitForRequest()) return 0;
+    link.port->SetRts(true);
+    if (JvsLink::GetSense() == 0) return Fail(kJvsLinkCommFailure);
+    for (int node = 0; node < link.nodeCount.load(); ++node) {
+      if (!SendFrame(static_cast<uint8_t>(node))) continue;
+      SetStatus(kJvsLinkExchanging);
+      int count = ReadReply();
+      if (count < 1 || link.reply[0] != kStatusNormal) return Fail(kJvsLinkCommFailure);
+      ReportReplies(node, count);
+    }
+  }
+  return 0;
+}
+
+// Waits until the link is idle; false when it reports a failure instead.
+bool WaitIdle() {
+  for (;;) {
+    int32_t status = JvsLink::GetStatus();
+    if (status == kJvsLinkIdle) return true;
+    if (status < 0) return false;
+    platform::Sleep(1);
+  }
+}
+
+}  // namespace
+
+int JvsLink::Open(const char* portName, JvsReportCallback callback) {
+  LinkState& link = Link();
+  if (link.open.load()) return 0;
+  link.wake.Reset();
+  link.resume.Reset();
+  link.port = platform::OpenSerialPort(portName);
+  if (!link.port) return 0;
+  link.callback = callback;
+  link.open.store(true);
+  SetStatus(kJvsLinkStarting);
+  link.stop.store(false);
+  if (!link.thread.Start(ExchangeThread, nullptr, true)) {
+    Close();
+    return 0;
+  }
+  link.thread.SetPriority(platform::ThreadPriority::kTimeCritical);
+  link.thread.Resume();
+  return 1;
+}
+
+void JvsLink::Close() {
+  LinkState& link = Link();
+  if (!link.stop.load()) {
+    link.stop.store(true);
+    link.resume.Set();
+    platform::Sleep(1);
+    link.wake.Set();
+    while (!link.thread.Wait(1)) link.resume.Set();
+  }
+  link.port.reset();
+  SetStatus(kJvsLinkNotOpen);
+  link.open.store(false);
+}
+
+int32_t JvsLink::GetStatus() {
+  LinkState& link = Link();
+  if (!link.open.load()) return kJvsLinkNotOpen;
+  platform::ScopedLock hold(link.lock);
+  return link.status;
+}
+
+int JvsLink::RequestExchange() {
+  LinkState& link = Link();
+  platform::ScopedLock hold(link.lock);
+  if (link.status != kJvsLinkIdle) return 0;
+  link.status = kJvsLinkRequested;
+  return 1;
+}
+
+int JvsLink::GetNodeCount() {
+  int count = Link().nodeCount.load() - 1;
+  return count > 0 ? count : 0;
+}
+
+JvsNodeInfo* JvsLink::GetNodeInfo(int index) {
+  if (index < 0 || index >= kJvsMaxNodes) return nullptr;
+  return &Link().nodes[index];
+}
+
+int JvsLink::QueueCommand(int index, const uint8_t* bytes, int length) {
+  JvsCommandQueue& queue = Link().queues[QueueIndex(index)];
+  if (bytes == nullptr) {
+    queue.Clear();
+    return 1;
+  }
+  return queue.Append(bytes, length) ? 1 : 0;
+}
+
+const uint8_t* JvsLink::GetCommand(int index, int k) { return Link().queues[QueueIndex(index)].Command(k); }
+
+int JvsLink::SendStartupCommands(int value) {
+  const uint8_t setup[3] = {0x05, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  const uint8_t start[1] = {0x04};
+  const uint8_t* commands[2] = {setup, start};
+  const int lengths[2] = {3, 1};
+  if (!WaitIdle()) return 0;
+  for (int i = 0; i < 2; ++i) {
+    QueueCommand(0, nullptr, 0);
+    QueueCommand(0, commands[i], lengths[i]);
+    RequestExchange();
+    if (!WaitIdle()) return 0;
+    platform::Sleep(Link().startupPauseMs);
+  }
+  return 1;
+}
+
+int JvsLink::GetSense() {
+  LinkState& link = Link();
+  if (!link.open.load() || !link.port) return -1;
+  return link.port->GetCts();
+}
+
+void JvsLink::SetRts(bool on) {
+  LinkState& link = Link();
+  if (link.port) link.port->SetRts(on);
+}
+
+void JvsLink::SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs) {
+  Link().resetWaitMs = resetWaitMs;
+  Link().startupPauseMs = startupPauseMs;
+}

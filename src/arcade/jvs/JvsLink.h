@@ -1,0 +1,57 @@
+#pragma once
+// The cabinet's JVS I/O bus on a serial port. One exchange thread resets the bus, gives every node
+// its address, reads each node's identification and features, then, whenever the game requests
+// it, sends every node the commands queued for it and hands each reply to the report callback.
+// One bus per program: the link is a set of functions over one static state.
+//
+// Hand-over: the main thread owns the command queues while the status is idle (1); the exchange
+// thread owns them from RequestExchange until the status is idle again.
+#include <cstdint>
+
+#include "arcade/jvs/JvsCommandQueue.h"
+#include "arcade/jvs/JvsNodeInfo.h"
+
+enum JvsLinkStatus : int32_t {
+  kJvsLinkTooManyNodes = -2,
+  kJvsLinkNotOpen = -1,
+  kJvsLinkCommFailure = -3,
+  kJvsLinkStarting = 0,
+  kJvsLinkIdle = 1,
+  kJvsLinkRequested = 2,
+  kJvsLinkExchanging = 3,
+};
+
+constexpr int kJvsQueueCount = 33;      // node indices 0-31, and 32 for the broadcast address
+constexpr int kJvsBroadcastQueue = 32;
+constexpr int kJvsMaxNodes = 32;
+
+// Called on the exchange thread for each queued command of a node that answered: the node index,
+// the command's bytes, the reply position and the reply bytes left from there. Returns the reply
+// bytes the command used, or a negative value to stop walking that node's commands.
+using JvsReportCallback = int (*)(int node, const uint8_t* command, const uint8_t* reply, int remaining);
+
+class JvsLink {
+ public:
+  // 1 when the port opened and the exchange thread runs; 0 when the port is already open or
+  // cannot be opened, or the thread cannot start.
+  static int Open(const char* portName, JvsReportCallback callback);
+  static void Close();
+  static int32_t GetStatus();
+  // Idle → requested; 1 when it was idle, else 0.
+  static int RequestExchange();
+  // The number of nodes that took an address at the last bus start-up.
+  static int GetNodeCount();
+  static JvsNodeInfo* GetNodeInfo(int index);
+  // Null bytes empty the queue; else appends one command: 1, or 0 when it does not fit.
+  static int QueueCommand(int index, const uint8_t* bytes, int length);
+  static const uint8_t* GetCommand(int index, int k);
+  // Sends {0x05, value} and then {0x04} to node index 0, pausing after each; 1, or 0 when the
+  // link fails.
+  static int SendStartupCommands(int value);
+  // The JVS sense line: 1 on, 0 off, -1 when the port is not open.
+  static int GetSense();
+  static void SetRts(bool on);
+
+  // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms).
+  static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs);
+};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "arcade/jvs/JvsLink.h"
+#include "arcade/jvs/JvsTestSupport.h"
+#include "platform/Thread.h"
+
+namespace {
+
+struct ReportCall {
+  int node;
+  std::vector<uint8_t> command;
+  std::vector<uint8_t> reply;
+};
+std::vector<ReportCall> reports;
+
+// Takes one report byte plus `extra` data bytes per command: 1 byte for 0x01, none otherwise.
+int RecordReport(int node, const uint8_t* command, const uint8_t* reply, int remaining) {
+  int used = command[0] == 0x01 ? 2 : 1;
+  if (used > remaining) return -1;
+  reports.push_back({node, std::vector<uint8_t>(command, command + 1), std::vector<uint8_t>(reply, reply + used)});
+  return used;
+}
+
+std::unique_ptr<SimJvsBoard> CabinetWith(std::vector<SimJvsNode> nodes) {
+  std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
+  board->SetConfigurationByte(0x01);
+  for (const SimJvsNode& node : nodes) board->AddNode(node);
+  return board;
+}
+
+// One exchange: queue for the node, request and wait.
+int32_t Exchange(int node, std::vector<uint8_t> command) {
+  JvsLink::QueueCommand(node, nullptr, 0);
+  JvsLink::QueueCommand(node, command.data(), static_cast<int>(command.size()));
+  EXPECT_EQ(JvsLink::RequestExchange(), 1);
+  platform::Sleep(1);
+  return WaitLinkSettled();
+}
+
+std::vector<std::vector<uint8_t>> WireFramesTo(SimJvsBoard& board, uint8_t node) {
+  std::vector<std::vector<uint8_t>> frames;
+  for (const SimJvsBoard::HostFrame& frame : board.TakeHostFrames()) {
+    if (frame.node == node) frames.push_back(frame.wire);
+  }
+  return frames;
+}
+
+}  // namespace
+
+TEST(JvsLink, StartsTheBusAndReadsEveryNode) {
+  SimJvsNode second = SimJvsNode::CardReader();
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard(), second}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(JvsLink::GetNodeCount(), 2);
+  EXPECT_EQ(JvsLink::GetSense(), 1);
+  EXPECT_GE(bus.Board().GetResetCount(), 1);
+
+  const JvsNodeInfo* board = JvsLink::GetNodeInfo(1);
+  ASSERT_NE(board, nullptr);
+  EXPECT_STREQ(board->identification, "VORLAX;Simulated I/O Board;Ver1.00;2P 13SW 2COIN");
+  EXPECT_EQ(board->commandRevision, 0x13);
+  EXPECT_EQ(board->jvsRevision, 0x30);
+  EXPECT_EQ(board->commVersion, 0x10);
+  const uint8_t* raw = reinterpret_cast<const uint8_t*>(board);
+  const uint8_t switches[4] = {1, 2, 13, 0};
+  const uint8_t coins[4] = {2, 2, 0, 0};
+  EXPECT_EQ(0, std::memcmp(raw + 263, switches, 4));
+  EXPECT_EQ(0, std::memcmp(raw + 267, coins, 4));
+  EXPECT_EQ(raw[331], 18);
+  EXPECT_EQ(JvsLink::GetNodeInfo(2)->features[7].code, 7);
+  EXPECT_EQ(JvsLink::GetNodeInfo(0)->features[1].code, 0);  // index 0 is never scanned
+  EXPECT_EQ(JvsLink::GetNodeInfo(32), nullptr);
+  EXPECT_EQ(JvsLink::GetNodeInfo(-1), nullptr);
+
+  // Addresses were given by broadcast: {F1 01} then {F1 02}.
+  std::vector<std::vector<uint8_t>> addressing;
+  for (const SimJvsBoard::HostFrame& frame : bus.Board().TakeHostFrames()) {
+    if (frame.node == 0xFF && frame.data[0] == 0xF1) addressing.push_back(frame.data);
+  }
+  EXPECT_EQ(addressing, (std::vector<std::vector<uint8_t>>{{0xF1, 0x01}, {0xF1, 0x02}}));
+  JvsLink::Close();
+  EXPECT_EQ(JvsLink::GetStatus(), kJvsLinkNotOpen);
+  EXPECT_EQ(JvsLink::GetSense(), -1);
+}
+
+TEST(JvsLink, PollFramesCarryEscapedBytesAndTheirChecksum) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  bus.Board().TakeHostFrames();
+
+  ASSERT_EQ(Exchange(1, {0x32, 0x02, 0xE0, 0xD0}), kJvsLinkIdle);
+  std::vector<std::vector<uint8_t>> frames = WireFramesTo(bus.Board(), 1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0], (std::vector<uint8_t>{0xE0, 0x01, 0x05, 0x32, 0x02, 0xD0, 0xDF, 0xD0, 0xCF, 0xEA}));
+  EXPECT_EQ(bus.Board().GetOutput(0, 0), 0xE0);
+  EXPECT_EQ(bus.Board().GetOutput(0, 1), 0xD0);
+}
+
+TEST(JvsLink, HandsEachCommandItsPartOfTheReply) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  reports.clear();
+  const uint8_t config[2] = {0x01, 0x01};
+  const uint8_t start[1] = {0x04};
+  JvsLink::QueueCommand(0, nullptr, 0);
+  JvsLink::QueueCommand(0, config, 2);
+  JvsLink::QueueCommand(0, start, 1);
+  ASSERT_EQ(JvsLink::RequestExchange(), 1);
+  EXPECT_EQ(JvsLink::RequestExchange(), 0);  // already requested
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].node, 0);
+  EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01, 0x01}));  // report 1, configuration 1
+  EXPECT_EQ(reports[1].command[0], 0x04);
+  EXPECT_EQ(reports[1].reply, (std::vector<uint8_t>{0x01}));
+}
+
+TEST(JvsLink, QueuesRefuseWhatDoesNotFitAndShareTheBroadcastQueue) {
+  const uint8_t command[2] = {0xAB, 0xCD};
+  JvsLink::QueueCommand(40, nullptr, 0);
+  ASSERT_EQ(JvsLink::QueueCommand(40, command, 2), 1);
+  EXPECT_EQ(JvsLink::GetCommand(32, 0)[0], 0xAB);
+  EXPECT_EQ(JvsLink::GetCommand(0xFF, 0)[1], 0xCD);
+  EXPECT_EQ(JvsLink::GetCommand(32, 1), nullptr);
+
+  std::vector<uint8_t> big(200, 0x10);
+  JvsLink::QueueCommand(3, nullptr, 0);
+  EXPECT_EQ(JvsLink::QueueCommand(3, big.data(), 200), 1);
+  EXPECT_EQ(JvsLink::QueueCommand(3, big.data(), 55), 1);   // 255 bytes
+  EXPECT_EQ(JvsLink::QueueCommand(3, big.data(), 1), 0);    // would reach 256
+  JvsLink::QueueCommand(3, nullptr, 0);
+  EXPECT_EQ(JvsLink::GetCommand(3, 0), nullptr);
+}
+
+TEST(JvsLink, NeverSendsAQueueOfMoreThan253Bytes) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  bus.Board().TakeHostFrames();
+  reports.clear();
+  std::vector<uint8_t> outputs(254, 0);
+  outputs[0] = 0x32;
+  outputs[1] = 252;
+  ASSERT_EQ(Exchange(1, outputs), kJvsLinkIdle);
+  EXPECT_TRUE(WireFramesTo(bus.Board(), 1).empty());
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST(JvsLink, SilenceBringsFiveRetransmitRequestsThenFailure) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  bus.Board().TakeHostFrames();
+  bus.Board().SetSilent(-1);
+  EXPECT_EQ(Exchange(1, {0x11}), kJvsLinkCommFailure);
+  std::vector<std::vector<uint8_t>> frames = WireFramesTo(bus.Board(), 1);
+  ASSERT_EQ(frames.size(), 6u);  // the command, then five requests to send again
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i], (std::vector<uint8_t>{0xE0, 0x01, 0x02, 0x2F, 0x32}));
+  }
+  EXPECT_EQ(JvsLink::GetStatus(), kJvsLinkCommFailure);
+  JvsLink::Close();  // resumes the suspended thread so that it ends
+  EXPECT_EQ(JvsLink::GetStatus(), kJvsLinkNotOpen);
+}
+
+TEST(JvsLink, RecoversFromDamagedRepliesAndChecksumErrorsAtTheNode) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+
+  bus.Board().TakeHostFrames();
+  bus.Board().SetBadChecksum(2);
+  EXPECT_EQ(Exchange(1, {0x11}), kJvsLinkIdle);
+  EXPECT_EQ(bus.Board().GetRetransmitRequests(), 2);
+
+  bus.Board().TakeHostFrames();
+  bus.Board().SetChecksumErrorStatus(1);
+  EXPECT_EQ(Exchange(1, {0x12}), kJvsLinkIdle);
+  std::vector<std::vector<uint8_t>> frames = WireFramesTo(bus.Board(), 1);
+  ASSERT_EQ(frames.size(), 2u);  // a node answering status 3 gets the same frame again
+  EXPECT_EQ(frames[0], frames[1]);
+
+  bus.Board().SetChecksumErrorStatus(6);
+  EXPECT_EQ(Exchange(1, {0x13}), kJvsLinkCommFailure);
+}
+
+TEST(JvsLink, ReplyStatusOtherThanNormalFailsTheExchange) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(Exchange(1, {0x99}), kJvsLinkCommFailure);  // unknown command: status 2
+}
+
+TEST(JvsLink, SenseDroppingDuringOperationIsAFailure) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  bus.Board().SetSenseForcedLow(true);
+  EXPECT_EQ(Exchange(1, {0x11}), kJvsLinkCommFailure);
+}
+
+TEST(JvsLink, ThirtyTwoNodesAskingForAddressesAreTooMany) {
+  std::vector<SimJvsNode> nodes(32, SimJvsNode::Plain());
+  SimulatedBus bus(CabinetWith(nodes));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkTooManyNodes);
+}
+
+TEST(JvsLink, ThirtyOneNodesAreServed) {
+  std::vector<SimJvsNode> nodes(31, SimJvsNode::Plain());
+  SimulatedBus bus(CabinetWith(nodes));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(JvsLink::GetNodeCount(), 31);
+}
+
+TEST(JvsLink, NoNodeAfterTenResetsIsAFailure) {
+  SimulatedBus bus(CabinetWith({}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+  EXPECT_EQ(bus.Board().GetResetCount(), 10);
+}
+
+TEST(JvsLink, OpenFailsWithoutAPortOrWhenAlreadyOpen) {
+  SimJvsBoard::RemoveSerialProvider();
+  EXPECT_EQ(JvsLink::Open("COM2", RecordReport), 0);
+  EXPECT_EQ(JvsLink::GetStatus(), kJvsLinkNotOpen);
+
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  EXPECT_EQ(JvsLink::Open("COM2", RecordReport), 0);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+}
+
+TEST(JvsLink, StartupCommandsGoToNodeZero) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(JvsLink::SendStartupCommands(1000), 1);
+  std::vector<SimJvsBoard::HostFrame> frames = bus.Board().TakeHostFrames();
+  std::vector<std::vector<uint8_t>> toHost;
+  for (const auto& frame : frames) {
+    if (frame.node == 0) toHost.push_back(frame.data);
+  }
+  ASSERT_EQ(toHost.size(), 2u);
+  EXPECT_EQ(toHost[0], (std::vector<uint8_t>{0x05, 0x03, 0xE8}));
+  EXPECT_EQ(toHost[1], (std::vector<uint8_t>{0x04}));
+}

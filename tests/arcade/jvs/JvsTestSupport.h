@@ -1,0 +1,38 @@
+#pragma once
+// Helpers shared by the JVS tests: a simulated bus behind the serial port and short link pauses.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "arcade/jvs/JvsLink.h"
+#include "tools/sim/SimJvsBoard.h"
+
+// Waits until the link is idle or has failed (at most 10 s); the link status.
+inline int32_t WaitLinkSettled() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    int32_t status = JvsLink::GetStatus();
+    if (status == kJvsLinkIdle || status < 0) return status;
+    if (std::chrono::steady_clock::now() > deadline) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Installs a board as the serial port and shortens the link's pauses; undoes both at the end.
+class SimulatedBus {
+ public:
+  explicit SimulatedBus(std::unique_ptr<SimJvsBoard> board) : board_(std::move(board)) {
+    JvsLink::SetTiming(5, 1);
+    board_->InstallAsSerialProvider();
+  }
+  ~SimulatedBus() {
+    JvsLink::Close();
+    SimJvsBoard::RemoveSerialProvider();
+    board_->Stop();
+    JvsLink::SetTiming(1000, 1000);
+  }
+  SimJvsBoard& Board() { return *board_; }
+
+ private:
+  std::unique_ptr<SimJvsBoard> board_;
+};

@@ -1,0 +1,110 @@
+#pragma once
+// A simulated JVS I/O bus on the far end of a serial line: the cabinet's configuration node
+// (address 0) and any number of nodes that take addresses from the host. It answers the host's
+// frames as real boards do (escaping, checksums, reset, the sense line, addressing,
+// identification, features, switches, coins, outputs, a card reader, status 3 and re-transmit)
+// and misbehaves on request for tests. Thread-safe: a serving thread answers the line while
+// other threads set inputs, faults and read what it saw.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "arcade/jvs/JvsFrame.h"
+#include "platform/CriticalSection.h"
+#include "platform/SerialPort.h"
+#include "platform/Thread.h"
+#include "tools/sim/SimJvsNode.h"
+
+class SimJvsBoard {
+ public:
+  // A board with no nodes yet: add them before the host resets the bus.
+  SimJvsBoard();
+  ~SimJvsBoard();
+  SimJvsBoard(const SimJvsBoard&) = delete;
+  SimJvsBoard& operator=(const SimJvsBoard&) = delete;
+
+  // The usual cabinet: a 2-player switch-and-coin board; the configuration node reports the
+  // wide display.
+  static std::unique_ptr<SimJvsBoard> CreateCabinet();
+
+  void AddNode(const SimJvsNode& node);
+  int GetNodeCount();
+
+  // Serves the board's end of a line on its own thread until Stop (or a new Start).
+  bool Start(std::unique_ptr<platform::SerialPort> line);
+  void Stop();
+  // Makes a connected pair, serves one end and returns the other for the host.
+  std::unique_ptr<platform::SerialPort> Connect();
+  // Installs this board as the serial port behind every port name when no tty is configured.
+  void InstallAsSerialProvider();
+  static void RemoveSerialProvider();
+
+  // Feeds bytes from the host as if they came down the line (replies go to the line, if any).
+  void Receive(const uint8_t* bytes, int length);
+
+  // Inputs. Node index i is the i-th node added.
+  void SetSystemSwitches(int node, uint8_t bits);
+  void SetPlayerSwitches(int node, int player, uint32_t bits);
+  void InsertCoins(int node, int slot, int count);
+  uint16_t GetCoinCount(int node, int slot);
+  void SetCoinCondition(int node, int slot, uint8_t condition);
+  void SetConfigurationByte(uint8_t value);
+  uint8_t GetOutput(int node, int index);
+  void SetCard(int node, bool inserted, const std::vector<SimJvsCardBlock>& blocks);
+  void SetReaderStatus(int node, uint8_t status);
+
+  // Faults, each for the next `count` replies (-1: until changed).
+  void SetSilent(int count);
+  void SetBadChecksum(int count);
+  void SetChecksumErrorStatus(int count);  // answers status 3 without running the commands
+  void SetReportOverride(uint8_t command, uint8_t report);  // 0: no override
+  // Holds the sense line low (a node asking for an address) regardless of the addressing.
+  void SetSenseForcedLow(bool low);
+
+  // What the board saw: the host's frames as they arrived on the line (escaped) and decoded.
+  struct HostFrame {
+    std::vector<uint8_t> wire;
+    uint8_t node;
+    std::vector<uint8_t> data;
+  };
+  std::vector<HostFrame> TakeHostFrames();
+  int GetResetCount();
+  int GetRetransmitRequests();
+  bool GetHostRts();
+  bool IsSenseLow();
+
+ private:
+  struct Reply;
+  static uint32_t ServeThread(void* self);
+  void Serve();
+  void HandleFrame(uint8_t node, const uint8_t* data, int length);
+  void HandleBroadcast(const uint8_t* data, int length);
+  void RunCommands(SimJvsNode* node, uint8_t address, const uint8_t* data, int length);
+  bool RunCommand(SimJvsNode* node, const uint8_t* command, int length, Reply& reply);
+  bool RunCardCommand(SimJvsNode& node, const uint8_t* command, Reply& reply);
+  void SendReply(const uint8_t* data, int length);
+  void UpdateSense();
+  SimJvsNode* NodeAt(int index);
+  SimJvsNode* NodeByAddress(uint8_t address);
+
+  platform::CriticalSection lock_;
+  std::vector<SimJvsNode> nodes_;
+  uint8_t configuration_ = 0;
+  std::unique_ptr<platform::SerialPort> line_;
+  platform::Thread thread_;
+  bool stop_ = false;
+  bool running_ = false;
+  JvsFrameReceiver receiver_;
+  std::vector<uint8_t> wire_;  // bytes of the frame being received
+  std::vector<HostFrame> hostFrames_;
+  std::vector<uint8_t> lastReply_;
+  bool senseLow_ = true;
+  bool senseForcedLow_ = false;
+  bool hostRts_ = false;
+  int resets_ = 0;
+  int retransmitRequests_ = 0;
+  int silent_ = 0;
+  int badChecksum_ = 0;
+  int checksumErrorStatus_ = 0;
+  uint8_t reportOverride_[256] = {};
+};
