@@ -57,4 +57,14 @@ MutexHandle CreateMutex(const char16_t* name, bool* alreadyExists) {
   return static_cast<MutexHandle>(slot + 1);
 }
 
+void CloseMutex(MutexHandle mutex) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  if (mutex == 0 || mutex > kMaxMutexes) return;
+  HeldMutex& held = heldMutexes[mutex - 1];
+  if (held.descriptor < 0) return;
+  close(held.descriptor);  // the lock file stays; the next holder locks it again
+  held.descriptor = -1;
+  held.path.clear();
+}
+
 }  // namespace platform

@@ -10,5 +10,8 @@ using MutexHandle = uintptr_t;
 // Creates (or opens) the named mutex. *alreadyExists tells whether another holder, in this or
 // another process, had it already. Returns 0 when no mutex can be made.
 MutexHandle CreateMutex(const char16_t* name, bool* alreadyExists);
+// Gives the mutex up before the process ends (the game never does; tests that start several
+// applications in one process do).
+void CloseMutex(MutexHandle mutex);
 
 }  // namespace platform

@@ -67,6 +67,20 @@ TEST_F(Instance, MutexIsHeldOncePerNameAcrossProcesses) {
   EXPECT_EQ(childSaw, 1);
 }
 
+TEST_F(Instance, ClosedMutexCanBeTakenAgain) {
+  bool exists = true;
+  const platform::MutexHandle mutex = platform::CreateMutex(u"Closed", &exists);
+  ASSERT_NE(mutex, 0u);
+  platform::CloseMutex(mutex);
+  const int childClaimed = InChild([] {
+    bool childExists = true;
+    return platform::CreateMutex(u"Closed", &childExists) != 0 && !childExists ? 1 : 0;
+  });
+  EXPECT_EQ(childClaimed, 1);
+  EXPECT_NE(platform::CreateMutex(u"Closed", &exists), 0u);
+  EXPECT_FALSE(exists);
+}
+
 TEST_F(Instance, MutexOfAnEndedProcessIsFreeAgain) {
   const int childClaimed = InChild([] {
     bool exists = true;
