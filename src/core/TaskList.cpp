@@ -1,10 +1,10 @@
 #include "core/TaskList.h"
 
-#include <chrono>
 #include <cstring>
 #include <new>
 
 #include "core/TaskManager.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ uintptr_t RoundUpAddress(uintptr_t value, uintptr_t alignment) {
   return (value + alignment - 1) / alignment * alignment;
 }
 
-uint32_t ReadTicks() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-}
+// Run times keep the low 32 bits of the performance counter.
+uint32_t ReadTicks() { return static_cast<uint32_t>(platform::QueryPerformanceCounter()); }
 
 TaskListDesc Normalized(const TaskListDesc* desc) {
   TaskListDesc d = desc != nullptr ? *desc : kDefaultTaskListDesc;

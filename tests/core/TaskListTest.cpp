@@ -6,6 +6,7 @@
 
 #include "core/TaskHandle.h"
 #include "core/TaskManager.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -315,22 +316,32 @@ TEST(TaskList, DescriptorRulesAndBlockLayout) {
   }
 }
 
-TEST(TaskList, TimingRecordsRunTimes) {
+TEST(TaskList, TimingRecordsRunAndCallbackTimes) {
+  static platform::ManualClock clock;
+  platform::SetClock(&clock);
   TaskManager manager;
   const TaskListDesc desc{4, 0, 0, 16, 1};
   TaskList* list = manager.CreateTaskList(&desc);
   list->Run();
   EXPECT_EQ(list->GetLastRunTicks(), 0u);
-  Task* task = nullptr;
-  list->AddTask(&task, 0, 1, 0);
-  list->SetTaskCallback(&task, [](Task**) {
-    volatile unsigned sink = 0;
-    for (unsigned i = 0; i < 100000; ++i) sink = sink + i;
-  });
+  Task* slow = nullptr;
+  Task* held = nullptr;
+  list->AddTask(&slow, 0, 1, 0);
+  list->SetTaskCallback(&slow, [](Task**) { clock.Advance(500); });
+  list->AddTask(&held, 1, 1, 0);
+  list->SetTaskCallback(&held, [](Task**) { clock.Advance(7); });
   list->Run();
-  EXPECT_GT(list->GetLastRunTicks(), 0u);
-  EXPECT_GE(list->GetMaxRunTicks(), list->GetLastRunTicks());
-  EXPECT_GT(task->lastTicks, 0u);
+  EXPECT_EQ(slow->lastTicks, 500u);
+  EXPECT_EQ(held->lastTicks, 7u);
+  EXPECT_EQ(list->GetLastRunTicks(), 507u);
+  list->SetTaskWait(&held, 5, false);
+  list->SetTaskCallback(&slow, [](Task**) { clock.Advance(100); });
+  list->Run();
+  EXPECT_EQ(held->lastTicks, 0u);  // skipped tasks read 0
+  EXPECT_EQ(held->maxTicks, 7u);
+  EXPECT_EQ(list->GetLastRunTicks(), 100u);
+  EXPECT_EQ(list->GetMaxRunTicks(), 507u);
+  platform::SetClock(nullptr);
 }
 
 TEST(TaskManager, GenerationsSkipZeroAndListsRunOut) {
