@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "io/DataBlocks.h"
+#include "core/Heap.h"
 
 Result ZlibResultToCode(int zlibResult) {
   switch (zlibResult) {
@@ -18,9 +18,22 @@ Result ZlibResultToCode(int zlibResult) {
 }
 
 voidpf ZlibAlloc(voidpf /*opaque*/, uInt items, uInt size) {
-  const size_t bytes = static_cast<size_t>(items) * size;
-  // zlib keeps only the pointer, so its blocks are plain system blocks until the heap is set up.
-  return std::malloc(bytes == 0 ? 1 : bytes);
+  size_t bytes = static_cast<size_t>(items) * size;
+  if (bytes == 0) bytes = 1;
+  Heap& heap = Heap::Instance();
+  if (!heap.IsReady()) return std::malloc(bytes);
+  HeapHandle* handle = heap.Allocate(bytes, kHeapFirstFit, "zlib", -1);
+  return handle != nullptr ? handle->pointer : nullptr;
 }
 
-void ZlibFree(voidpf /*opaque*/, voidpf block) { std::free(block); }
+void ZlibFree(voidpf /*opaque*/, voidpf block) {
+  if (block == nullptr) return;
+  Heap& heap = Heap::Instance();
+  // Blocks inside the arena go back to the heap; the others were taken from the system before
+  // the heap was configured.
+  if (heap.Contains(block)) {
+    heap.FreePointer(block);
+  } else {
+    std::free(block);
+  }
+}

@@ -2,9 +2,10 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
+
+#include "platform/ExecutableDirectory.h"
 
 namespace platform {
 
@@ -74,7 +75,7 @@ std::string ResolveUnder(const std::string& root, const std::string& relative) {
 
 std::string DataRoot() {
   const std::string& root = Paths().dataRoot;
-  return root.empty() ? ExecutableFolder() : root;
+  return root.empty() ? ExecutableDirectory() : root;
 }
 
 std::string BackupRoot() {
@@ -87,18 +88,6 @@ std::string BackupRoot() {
 PathSettings& Paths() {
   static PathSettings settings;
   return settings;
-}
-
-const std::string& ExecutableFolder() {
-  static const std::string folder = [] {
-    std::vector<char> buffer(4096);
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) return std::string(".");
-    std::string path(buffer.data(), static_cast<size_t>(length));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  }();
-  return folder;
 }
 
 std::string MapGamePath(const char* gamePath) {

@@ -20,7 +20,4 @@ PathSettings& Paths();
 // in no letter case is kept as given, so a new file is created under the name the game uses.
 std::string MapGamePath(const char* gamePath);
 
-// The folder that holds the running executable.
-const std::string& ExecutableFolder();
-
 }  // namespace platform
