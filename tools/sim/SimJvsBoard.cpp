@@ -93,6 +93,12 @@ int SimJvsBoard::GetNodeCount() {
   return static_cast<int>(nodes_.size());
 }
 
+SimJvsNode SimJvsBoard::GetNode(int index) {
+  platform::ScopedLock hold(lock_);
+  SimJvsNode* node = NodeAt(index);
+  return node != nullptr ? *node : SimJvsNode();
+}
+
 bool SimJvsBoard::Start(std::unique_ptr<platform::SerialPort> line) {
   Stop();
   if (!line) return false;

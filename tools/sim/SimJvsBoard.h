@@ -29,6 +29,8 @@ class SimJvsBoard {
 
   void AddNode(const SimJvsNode& node);
   int GetNodeCount();
+  // A copy of the node's state (an empty node for a bad index).
+  SimJvsNode GetNode(int index);
 
   // Serves the board's end of a line on its own thread until Stop (or a new Start).
   bool Start(std::unique_ptr<platform::SerialPort> line);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "arcade/jvs/JvsLink.h"
+#include "arcade/jvs/JvsManager.h"
+#include "arcade/jvs/JvsSwitchCoinDevice.h"
+#include "platform/Gamepad.h"
+#include "platform/Keyboard.h"
+#include "tools/sim/SimCabinet.h"
+#include "tools/sim/SimJvsPanel.h"
+
+namespace {
+
+struct InputWorld {
+  InputWorld() { platform::CreateInputSystem(); }
+  ~InputWorld() {
+    platform::ReleaseVirtualKeys();
+    for (int i = 0; i < platform::kMaxGamepads; ++i) platform::SetVirtualGamepad(i, nullptr);
+    platform::ReleaseInputSystem();
+  }
+};
+
+void Press(uint8_t dik, bool down) { platform::SetVirtualKey(0, dik, down); }
+
+}  // namespace
+
+TEST(SimJvsPanel, KeysBecomeSwitchesAndCoins) {
+  InputWorld world;
+  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinet();
+  SimJvsPanel panel(*board, 0);
+
+  struct Case {
+    uint8_t dik;
+    int player;
+    uint32_t bit;
+  };
+  const Case cases[] = {
+      {0x39, 0, SimJvsPanel::kStart},       {0x02, 0, SimJvsPanel::kStart},
+      {0x0A, 0, SimJvsPanel::kService},     {0x11, 0, SimJvsPanel::kUp},
+      {0x1F, 0, SimJvsPanel::kRight},       {0x21, 0, SimJvsPanel::kButton1},
+      {0x31, 0, SimJvsPanel::kButton1 >> 5}, {0x4E, 1, SimJvsPanel::kStart},
+      {0xCB, 1, SimJvsPanel::kLeft},        {0x51, 1, SimJvsPanel::kButton1 >> 5},
+  };
+  for (const Case& c : cases) {
+    Press(c.dik, true);
+    panel.Update();
+    EXPECT_EQ(board->GetNode(0).playerSwitches[c.player], c.bit) << int(c.dik);
+    Press(c.dik, false);
+    panel.Update();
+    EXPECT_EQ(board->GetNode(0).playerSwitches[c.player], 0u);
+  }
+
+  Press(0x3C, true);  // F2
+  panel.Update();
+  EXPECT_EQ(board->GetNode(0).systemSwitches, SimJvsPanel::kTest);
+  Press(0x3C, false);
+
+  // One coin for each press, held or not.
+  Press(0x06, true);
+  panel.Update();
+  panel.Update();
+  Press(0x06, false);
+  panel.Update();
+  Press(0x06, true);
+  panel.Update();
+  EXPECT_EQ(board->GetCoinCount(0, 0), 2);
+  EXPECT_EQ(board->GetCoinCount(0, 1), 0);
+}
+
+TEST(SimJvsPanel, ControllersDriveThePlayers) {
+  InputWorld world;
+  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinet();
+  SimJvsPanel panel(*board, 0);
+  platform::GamepadState pad;
+  pad.connected = true;
+  pad.buttons = platform::kPadStart | platform::kPadX | platform::kPadBack;
+  pad.axes[platform::kAxisLeftX] = -30000;
+  pad.axes[platform::kAxisRightTrigger] = 30000;
+  platform::SetVirtualGamepad(1, &pad);
+  panel.Update();
+  EXPECT_EQ(board->GetNode(0).playerSwitches[1],
+            SimJvsPanel::kStart | SimJvsPanel::kLeft | SimJvsPanel::kButton1 | (SimJvsPanel::kButton1 >> 5));
+  EXPECT_EQ(board->GetCoinCount(0, 1), 1);
+  pad.buttons = platform::kPadGuide;
+  platform::SetVirtualGamepad(1, &pad);
+  panel.Update();
+  EXPECT_EQ(board->GetNode(0).systemSwitches, SimJvsPanel::kTest);
+}
+
+TEST(SimCabinet, TestKeyIsSeenByTheJvsManager) {
+  InputWorld world;
+  JvsLink::SetTiming(5, 1);
+  SimCabinet::Install();
+  ASSERT_EQ(JvsManager::Initialize(), kOk);
+  EXPECT_EQ(JvsManager::GetConfigurationByte() & 1, 1);  // the wide display
+  EXPECT_EQ(JvsManager::IsTestSwitchOn(), 0);
+  Press(0x3C, true);
+  bool seen = false;
+  for (int frame = 0; frame < 20 && !seen; ++frame) {
+    SimCabinet::UpdatePanel();
+    while (JvsLink::GetStatus() > kJvsLinkIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(JvsManager::Poll(), kOk);
+    seen = JvsManager::IsTestSwitchOn() == 1;
+  }
+  EXPECT_TRUE(seen);
+  JvsManager::Shutdown();
+  SimCabinet::Uninstall();
+  JvsLink::SetTiming(1000, 1000);
+}

@@ -1,0 +1,43 @@
+#include "tools/sim/SimCabinet.h"
+
+#include <memory>
+
+#include "tools/sim/SimJvsPanel.h"
+
+namespace {
+
+struct Cabinet {
+  std::unique_ptr<SimJvsBoard> board;
+  std::unique_ptr<SimJvsPanel> panel;
+};
+
+Cabinet& Installed() {
+  static Cabinet cabinet;
+  return cabinet;
+}
+
+}  // namespace
+
+void SimCabinet::Install() {
+  Cabinet& cabinet = Installed();
+  if (!cabinet.board) {
+    cabinet.board = SimJvsBoard::CreateCabinet();
+    if (!cabinet.board) return;
+    cabinet.panel.reset(new SimJvsPanel(*cabinet.board, 0));
+  }
+  cabinet.board->InstallAsSerialProvider();
+}
+
+void SimCabinet::UpdatePanel() {
+  Cabinet& cabinet = Installed();
+  if (cabinet.panel) cabinet.panel->Update();
+}
+
+void SimCabinet::Uninstall() {
+  Cabinet& cabinet = Installed();
+  SimJvsBoard::RemoveSerialProvider();
+  cabinet.panel.reset();
+  cabinet.board.reset();
+}
+
+SimJvsBoard* SimCabinet::Board() { return Installed().board.get(); }

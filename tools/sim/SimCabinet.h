@@ -1,0 +1,16 @@
+#pragma once
+// The cabinet hardware the game talks to when no serial device is configured: a simulated JVS
+// bus with a 2-player switch-and-coin board (the configuration node reports the wide display),
+// installed behind the serial port, and its control panel fed by the keyboard and controllers.
+#include "tools/sim/SimJvsBoard.h"
+
+class SimCabinet {
+ public:
+  // Creates the board once and installs it as the serial port the JVS link opens.
+  static void Install();
+  // Reads the panel into the board; once per frame on the main thread, before the JVS poll.
+  static void UpdatePanel();
+  static void Uninstall();
+  // The installed board, null before Install.
+  static SimJvsBoard* Board();
+};

@@ -1,0 +1,94 @@
+#include "tools/sim/SimJvsPanel.h"
+
+#include <cstring>
+
+#include "platform/Gamepad.h"
+#include "tools/sim/SimJvsBoard.h"
+
+namespace {
+
+// DirectInput scan codes of the panel keys. The players' sticks and buttons are the keys the
+// game's own keyboard input uses, so both paths agree.
+struct PlayerKeys {
+  uint8_t start[2];
+  uint8_t service;
+  uint8_t coin;
+  uint8_t up, down, left, right;
+  uint8_t buttons[6];
+};
+
+constexpr PlayerKeys kPlayerKeys[2] = {
+    // 1P: space or 1 start, 9 service, 5 coin, W Z A S, F G H V B N.
+    {{0x39, 0x02}, 0x0A, 0x06, 0x11, 0x2C, 0x1E, 0x1F, {0x21, 0x22, 0x23, 0x2F, 0x30, 0x31}},
+    // 2P: keypad + or 2 start, 0 service, 6 coin, arrows, keypad 4 5 6 1 2 3.
+    {{0x4E, 0x03}, 0x0B, 0x07, 0xC8, 0xD0, 0xCB, 0xCD, {0x4B, 0x4C, 0x4D, 0x4F, 0x50, 0x51}},
+};
+constexpr uint8_t kTestKey = 0x3C;  // F2
+
+constexpr int16_t kStickThreshold = 16384;
+
+uint32_t ReadPad(const platform::GamepadState& pad, bool& coin, bool& test) {
+  if (!pad.connected) return 0;
+  uint32_t bits = 0;
+  const uint32_t b = pad.buttons;
+  if (b & platform::kPadStart) bits |= SimJvsPanel::kStart;
+  if (b & platform::kPadLeftShoulder) bits |= SimJvsPanel::kService;
+  if ((b & platform::kPadUp) || pad.axes[platform::kAxisLeftY] < -kStickThreshold) bits |= SimJvsPanel::kUp;
+  if ((b & platform::kPadDown) || pad.axes[platform::kAxisLeftY] > kStickThreshold) bits |= SimJvsPanel::kDown;
+  if ((b & platform::kPadLeft) || pad.axes[platform::kAxisLeftX] < -kStickThreshold) bits |= SimJvsPanel::kLeft;
+  if ((b & platform::kPadRight) || pad.axes[platform::kAxisLeftX] > kStickThreshold) bits |= SimJvsPanel::kRight;
+  // Fighting layout: X Y RB on the top row are buttons 1-3, A B RT below them 4-6.
+  const bool buttons[6] = {(b & platform::kPadX) != 0, (b & platform::kPadY) != 0,
+                           (b & platform::kPadRightShoulder) != 0, (b & platform::kPadA) != 0,
+                           (b & platform::kPadB) != 0, pad.axes[platform::kAxisRightTrigger] > kStickThreshold};
+  for (int i = 0; i < 6; ++i) {
+    if (buttons[i]) bits |= SimJvsPanel::kButton1 >> i;
+  }
+  coin = coin || (b & platform::kPadBack) != 0;
+  test = test || (b & platform::kPadGuide) != 0;
+  return bits;
+}
+
+}  // namespace
+
+SimJvsPanel::SimJvsPanel(SimJvsBoard& board, int node) : board_(board), node_(node) {}
+
+SimJvsPanel::~SimJvsPanel() { platform::ReleaseKeyboard(keyboard_); }
+
+uint32_t SimJvsPanel::ReadKeys(const uint8_t* keys, int player) const {
+  const PlayerKeys& map = kPlayerKeys[player];
+  uint32_t bits = 0;
+  if (keys[map.start[0]] || keys[map.start[1]]) bits |= kStart;
+  if (keys[map.service]) bits |= kService;
+  if (keys[map.up]) bits |= kUp;
+  if (keys[map.down]) bits |= kDown;
+  if (keys[map.left]) bits |= kLeft;
+  if (keys[map.right]) bits |= kRight;
+  for (int i = 0; i < 6; ++i) {
+    if (keys[map.buttons[i]]) bits |= kButton1 >> i;
+  }
+  return bits;
+}
+
+void SimJvsPanel::Update() {
+  uint8_t keys[platform::kKeyboardStateSize] = {};
+  if (keyboard_ == nullptr && platform::IsInputSystemCreated()) {
+    keyboard_ = platform::CreateKeyboard(platform::kSystemKeyboardId);
+  }
+  if (keyboard_ == nullptr || !keyboard_->Acquire() || !keyboard_->GetDeviceState(keys)) {
+    std::memset(keys, 0, sizeof keys);
+  }
+  platform::GamepadState pads[platform::kMaxGamepads];
+  platform::ReadGamepads(pads);
+
+  bool test = keys[kTestKey] != 0;
+  for (int player = 0; player < 2; ++player) {
+    bool coin = keys[kPlayerKeys[player].coin] != 0;
+    const uint32_t bits = ReadKeys(keys, player) | ReadPad(pads[player], coin, test);
+    board_.SetPlayerSwitches(node_, player, bits);
+    // One coin for each press of the coin key.
+    if (coin && !coinHeld_[player]) board_.InsertCoins(node_, player, 1);
+    coinHeld_[player] = coin;
+  }
+  board_.SetSystemSwitches(node_, test ? kTest : 0);
+}

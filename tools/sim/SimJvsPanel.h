@@ -1,0 +1,37 @@
+#pragma once
+// The control panel of the simulated cabinet: the keyboard and game controllers become the JVS
+// switches and coins of a simulated board. Update once per frame on the main thread.
+#include <cstdint>
+
+#include "platform/Keyboard.h"
+
+class SimJvsBoard;
+
+class SimJvsPanel {
+ public:
+  // Switch bits of a player word, as a JVS board reports them (bit 31 the first switch).
+  static constexpr uint32_t kStart = 1u << 31;
+  static constexpr uint32_t kService = 1u << 30;
+  static constexpr uint32_t kUp = 1u << 29;
+  static constexpr uint32_t kDown = 1u << 28;
+  static constexpr uint32_t kLeft = 1u << 27;
+  static constexpr uint32_t kRight = 1u << 26;
+  static constexpr uint32_t kButton1 = 1u << 25;  // buttons 2-6 follow downwards
+  static constexpr uint8_t kTest = 0x80;          // in the system byte
+
+  // Drives node `node` (its index among the board's nodes) of the board.
+  SimJvsPanel(SimJvsBoard& board, int node);
+  ~SimJvsPanel();
+  SimJvsPanel(const SimJvsPanel&) = delete;
+  SimJvsPanel& operator=(const SimJvsPanel&) = delete;
+
+  void Update();
+
+ private:
+  uint32_t ReadKeys(const uint8_t* keys, int player) const;
+
+  SimJvsBoard& board_;
+  int node_;
+  platform::Keyboard* keyboard_ = nullptr;
+  bool coinHeld_[2] = {};
+};
