@@ -91,7 +91,7 @@ TEST(SimJvsPanel, ControllersDriveThePlayers) {
 
 TEST(SimCabinet, TestKeyIsSeenByTheJvsManager) {
   InputWorld world;
-  JvsLink::SetTiming(5, 1);
+  JvsLink::SetTiming(5, 1, 250);
   SimCabinet::Install();
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   EXPECT_EQ(JvsManager::GetConfigurationByte() & 1, 1);  // the wide display

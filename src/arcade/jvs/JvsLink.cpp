@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kReadChunk = 516;
-constexpr uint32_t kReadTimeoutMs = 20;
 constexpr int kMaxRetries = 5;
 constexpr int kResetAttempts = 10;
 constexpr uint8_t kReportNormal = 1;
@@ -40,6 +39,7 @@ struct LinkState {
   JvsFrameReceiver receiver{kJvsHostNode};
   uint32_t resetWaitMs = 1000;
   uint32_t startupPauseMs = 1000;
+  uint32_t replyTimeoutMs = 20;
 };
 
 LinkState& Link() {
@@ -88,7 +88,7 @@ int ReadReply() {
     int got = link.port->Read(chunk, kReadChunk, 0);
     if (got <= 0) {
       link.port->SetRts(false);
-      got = link.port->Read(chunk, kReadChunk, kReadTimeoutMs);
+      got = link.port->Read(chunk, kReadChunk, link.replyTimeoutMs);
       link.port->SetRts(true);
     }
     if (got <= 0) {
@@ -370,7 +370,8 @@ void JvsLink::SetRts(bool on) {
   if (link.port) link.port->SetRts(on);
 }
 
-void JvsLink::SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs) {
+void JvsLink::SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs) {
   Link().resetWaitMs = resetWaitMs;
   Link().startupPauseMs = startupPauseMs;
+  Link().replyTimeoutMs = replyTimeoutMs;
 }

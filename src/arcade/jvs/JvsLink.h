@@ -52,6 +52,7 @@ class JvsLink {
   static int GetSense();
   static void SetRts(bool on);
 
-  // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms).
-  static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs);
+  // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms), and
+  // how long a reply may keep the line silent (20 ms; tests on a busy machine allow more).
+  static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs = 20);
 };

@@ -7,6 +7,10 @@
 #include "arcade/jvs/JvsLink.h"
 #include "tools/sim/SimJvsBoard.h"
 
+// Replies may be late on a machine busy with other builds; the protocol's 20 ms would make
+// tests flaky there.
+constexpr uint32_t kTestReplyTimeoutMs = 250;
+
 // Waits until the link is idle or has failed (at most 10 s); the link status.
 inline int32_t WaitLinkSettled() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -22,7 +26,7 @@ inline int32_t WaitLinkSettled() {
 class SimulatedBus {
  public:
   explicit SimulatedBus(std::unique_ptr<SimJvsBoard> board) : board_(std::move(board)) {
-    JvsLink::SetTiming(5, 1);
+    JvsLink::SetTiming(5, 1, kTestReplyTimeoutMs);
     board_->InstallAsSerialProvider();
   }
   ~SimulatedBus() {
