@@ -1,0 +1,6 @@
+#include "graphics/Renderer.h"
+
+Renderer& Renderer::Instance() {
+  static Renderer renderer;
+  return renderer;
+}
