@@ -6,6 +6,7 @@
 #include <new>
 
 #include "io/CompressedForms.h"
+#include "io/Crc32.h"
 #include "io/File.h"
 #include "io/StagingBuffer.h"
 #include "io/Zlib.h"
@@ -47,7 +48,7 @@ int32_t File::DetectCompression() {
   }
   const int64_t fileSize = platform::HostFileSize(handle_);
   state->endOffset = fileSize < 0 ? 0 : static_cast<uint64_t>(fileSize);
-  state->runningCrc = crc32(0, nullptr, 0);
+  state->runningCrc = 0;
   totalSize_ = 0;
   if (emz) {
     if (sniffed < kEmzHeaderSize) {
@@ -120,7 +121,7 @@ int32_t File::InflateStep(uint32_t* budget) {
       Bytef* before = state.stream.next_out;
       result = inflate(&state.stream, Z_NO_FLUSH);
       const uint32_t made = static_cast<uint32_t>(state.stream.next_out - before);
-      state.runningCrc = crc32(state.runningCrc, before, made);
+      state.runningCrc = Crc32(state.runningCrc, before, made);
       bytesDone_ += made;
       *budget += made;
     } while (result == Z_OK && state.stream.avail_in != 0);

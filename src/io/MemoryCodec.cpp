@@ -4,12 +4,14 @@
 #include <new>
 
 #include "io/CompressedForms.h"
+#include "io/Crc32.h"
 #include "io/Zlib.h"
 
 namespace {
 
 constexpr int kWindowBits = 15;
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+constexpr uint32_t kOutputSlice = 0x40000;
 constexpr uint8_t kGzipHeader[kGzipFixedHeaderSize] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0xFF};
 
 int LevelOf(uint32_t flags) {
@@ -96,7 +98,7 @@ Result MemoryCodec::Compress(const void* data, uint32_t size, uint32_t flags) {
   streamLive_ = true;
   stream_.next_out = out + headerSize;
   stream_.avail_out = room;
-  runningCrc_ = crc32(0, nullptr, 0);
+  runningCrc_ = 0;
   state_ = kSetUp;
   StepCompress(kNoLimit);
   return state_ == kDone ? kOk : kErrFailure;
@@ -120,7 +122,7 @@ uint32_t MemoryCodec::StepCompress(uint32_t limit) {
       stream_.avail_in = offered;
       result = deflate(&stream_, Z_NO_FLUSH);
       const uint32_t took = offered - stream_.avail_in;
-      runningCrc_ = crc32(runningCrc_, input_ + consumed_, took);
+      runningCrc_ = Crc32(runningCrc_, input_ + consumed_, took);
       consumed_ += took;
       taken += took;
     } else {
@@ -206,7 +208,7 @@ Result MemoryCodec::Decompress(const void* data, uint32_t size, uint32_t flags) 
   }
   stream_.next_out = static_cast<Bytef*>(GetOutput());
   stream_.avail_out = expectedSize;
-  runningCrc_ = crc32(0, nullptr, 0);
+  runningCrc_ = 0;
   state_ = kSetUp;
   StepDecompress(kNoLimit);
   return state_ == kDone ? kOk : kErrFailure;
@@ -219,13 +221,16 @@ uint32_t MemoryCodec::StepDecompress(uint32_t limit) {
     const uint32_t left = inputSize_ - consumed_;
     const uint32_t offered = left < limit - taken ? left : limit - taken;
     if (offered == 0 && left != 0) return taken;  // the limit is used up; Continue goes on
+    // The output goes in slices, so that the CRC-32 reads bytes that are still in the cache.
     Bytef* before = stream_.next_out;
+    const uint32_t room = capacity_ - static_cast<uint32_t>(stream_.total_out);
+    stream_.avail_out = room < kOutputSlice ? room : kOutputSlice;
     stream_.next_in = const_cast<Bytef*>(input_ + consumed_);
     stream_.avail_in = offered;
     const int result = inflate(&stream_, Z_NO_FLUSH);
     const uint32_t took = offered - stream_.avail_in;
     const uint32_t produced = static_cast<uint32_t>(stream_.next_out - before);
-    runningCrc_ = crc32(runningCrc_, before, produced);
+    runningCrc_ = Crc32(runningCrc_, before, produced);
     consumed_ += took;
     taken += took;
     if (result == Z_STREAM_END) {

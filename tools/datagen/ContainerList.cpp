@@ -34,14 +34,18 @@ void ListEmb(const uint8_t* data, size_t size, int depth, std::string* out) {
     const int32_t index = static_cast<int32_t>(i);
     const char* name = emb.ItemName(index);
     const uint8_t* item = emb.ItemData(index);
-    std::string entry = "[" + std::to_string(i) + "]";
-    if (name != nullptr) entry += std::string(" \"") + name + "\"";
+    char number[16];
+    std::snprintf(number, sizeof(number), "[%u]", i);
+    std::string entry = number;
+    if (name != nullptr) entry.append(" \"").append(name).append("\"");
     if (item == nullptr) {
       Line(out, depth + 1, entry + " absent");
       continue;
     }
     const uint32_t itemSize = emb.ItemSize(index);
-    entry += " " + std::to_string(itemSize) + " bytes " + MagicWord(item, itemSize);
+    char size[32];
+    std::snprintf(size, sizeof(size), " %u bytes ", itemSize);
+    entry.append(size).append(MagicWord(item, itemSize));
     Line(out, depth + 1, entry);
     ListBlock(item, itemSize, depth + 2, out);
   }
