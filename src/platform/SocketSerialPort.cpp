@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/FdWait.h"
 #include "platform/SerialPort.h"
 
@@ -42,14 +44,14 @@ class SocketSerialPort final : public SerialPort {
 
   int GetCts() override {
     uint8_t level = 0;
-    while (recv(lineFd_, &level, 1, MSG_DONTWAIT) == 1) cts_ = level != 0;
-    return cts_ ? 1 : 0;
+    while (recv(lineFd_, &level, 1, MSG_DONTWAIT) == 1) cts_.store(level != 0);
+    return cts_.load() ? 1 : 0;
   }
 
  private:
   int dataFd_;
   int lineFd_;
-  bool cts_ = true;
+  std::atomic<bool> cts_{true};  // the link reads it from its thread and, for tests, the main one
   bool rts_ = true;
   bool rtsSent_ = false;
 };

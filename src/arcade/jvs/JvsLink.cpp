@@ -54,8 +54,83 @@ void SetStatus(int32_t status) {
 
 int QueueIndex(int index) { return (index < 0 || index > kJvsBroadcastQueue) ? kJvsBroadcastQueue : index; }
 
-// Sends the frame of the queue for node value v; false when the queue holds nothing to send.
-bool SendFrame(uint8_t node) {
+// Asks the node of the last frame to send its reply again.
+void RequestRetransmit() {
+  LinkState& link = Link();
+  const uint8_t node = link.lastNode;
+  const uint8_t request[5] = {kJvsSync, node, 0x02, 0x2F, static_cast<uint8_t>(node + 0x31)};
+  link.port->Write(request, sizeof request);
+}
+
+// Ends the thread's work after a failure: the status tells why, and the thread waits until Close
+// resumes it.
+uint32_t Fail(int32_t status) {
+  SetStatus(status);
+  Link().resume.Wait();
+  return 0;
+}
+
+void StoreNodeReply(JvsNodeInfo& node, uint8_t command, const uint8_t* reply, int count) {
+  const uint8_t* data = reply + 2;
+  const int length = count - 2;
+  switch (command) {
+    case 0x10: {
+      int text = length < 255 ? length : 255;
+      std::memcpy(node.identification, data, static_cast<size_t>(text));
+      node.identification[text] = '\0';
+      break;
+    }
+    case 0x11: node.commandRevision = length > 0 ? data[0] : 0; break;
+    case 0x12: node.jvsRevision = length > 0 ? data[0] : 0; break;
+    case 0x13: node.commVersion = length > 0 ? data[0] : 0; break;
+    case 0x14:
+      std::memset(node.features, 0, sizeof node.features);
+      for (int at = 0; at + 4 <= length; at += 4) {
+        const uint8_t code = data[at];
+        if (code >= 1 && code <= 31) std::memcpy(&node.features[code], data + at, 4);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Hands every queued command of the node its part of the reply.
+void ReportReplies(int node, int count) {
+  LinkState& link = Link();
+  if (link.callback == nullptr) return;
+  const JvsCommandQueue& queue = link.queues[node];
+  int position = 1;
+  for (int k = 0; k < queue.count; ++k) {
+    int used = link.callback(node, queue.Command(k), link.reply + position, count - position);
+    if (used < 0) break;
+    position += used;
+    if (position > count) position = count;
+  }
+}
+
+// Waits while idle until the game requests an exchange; false when the link is stopping.
+bool WaitForRequest() {
+  LinkState& link = Link();
+  for (;;) {
+    if (link.stop.load()) return false;
+    if (JvsLink::GetStatus() == kJvsLinkRequested) return true;
+    platform::Sleep(1);
+  }
+}
+
+// Waits until the link is idle; false when it reports a failure instead.
+bool WaitIdle() {
+  for (;;) {
+    int32_t status = JvsLink::GetStatus();
+    if (status == kJvsLinkIdle) return true;
+    if (status < 0) return false;
+    platform::Sleep(1);
+  }
+}
+
+}  // namespace
+
+bool JvsLink::SendFrame(uint8_t node) {
   LinkState& link = Link();
   const JvsCommandQueue& queue = link.queues[QueueIndex(node)];
   if (queue.count == 0 || queue.DataLength() > kJvsMaxFrameData) return false;
@@ -69,17 +144,8 @@ bool SendFrame(uint8_t node) {
   return true;
 }
 
-// Asks the node of the last frame to send its reply again.
-void RequestRetransmit() {
-  LinkState& link = Link();
-  const uint8_t node = link.lastNode;
-  const uint8_t request[5] = {kJvsSync, node, 0x02, 0x2F, static_cast<uint8_t>(node + 0x31)};
-  link.port->Write(request, sizeof request);
-}
-
-// Reads the reply to the last frame into link.reply; the data bytes received (status byte
-// included), or -1 after more than five retries or an unusable status.
-int ReadReply() {
+// Reads into the link's reply buffer; -1 after more than five retries or an unusable status.
+int JvsLink::ReadReply() {
   LinkState& link = Link();
   link.receiver.Reset();
   int retries = 0;
@@ -117,9 +183,7 @@ int ReadReply() {
   }
 }
 
-// One command to one node, its reply required to be status 1 with report 1; the data bytes
-// received, or -1.
-int Ask(uint8_t node, const uint8_t* command, int length) {
+int JvsLink::Ask(uint8_t node, const uint8_t* command, int length) {
   LinkState& link = Link();
   JvsCommandQueue& queue = link.queues[QueueIndex(node)];
   queue.Clear();
@@ -130,16 +194,8 @@ int Ask(uint8_t node, const uint8_t* command, int length) {
   return count;
 }
 
-// Ends the thread's work after a failure: the status tells why, and the thread waits until Close
-// resumes it.
-uint32_t Fail(int32_t status) {
-  SetStatus(status);
-  Link().resume.Wait();
-  return 0;
-}
-
 // Resets the bus until a node pulls the sense line low, at most ten times.
-void ResetBus() {
+void JvsLink::ResetBus() {
   LinkState& link = Link();
   const uint8_t reset[2] = {0xF0, 0xD9};
   for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
@@ -153,46 +209,21 @@ void ResetBus() {
   }
 }
 
-// Gives addresses while nodes keep the sense line low; the status to fail with, or 0.
-int32_t AssignAddresses() {
+int32_t JvsLink::AssignAddresses() {
   LinkState& link = Link();
   int address = 1;
   for (;;) {
     const uint8_t command[2] = {0xF1, static_cast<uint8_t>(address)};
     if (Ask(kJvsBroadcast, command, 2) < 0) return kJvsLinkCommFailure;
     ++address;
-    if (JvsLink::GetSense() != 0) break;
+    if (GetSense() != 0) break;
     if (address > 31) return kJvsLinkTooManyNodes;
   }
   link.nodeCount.store(address);
   return 0;
 }
 
-void StoreNodeReply(JvsNodeInfo& node, uint8_t command, const uint8_t* reply, int count) {
-  const uint8_t* data = reply + 2;
-  const int length = count - 2;
-  switch (command) {
-    case 0x10: {
-      int text = length < 255 ? length : 255;
-      std::memcpy(node.identification, data, static_cast<size_t>(text));
-      node.identification[text] = '\0';
-      break;
-    }
-    case 0x11: node.commandRevision = length > 0 ? data[0] : 0; break;
-    case 0x12: node.jvsRevision = length > 0 ? data[0] : 0; break;
-    case 0x13: node.commVersion = length > 0 ? data[0] : 0; break;
-    case 0x14:
-      std::memset(node.features, 0, sizeof node.features);
-      for (int at = 0; at + 4 <= length; at += 4) {
-        const uint8_t code = data[at];
-        if (code >= 1 && code <= 31) std::memcpy(&node.features[code], data + at, 4);
-      }
-      break;
-    default: break;
-  }
-}
-
-bool QueryNodes() {
+bool JvsLink::QueryNodes() {
   LinkState& link = Link();
   static const uint8_t kQueries[] = {0x10, 0x11, 0x12, 0x13, 0x14};
   for (uint8_t command : kQueries) {
@@ -207,30 +238,7 @@ bool QueryNodes() {
   return true;
 }
 
-// Hands every queued command of the node its part of the reply.
-void ReportReplies(int node, int count) {
-  LinkState& link = Link();
-  if (link.callback == nullptr) return;
-  const JvsCommandQueue& queue = link.queues[node];
-  int position = 1;
-  for (int k = 0; k < queue.count; ++k) {
-    int used = link.callback(node, queue.Command(k), link.reply + position, count - position);
-    if (used < 0) break;
-    position += used;
-    if (position > count) position = count;
-  }
-}
-
-bool WaitForRequest() {
-  LinkState& link = Link();
-  for (;;) {
-    if (link.stop.load()) return false;
-    if (JvsLink::GetStatus() == kJvsLinkRequested) return true;
-    platform::Sleep(1);
-  }
-}
-
-uint32_t ExchangeThread(void*) {
+uint32_t JvsLink::ExchangeThread(void*) {
   LinkState& link = Link();
   SetStatus(kJvsLinkStarting);
   link.nodeCount.store(0);
@@ -261,25 +269,12 @@ uint32_t ExchangeThread(void*) {
   return 0;
 }
 
-// Waits until the link is idle; false when it reports a failure instead.
-bool WaitIdle() {
-  for (;;) {
-    int32_t status = JvsLink::GetStatus();
-    if (status == kJvsLinkIdle) return true;
-    if (status < 0) return false;
-    platform::Sleep(1);
-  }
-}
-
-}  // namespace
-
 int JvsLink::Open(const char* portName, JvsReportCallback callback) {
   LinkState& link = Link();
   if (link.open.load()) return 0;
   link.wake.Reset();
   link.resume.Reset();
-  link.port = platform::OpenSerialPort(portName);
-  if (!link.port) return 0;
+  if (!OpenPort(portName)) return 0;
   link.callback = callback;
   link.open.store(true);
   SetStatus(kJvsLinkStarting);
@@ -292,6 +287,16 @@ int JvsLink::Open(const char* portName, JvsReportCallback callback) {
   link.thread.Resume();
   return 1;
 }
+
+// The port behind the name, at 115200 8N1 with RTS driven by the link.
+bool JvsLink::OpenPort(const char* portName) {
+  LinkState& link = Link();
+  if (link.port) return false;
+  link.port = platform::OpenSerialPort(portName);
+  return link.port != nullptr;
+}
+
+int JvsLink::EscapeByte(uint8_t value, uint8_t* out) { return EscapeJvsByte(value, out); }
 
 void JvsLink::Close() {
   LinkState& link = Link();

@@ -52,7 +52,24 @@ class JvsLink {
   static int GetSense();
   static void SetRts(bool on);
 
+  // The escaped form of a byte after the sync (one or two bytes); the count written.
+  static int EscapeByte(uint8_t value, uint8_t* out);
+
   // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms), and
   // how long a reply may keep the line silent (20 ms; tests on a busy machine allow more).
   static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs = 20);
+
+ private:
+  static bool OpenPort(const char* portName);
+  static uint32_t ExchangeThread(void* unused);
+  // Sends the frame of the queue for node value v; false when the queue holds nothing to send.
+  static bool SendFrame(uint8_t node);
+  // Reads the reply to the last frame; the data bytes received (status byte included), or -1.
+  static int ReadReply();
+  // One command to one node whose reply must be status 1 with report 1; the count, or -1.
+  static int Ask(uint8_t node, const uint8_t* command, int length);
+  static void ResetBus();
+  // Gives addresses while nodes keep the sense line low; the status to fail with, or 0.
+  static int32_t AssignAddresses();
+  static bool QueryNodes();
 };
