@@ -1,0 +1,3 @@
+#include "scene/SceneManagerBase.h"
+
+void SceneManagerBase::Release() { delete this; }

@@ -1,0 +1,74 @@
+#include "scene/SceneTable.h"
+
+#include "scene/SceneInterlude.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneTransition.h"
+
+namespace {
+
+// Each scene's factory takes its place here as the scene becomes part of the program.
+constexpr SceneFactory kSceneTable[kSceneTableSize] = {
+    nullptr,  // 0 BootTypeX
+    nullptr,  // 1 Warning
+    nullptr,  // 2 Copyright
+    nullptr,  // 3 LogoMorbek
+    nullptr,  // 4 LogoCri
+    nullptr,  // 5 Opening
+    nullptr,  // 6 Title
+    nullptr,  // 7 DemoBattleEvent
+    nullptr,  // 8 LocalRankingEvent
+    nullptr,  // 9 NesysRankingEvent
+    nullptr,  // 10 NesysNews
+    nullptr,  // 11 ModeSelect
+    nullptr,  // 12 ArcadeFlow
+    nullptr,  // 13 ArcadeSelect
+    nullptr,  // 14 ArcadeLoading
+    nullptr,  // 15 ArcadeBattle
+    nullptr,  // 16 TrialFlow
+    nullptr,  // 17 TrialSelect
+    nullptr,  // 18 TrialLoading
+    nullptr,  // 19 TrialBattle
+    nullptr,  // 20 Trial Result
+    nullptr,  // 21 EventFlow
+    nullptr,  // 22 EventSelect
+    nullptr,  // 23 EventLoading
+    nullptr,  // 24 EventBattle
+    nullptr,  // 25 Event Result
+    nullptr,  // 26 VersusFlow
+    nullptr,  // 27 VersusSelect
+    nullptr,  // 28 VersusLoading
+    nullptr,  // 29 VersusBattle
+    nullptr,  // 30 ThanksPage
+    nullptr,  // 31 Ending
+    nullptr,  // 32 EndRoll
+    nullptr,  // 33 GameOver
+    // 34 to 44: no scene.
+};
+
+// An object the manager refuses (or that could not be allocated) is not kept.
+int32_t InstallTransition(SceneManager& manager, int32_t index, SceneTransition* transition) {
+  if (manager.SetTransition(index, transition) != 0) return 1;
+  delete transition;
+  return 0;
+}
+
+int32_t InstallInterlude(SceneManager& manager, int32_t index, SceneInterlude* interlude) {
+  if (manager.SetInterlude(index, interlude) != 0) return 1;
+  delete interlude;
+  return 0;
+}
+
+}  // namespace
+
+const SceneFactory* GetSceneTable() { return kSceneTable; }
+
+int32_t InstallSceneTransitions(SceneManager& manager) {
+  int32_t installed = 0;
+  installed += InstallTransition(manager, 0, new CutTransition);
+  installed += InstallTransition(manager, 1, new FadeBlackTransition);
+  installed += InstallTransition(manager, 2, new FadeWhiteTransition);
+  installed += InstallTransition(manager, 3, new FadeBlackSoundTransition);
+  installed += InstallTransition(manager, 4, new FadeWhiteSoundTransition);
+  installed += InstallInterlude(manager, 0, new BlackInterlude);
+  return installed == 6 ? 1 : 0;
+}
