@@ -45,6 +45,10 @@ int queueCount = 0;
 bool quitPosted = false;
 int32_t quitCode = 0;
 uintptr_t instanceHandle = 0;
+// SDL windows of destroyed windows that a graphics context was still current on. The device is
+// released after its window on shut-down, and it needs the context until then, so such a window
+// is only hidden and goes once no context is current on it any more.
+SDL_Window* retiredWindows[kMaxWindows] = {};
 uint32_t videoStarts = 0;  // counts the times video came up for a window
 
 bool SameName(const char16_t* a, const char16_t* b) {
@@ -168,8 +172,35 @@ void PollBeacons() {
   }
 }
 
+// Destroys an SDL window and gives its video start back, or retires it while a context is current
+// on it.
+void DestroyOrRetire(WindowHandle window) {
+  SDL_Window* sdlWindow = SdlWindowOf(window);
+  if (SDL_GL_GetCurrentWindow() == sdlWindow) {
+    for (SDL_Window*& slot : retiredWindows) {
+      if (slot == nullptr) {
+        SDL_HideWindow(sdlWindow);
+        slot = sdlWindow;
+        return;
+      }
+    }
+  }
+  DestroyGameWindow(window);
+  StopVideo();
+}
+
+void SweepRetiredWindows() {
+  for (SDL_Window*& slot : retiredWindows) {
+    if (slot == nullptr || SDL_GL_GetCurrentWindow() == slot) continue;
+    DestroyGameWindow(WindowHandleOf(slot));
+    StopVideo();
+    slot = nullptr;
+  }
+}
+
 void PumpSystemEvents() {
   PollBeacons();
+  SweepRetiredWindows();
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) TranslateSdlEvent(event);
@@ -213,6 +244,7 @@ WindowHandle CreateWindow(const char16_t* className, const char16_t* title, uint
     if (candidate.handle == 0 && record == nullptr) record = &candidate;
   }
   if (record == nullptr) return 0;
+  SweepRetiredWindows();
   const char16_t* titleText = title != nullptr ? title : u"";
   if (!CopyName(record->title, titleText)) return 0;
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) ++videoStarts;
@@ -239,8 +271,7 @@ bool DestroyWindow(WindowHandle window) {
   record->beacon.Close();
   record->handle = 0;
   record->classIndex = -1;
-  DestroyGameWindow(window);
-  StopVideo();
+  DestroyOrRetire(window);
   return true;
 }
 

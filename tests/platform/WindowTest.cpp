@@ -157,3 +157,21 @@ TEST_F(Window, AnotherProcessFindsTheWindowAndAsksItToComeForward) {
   }
   EXPECT_TRUE(capture.Contains("another instance asked to raise the window"));
 }
+
+TEST_F(Window, WindowUnderACurrentContextOutlivesItsDestructionUntilTheContextGoes) {
+  SDL_Window* sdlWindow = platform::SdlWindowOf(window_);
+  const uint32_t id = SDL_GetWindowID(sdlWindow);
+  SDL_GLContext context = SDL_GL_CreateContext(sdlWindow);
+  if (context == nullptr) GTEST_SKIP() << "no OpenGL here: " << SDL_GetError();
+  ASSERT_EQ(SDL_GL_MakeCurrent(sdlWindow, context), 0);
+  ASSERT_TRUE(platform::DestroyWindow(window_));
+  EXPECT_EQ(platform::FindWindow(kClass), 0u);
+  // The device still draws its last calls through the context: the surface must stay.
+  EXPECT_EQ(SDL_GetWindowFromID(id), sdlWindow);
+  EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN);
+  Drain();
+  EXPECT_EQ(SDL_GetWindowFromID(id), sdlWindow);
+  SDL_GL_DeleteContext(context);
+  Drain();
+  EXPECT_EQ(SDL_GetWindowFromID(id), nullptr);
+}
