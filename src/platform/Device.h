@@ -33,6 +33,24 @@ constexpr uint32_t kFmtIndex16 = 101;
 constexpr uint32_t kFmtG16R16F = 112;
 constexpr uint32_t kFmtA16B16G16R16F = 113;
 constexpr uint32_t kFmtR32F = 114;
+constexpr uint32_t kFmtDxt1 = 0x31545844;  // the FourCC codes "DXT1", "DXT3", "DXT5"
+constexpr uint32_t kFmtDxt3 = 0x33545844;
+constexpr uint32_t kFmtDxt5 = 0x35545844;
+
+// Memory pools of resources: managed ones survive a device reset, default ones do not.
+constexpr uint32_t kPoolDefault = 0;
+constexpr uint32_t kPoolManaged = 1;
+
+// Faces of a cube texture.
+constexpr uint32_t kCubeFacePositiveX = 0;
+constexpr uint32_t kCubeFaceCount = 6;
+
+// The size and format of one level of a texture.
+struct SurfaceDesc {
+  uint32_t format;
+  uint32_t width;
+  uint32_t height;
+};
 
 // Transform states of SetTransform.
 constexpr uint32_t kTransformView = 2;
@@ -109,6 +127,32 @@ class Device {
   virtual HResult SetRenderTarget(uint32_t index, ObjectId surface) = 0;
   virtual HResult SetDepthStencilSurface(ObjectId surface) = 0;
   virtual void ReleaseObject(ObjectId object) = 0;
+
+  // Textures. A device without texture support reports kD3dErrNotAvailable. Levels 0 means the
+  // whole mip chain. UpdateTextureLevel fills one whole level (of one face of a cube texture):
+  // rows of width * 4 bytes for the 32-bit formats (B, G, R, A in memory), 4 x 4 blocks for the
+  // DXT formats; it stands in for locking the level, copying and unlocking.
+  virtual HResult CreateTexture(uint32_t /*width*/, uint32_t /*height*/, uint32_t /*levels*/,
+                                uint32_t /*usage*/, uint32_t /*format*/, uint32_t /*pool*/,
+                                ObjectId* texture) {
+    *texture = 0;
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult CreateCubeTexture(uint32_t /*edge*/, uint32_t /*levels*/, uint32_t /*usage*/,
+                                    uint32_t /*format*/, uint32_t /*pool*/, ObjectId* texture) {
+    *texture = 0;
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult UpdateTextureLevel(ObjectId /*texture*/, uint32_t /*face*/, uint32_t /*level*/,
+                                     const void* /*data*/, uint32_t /*size*/) {
+    return kD3dErrNotAvailable;
+  }
+  // Level 0 of a cube texture is described by face +X.
+  virtual HResult GetLevelDesc(ObjectId /*texture*/, uint32_t /*level*/, SurfaceDesc* /*desc*/) {
+    return kD3dErrNotAvailable;
+  }
+  // One more reference on an object, which ReleaseObject drops again.
+  virtual void AddRefObject(ObjectId /*object*/) {}
 
   // State.
   virtual HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color,

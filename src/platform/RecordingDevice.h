@@ -73,6 +73,21 @@ class ResultScript {
   std::deque<HResult> queue_;
 };
 
+// A texture the recording device holds: its description and the bytes each level was given.
+struct RecordedTexture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t levels = 0;
+  uint32_t usage = 0;
+  uint32_t format = 0;
+  uint32_t pool = 0;
+  bool cube = false;
+  std::map<std::pair<uint32_t, uint32_t>, std::vector<uint8_t>> levelData;  // (face, level)
+
+  // The bytes of a level, or null when it was never filled.
+  const std::vector<uint8_t>* Level(uint32_t face, uint32_t level) const;
+};
+
 class RecordingDevice;
 
 // An effect whose calls go into the device's log; Begin reports `passes` passes.
@@ -117,6 +132,12 @@ class RecordingDevice : public Device {
   int32_t ReferenceCount(ObjectId object) const;
   void RegisterEffect(ObjectId id, Effect* effect) { effects_[id] = effect; }
 
+  // Textures alive on the device (a texture goes when its last reference is released), and the
+  // results CreateTexture and CreateCubeTexture give, call by call (kD3dOk once it runs dry).
+  const RecordedTexture* FindTexture(ObjectId texture) const;
+  size_t TextureCount() const { return textures_.size(); }
+  ResultScript createTextureResults;
+
   // Capabilities GetDeviceCaps reports.
   DeviceCaps caps;
 
@@ -144,6 +165,14 @@ class RecordingDevice : public Device {
   HResult SetRenderTarget(uint32_t index, ObjectId surface) override;
   HResult SetDepthStencilSurface(ObjectId surface) override;
   void ReleaseObject(ObjectId object) override;
+  HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                        uint32_t format, uint32_t pool, ObjectId* texture) override;
+  HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                            uint32_t pool, ObjectId* texture) override;
+  HResult UpdateTextureLevel(ObjectId texture, uint32_t face, uint32_t level, const void* data,
+                             uint32_t size) override;
+  HResult GetLevelDesc(ObjectId texture, uint32_t level, SurfaceDesc* desc) override;
+  void AddRefObject(ObjectId object) override;
   HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
                 uint32_t stencil) override;
   HResult SetViewport(const Viewport& viewport) override;
@@ -207,6 +236,7 @@ class RecordingDevice : public Device {
   DeviceBindings bindings_;
   std::map<ObjectId, int32_t> references_;
   std::map<ObjectId, Effect*> effects_;
+  std::map<ObjectId, RecordedTexture> textures_;
   ObjectId nextObject_ = kAutoDepthStencil + 1;
   bool lost_ = false;
 };
