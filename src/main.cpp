@@ -11,6 +11,7 @@
 #include "framework/Application.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/LaunchSettings.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 
 namespace {
@@ -55,6 +56,8 @@ bool ReadSettings(int argc, char** argv) {
                  error.c_str());
     return false;
   }
+  // A message box waits for the player only in a windowed run; headless runs go on.
+  platform::SetInteractiveMessageBoxes(!settings.headless);
   return true;
 }
 

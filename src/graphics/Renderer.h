@@ -5,6 +5,7 @@
 
 #include "core/Result.h"
 #include "graphics/RenderCore.h"
+#include "platform/Device.h"
 
 class Renderer {
  public:
@@ -26,6 +27,9 @@ class Renderer {
   uint32_t meshDrawCount = 0;  // model mesh draws of this frame
   uint32_t deviceResetCount = 0;
   uint32_t deviceLostCount = 0;
+  // The device that resources are created on; set by the service layer once the device exists
+  // (null before and in tests that record only).
+  platform::Device* device = nullptr;
 
  private:
   Renderer() = default;

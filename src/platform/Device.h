@@ -96,6 +96,55 @@ struct PresentParameters {
   uint32_t autoDepthStencilFormat, flags, fullScreenRefreshRate, presentationInterval;
 };
 
+// ---- Buffers, surfaces, locking, shaders and vertex declarations ----
+// Usage bits of resource creation (the Direct3D 9 codes).
+constexpr uint32_t kUsageRenderTarget = 0x1;
+constexpr uint32_t kUsageWriteOnly = 0x8;
+constexpr uint32_t kUsageDynamic = 0x200;
+constexpr uint32_t kMultisampleNone = 0;
+// A level count of 0 asks for the full mip chain.
+constexpr uint32_t kFullMipChain = 0;
+// Lock flags.
+constexpr uint32_t kLockReadOnly = 0x10;
+constexpr uint32_t kLockDiscard = 0x2000;
+
+struct LockedRect {
+  int32_t pitch;  // bytes from one row to the next
+  void* bits;
+};
+
+// One element of a vertex declaration (the 8-byte Direct3D 9 layout); a list ends with
+// kVertexElementEnd.
+struct VertexElement {
+  uint16_t stream;
+  uint16_t offset;
+  uint8_t type;
+  uint8_t method;
+  uint8_t usage;
+  uint8_t usageIndex;
+};
+static_assert(sizeof(VertexElement) == 8);
+
+// Element types.
+constexpr uint8_t kDeclTypeFloat1 = 0;
+constexpr uint8_t kDeclTypeFloat2 = 1;
+constexpr uint8_t kDeclTypeFloat3 = 2;
+constexpr uint8_t kDeclTypeFloat4 = 3;
+constexpr uint8_t kDeclTypeColor = 4;   // packed 0xAARRGGBB, read as normalised (r, g, b, a)
+constexpr uint8_t kDeclTypeUbyte4 = 5;  // four bytes read as 0..255 floats
+constexpr uint8_t kDeclTypeUnused = 17;
+// Element usages (semantics).
+constexpr uint8_t kDeclUsagePosition = 0;
+constexpr uint8_t kDeclUsageBlendWeight = 1;
+constexpr uint8_t kDeclUsageBlendIndices = 2;
+constexpr uint8_t kDeclUsageNormal = 3;
+constexpr uint8_t kDeclUsageTexCoord = 5;
+constexpr uint8_t kDeclUsageTangent = 6;
+constexpr uint8_t kDeclUsageBinormal = 7;
+constexpr uint8_t kDeclUsageColor = 10;
+constexpr uint8_t kDeclMethodDefault = 0;
+constexpr VertexElement kVertexElementEnd = {0xFF, 0, kDeclTypeUnused, 0, 0, 0};
+
 // The effect interface that command 0x22 plays. Nothing in this system creates effects; the
 // device resolves an id to one, or to null.
 class Effect {
@@ -195,6 +244,64 @@ class Device {
                                          const uint16_t* indices, const void* vertices,
                                          uint32_t stride) = 0;
   virtual Effect* LookupEffect(ObjectId effect) = 0;
+
+  // ---- Buffers, surfaces, locking, shaders and vertex declarations ----
+  // Creation gives the caller one reference, which ReleaseObject drops. A device without the
+  // call reports kD3dErrNotAvailable.
+  virtual HResult CreateVertexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*fvf*/,
+                                     uint32_t /*pool*/, ObjectId* buffer) {
+    *buffer = 0;
+    return kD3dErrNotAvailable;
+  }
+  // format: kFmtIndex16.
+  virtual HResult CreateIndexBuffer(uint32_t /*length*/, uint32_t /*usage*/, uint32_t /*format*/,
+                                    uint32_t /*pool*/, ObjectId* buffer) {
+    *buffer = 0;
+    return kD3dErrNotAvailable;
+  }
+  // Offset 0 and size 0 lock the whole buffer.
+  virtual HResult LockBuffer(ObjectId /*buffer*/, uint32_t /*offset*/, uint32_t /*size*/,
+                             void** data, uint32_t /*flags*/) {
+    *data = nullptr;
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult UnlockBuffer(ObjectId /*buffer*/) { return kD3dErrNotAvailable; }
+  virtual uint32_t GetLevelCount(ObjectId /*texture*/) { return 0; }
+  // The surface of one level of a texture, with one more reference for the caller.
+  virtual HResult GetSurfaceLevel(ObjectId /*texture*/, uint32_t /*level*/, ObjectId* surface) {
+    *surface = 0;
+    return kD3dErrNotAvailable;
+  }
+  // Locks one level of a 2D texture for writing (render targets cannot be locked).
+  virtual HResult LockRect(ObjectId /*texture*/, uint32_t /*level*/, LockedRect* locked,
+                           uint32_t /*flags*/) {
+    *locked = LockedRect{0, nullptr};
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult UnlockRect(ObjectId /*texture*/, uint32_t /*level*/) {
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult CreateDepthStencilSurface(uint32_t /*width*/, uint32_t /*height*/,
+                                            uint32_t /*format*/, uint32_t /*multiSample*/,
+                                            uint32_t /*multiSampleQuality*/, int32_t /*discard*/,
+                                            ObjectId* surface) {
+    *surface = 0;
+    return kD3dErrNotAvailable;
+  }
+  // From a compiled shader blob (platform/ShaderBlob.h) of size bytes.
+  virtual HResult CreateVertexShader(const void* /*code*/, uint32_t /*size*/, ObjectId* shader) {
+    *shader = 0;
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult CreatePixelShader(const void* /*code*/, uint32_t /*size*/, ObjectId* shader) {
+    *shader = 0;
+    return kD3dErrNotAvailable;
+  }
+  virtual HResult CreateVertexDeclaration(const VertexElement* /*elements*/,
+                                          ObjectId* declaration) {
+    *declaration = 0;
+    return kD3dErrNotAvailable;
+  }
 };
 
 }  // namespace platform

@@ -213,6 +213,7 @@ HResult RecordingDevice::Reset(const PresentParameters& params) {
   Record("Reset", {U(params.backBufferWidth), U(params.backBufferHeight)});
   const HResult result = resetResults.Next(kD3dOk);
   if (result != kD3dOk) return result;
+  if (checkResetResources && LiveDefaultPoolResources() > 0) return kD3dErrInvalidCall;
   lost_ = false;
   ++resetCount;
   lastResetParameters = params;

@@ -12,6 +12,7 @@
 
 #include "platform/Device.h"
 #include "platform/RenderStates.h"
+#include "platform/ShaderBlob.h"
 
 namespace platform {
 
@@ -86,6 +87,35 @@ struct RecordedTexture {
 
   // The bytes of a level, or null when it was never filled.
   const std::vector<uint8_t>* Level(uint32_t face, uint32_t level) const;
+};
+
+// ---- Buffers, surfaces, shaders and declarations ----
+enum class RecordedKind {
+  kVertexBuffer,
+  kIndexBuffer,
+  kSurface,       // a level of a texture
+  kDepthSurface,  // made by CreateDepthStencilSurface
+  kVertexShader,
+  kPixelShader,
+  kDeclaration,
+};
+
+// What the recording device keeps of such a resource, so tests can read it back.
+struct RecordedResource {
+  RecordedResource() = default;
+  explicit RecordedResource(RecordedKind created) : kind(created) {}
+  RecordedKind kind = RecordedKind::kVertexBuffer;
+  uint32_t usage = 0;
+  uint32_t format = 0;
+  uint32_t pool = 0;
+  uint32_t width = 0;  // surfaces; buffers: their length
+  uint32_t height = 0;
+  std::vector<uint8_t> bytes;           // buffers
+  bool locked = false;
+  ObjectId texture = 0;                 // surfaces of a texture: the texture and level
+  uint32_t level = 0;
+  std::string shaderText;               // shaders: the GLSL text of the blob
+  std::vector<VertexElement> elements;  // declarations, without the end marker
 };
 
 class RecordingDevice;
@@ -209,6 +239,46 @@ class RecordingDevice : public Device {
                                  const void* vertices, uint32_t stride) override;
   Effect* LookupEffect(ObjectId effect) override;
 
+  // ---- Buffers, surfaces, locking, shaders and declarations ----
+  HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                             ObjectId* buffer) override;
+  HResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                            ObjectId* buffer) override;
+  HResult LockBuffer(ObjectId buffer, uint32_t offset, uint32_t size, void** data,
+                     uint32_t flags) override;
+  HResult UnlockBuffer(ObjectId buffer) override;
+  uint32_t GetLevelCount(ObjectId texture) override;
+  HResult GetSurfaceLevel(ObjectId texture, uint32_t level, ObjectId* surface) override;
+  HResult LockRect(ObjectId texture, uint32_t level, LockedRect* locked, uint32_t flags) override;
+  HResult UnlockRect(ObjectId texture, uint32_t level) override;
+  HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                    uint32_t multiSample, uint32_t multiSampleQuality,
+                                    int32_t discard, ObjectId* surface) override;
+  HResult CreateVertexShader(const void* code, uint32_t size, ObjectId* shader) override;
+  HResult CreatePixelShader(const void* code, uint32_t size, ObjectId* shader) override;
+  HResult CreateVertexDeclaration(const VertexElement* elements, ObjectId* declaration) override;
+
+  // Scripted failures (kD3dOk once a queue runs dry).
+  ResultScript createVertexBufferResults;
+  ResultScript createIndexBufferResults;
+  ResultScript lockBufferResults;
+  ResultScript getSurfaceLevelResults;
+  ResultScript lockRectResults;
+  ResultScript createDepthStencilSurfaceResults;
+  ResultScript createVertexShaderResults;
+  ResultScript createPixelShaderResults;
+  ResultScript createVertexDeclarationResults;
+  // As Direct3D, Reset fails while resources of the default pool live; tests of other matters
+  // can turn the check off.
+  bool checkResetResources = true;
+
+  // Read-back: null for an id that names no live resource of these kinds.
+  const RecordedResource* Resource(ObjectId object) const;
+  const std::vector<uint8_t>* BufferBytes(ObjectId buffer) const;
+  // Resources that a reset would lose and that still have references (textures included).
+  size_t LiveDefaultPoolResources() const;
+  size_t LiveResources(RecordedKind kind) const;
+
  private:
   // One logged argument and how to show it.
   struct Arg {
@@ -231,6 +301,19 @@ class RecordingDevice : public Device {
   };
   HResult SetConstants(const char* name, uint32_t start, const void* data, uint32_t count,
                        const ConstantFile& file);
+
+  // ---- Buffers, surfaces, shaders and declarations ----
+  HResult NewResource(RecordedResource resource, ObjectId* object);
+  RecordedResource* FindResource(ObjectId object, RecordedKind kind);
+  RecordedResource* FindBuffer(ObjectId object);
+  HResult CreateBuffer(const char* name, RecordedKind kind, uint32_t length, uint32_t usage,
+                       uint32_t format, uint32_t pool, ResultScript& script, ObjectId* buffer);
+  HResult CreateShader(const char* name, RecordedKind kind, ShaderStage stage, const void* code,
+                       uint32_t size, ResultScript& script, ObjectId* shader);
+  bool IsLive(ObjectId object) const;
+  std::map<ObjectId, RecordedResource> resources_;
+  std::map<std::pair<ObjectId, uint32_t>, ObjectId> surfaces_;  // (texture, level) -> surface
+  std::map<std::pair<ObjectId, uint32_t>, bool> lockedLevels_;  // (texture, level) locked
 
   std::vector<DeviceCall> calls_;
   DeviceBindings bindings_;
