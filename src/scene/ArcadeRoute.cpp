@@ -58,7 +58,10 @@ void ArcadeRoute::Advance(const BattlePlayerRecord& record, int32_t stayFlag) {
   if (done != 0) return;
   if (kind == kRouteArcade) InsertRival(record);
   if (stayFlag != 0) return;
-  for (int32_t i = current + 1; i < BattleCount(); ++i) {
+  // A damaged position: before the battles looks from the first one, past them finds none.
+  int32_t first = current < 0 ? 0 : current + 1;
+  if (current >= kRouteMaxBattles) first = kRouteMaxBattles;
+  for (int32_t i = first; i < BattleCount(); ++i) {
     if (battles[i].skip == 0) {
       current = i;
       return;

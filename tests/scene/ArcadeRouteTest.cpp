@@ -71,6 +71,15 @@ TEST_F(ArcadeRouteTest, AdvanceSkipsClosedBattlesAndEndsTheRoute) {
   route.Advance(record, 1);  // stay
   EXPECT_EQ(route.current, 7);
   EXPECT_EQ(route.done, 0);
+
+  // Damaged positions from another cabinet stay inside the battles.
+  route.current = -5;
+  route.Advance(record, 0);
+  EXPECT_EQ(route.current, 0);
+  route.current = 0x7FFFFFFF;
+  route.Advance(record, 0);
+  EXPECT_EQ(route.done, 1);
+  EXPECT_EQ(route.CurrentBattle(), nullptr);
 }
 
 TEST_F(ArcadeRouteTest, TheBonusBattleFollowsTheRecordAndTheCpuRounds) {
