@@ -59,8 +59,9 @@ void ArcadeRoute::Advance(const BattlePlayerRecord& record, int32_t stayFlag) {
   if (kind == kRouteArcade) InsertRival(record);
   if (stayFlag != 0) return;
   // A damaged position: before the battles looks from the first one, past them finds none.
-  int32_t first = current < 0 ? 0 : current + 1;
-  if (current >= kRouteMaxBattles) first = kRouteMaxBattles;
+  int32_t first = kRouteMaxBattles;
+  if (current < 0) first = 0;
+  if (current >= 0 && current < kRouteMaxBattles) first = current + 1;
   for (int32_t i = first; i < BattleCount(); ++i) {
     if (battles[i].skip == 0) {
       current = i;
