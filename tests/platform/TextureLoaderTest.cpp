@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "platform/RecordingDevice.h"
 #include "platform/TextureLoader.h"
 #include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/PngWriter.h"
 
 using datagen::Bytes;
 using datagen::DdsSpec;
@@ -42,28 +42,6 @@ uint32_t PixelAt(const std::vector<uint8_t>& level, uint32_t width, uint32_t x, 
   uint32_t pixel;
   std::memcpy(&pixel, level.data() + (size_t{y} * width + x) * 4, 4);
   return pixel;
-}
-
-Bytes EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool alpha) {
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = width;
-  image.height = height;
-  image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-  std::vector<uint8_t> rows;
-  for (uint32_t pixel : argb) {
-    rows.push_back(static_cast<uint8_t>(pixel));
-    rows.push_back(static_cast<uint8_t>(pixel >> 8));
-    rows.push_back(static_cast<uint8_t>(pixel >> 16));
-    if (alpha) rows.push_back(static_cast<uint8_t>(pixel >> 24));
-  }
-  png_alloc_size_t size = 0;
-  png_image_write_to_memory(&image, nullptr, &size, 0, rows.data(), 0, nullptr);
-  Bytes out(size);
-  png_image_write_to_memory(&image, out.data(), &size, 0, rows.data(), 0, nullptr);
-  out.resize(size);
-  return out;
 }
 
 Bytes EncodeJpeg(uint32_t width, uint32_t height, uint8_t grey) {
@@ -196,7 +174,7 @@ TEST(TextureLoader, ReadsPngAndJpeg) {
   RecordingDevice device;
   const std::vector<uint32_t> pixels = {0x80102030, 0xFF405060, 0x00708090, 0xFFA0B0C0,
                                         0xFF000000, 0xFFFFFFFF};
-  const Loaded png = Load(device, EncodePng(3, 2, pixels, true), kD3dxDefaultNonPow2,
+  const Loaded png = Load(device, datagen::WritePng(3, 2, pixels, true), kD3dxDefaultNonPow2,
                           kD3dxDefaultNonPow2);
   ASSERT_EQ(png.result, kD3dOk);
   EXPECT_EQ(png.record->format, kFmtA8R8G8B8);
@@ -204,7 +182,7 @@ TEST(TextureLoader, ReadsPngAndJpeg) {
   EXPECT_EQ(PixelAt(*png.record->Level(0, 0), 3, 0, 0), 0x80102030u);
   EXPECT_EQ(PixelAt(*png.record->Level(0, 0), 3, 2, 1), 0xFFFFFFFFu);
 
-  const Loaded opaque = Load(device, EncodePng(3, 2, pixels, false));
+  const Loaded opaque = Load(device, datagen::WritePng(3, 2, pixels, false));
   ASSERT_EQ(opaque.result, kD3dOk);
   EXPECT_EQ(opaque.record->format, kFmtX8R8G8B8);
   EXPECT_EQ(opaque.record->width, 4u);
