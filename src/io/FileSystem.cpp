@@ -259,8 +259,9 @@ void FileSystem::ProcessCommands() {
     Command* next = command->next;
     FileRequest* request = command->request;
     if (command->kind == kClose) {
-      if (request->file_.load(std::memory_order_relaxed) != nullptr) ReleaseFile(request);
+      // Out of the service list first, so that a progress update never reads a closing file.
       Unlink(request);
+      if (request->file_.load(std::memory_order_relaxed) != nullptr) ReleaseFile(request);
       GiveBackRequest(request);
     } else {
       // The open sizes the file; its handle is opened again when the request is served.
