@@ -1,0 +1,33 @@
+#pragma once
+// Battle module 6: sound effects on six channels, the battle music and the narration queue.
+#include <cstdint>
+
+#include "battle/BattleModule.h"
+#include "core/Vec4.h"
+
+// {serial, mixer voice, channel}; all bytes 0xFF when nothing was started.
+using BattleSoundHandle = uint32_t;
+constexpr BattleSoundHandle kEmptySoundHandle = 0xFFFFFFFFu;
+
+// The cue sheet of the battle's common sounds.
+constexpr int32_t kSystemSoundSheet = 5;
+// Play flag: stop the slot's sound before starting.
+constexpr int32_t kSoundFlagStopFirst = 2;
+
+class BattleSoundManager : public BattleModule {
+ public:
+  // Low two bits: 1 pauses voices, 2 halves categories; the music is halved while either is set.
+  virtual void SetPauseState(uint32_t word) = 0;
+  virtual BattleSoundHandle PlaySound(BattleSoundHandle* out, int32_t channel, int32_t sheet,
+                                      int32_t cue, int32_t flags, const Vec4* position) = 0;
+  virtual void StopAllSounds() = 0;
+  virtual void PlayBgm(int32_t startCue) = 0;
+  virtual void StopBgm() = 0;
+  // The music layer; it lasts only while requested every frame.
+  virtual void RequestBgmLayer(int32_t layer, int32_t force) = 0;
+  virtual float GetBgmVolume() = 0;
+  virtual void SetBgmVolume(float volume) = 0;
+  virtual void FadeBgm(float from, float to, float startTime, float duration, int32_t stop) = 0;
+  // 0 without narration or for a line above 20, else 1.
+  virtual int32_t QueueNarration(int32_t line, int32_t side, int32_t variant) = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Battle module 4: the battle camera. The battle system reads its active camera.
+#include <cstdint>
+
+#include "battle/BattleModule.h"
+#include "core/Vec4.h"
+
+class Camera;
+struct Mat44;
+
+class CameraManager : public BattleModule {
+ public:
+  virtual Camera* GetCamera() = 0;
+  virtual const Mat44* GetViewProjection() = 0;
+  // Eye and interest of the active camera (the entrance focus and the freeze focus use their
+  // distance).
+  virtual void GetEyeAndInterest(Vec4* eye, Vec4* interest) = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The operations of a battle character that the battle system, the round judge and the round flow
+// use. The character module's own character implements them; the battle reaches a character only
+// through this table.
+#include <cstdint>
+
+#include "core/Fixed.h"
+#include "core/Vec4.h"
+
+constexpr int32_t kCharacterPointCount = 39;
+constexpr int32_t kPointReference = 25;      // distances and the spread of the characters
+constexpr int32_t kPointCameraDistance = 30;  // camera distance and close-up point
+
+// Action-state kinds the flow waits for.
+constexpr int32_t kStateNeutral = 0;
+constexpr int32_t kStateDown = 19;
+constexpr int32_t kStateSequence = 24;
+
+// Flags of the move that finished a character.
+constexpr uint32_t kFinishFlagThrow = 0x10;
+constexpr uint32_t kFinishFlagSuper = 0x20;
+constexpr uint32_t kFinishFlagRevenge = 0x40;
+constexpr uint32_t kFinishFlag80 = 0x80;
+constexpr uint32_t kFinishFlag100 = 0x100;
+
+class Character {
+ public:
+  virtual ~Character() = default;
+
+  // World position of body point i (indices above 38 give point 0).
+  virtual const Vec4* GetPointPosition(int32_t point) = 0;
+  // The focus position kept inside the character (x and y are read).
+  virtual const Vec4* GetFocusPoint() = 0;
+
+  // Gauges, 16.16: current value, maximum and ratio (current / maximum), in the order of the
+  // setup's gauge pairs: vitality, recoverable vitality, super-combo, revenge, stun.
+  virtual void GetVitality(Fixed* out) = 0;
+  virtual void GetVitalityMax(Fixed* out) = 0;
+  virtual void GetVitalityRatio(Fixed* out) = 0;
+  virtual void GetRecoverableVitality(Fixed* out) = 0;
+  virtual void GetRecoverableVitalityMax(Fixed* out) = 0;
+  virtual void GetRecoverableVitalityRatio(Fixed* out) = 0;
+  virtual void GetSuperGauge(Fixed* out) = 0;
+  virtual void GetSuperGaugeMax(Fixed* out) = 0;
+  virtual void GetSuperGaugeRatio(Fixed* out) = 0;
+  virtual void GetRevengeGauge(Fixed* out) = 0;
+  virtual void GetRevengeGaugeMax(Fixed* out) = 0;
+  virtual void GetRevengeGaugeRatio(Fixed* out) = 0;
+  virtual void GetStun(Fixed* out) = 0;
+  virtual void GetStunMax(Fixed* out) = 0;
+  virtual void GetStunRatio(Fixed* out) = 0;
+
+  virtual int32_t GetStateKind() = 0;
+  // 1 when the state kind is 24 and the running scripted sequence has ended.
+  virtual int32_t IsSequenceOver() = 0;
+  virtual int32_t IsDefeated() = 0;
+  virtual uint32_t GetFinishFlags() = 0;
+  // Once per character when a round is finished.
+  virtual int32_t EndRound() = 0;
+  // Exempt from the screen-edge speed limit; skipped as first of the processing order.
+  virtual int32_t IsPushExempt() = 0;
+  // ANDed every frame into the battle's state flags.
+  virtual uint32_t GetFeatureMask() = 0;
+  // The player's option 41, or 0, every frame.
+  virtual void SetOptionFlag(int32_t value) = 0;
+  virtual int32_t IsInvisible() = 0;
+  virtual uint32_t GetStateWord() = 0;
+};
