@@ -393,14 +393,7 @@ Character* BattleSystem::GetCharacter(int32_t i) const {
   return characters ? characters->GetCharacter(i) : nullptr;
 }
 
-void BattleSystem::SetInputReaders(InputReader* reader0, InputReader* reader1) {
-  readers_[0] = reader0;
-  readers_[1] = reader1;
-}
-
-InputReader* BattleSystem::GetInputReader(int32_t i) const {
-  return (i == 0 || i == 1) ? readers_[i] : nullptr;
-}
+InputReader* BattleSystem::GetInputReader(int32_t i) const { return readers_.GetReader(i); }
 
 InputReader* BattleSystem::GetPlayerInputReader(int32_t player) const {
   const BattlePlayerSetup* setup = GetPlayerSetup(player);

@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "core/Result.h"
 #include "core/Vec4.h"
+#include "input/InputReader.h"
 #include "platform/Thread.h"
 
 class BattleEnvironment;
@@ -23,7 +24,6 @@ class BattleSetupBuilder;
 class Camera;
 class Character;
 class DeferredCreationQueue;
-class InputReader;
 class LightManager;
 class RoundJudge;
 class TaskList;
@@ -251,6 +251,9 @@ class BattleSystem {
   void StartMusic();
 
   // Round flow.
+  // Told of every phase change, the idle phase included (debug displays, tests); null for none.
+  using PhaseObserver = void (*)(int32_t phase);
+  void SetPhaseObserver(PhaseObserver observer) { phaseObserver_ = observer; }
   void SetPhase(int32_t phase);
   void UpdatePhase();
   void RefreshRoundSetup();
@@ -272,7 +275,10 @@ class BattleSystem {
   void CreateTaskLists();
   int32_t UpdateLoading();
   void AbortLoading();
+  void StartLoader();
   int32_t GetLoadStep() const { return loadStep_; }
+  // The loader's abort flag; the only word the loader thread shares with the main thread.
+  int32_t IsLoadingAborted() const { return loaderAbort_.load(); }
 
   // Neighbours. The environment is the game around the battle (null: standalone); module
   // factories build the modules on the loader thread (a null factory leaves the module absent);
@@ -282,7 +288,6 @@ class BattleSystem {
   void SetModuleFactory(int32_t index, BattleModuleFactory factory);
   void SetCreationQueues(DeferredCreationQueue* vertexBuffers, DeferredCreationQueue* indexBuffers,
                          DeferredCreationQueue* textures);
-  void SetInputReaders(InputReader* reader0, InputReader* reader1);
 
  private:
   BattleSystem();
@@ -460,12 +465,13 @@ class BattleSystem {
   uint32_t lastHaltState_ = 0;
   int32_t lastWord_ = 0;
 
-  InputReader* readers_[2] = {};
+  mutable InputReaderPair readers_;
 
   platform::Thread* loaderThread_ = nullptr;
   std::atomic<int32_t> loaderAbort_{0};
 
   BattleEnvironment* environment_ = nullptr;
+  PhaseObserver phaseObserver_ = nullptr;
   BattleModuleFactory factories_[kBattleModuleCount] = {};
   DeferredCreationQueue* queues_[3] = {};  // vertex buffers, index buffers, textures
 };

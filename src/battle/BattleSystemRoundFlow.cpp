@@ -60,6 +60,7 @@ void BattleSystem::SetPhase(int32_t phase) {
   phaseTimer_ = previousPhaseTimer_ = stepTimer_ = previousStepTimer_ = 0;
   step_ = 0;
   skipFlag_ = 0;
+  if (phaseObserver_ != nullptr) phaseObserver_(phase);
   if (phase >= kPhaseEntrance && phase <= kPhaseRoundResult) {
     enableFlag1_ = enableFlag2_ = 1;
   } else if (phase == kPhaseMatchWinner) {
@@ -70,7 +71,9 @@ void BattleSystem::SetPhase(int32_t phase) {
   } else if (phase != kPhaseIdle) {
     enableFlag1_ = enableFlag2_ = 0;
   }
-  if (phase >= 0 && phase < kPhaseCount && kPhaseInit[phase] != nullptr) (this->*kPhaseInit[phase])();
+  if (phase < 0 || phase >= kPhaseCount) return;
+  const PhaseHandler init = kPhaseInit[phase];
+  if (init != nullptr) (this->*init)();
 }
 
 void BattleSystem::UpdatePhase() {
@@ -78,9 +81,9 @@ void BattleSystem::UpdatePhase() {
   previousStepTimer_ = stepTimer_;
   phaseTimer_ += frameStep_;
   stepTimer_ += frameStep_;
-  if (phase_ >= 0 && phase_ < kPhaseCount && kPhaseUpdate[phase_] != nullptr) {
-    (this->*kPhaseUpdate[phase_])();
-  }
+  if (phase_ < 0 || phase_ >= kPhaseCount) return;
+  const PhaseHandler update = kPhaseUpdate[phase_];
+  if (update != nullptr) (this->*update)();
 }
 
 // True on exactly the frame the step timer's whole frames reach n since the last step change.
@@ -102,6 +105,7 @@ void BattleSystem::FinishBattle(int32_t outcome) {
   phase_ = kPhaseIdle;
   step_ = 0;
   phaseTimer_ = previousPhaseTimer_ = stepTimer_ = previousStepTimer_ = 0;
+  if (phaseObserver_ != nullptr) phaseObserver_(kPhaseIdle);
 }
 
 void BattleSystem::SendCharacterEvent(int32_t event, int32_t argument) {

@@ -23,6 +23,8 @@ class RleWordBuffer {
   // The value in force at a frame counted from 1 (0 and 1 both give the first value); past the
   // end, the last literal.
   uint32_t GetAt(int frame) const;
+  // Writes a pending run of equal values out as a run word (a recording that ends).
+  void FlushRun();
 
   int GetFramesPushed() const { return framesPushed_; }
   int GetWordsWritten() const { return wordsWritten_; }
@@ -30,7 +32,6 @@ class RleWordBuffer {
 
  private:
   bool Write(uint32_t word);
-  void FlushRun();
 
   uint32_t* words_ = nullptr;
   int32_t runLength_ = 0;  // 1 after allocation: runs are coded

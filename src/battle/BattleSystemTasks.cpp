@@ -1,0 +1,235 @@
+// Starting, restarting, stopping and ending a battle: the one-shot "SYS START", the system tasks
+// of the two battle lists, the screen fade of "SYS TRANS" and the pausing of the battle's tasks
+// while halt flags are raised.
+#include "battle/BattleEnvironment.h"
+#include "battle/BattleSoundManager.h"
+#include "battle/BattleSystem.h"
+#include "battle/HudManager.h"
+#include "battle/InputReplay.h"
+#include "battle/RoundJudge.h"
+#include "core/TaskHandle.h"
+#include "core/TaskList.h"
+#include "graphics/Renderer.h"
+
+namespace {
+
+// The data block of every system task.
+struct SystemTaskData {
+  BattleSystem* system;
+  int32_t kind;  // restart kind of "SYS START"
+};
+
+constexpr uint32_t kSystemGroup = 4;
+constexpr uint32_t kSysStartAttributes = 0x101;
+constexpr uint32_t kSystemAttributes = 0x100;
+// Tasks whose attribute has bit 0 stop while the battle is halted.
+constexpr uint32_t kPausableAttribute = 0x1;
+// Every module and system task carries an attribute bit of 0xff00.
+constexpr uint32_t kBattleTaskAttributes = 0xff00;
+
+SystemTaskData* DataOf(Task** handle) { return static_cast<SystemTaskData*>(GetTaskHandleData(handle)); }
+
+float ToFloat(Fixed v) { return static_cast<float>(v & 0xFFFF) * (1.0f / 65536.0f) + static_cast<float>(v >> 16); }
+
+}  // namespace
+
+void BattleSystem::RunUpdate() {
+  if (taskLists_[0] != nullptr) taskLists_[0]->Run();
+}
+
+void BattleSystem::RunRender() {
+  if (taskLists_[1] != nullptr) taskLists_[1]->Run();
+}
+
+// ---- start and restart ----
+
+void BattleSystem::Start() { ScheduleRestart(kRestartNewMatch); }
+
+// The restart runs from "SYS START" once the fade has covered the screen; later restarts (next
+// round, match restart) fade out first.
+void BattleSystem::ScheduleRestart(int32_t kind) {
+  TaskList* list = taskLists_[0];
+  if (list != nullptr) {
+    Task* handle = nullptr;
+    if (list->AddTask(&handle, kKeySysStart, kSystemGroup, kSysStartAttributes) != nullptr) {
+      list->SetTaskName(&handle, "SYS START");
+      list->SetTaskCallback(&handle, &BattleSystem::SysStartTask);
+      if (SystemTaskData* data = static_cast<SystemTaskData*>(list->GetTaskData(&handle))) {
+        *data = {this, kind};
+      }
+    }
+  }
+  previousPhase_ = phase_;
+  previousStep_ = step_;
+  phase_ = kPhaseIdle;
+  step_ = 0;
+  phaseTimer_ = previousPhaseTimer_ = stepTimer_ = previousStepTimer_ = 0;
+  if (phaseObserver_ != nullptr) phaseObserver_(kPhaseIdle);
+  if (kind != kRestartNewMatch) {
+    fadeState_ = 2;
+    fadeSpeed_ = kFadeSpeed;
+  }
+}
+
+void BattleSystem::SysStartTask(Task** handle) {
+  SystemTaskData* data = DataOf(handle);
+  if (data == nullptr || data->system->fadeState_ == 2) return;
+  const int32_t kind = data->kind;
+  BattleSystem* system = data->system;
+  ReleaseTaskHandle(handle);
+  system->Restart(kind);
+}
+
+void BattleSystem::Restart(int32_t kind) {
+  int32_t next = -1;
+  if (judge_ != nullptr) {
+    if (kind == kRestartNewMatch) {
+      judge_->Reset();
+      judge_->StartMatch();
+      judge_->StartRound();
+      next = kPhaseMatchStart;
+    } else if (kind == kRestartMatch) {
+      judge_->StartMatch();
+      judge_->StartRound();
+      next = kPhaseMatchRestart;
+    } else if (kind == kRestartNextRound) {
+      judge_->StartRound();
+      next = kPhaseRoundPass;
+    }
+    judge_->FillStartInfo(&startInfo_);
+  }
+  ResetState(false);
+  state_ = kBattleStarted;
+  if (kind == kRestartNewMatch) {
+    RegisterSystemTasks();
+    for (BattleModule* module : modules_) {
+      if (module != nullptr) module->Start(&startInfo_);
+    }
+  } else {
+    for (BattleModule* module : modules_) {
+      if (module != nullptr) module->Restart(&startInfo_);
+    }
+  }
+  SetPhase(next);
+}
+
+void BattleSystem::AddSystemTask(TaskList* list, uint32_t key, const char* name,
+                                 void (*callback)(Task**)) {
+  if (list == nullptr) return;
+  Task* handle = nullptr;
+  if (list->AddTask(&handle, key, kSystemGroup, kSystemAttributes) == nullptr) return;
+  list->SetTaskName(&handle, name);
+  list->SetTaskCallback(&handle, callback);
+  if (SystemTaskData* data = static_cast<SystemTaskData*>(list->GetTaskData(&handle))) {
+    *data = {this, 0};
+  }
+}
+
+void BattleSystem::RegisterSystemTasks() {
+  AddSystemTask(taskLists_[0], kKeySysMain, "SYS MAIN", &BattleSystem::SysMainTask);
+  AddSystemTask(taskLists_[0], kKeySysTrans, "SYS TRANS", &BattleSystem::SysTransUpdateTask);
+  AddSystemTask(taskLists_[1], kKeySysPredraw, "SYS PREDRAW", &BattleSystem::SysPredrawTask);
+  AddSystemTask(taskLists_[1], kKeySysPostdraw, "SYS POSTDRAW", &BattleSystem::SysPostdrawTask);
+  AddSystemTask(taskLists_[1], kKeySysTrans, "SYS TRANS", &BattleSystem::SysTransRenderTask);
+  // The post-effect renderer clears its eleven draw hooks here, builds its background, scene and
+  // post pass lists with the feature word of the setup's post-effect quality (ORed with 0xfb) and
+  // registers the passes as tasks of the render list, between the keys above.
+}
+
+void BattleSystem::SysMainTask(Task** handle) {
+  if (SystemTaskData* data = DataOf(handle)) data->system->RunSysMain();
+}
+
+void BattleSystem::SysPredrawTask(Task** handle) {
+  if (SystemTaskData* data = DataOf(handle)) data->system->RunSysPredraw();
+}
+
+void BattleSystem::SysPostdrawTask(Task**) {}
+
+void BattleSystem::SysTransUpdateTask(Task** handle) {
+  if (SystemTaskData* data = DataOf(handle)) data->system->UpdateFade();
+}
+
+void BattleSystem::SysTransRenderTask(Task** handle) {
+  if (SystemTaskData* data = DataOf(handle)) data->system->DrawFade();
+}
+
+// ---- screen fade ----
+
+void BattleSystem::UpdateFade() {
+  if (fadeState_ == 0) return;
+  fadeLevel_ += fadeSpeed_;
+  if (fadeLevel_ < 0) fadeLevel_ = 0;
+  if (fadeLevel_ > kFixedOne) fadeLevel_ = kFixedOne;
+  if (fadeOverlay_ != nullptr) fadeOverlay_->Update(ToFloat(fadeLevel_));
+  if (fadeSpeed_ > 0 && fadeLevel_ >= kFixedOne) {
+    fadeSpeed_ = -fadeSpeed_;
+    fadeState_ = 1;
+  } else if (fadeSpeed_ < 0 && fadeLevel_ <= 0) {
+    fadeSpeed_ = 0;
+    fadeState_ = 0;
+  }
+}
+
+void BattleSystem::DrawFade() {
+  if (fadeOverlay_ != nullptr && fadeLevel_ > 0) fadeOverlay_->Draw(ToFloat(fadeLevel_));
+}
+
+// ---- halting ----
+
+void BattleSystem::PauseHaltedTasks() {
+  const uint32_t halt = TestHaltFlags(kHaltClockMask);
+  if (halt != lastHaltState_ && taskLists_[0] != nullptr) {
+    if (halt != 0) {
+      taskLists_[0]->PauseTasks(kBattleTaskGroups, kPausableAttribute,
+                                TaskMatchMode::kAnyAttribute, false);
+    } else {
+      taskLists_[0]->ResumeTasks(kBattleTaskGroups, kPausableAttribute,
+                                 TaskMatchMode::kAnyAttribute, false);
+    }
+    lastHaltState_ = halt;
+  }
+  if (BattleSoundManager* sound = Sound()) sound->SetPauseState(haltFlags_);
+}
+
+// ---- stop and end ----
+
+void BattleSystem::Stop() {
+  if (state_ == kBattleNotSetUp) return;
+  state_ = kBattleStopped;
+  AbortLoading();
+  for (BattleModule* module : modules_) {
+    if (module != nullptr) module->Stop();
+  }
+  for (TaskList* list : taskLists_) {
+    if (list != nullptr) {
+      list->ReleaseTasksByMask(kBattleTaskGroups, kBattleTaskAttributes,
+                               TaskMatchMode::kAnyAttribute);
+    }
+  }
+  if (BattleSoundManager* sound = Sound()) sound->StopBgm();
+}
+
+void BattleSystem::End() {
+  if (state_ == kBattleNotSetUp) return;
+  AbortLoading();
+  delete fadeOverlay_;
+  fadeOverlay_ = nullptr;
+  for (BattleModule*& module : modules_) {
+    if (module == nullptr) continue;
+    module->Unload();
+    BattleModule::Release(module);
+    module = nullptr;
+  }
+  for (TaskList*& list : taskLists_) {
+    if (list != nullptr) list->Release();
+    list = nullptr;
+  }
+  // The post-effect renderer's flags for the internal resolution and the second mode are
+  // cleared here once it exists.
+  Renderer::Instance().sceneMode = 0;
+  InputReplay::Instance().Flush();
+  if (judge_ != nullptr) judge_->Release();
+  judge_ = nullptr;
+  ResetState(true);
+}
