@@ -207,6 +207,62 @@ int32_t BattleSetupBuilder::GetPadIndex(int player) const {
   return ValidPlayer(player) ? setup_.players[player].padIndex : -1;
 }
 
+int32_t BattleSetupBuilder::PlayerWord(int player, size_t offset) const {
+  if (!ValidPlayer(player)) return -1;
+  int32_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(&setup_.players[player]) + offset, sizeof(word));
+  return word;
+}
+
+void BattleSetupBuilder::GetGaugeWord(int player, int index, Fixed* out) const {
+  *out = (index >= 0 && index < 10)
+             ? PlayerWord(player, offsetof(BattlePlayerSetup, vitality) + index * sizeof(Fixed))
+             : 0;
+}
+
+int32_t BattleSetupBuilder::GetCarriedScore(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, carriedScore));
+}
+int32_t BattleSetupBuilder::GetContinues(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, continues));
+}
+int32_t BattleSetupBuilder::GetWinStreak(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, winStreak));
+}
+int32_t BattleSetupBuilder::GetComputerStrength(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, computerStrength));
+}
+int32_t BattleSetupBuilder::GetEntranceKind(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, entranceKind));
+}
+int32_t BattleSetupBuilder::GetCardFlag(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, cardFlag));
+}
+int32_t BattleSetupBuilder::GetBattlePoints(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, battlePoints));
+}
+int32_t BattleSetupBuilder::GetWord112(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, word112));
+}
+int32_t BattleSetupBuilder::GetPlayerClass(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, playerClass));
+}
+int32_t BattleSetupBuilder::GetWord120(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, word120));
+}
+int32_t BattleSetupBuilder::GetCommentWord(int player) const {
+  return PlayerWord(player, offsetof(BattlePlayerSetup, commentWord));
+}
+const int32_t* BattleSetupBuilder::GetOptions(int player) const {
+  return ValidPlayer(player) ? setup_.players[player].options : nullptr;
+}
+const int32_t* BattleSetupBuilder::GetStatistics(int player) const {
+  return ValidPlayer(player) ? setup_.players[player].statistics : nullptr;
+}
+const int32_t* BattleSetupBuilder::GetStatisticCondition(int player) const {
+  return ValidPlayer(player) ? setup_.players[player].statisticCondition : nullptr;
+}
+
 const char16_t* BattleSetupBuilder::GetName(int player) const {
   if (!ValidPlayer(player) || setup_.players[player].name[0] == 0) return nullptr;
   return setup_.players[player].name;

@@ -2,6 +2,7 @@
 // Fills a BattleSetup field by field for the scenes that prepare a battle, and prefetches the
 // battle's data: as soon as the common words, a player's character, the stage or the whole setup
 // are known it sends the matching resource request, and withdraws it before the value changes.
+#include <cstddef>
 #include <cstdint>
 
 #include "battle/BattleSetup.h"
@@ -68,7 +69,23 @@ class BattleSetupBuilder {
   int32_t GetColour(int player) const;
   int32_t GetPlayerKind(int player) const;
   int32_t GetPadIndex(int player) const;
+  // The gauge words, current and maximum of gauges 1..5, at index 0..9 (0 for a bad index).
+  void GetGaugeWord(int player, int index, Fixed* out) const;
+  int32_t GetCarriedScore(int player) const;
+  int32_t GetContinues(int player) const;
+  int32_t GetWinStreak(int player) const;
+  int32_t GetComputerStrength(int player) const;
+  int32_t GetEntranceKind(int player) const;
+  int32_t GetCardFlag(int player) const;
   const char16_t* GetName(int player) const;  // null when empty
+  int32_t GetBattlePoints(int player) const;
+  int32_t GetWord112(int player) const;
+  int32_t GetPlayerClass(int player) const;
+  int32_t GetWord120(int player) const;
+  int32_t GetCommentWord(int player) const;
+  const int32_t* GetOptions(int player) const;             // the 43 option words
+  const int32_t* GetStatistics(int player) const;          // the 56 statistic words
+  const int32_t* GetStatisticCondition(int player) const;  // the five condition words
   int32_t GetOption(int player, int option) const;        // -1 outside 0..42
   int32_t GetStatistic(int player, int statistic) const;  // 0 outside 0..55
 
@@ -127,6 +144,8 @@ class BattleSetupBuilder {
   ResourceRequest StageRequest() const;
   ResourceRequest WholeRequest() const;
   void ReleaseWhole();
+  // A player word by its byte offset; -1 for a bad player.
+  int32_t PlayerWord(int player, size_t offset) const;
   // Starts a write to a player word: false for a bad index; releases the whole-setup request.
   BattlePlayerSetup* BeginPlayerWrite(int player);
 

@@ -98,17 +98,16 @@ void BattleSystem::SetCreationQueues(DeferredCreationQueue* vertexBuffers,
 // ---- setup ----
 
 Result BattleSystem::Setup(BattleSetupBuilder* builder) {
+  if (builder == nullptr) return 0;
+  // Refused before anything is requested or kept: the battle does not start.
+  if (!IsSetupHonourable(builder->GetSetup())) return kErrBadData;
   state_ = kBattleWaitingResources;
   builder_ = builder;
-  if (builder == nullptr || !builder->RequestAll()) return 0;
+  if (!builder->RequestAll()) return 0;
 
   std::memcpy(&setupB_, &builder->GetSetup(), sizeof(BattleSetup));
   activeSetup_ = &setupA_;
   InputReplay::Instance().PrepareSetup(&setupB_);
-  if (!IsSetupHonourable(setupB_)) {
-    ResetState(true);
-    return kErrBadData;
-  }
 
   playerCount_ = setupB_.playerCount;
   random_.SetSeed(static_cast<uint32_t>(setupB_.randomSeed));
@@ -140,7 +139,8 @@ bool BattleSystem::IsSetupHonourable(const BattleSetup& setup) const {
     const BattlePlayerSetup& player = setup.players[p];
     const int32_t statistic = player.statisticCondition[0];
     if (statistic < -1 || statistic >= kBattleStatisticCount) return false;
-    if (GetCharacterParamRow(player.characterId) != nullptr) continue;
+    // An unset character (-1) is left to the requests, which refuse it as incomplete.
+    if (player.characterId == -1 || GetCharacterParamRow(player.characterId) != nullptr) continue;
     if (player.vitality < 0 || player.vitalityMax < 0 || player.recoverableVitality < 0 ||
         player.recoverableVitalityMax < 0 || player.stun < 0 || player.stunMax < 0) {
       return false;
@@ -304,6 +304,7 @@ void BattleSystem::ResetState(bool full) {
     frameCounter_ = 0.0f;
     state_ = kBattleNotSetUp;
     loadStep_ = -1;
+    systemTasksRegistered_ = 0;
     record_.Reset();
     modeMainPlayer_ = modePartnerPlayer_ = -1;
   }

@@ -308,6 +308,7 @@ class BattleSystem {
   // Restarts and system tasks.
   void ScheduleRestart(int32_t kind);
   void RegisterSystemTasks();
+  void ReleaseBattleTasks();
   void AddSystemTask(TaskList* list, uint32_t key, const char* name,
                      void (*callback)(Task**));
   void PauseHaltedTasks();
@@ -456,6 +457,7 @@ class BattleSystem {
   int32_t enableFlag1_ = 1;
   int32_t enableFlag2_ = 1;
 
+  int32_t systemTasksRegistered_ = 0;
   int32_t frozen_ = 0;
   BattleFocus focus_ = {0, 0.1f, 20.0f, 1.0f};
   uint32_t scrollHoldBits_ = 0;

@@ -101,6 +101,9 @@ void BattleSystem::Restart(int32_t kind) {
   ResetState(false);
   state_ = kBattleStarted;
   if (kind == kRestartNewMatch) {
+    // A second new-match restart (Start called twice) replaces the tasks of the first instead of
+    // running every system and module task twice per frame.
+    if (systemTasksRegistered_) ReleaseBattleTasks();
     RegisterSystemTasks();
     for (BattleModule* module : modules_) {
       if (module != nullptr) module->Start(&startInfo_);
@@ -126,6 +129,7 @@ void BattleSystem::AddSystemTask(TaskList* list, uint32_t key, const char* name,
 }
 
 void BattleSystem::RegisterSystemTasks() {
+  systemTasksRegistered_ = 1;
   AddSystemTask(taskLists_[0], kKeySysMain, "SYS MAIN", &BattleSystem::SysMainTask);
   AddSystemTask(taskLists_[0], kKeySysTrans, "SYS TRANS", &BattleSystem::SysTransUpdateTask);
   AddSystemTask(taskLists_[1], kKeySysPredraw, "SYS PREDRAW", &BattleSystem::SysPredrawTask);
@@ -198,6 +202,12 @@ void BattleSystem::Stop() {
   if (state_ == kBattleNotSetUp) return;
   state_ = kBattleStopped;
   AbortLoading();
+  ReleaseBattleTasks();
+  if (BattleSoundManager* sound = Sound()) sound->StopBgm();
+}
+
+// Every module stops, then both lists release the module and system tasks.
+void BattleSystem::ReleaseBattleTasks() {
   for (BattleModule* module : modules_) {
     if (module != nullptr) module->Stop();
   }
@@ -207,7 +217,7 @@ void BattleSystem::Stop() {
                                TaskMatchMode::kAnyAttribute);
     }
   }
-  if (BattleSoundManager* sound = Sound()) sound->StopBgm();
+  systemTasksRegistered_ = 0;
 }
 
 void BattleSystem::End() {

@@ -287,3 +287,108 @@ TEST(DecodeEventCondition, Table) {
     EXPECT_EQ(out[4], c.word4);
   }
 }
+
+// Every word setter of the builder lands at its byte offset and its getter reads it back.
+TEST(BattleSetupBuilder, EverySetterWritesItsOffset) {
+  using B = BattleSetupBuilder;
+  struct Case {
+    size_t offset;
+    void (*set)(B&, int32_t);
+    int32_t (*get)(const B&);
+  };
+  const Case common[] = {
+      {1088, [](B& b, int32_t v) { b.SetDifficulty(v); }, [](const B& b) { return b.GetDifficulty(); }},
+      {1092, [](B& b, int32_t v) { b.SetRoundTime(v); }, [](const B& b) { Fixed t; b.GetRoundTime(&t); return t; }},
+      {1096, [](B& b, int32_t v) { b.SetTimerSpeedIndex(v); }, [](const B& b) { return b.GetTimerSpeedIndex(); }},
+      {1100, [](B& b, int32_t v) { b.SetCommonWord(v); }, [](const B& b) { return b.GetCommonWord(); }},
+      {1104, [](B& b, int32_t v) { b.SetBattleMode(v); }, [](const B& b) { return b.GetBattleMode(); }},
+      {1108, [](B& b, int32_t v) { b.SetGameSpeedIndex(v); }, [](const B& b) { return b.GetGameSpeedIndex(); }},
+      {1112, [](B& b, int32_t v) { b.SetRounds(v); }, [](const B& b) { return b.GetRounds(); }},
+      {1116, [](B& b, int32_t v) { b.SetPostEffectQuality(v); }, [](const B& b) { return b.GetPostEffectQuality(); }},
+      {1120, [](B& b, int32_t v) { b.SetLanFlag(v); }, [](const B& b) { return b.GetLanFlag(); }},
+      {1124, [](B& b, int32_t v) { b.SetReplayMode(v); }, [](const B& b) { return b.GetReplayMode(); }},
+      {1128, [](B& b, int32_t v) { b.SetContinueOffer(v); }, [](const B& b) { return b.GetContinueOffer(); }},
+      {1132, [](B& b, int32_t v) { b.SetWinLimit(v); }, [](const B& b) { return b.GetWinLimit(); }},
+      {1136, [](B& b, int32_t v) { b.SetPlayerCount(v); }, [](const B& b) { return b.GetPlayerCount(); }},
+      {1140, [](B& b, int32_t v) { b.SetStage(v); }, [](const B& b) { return b.GetStage(); }},
+      {1144, [](B& b, int32_t v) { b.SetMusicId(v); }, [](const B& b) { return b.GetMusicId(); }},
+      {1148, [](B& b, int32_t v) { b.SetBattleNumber(v); }, [](const B& b) { return b.GetBattleNumber(); }},
+      {1152, [](B& b, int32_t v) { b.SetFlagWord(v); }, [](const B& b) { return b.GetFlagWord(); }},
+      {1156, [](B& b, int32_t v) { b.SetRandomSeed(v); }, [](const B& b) { return b.GetRandomSeed(); }},
+      {1160, [](B& b, int32_t v) { b.SetMode2Time(v); }, [](const B& b) { Fixed t; b.GetMode2Time(&t); return t; }},
+      {1164, [](B& b, int32_t v) { b.SetMode2Extra(v); }, [](const B& b) { Fixed t; b.GetMode2Extra(&t); return t; }},
+  };
+  int32_t value = 0x1234;
+  for (const Case& c : common) {
+    BattleSetupBuilder builder;
+    c.set(builder, ++value);
+    EXPECT_EQ(WordAt(&builder.GetSetup(), c.offset), value) << "offset " << c.offset;
+    EXPECT_EQ(c.get(builder), value) << "offset " << c.offset;
+  }
+
+  struct PlayerCase {
+    size_t offset;
+    void (*set)(B&, int, int32_t);
+    int32_t (*get)(const B&, int);
+  };
+  const PlayerCase player[] = {
+      {0, [](B& b, int p, int32_t v) { b.SetCharacterId(p, v); }, [](const B& b, int p) { return b.GetCharacterId(p); }},
+      {4, [](B& b, int p, int32_t v) { b.SetCostume(p, v); }, [](const B& b, int p) { return b.GetCostume(p); }},
+      {8, [](B& b, int p, int32_t v) { b.SetColour(p, v); }, [](const B& b, int p) { return b.GetColour(p); }},
+      {12, [](B& b, int p, int32_t v) { b.SetPlayerKind(p, v); }, [](const B& b, int p) { return b.GetPlayerKind(p); }},
+      {16, [](B& b, int p, int32_t v) { b.SetPadIndex(p, v); }, [](const B& b, int p) { return b.GetPadIndex(p); }},
+      {60, [](B& b, int p, int32_t v) { b.SetCarriedScore(p, v); }, [](const B& b, int p) { return b.GetCarriedScore(p); }},
+      {64, [](B& b, int p, int32_t v) { b.SetContinues(p, v); }, [](const B& b, int p) { return b.GetContinues(p); }},
+      {68, [](B& b, int p, int32_t v) { b.SetWinStreak(p, v); }, [](const B& b, int p) { return b.GetWinStreak(p); }},
+      {72, [](B& b, int p, int32_t v) { b.SetComputerStrength(p, v); }, [](const B& b, int p) { return b.GetComputerStrength(p); }},
+      {76, [](B& b, int p, int32_t v) { b.SetEntranceKind(p, v); }, [](const B& b, int p) { return b.GetEntranceKind(p); }},
+      {80, [](B& b, int p, int32_t v) { b.SetCardFlag(p, v); }, [](const B& b, int p) { return b.GetCardFlag(p); }},
+      {108, [](B& b, int p, int32_t v) { b.SetBattlePoints(p, v); }, [](const B& b, int p) { return b.GetBattlePoints(p); }},
+      {112, [](B& b, int p, int32_t v) { b.SetWord112(p, v); }, [](const B& b, int p) { return b.GetWord112(p); }},
+      {116, [](B& b, int p, int32_t v) { b.SetPlayerClass(p, v); }, [](const B& b, int p) { return b.GetPlayerClass(p); }},
+      {120, [](B& b, int p, int32_t v) { b.SetWord120(p, v); }, [](const B& b, int p) { return b.GetWord120(p); }},
+      {124, [](B& b, int p, int32_t v) { b.SetCommentWord(p, v); }, [](const B& b, int p) { return b.GetCommentWord(p); }},
+      {128 + 4 * 26, [](B& b, int p, int32_t v) { b.SetOption(p, 26, v & 7); }, [](const B& b, int p) { return b.GetOption(p, 26); }},
+      {300 + 4 * 17, [](B& b, int p, int32_t v) { b.SetStatistic(p, 17, v); }, [](const B& b, int p) { return b.GetStatistic(p, 17); }},
+  };
+  for (int p = 0; p < 2; ++p) {
+    for (const PlayerCase& c : player) {
+      BattleSetupBuilder builder;
+      const int32_t v = (c.offset == 128 + 4 * 26) ? 5 : ++value;
+      c.set(builder, p, v);
+      EXPECT_EQ(WordAt(&builder.GetSetup(), 544 * p + c.offset), v) << "offset " << c.offset;
+      EXPECT_EQ(c.get(builder, p), v) << "offset " << c.offset;
+      c.set(builder, 2, 77);  // a bad player writes nothing
+      EXPECT_EQ(c.get(builder, 2), c.offset >= 300 && c.offset < 524 ? 0 : -1);
+    }
+    for (int g = 0; g < 10; ++g) {
+      BattleSetupBuilder builder;
+      builder.SetGaugeWord(p, g, ++value);
+      EXPECT_EQ(WordAt(&builder.GetSetup(), 544 * p + 20 + 4 * g), value);
+      Fixed out;
+      builder.GetGaugeWord(p, g, &out);
+      EXPECT_EQ(out, value);
+    }
+  }
+
+  // The blocks: options, statistics and the statistic condition, or their reset values for null.
+  BattleSetupBuilder builder;
+  int32_t block[kBattleStatisticCount];
+  for (int i = 0; i < kBattleStatisticCount; ++i) block[i] = 100 + i;
+  builder.SetOptions(1, block);
+  builder.SetStatistics(1, block);
+  builder.SetStatisticConditionBlock(1, block);
+  EXPECT_EQ(WordAt(&builder.GetSetup(), 544 + 128 + 4 * 42), 142);
+  EXPECT_EQ(WordAt(&builder.GetSetup(), 544 + 300 + 4 * 55), 155);
+  EXPECT_EQ(WordAt(&builder.GetSetup(), 544 + 524 + 4 * 4), 104);
+  EXPECT_EQ(builder.GetOptions(1)[42], 142);
+  EXPECT_EQ(builder.GetStatistics(1)[0], 100);
+  EXPECT_EQ(builder.GetStatisticCondition(1)[2], 102);
+  builder.SetOptions(1, nullptr);
+  builder.SetStatistics(1, nullptr);
+  builder.SetStatisticConditionBlock(1, nullptr);
+  EXPECT_EQ(builder.GetOption(1, 42), 1);
+  EXPECT_EQ(builder.GetStatistic(1, 55), 0);
+  EXPECT_EQ(builder.GetStatisticCondition(1)[4], -1);
+  EXPECT_EQ(builder.GetOptions(2), nullptr);
+}

@@ -188,6 +188,7 @@ class TestStage final : public Logged<StageManager> {
   // With abortDuringLoad the load lasts until the main thread has aborted the loading.
   void OnLoad() override {
     if (!gWorld->abortDuringLoad) return;
+    gWorld->stageLoading.store(1);
     while (!BattleSystem::Instance().IsLoadingAborted()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -2,6 +2,7 @@
 // A whole battle for tests: test modules in all eleven slots (each logs its lifecycle and the
 // calls the battle makes into it, and registers its tasks at the keys the real module uses), two
 // scripted characters, and a game environment with entry states and a continue count-down.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -249,7 +250,8 @@ class BattleTestWorld {
   int32_t netCardDone = 1;
   int32_t netSkip = 0;
   int32_t readyAfterFrames = 0;  // frames the stage module reports not ready
-  bool abortDuringLoad = false;  // the stage module's Load stops the battle from the main thread
+  bool abortDuringLoad = false;  // the stage module's Load lasts until the loading is aborted
+  std::atomic<int32_t> stageLoading{0};
   int32_t musicLayer = -1;
   float dimLevel = -1.0f;
   int32_t drawMask = -1;
