@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <thread>
 
 #include "BattleTestWorld.h"
@@ -367,10 +368,9 @@ TEST(BattleSystem, LoadingWaitsForReadyModulesAndDrainsTheQueuesAFramePerStep) {
   EXPECT_EQ(vertices.deferred, 1);
   EXPECT_EQ(textures.deferred, 1);
   // Wait for the loader thread and the stage to be ready.
-  int frames = 0;
-  while (world.battle.GetLoadStep() == 0 && frames < 100000) {
+  for (int frames = 0; world.battle.GetLoadStep() == 0 && frames < 10000; ++frames) {
     EXPECT_EQ(world.battle.LoadStep(), 0);
-    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(world.readyAfterFrames, 0);
   EXPECT_EQ(world.battle.GetLoadStep(), 1);

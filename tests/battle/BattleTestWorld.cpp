@@ -500,7 +500,7 @@ void TestEnvironment::ContinuePlay(int32_t side) {
 void TestEnvironment::OfferContinue(int32_t side) {
   entry[side & 1] = kEntryContinueOffered;
   continueState[side & 1] = kContinueCounting;
-  continueFrames[side & 1] = 599;
+  continueFrames[side & 1] = offerFrames;
   Log(Format("offer %d", side));
 }
 
@@ -537,7 +537,9 @@ void TestEnvironment::Tick() {
 namespace {
 
 void RecordPhase(int32_t phase) {
-  if (gWorld != nullptr) gWorld->phases.push_back(phase);
+  if (gWorld == nullptr) return;
+  gWorld->phases.push_back(phase);
+  gWorld->phaseFrames.push_back(gWorld->frame);
 }
 
 }  // namespace

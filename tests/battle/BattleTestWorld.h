@@ -203,6 +203,7 @@ class TestEnvironment final : public BattleEnvironment {
   int32_t continueFrames[2] = {};
   int32_t sideOpen[2] = {};
   int32_t acceptAtFrame = -1;  // continue frames left when the player accepts; -1 never
+  int32_t offerFrames = 599;   // the count-down of a continue offer
   int32_t snapshots = 0;
   BattleRecord snapshot = {};
   int32_t fadeUpdates = 0;
@@ -245,6 +246,7 @@ class BattleTestWorld {
   std::vector<uint32_t> processedInputs;
   // What the modules saw.
   std::vector<int32_t> phases;
+  std::vector<int64_t> phaseFrames;  // the frame of each phase change
   std::vector<std::string> updateRuns;
   std::vector<Fixed> clockSeen;
   int32_t netCardDone = 1;
