@@ -13,6 +13,8 @@
 #include "battle/chara/CharacterManager.h"
 #include "battle/stage/StageManager.h"
 #include "battle/vfx/VfxManager.h"
+#include "graphics/GlobalShaderParams.h"
+#include "graphics/Renderer.h"
 
 namespace {
 
@@ -29,6 +31,9 @@ constexpr Fixed kHalf = 0x8000;
 
 constexpr uint32_t kScrollHoldX = 1;
 constexpr uint32_t kScrollHoldY = 2;
+
+// Vertex shader register of the battle time in seconds.
+constexpr uint32_t kTimeRegister = 58;
 
 constexpr float kFocusOffDistance = 20.0f;
 constexpr float kFocusNear = 0.1f;
@@ -364,7 +369,19 @@ void BattleSystem::RunSysPredraw() {
   }
   if (StageManager* stage = Stage()) stage->SetDrawMask((stateFlags_ & kStateFlagStageDrawn) ? 15 : 0);
   if (VfxManager* vfx = Vfx()) vfx->SetVisibleMask((stateFlags_ & kStateFlagVfxVisible) ? -1 : 0);
-  // The camera matrices, the focus words and the shader time (vertex register 58) go into the
-  // renderer's global shader parameters, and the stage applies its fog and ambient occlusion to
-  // them; the battle records them once the renderer offers that block.
+  GlobalShaderParams& params = Renderer::Instance().Core().shaderParams;
+  Mat44Identity(params.world);
+  if (CameraManager* camera = CameraModule()) {
+    camera->UpdateCameraMatrices(&params.view, &params.projection);
+    params.previousView = params.view;
+    params.previousProjection = params.projection;
+  }
+  params.matrixDirty |= kDirtyWorldView | kDirtyWorldViewProjection | kDirtyNearFar;
+  // The post-effect pass's battle focus words follow here once the post-effect renderer exists.
+  const float time[4] = {frameCounter_ / 60.0f, 0.0f, 0.0f, 0.0f};
+  Renderer::Instance().CurrentContext().Writer().SetVertexShaderConstantF(kTimeRegister, time, 1);
+  if (StageManager* stage = Stage()) {
+    stage->ApplyFog(&params);
+    stage->ApplyAmbientOcclusion(&params);
+  }
 }

@@ -61,7 +61,7 @@ void BattleSystem::SetPhase(int32_t phase) {
   step_ = 0;
   skipFlag_ = 0;
   if (phaseObserver_ != nullptr) phaseObserver_(phase);
-  if (phase >= kPhaseEntrance && phase <= kPhaseRoundResult) {
+  if (phase >= kPhaseRoundStart && phase <= kPhaseRoundResult) {
     enableFlag1_ = enableFlag2_ = 1;
   } else if (phase == kPhaseMatchWinner) {
     enableFlag1_ = 1;
@@ -454,7 +454,7 @@ void BattleSystem::InitMatchDecided() {
   if (judge_->GetMatchWinner() < 0 || GetBattleMode() == 2) {
     SetPhase(kPhaseMatchDrawOrLoss);
   } else {
-    ResetFocus();
+    focus_.blur = 1.0f;
     SetPhase(kPhaseMatchWinner);
   }
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "BattleTestWorld.h"
+#include "graphics/Renderer.h"
 
 namespace {
 
@@ -250,6 +251,14 @@ TEST_F(FrameFixture, PredrawPassesTheFeatureFlags) {
   world.Chara(1)->featureMask = 0xFFFFFFFFu;
   world.RunFrame();  // "SYS MAIN" sets the bits again
   EXPECT_EQ(world.drawMask, 15);
+  // The camera's matrices reach the global shader parameters, both copies.
+  const GlobalShaderParams& params = Renderer::Instance().Core().shaderParams;
+  EXPECT_EQ(params.view.m[0][0], 2.0f);
+  EXPECT_EQ(params.previousView.m[1][1], 2.0f);
+  EXPECT_EQ(params.projection.m[3][2], 7.0f);
+  EXPECT_EQ(params.previousProjection.m[3][2], 7.0f);
+  EXPECT_EQ(params.world.m[3][3], 1.0f);
+  EXPECT_EQ(params.matrixDirty & 0x13u, 0x13u);
 }
 
 TEST_F(FrameFixture, EffectFactorsAndCameraDistance) {

@@ -245,6 +245,11 @@ class TestCamera final : public Logged<CameraManager> {
   TestCamera() : Logged(kModuleCamera, {{0, 0x3100000, 4, 0x801, "CAM MAIN"}}) {}
   Camera* GetCamera() override { return nullptr; }
   const Mat44* GetViewProjection() override { return &matrix_; }
+  void UpdateCameraMatrices(Mat44* view, Mat44* projection) override {
+    *view = matrix_;
+    Mat44Identity(*projection);
+    projection->m[3][2] = 7.0f;
+  }
   void GetEyeAndInterest(Vec4* eye, Vec4* interest) override {
     *eye = gWorld->eye;
     *interest = gWorld->interest;

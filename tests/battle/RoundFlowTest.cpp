@@ -263,3 +263,23 @@ TEST_F(FlowFixture, AComputersFinalEntranceCannotBeSkipped) {
   // The final entrance leaves the music to the entrance itself.
   EXPECT_TRUE(LogEntries("bgm play").empty());
 }
+
+// The enable flags of the character position and push passes follow the phase.
+TEST_F(FlowFixture, EnableFlagsFollowThePhase) {
+  Begin();
+  world.RunFrame();
+  ASSERT_EQ(world.battle.GetPhase(), kPhaseEntrance);
+  EXPECT_EQ(world.battle.IsBoundsCheckEnabled(), 0);
+  EXPECT_EQ(world.battle.IsPushCheckEnabled(), 0);
+  ASSERT_TRUE(RunUntilPhase(kPhaseRoundStart));
+  EXPECT_EQ(world.battle.IsBoundsCheckEnabled(), 1);
+  EXPECT_EQ(world.battle.IsPushCheckEnabled(), 1);
+  KnockoutNextFight(1);
+  KnockoutNextFight(1);
+  ASSERT_TRUE(RunUntilPhase(kPhaseMatchWinner));
+  EXPECT_EQ(world.battle.IsBoundsCheckEnabled(), 1);
+  EXPECT_EQ(world.battle.IsPushCheckEnabled(), 0);
+  ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
+  // Phase 15 leaves them as phase 10 set them.
+  EXPECT_EQ(world.battle.IsBoundsCheckEnabled(), 0);
+}
