@@ -15,6 +15,7 @@ constexpr HResult kD3dErrDeviceLost = static_cast<HResult>(0x88760868u);
 constexpr HResult kD3dErrDeviceNotReset = static_cast<HResult>(0x88760869u);
 constexpr HResult kD3dErrInvalidCall = static_cast<HResult>(0x8876086Cu);
 constexpr HResult kD3dErrNotAvailable = static_cast<HResult>(0x8876086Au);
+constexpr HResult kD3dErrNotFound = static_cast<HResult>(0x88760866u);
 constexpr HResult kD3dErrOutOfVideoMemory = static_cast<HResult>(0x8876017Cu);
 constexpr HResult kErrOutOfMemory = static_cast<HResult>(0x8007000Eu);
 
@@ -61,9 +62,11 @@ constexpr uint32_t kTransformWorld = 256;
 constexpr uint32_t kDevCapsHwTransformAndLight = 0x00010000;
 constexpr uint32_t kCreateSoftwareVertexProcessing = 0x20;
 constexpr uint32_t kCreateHardwareVertexProcessing = 0x40;
+constexpr uint32_t kPresentIntervalDefault = 0;
 constexpr uint32_t kPresentIntervalOne = 1;
 constexpr uint32_t kPresentIntervalImmediate = 0x80000000u;
 constexpr uint32_t kSwapEffectDiscard = 1;
+constexpr uint32_t kSwapEffectCopy = 3;
 
 struct Rect {
   int32_t left, top, right, bottom;

@@ -9,6 +9,7 @@ constexpr uint32_t kD3dSdkVersion = 32;
 constexpr uint32_t kDevTypeHal = 1;
 constexpr uint32_t kUsageDepthStencil = 2;
 constexpr uint32_t kResourceTypeSurface = 1;
+constexpr uint32_t kResourceTypeTexture = 3;
 
 class Direct3D {
  public:

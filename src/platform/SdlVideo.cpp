@@ -2,9 +2,11 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/LaunchSettings.h"
 
@@ -12,24 +14,31 @@ namespace platform {
 
 namespace {
 
-// SDL unloads the GL libraries with the last GL window. Reloading the driver for every window is
-// slow (software drivers bring a compiler), and the driver loses a block at each unload, so the
-// libraries that SDL loaded stay in the process once the first window exists.
-void KeepGlLibrariesLoaded() {
-  static bool kept = false;
-  if (kept) return;
-  kept = true;
-  for (const char* name : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0"}) {
-    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+// Pins a loaded GL driver ("<path>/dri/<name>_dri.so").
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+  const char* path = info->dlpi_name;
+  if (path != nullptr && std::strstr(path, "/dri/") != nullptr &&
+      std::strstr(path, "_dri.so") != nullptr) {
+    dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   }
+  return 0;
 }
 
 }  // namespace
+
+void KeepGlLibrariesLoaded() {
+  for (const char* name : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0"}) {
+    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  dl_iterate_phdr(KeepDriverLoaded, nullptr);
+}
 
 bool StartVideo() {
   if (Settings().headless) {
     // Override priority: a display named in the environment must not win over --headless.
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "video: SDL video start failed: %s\n", SDL_GetError());

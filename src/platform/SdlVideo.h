@@ -24,6 +24,11 @@ void SetGlAttributes();
 uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height);
 void DestroyGameWindow(uintptr_t window);
 
+// SDL unloads the GL libraries and their driver with the last GL window. Reloading them for every
+// window is slow (software drivers bring a compiler) and loses the blocks they keep in globals,
+// so the ones loaded so far stay in the process: called after a GL window or context is made.
+void KeepGlLibrariesLoaded();
+
 inline SDL_Window* SdlWindowOf(uintptr_t window) { return reinterpret_cast<SDL_Window*>(window); }
 inline uintptr_t WindowHandleOf(SDL_Window* window) { return reinterpret_cast<uintptr_t>(window); }
 

@@ -1,0 +1,168 @@
+#pragma once
+// The graphics device over OpenGL 3.3 core (SDL2 context, libepoxy). The back buffer is an
+// offscreen framebuffer (RGB8, no alpha, as the desktop's X8R8G8B8; plus the automatic
+// depth-stencil surface) that Present scales onto the window, paces to 60 Hz and, when the
+// launcher asks for it, saves as a PNG snapshot. The Direct3D 9 rules the game relies on are
+// kept: see GlFixedStages for the conventions shared with the shaders, GlRenderStates for the
+// state mapping. There is no fixed-function pipeline: a draw without both a vertex and a pixel
+// shader draws nothing. The GL context is current on the main thread, where every call is made.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Device.h"
+#include "platform/FramePacer.h"
+#include "platform/GlFixedStages.h"
+#include "platform/GlFramebufferCache.h"
+#include "platform/GlObjectTable.h"
+#include "platform/GlRenderStates.h"
+
+namespace platform {
+
+class GlDevice : public Device {
+ public:
+  static constexpr uint32_t kMaxStreams = 16;
+  static constexpr uint32_t kMaxTextures = 16;  // pixel samplers s0-s15
+  static constexpr uint32_t kVertexSamplerBase = 256;  // displacement map 256, vertex 257-260
+  static constexpr uint32_t kSamplerSlots = kMaxTextures + 5;
+  static constexpr uint32_t kSamplerStateCount = 14;
+  static constexpr uint32_t kTextureStages = 8;
+  static constexpr uint32_t kTextureStageStateCount = 33;
+  static constexpr uint32_t kVsFloatRegisters = 256;
+  static constexpr uint32_t kPsFloatRegisters = 224;
+  static constexpr uint32_t kIntRegisters = 16;
+  static constexpr uint32_t kBoolRegisters = 16;
+
+  GlDevice() = default;
+  ~GlDevice() override;
+  GlDevice(const GlDevice&) = delete;
+  GlDevice& operator=(const GlDevice&) = delete;
+
+  // Makes the context on the window, the back buffer and its depth-stencil surface, and shows the
+  // window at the back-buffer size. As Direct3D does, a zero size in params becomes the window's,
+  // an unknown format the desktop's and a zero buffer count 1, written back into params.
+  HResult Create(uintptr_t window, PresentParameters* params);
+  static void FillCaps(DeviceCaps* caps);
+
+  HResult BeginScene() override;
+  HResult EndScene() override;
+  HResult Present() override;
+  HResult TestCooperativeLevel() override;
+  HResult Reset(const PresentParameters& params) override;
+  HResult GetDeviceCaps(DeviceCaps* caps) override;
+  HResult ShowCursor(int32_t show) override;
+
+  HResult GetRenderTarget(uint32_t index, ObjectId* surface) override;
+  HResult GetDepthStencilSurface(ObjectId* surface) override;
+  HResult SetRenderTarget(uint32_t index, ObjectId surface) override;
+  HResult SetDepthStencilSurface(ObjectId surface) override;
+  void ReleaseObject(ObjectId object) override;
+
+  HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
+                uint32_t stencil) override;
+  HResult SetViewport(const Viewport& viewport) override;
+  HResult SetRenderState(uint32_t state, uint32_t value) override;
+  HResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
+  HResult SetSamplerState(uint32_t sampler, uint32_t type, uint32_t value) override;
+  HResult SetClipPlane(uint32_t index, const float* plane) override;
+  HResult SetTransform(uint32_t state, const float* matrix) override;
+  HResult SetMaterial(const void* material) override;
+  HResult SetLight(uint32_t index, const void* light) override;
+  HResult LightEnable(uint32_t index, int32_t enable) override;
+
+  HResult SetStreamSource(uint32_t stream, ObjectId buffer, uint32_t offset,
+                          uint32_t stride) override;
+  HResult SetIndices(ObjectId buffer) override;
+  HResult SetFVF(uint32_t fvf) override;
+  HResult SetVertexDeclaration(ObjectId declaration) override;
+  HResult SetVertexShader(ObjectId shader) override;
+  HResult SetPixelShader(ObjectId shader) override;
+  HResult SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HResult SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HResult SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HResult SetTexture(uint32_t stage, ObjectId texture) override;
+
+  HResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+  HResult DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, uint32_t minVertexIndex,
+                               uint32_t vertexCount, uint32_t startIndex,
+                               uint32_t primitiveCount) override;
+  HResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices,
+                          uint32_t stride) override;
+  HResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex, uint32_t vertexCount,
+                                 uint32_t primitiveCount, const uint16_t* indices,
+                                 const void* vertices, uint32_t stride) override;
+  Effect* LookupEffect(ObjectId effect) override;
+
+  // Test hooks and the shader path's entry points.
+  // Copies a colour surface as 0xAARRGGBB words, top row first (the back buffer reads alpha 0xFF);
+  // count must be its width × height.
+  HResult ReadSurface(ObjectId surface, uint32_t* pixels, size_t count);
+  // Binds the framebuffer of the current targets, the vertex array and the fixed-stage block, as
+  // every draw does first; false when the targets do not form a complete framebuffer.
+  bool PrepareDraw();
+  ObjectId BackBuffer() const { return backBuffer_; }
+  uint64_t PresentedFrames() const { return presentedFrames_; }
+  bool UsesVsync() const { return vsync_; }
+  bool UsesLimiter() const { return limiter_; }
+  const Viewport& CurrentViewport() const { return viewport_; }
+  uint32_t RefCount(ObjectId object) const { return objects_.RefCount(object); }
+
+ private:
+  HResult AdoptParameters(const PresentParameters& params, PresentParameters* adopted) const;
+  HResult CreateImplicitSurfaces();
+  void ReleaseImplicitSurfaces();
+  void ResetState();
+  void ReleaseBindings();
+  void ConfigurePresentation();
+  void Rebind(ObjectId* slot, ObjectId object);
+  bool IsNullOr(ObjectId object, GlObjectKind kind) const;
+  void ApplyViewport();
+  void ClearRegion(uint32_t flags, const float* color, float z, int32_t stencil) const;
+  void ShowBackBuffer();
+  void WriteSnapshotIfDue();
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  GLuint vertexArray_ = 0;
+  PresentParameters params_ = {};
+
+  GlObjectTable objects_;
+  GlFramebufferCache framebuffers_;
+  GlRenderStates states_;
+  GlFixedStages fixed_;
+  ObjectId backBuffer_ = 0;
+  ObjectId autoDepth_ = 0;
+
+  GlTargets targets_;
+  Viewport viewport_ = {};
+  ObjectId textures_[kSamplerSlots] = {};
+  ObjectId streams_[kMaxStreams] = {};
+  uint32_t streamOffsets_[kMaxStreams] = {};
+  uint32_t streamStrides_[kMaxStreams] = {};
+  ObjectId indices_ = 0;
+  ObjectId declaration_ = 0;
+  uint32_t fvf_ = 0;
+  ObjectId vertexShader_ = 0;
+  ObjectId pixelShader_ = 0;
+  uint32_t samplerStates_[kSamplerSlots][kSamplerStateCount] = {};
+  uint32_t stageStates_[kTextureStages][kTextureStageStateCount] = {};
+  float vsFloat_[kVsFloatRegisters][4] = {};
+  int32_t vsInt_[kIntRegisters][4] = {};
+  int32_t vsBool_[kBoolRegisters] = {};
+  float psFloat_[kPsFloatRegisters][4] = {};
+  int32_t psInt_[kIntRegisters][4] = {};
+  int32_t psBool_[kBoolRegisters] = {};
+
+  bool inScene_ = false;
+  uint64_t presentedFrames_ = 0;
+  bool vsync_ = false;
+  bool limiter_ = false;
+  FramePacer pacer_;
+};
+
+}  // namespace platform
