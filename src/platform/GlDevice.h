@@ -4,7 +4,7 @@
 // depth-stencil surface) that Present scales onto the window, paces to 60 Hz and, when the
 // launcher asks for it, saves as a PNG snapshot. The Direct3D 9 rules the game relies on are
 // kept: see GlFixedStages for the conventions shared with the shaders, GlRenderStates for the
-// state mapping. There is no fixed-function pipeline: a draw without both a vertex and a pixel
+// state mapping, GlVertexFormats for vertex element types. There is no fixed-function pipeline: a draw without both a vertex and a pixel
 // shader draws nothing. The GL context is current on the main thread, where every call is made.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>

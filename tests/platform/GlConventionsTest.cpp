@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/GlFixedStages.h"
+#include "platform/GlVertexFormats.h"
 #include "tests/platform/GlDeviceFixture.h"
 
 using namespace platform;
@@ -204,4 +205,67 @@ TEST_F(GlConventionsTest, ClipDepthRunsFromZeroToOneAndMapsToTheViewportRange) {
   ASSERT_EQ(device_->SetViewport({0, 0, 640, 480, 0.5f, 1.0f}), kD3dOk);
   Quad(0, 0, 64, 64, 0.25f);
   EXPECT_NEAR(depthAt(10, 10), 0.625f, 1e-4f);
+}
+
+TEST_F(GlConventionsTest, VertexColoursAreReadAsDirect3DColourWords) {
+  const std::string vertex = std::string("#version 330 core\n") + GlFixedStages::VertexPrelude() +
+                             "layout(location = 0) in vec4 position;\n"
+                             "layout(location = 1) in vec4 colour;\n"
+                             "layout(location = 2) in vec4 indices;\n"
+                             "out vec4 shade;\n"
+                             "void main() {\n"
+                             "  shade = indices.y == 200.0 ? colour : vec4(1.0, 0.0, 1.0, 1.0);\n"
+                             "  vxEmitPosition(position);\n"
+                             "}\n";
+  const std::string fragment = std::string("#version 330 core\n") +
+                               GlFixedStages::FragmentPrelude() +
+                               "in vec4 shade;\nout vec4 result;\n"
+                               "void main() { result = shade; vxAlphaTest(shade.a); }\n";
+  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GlFixedStages::BindProgram(program);
+
+  // position FLOAT4, colour D3DCOLOR 0xFF336699, blend indices UBYTE4 (7, 200, 0, 0).
+  struct ColouredVertex {
+    Vertex position;
+    uint32_t colour;
+    uint8_t indices[4];
+  };
+  std::vector<ColouredVertex> vertices;
+  for (const Vertex& v : {Screen(0, 0), Screen(64, 0), Screen(64, 64), Screen(0, 64)}) {
+    vertices.push_back({v, 0xFF336699u, {7, 200, 0, 0}});
+  }
+  const GlVertexFormat* colour = GlVertexFormatOf(kDeclTypeColor);
+  const GlVertexFormat* indices = GlVertexFormatOf(kDeclTypeUbyte4);
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(indices, nullptr);
+  ASSERT_TRUE(gl_->PrepareDraw());
+  glUseProgram(program);
+  glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ColouredVertex)),
+               vertices.data(), GL_STREAM_DRAW);
+  const GLsizei stride = sizeof(ColouredVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, colour->size, colour->type, colour->normalized, stride,
+                        reinterpret_cast<const void*>(offsetof(ColouredVertex, colour)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, indices->size, indices->type, indices->normalized, stride,
+                        reinterpret_cast<const void*>(offsetof(ColouredVertex, indices)));
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  glDisableVertexAttribArray(1);
+  glDisableVertexAttribArray(2);
+  glUseProgram(0);
+  glDeleteProgram(program);
+
+  EXPECT_EQ(At(ReadBackBuffer(), 10, 10), 0xFF336699u);
+  EXPECT_EQ(GlVertexFormatOf(13), nullptr);  // UDEC3
+  EXPECT_EQ(GlVertexFormatOf(kDeclTypeUnused), nullptr);
 }
