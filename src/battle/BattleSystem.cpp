@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle/BattleCreationQueues.h"
 #include "battle/BattleEnvironment.h"
 #include "battle/BattleLightManager.h"
 #include "battle/BattleSetupBuilder.h"
@@ -55,6 +56,7 @@ BattleSystem::BattleSystem() {
   std::memset(&startInfo_, 0, sizeof(startInfo_));
   basePosition_ = previousBasePosition_ = cameraCentre_ = previousCameraCentre_ = kOrigin;
   record_.Reset();
+  SetCreationQueues(nullptr, nullptr, nullptr);
 }
 
 BattleSystem::~BattleSystem() { delete loaderThread_; }
@@ -92,7 +94,7 @@ void BattleSystem::SetCreationQueues(DeferredCreationQueue* vertexBuffers,
                                      DeferredCreationQueue* textures) {
   queues_[0] = vertexBuffers;
   queues_[1] = indexBuffers;
-  queues_[2] = textures;
+  queues_[2] = textures != nullptr ? textures : TextureCreationQueue();
 }
 
 // ---- setup ----

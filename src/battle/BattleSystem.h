@@ -282,9 +282,11 @@ class BattleSystem {
 
   // Neighbours. The environment is the game around the battle (null: standalone); module
   // factories build the modules on the loader thread (a null factory leaves the module absent);
-  // the creation queues are the GPU pools' deferred queues (null: nothing to drain).
+  // the creation queues are the GPU pools' deferred queues (null: the pool's own queue, or
+  // nothing to drain for a pool without one).
   void SetEnvironment(BattleEnvironment* environment);
-  BattleEnvironment* GetEnvironment() const { return environment_; }
+  // The installed environment, or the standalone one; never null.
+  BattleEnvironment* GetEnvironment() const { return Env(); }
   void SetModuleFactory(int32_t index, BattleModuleFactory factory);
   void SetCreationQueues(DeferredCreationQueue* vertexBuffers, DeferredCreationQueue* indexBuffers,
                          DeferredCreationQueue* textures);

@@ -2,6 +2,7 @@
 // services every part of the battle uses: frame steps with game speed, round-end slowdown,
 // per-player slow motion and freeze. Time is 16.16 fixed point so that both cabinets of a LAN
 // battle and a replay compute the same match; floats appear only in positions and the focus.
+#include "battle/BattleArithmetic.h"
 #include "battle/BattleSoundManager.h"
 #include "battle/BattleSystem.h"
 #include "battle/CameraManager.h"
@@ -205,7 +206,7 @@ void BattleSystem::RunSysMain() {
   if (!TestHaltFlags(kHaltClockMask)) {
     previousBasePosition_ = basePosition_;
     previousCameraCentre_ = cameraCentre_;
-    clock_ += frameStep_;
+    clock_ = WrapAdd(clock_, frameStep_);
     frameCounter_ += GetPlayerFrameStepF(-1);
     UpdateStageDim();
     if (HudManager* hud = Hud()) {

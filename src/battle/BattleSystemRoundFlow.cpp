@@ -3,6 +3,7 @@
 // handler run by "SYS MAIN"; within a phase a step number and a step timer sequence the work.
 #include <cstring>
 
+#include "battle/BattleArithmetic.h"
 #include "battle/BattleEnvironment.h"
 #include "battle/BattleSoundManager.h"
 #include "battle/BattleSystem.h"
@@ -79,8 +80,8 @@ void BattleSystem::SetPhase(int32_t phase) {
 void BattleSystem::UpdatePhase() {
   previousPhaseTimer_ = phaseTimer_;
   previousStepTimer_ = stepTimer_;
-  phaseTimer_ += frameStep_;
-  stepTimer_ += frameStep_;
+  phaseTimer_ = WrapAdd(phaseTimer_, frameStep_);
+  stepTimer_ = WrapAdd(stepTimer_, frameStep_);
   if (phase_ < 0 || phase_ >= kPhaseCount) return;
   const PhaseHandler update = kPhaseUpdate[phase_];
   if (update != nullptr) (this->*update)();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "battle/BattleArithmetic.h"
 #include "battle/BattleEnvironment.h"
 #include "battle/BattlePointTables.h"
 #include "battle/BattleSoundManager.h"
@@ -46,6 +47,9 @@ constexpr BonusRule kBonusRules[6] = {
 bool Crossed(Fixed previous, Fixed current, Fixed mark) { return previous < mark && current >= mark; }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// A per-round score word: 0..100.
+int32_t ClampWord(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : (v > 100 ? 100 : v)); }
 
 // A 16.16 ratio as a whole percentage, rounded down.
 int32_t Percent(Fixed ratio) { return static_cast<int32_t>((static_cast<int64_t>(ratio) * 100) >> 16); }
@@ -154,14 +158,14 @@ void RoundJudge::StartRound() {
 }
 
 void RoundJudge::RecomputeTimeLeft() {
-  Fixed left = timeLimit_ - roundTime_ / 60;
+  int64_t left = static_cast<int64_t>(timeLimit_) - roundTime_ / 60;
   if (left < 0) left = 0;
   const BattleSetup* setup = Battle().GetSetup();
   if (setup == nullptr || setup->battleMode != 2) {
     // Whole seconds, rounded up.
-    left = static_cast<Fixed>((static_cast<int64_t>(left) + 0xFFFF) & ~int64_t{0xFFFF});
+    left = (left + 0xFFFF) & ~int64_t{0xFFFF};
   }
-  timeLeft_ = left;
+  timeLeft_ = left > 0x7FFF0000 ? 0x7FFF0000 : static_cast<Fixed>(left);
 }
 
 void RoundJudge::Update() {
@@ -173,12 +177,12 @@ void RoundJudge::Update() {
   }
   previousMatchTime_ = matchTime_;
   previousRoundTime_ = roundTime_;
-  matchTime_ += step;
-  roundTime_ += step;
+  matchTime_ = WrapAdd(matchTime_, step);
+  roundTime_ = WrapAdd(roundTime_, step);
   Fixed playerStep;
   Battle().GetPlayerFrameStep(&playerStep, -1);
   previousAgglutinateTime_ = agglutinateTime_;
-  agglutinateTime_ += playerStep;
+  agglutinateTime_ = WrapAdd(agglutinateTime_, playerStep);
 
   previousTimeLeft_ = timeLeft_;
   if (timerOn_) RecomputeTimeLeft();
@@ -327,7 +331,7 @@ void RoundJudge::CountRoundWin(int32_t player) {
   if (record.wins >= 0 && record.wins < kMaxRounds) record.finishKinds[record.wins] = finishKind_;
   ++record.wins;
   const Fixed ratio = RecoverableRatio(player);
-  record.vitalitySum += Percent(ratio > 0 ? ratio : 0);
+  record.vitalitySum = WrapAdd(record.vitalitySum, Percent(ratio > 0 ? ratio : 0));
   if (timerOn_) record.timeSum += FixedToInt(timeLeft_);
   if (finishKind_ == kFinishPerfect) ++record.perfects;
   AddStatistic(player, kStatRoundsWon, 1, 1);
@@ -393,8 +397,8 @@ void RoundJudge::ComputeResultBlock(int32_t player) {
   const int32_t opponent = 1 - player;
   const bool opponentWonNone = opponent < 0 || opponent >= playerCount_ || records_[opponent].wins == 0;
 
-  block.vitalBonus = record.vitalitySum * 100;
-  block.timeBonus = record.timeSum * 100;
+  block.vitalBonus = Saturate32(static_cast<int64_t>(record.vitalitySum) * 100);
+  block.timeBonus = Saturate32(static_cast<int64_t>(record.timeSum) * 100);
   block.perfectBonus = record.perfects * 10000;
   block.straightBonus = opponentWonNone ? rounds_ * 10000 : 0;
   block.pointsBefore = block.pointsAfter = setup ? setup->battlePoints : 0;
@@ -425,9 +429,9 @@ void RoundJudge::ChangeBattlePoints(int32_t player, ResultBlock* block) {
   // Classes come from card data and the other cabinet: one outside the tables changes nothing.
   if (!IsBattleClass(ownClass) || (opponentHasCard && !IsBattleClass(opponent->playerClass))) return;
 
-  int32_t difference = own->battlePoints - opponent->battlePoints;
-  if (difference < 0) difference = -difference;
-  if (difference > 1000) difference = 1000;
+  int64_t gap = static_cast<int64_t>(own->battlePoints) - opponent->battlePoints;
+  if (gap < 0) gap = -gap;
+  const int32_t difference = gap > 1000 ? 1000 : static_cast<int32_t>(gap);
   const int32_t column = opponentHasCard ? opponent->playerClass : kBattlePointNoCardColumn;
   const int32_t t = BattlePointBase(ownClass, column) + 10 - difference / 100;
   const int32_t g = GradePoints(block->techniqueGrade) + GradePoints(block->offenceGrade) +
@@ -446,7 +450,7 @@ void RoundJudge::ChangeBattlePoints(int32_t player, ResultBlock* block) {
     change = l * (20 - (count < 10 ? count : 10)) * 5 / 100;
   }
 
-  block->pointsAfter = block->pointsBefore + change;
+  block->pointsAfter = WrapAdd(block->pointsBefore, change);
   const BattleClassStep up = BattleClassUp(ownClass);
   const BattleClassStep down = BattleClassDown(ownClass);
   if (change > 0 && block->pointsAfter >= up.threshold && up.nextClass >= 0) {
@@ -482,13 +486,14 @@ void RoundJudge::WriteResults(BattleRecord* record) {
     int32_t score;
     if (winner) {
       score = humans ? in.carriedScore
-                     : match.score + result.vitalBonus + result.timeBonus + result.perfectBonus +
-                           result.straightBonus;
+                     : WrapAdd(WrapAdd(match.score, result.vitalBonus),
+                               WrapAdd(WrapAdd(result.timeBonus, result.perfectBonus),
+                                       result.straightBonus));
     } else if (match.continues == in.continues) {
       score = humans ? in.carriedScore : match.score;
     } else {
       // A continue replaces the match's score and adds one to the last digit.
-      score = in.carriedScore + 1;
+      score = WrapAdd(in.carriedScore, 1);
     }
     if (mode == 2) {
       if (!Battle().IsKind0Player(p)) {
@@ -506,7 +511,7 @@ void RoundJudge::WriteResults(BattleRecord* record) {
     out.setup.carriedScore = score;
 
     out.setup.continues = match.continues;
-    out.setup.winStreak = match.winStreak + ((winner && humans) ? 1 : 0);
+    out.setup.winStreak = WrapAdd(match.winStreak, (winner && humans) ? 1 : 0);
     out.setup.battlePoints = humans ? result.pointsAfter : result.pointsBefore;
     out.setup.word112 = in.word112;
     out.setup.playerClass = result.classAfter;
@@ -567,11 +572,11 @@ void RoundJudge::ShowRoundWins() {
   BattleSystem& battle = Battle();
   for (int32_t p = 0; p < playerCount_; ++p) {
     int32_t streak = 0;
-    if (p == matchWinner_) streak = records_[p].winStreak + (battle.IsHumanVersus() ? 1 : 0);
+    if (p == matchWinner_) streak = WrapAdd(records_[p].winStreak, battle.IsHumanVersus() ? 1 : 0);
     if (cockpit != nullptr) cockpit->SetWins(p, streak);
     if (p == matchWinner_ && battle.GetBattleMode() == 2 && battle.IsKind0Player(p) &&
         !battle.IsMatchLimitForced()) {
-      timeLimit_ += kMode2Bonus;
+      timeLimit_ = Saturate32(static_cast<int64_t>(timeLimit_) + kMode2Bonus);
       if (cockpit != nullptr) cockpit->ShowPlusCount();
       RecomputeTimeLeft();
     }
@@ -601,7 +606,7 @@ int32_t RoundJudge::GetPlayerCounter(int32_t player) const {
 
 void RoundJudge::AddPlayerCounter(int32_t player, int32_t points, int32_t force) {
   if (!ValidPlayer(player) || (!force && !IsCounting())) return;
-  records_[player].score += points;
+  records_[player].score = WrapAdd(records_[player].score, points);
 }
 
 void RoundJudge::AwardBonus(int32_t player, int32_t kind) {
@@ -625,9 +630,11 @@ void RoundJudge::AddScore(int32_t player, int32_t kind, int32_t a, int32_t b, in
   if (!ValidPlayer(player) || (!force && !IsCounting())) return;
   if (roundIndex_ < 0 || roundIndex_ >= kMaxRounds) return;
   MatchRecord& record = records_[player];
-  int32_t& offence = record.offence[roundIndex_];
-  int32_t& defence = record.defence[roundIndex_];
-  int32_t& technique = record.technique[roundIndex_];
+  // Summed in 64 bits: a and b come from the characters and are not bounded.
+  int64_t offence = record.offence[roundIndex_];
+  int64_t defence = record.defence[roundIndex_];
+  int64_t technique = record.technique[roundIndex_];
+  const int64_t value = b;
   switch (kind) {
     case 0:
       if (a & 0x40) {
@@ -636,14 +643,14 @@ void RoundJudge::AddScore(int32_t player, int32_t kind, int32_t a, int32_t b, in
         offence += 20;
       } else if (a & 0x10) {
         if (a & (2 | 4)) {
-          offence += b / 10;
+          offence += value / 10;
         } else if (a & 8) {
-          offence += b / 20;
+          offence += value / 20;
         } else {
-          offence += b;
+          offence += value;
         }
       } else {
-        offence += b / 20;
+        offence += value / 20;
       }
       break;
     case 1: offence += 15; break;
@@ -651,7 +658,7 @@ void RoundJudge::AddScore(int32_t player, int32_t kind, int32_t a, int32_t b, in
     case 3: defence += 5; break;
     case 4: defence += 3; break;
     case 5: defence += a / 2; break;
-    case 6: defence += 2 * a; break;
+    case 6: defence += 2 * static_cast<int64_t>(a); break;
     case 7:
     case 9: technique += 10; break;
     case 8: technique += 5; break;
@@ -662,9 +669,9 @@ void RoundJudge::AddScore(int32_t player, int32_t kind, int32_t a, int32_t b, in
     }
     default: break;
   }
-  offence = Clamp(offence, 0, 100);
-  defence = Clamp(defence, 0, 100);
-  technique = Clamp(technique, 0, 100);
+  record.offence[roundIndex_] = ClampWord(offence);
+  record.defence[roundIndex_] = ClampWord(defence);
+  record.technique[roundIndex_] = ClampWord(technique);
 }
 
 const int32_t* RoundJudge::GetStatistics(int32_t player) const {
@@ -693,11 +700,12 @@ void RoundJudge::UpdateStatistic(int32_t player, int32_t statistic, int32_t valu
 void RoundJudge::AddStatistic(int32_t player, int32_t statistic, int32_t value, int32_t force) {
   if (!ValidPlayer(player) || statistic < 0 || statistic >= kBattleStatisticCount) return;
   if (!force && !IsCounting()) return;
-  records_[player].statistics[statistic] += value;
+  int32_t& word = records_[player].statistics[statistic];
+  word = WrapAdd(word, value);
 }
 
 void RoundJudge::CountContinue(int32_t player) {
-  if (ValidPlayer(player)) ++records_[player].continues;
+  if (ValidPlayer(player)) records_[player].continues = WrapAdd(records_[player].continues, 1);
 }
 
 void RoundJudge::FillStartInfo(RoundStartInfo* info) const {

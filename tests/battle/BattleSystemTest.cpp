@@ -8,6 +8,7 @@
 #include "BattleTestWorld.h"
 #include "battle/InputReplay.h"
 #include "battle/ResourceModuleRegistry.h"
+#include "graphics/TextureCreateQueue.h"
 
 namespace {
 
@@ -395,12 +396,15 @@ TEST(BattleSystem, EmptyQueuesPassInThreeFrames) {
   BattleSetupBuilder builder;
   world.FillBuilder(&builder);
   ASSERT_EQ(world.battle.Setup(&builder), 1);
+  // The texture pool's own queue defers creation while the battle loads.
+  EXPECT_EQ(TextureCreateQueue::Instance().GetMode(), kCreateDeferred);
   int32_t result = 0;
   while (world.battle.GetLoadStep() == 0) result = world.battle.LoadStep();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(world.battle.LoadStep(), 0);
   EXPECT_EQ(world.battle.LoadStep(), 0);
   EXPECT_EQ(world.battle.LoadStep(), 1);
+  EXPECT_EQ(TextureCreateQueue::Instance().GetMode(), kCreateAtOnce);
 }
 
 // "BATTLE UPDATE" runs in the overview's order; the system's own tasks sit between the modules'.

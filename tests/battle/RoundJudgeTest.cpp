@@ -427,3 +427,39 @@ TEST_F(JudgeFixture, ContinueReplacesTheScore) {
   EXPECT_EQ(record.players[0].setup.carriedScore, 12341);
   EXPECT_EQ(record.players[0].setup.continues, 1);
 }
+
+// Words from outside at the ends of their range: sums wrap or saturate, nothing overflows.
+TEST(RoundJudge, ExtremeSetupWordsDoNotOverflow) {
+  for (int32_t mode : {0, 2}) {
+    BattleTestWorld world;
+    BattleSetupBuilder builder;
+    world.FillBuilder(&builder);
+    builder.SetBattleMode(mode);
+    builder.SetRoundTime(INT32_MAX);
+    builder.SetMode2Time(INT32_MAX);
+    builder.SetMode2Extra(INT32_MAX);
+    for (int p = 0; p < 2; ++p) {
+      builder.SetPlayerKind(p, 0);
+      builder.SetCarriedScore(p, INT32_MAX);
+      builder.SetWinStreak(p, INT32_MAX);
+      builder.SetCardFlag(p, 1);
+      builder.SetPlayerClass(p, 20);
+      builder.SetStatistic(p, kStatRoundsWon, INT32_MAX);
+    }
+    builder.SetBattlePoints(0, INT32_MAX);
+    builder.SetBattlePoints(1, INT32_MIN);
+    ASSERT_TRUE(world.StartBattle(&builder));
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFighting(); }));
+      RoundJudge* judge = world.battle.GetRoundJudge();
+      judge->AddScore(0, 0, 0x10, INT32_MAX, 0);
+      judge->AddScore(0, 6, INT32_MIN, 0, 0);
+      judge->AddPlayerCounter(0, INT32_MAX, 0);
+      world.Chara(1)->Knockout(0);
+      world.RunFrame();
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
+    EXPECT_EQ(world.battle.GetBattleRecord()->matchWinner, 0);
+    EXPECT_EQ(world.battle.GetRoundJudge()->GetMatchRecord(0)->offence[0], 100);
+  }
+}

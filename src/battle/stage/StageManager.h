@@ -5,7 +5,7 @@
 
 #include "battle/BattleModule.h"
 
-struct GlobalShaderParams;
+class GlobalShaderParams;
 
 class StageManager : public BattleModule {
  public:

@@ -1,0 +1,7 @@
+#pragma once
+// The GPU pools' deferred creation queues as the battle loader drives them: switched to deferred
+// creation while the loader thread runs, then drained a slice per frame on the main thread.
+#include "battle/BattleSystem.h"
+
+// The queue of the texture pool.
+DeferredCreationQueue* TextureCreationQueue();
