@@ -1,15 +1,21 @@
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include "framework/ApplicationFixture.h"
+#include "platform/ExecutableDirectory.h"
 #include "platform/SdlVideo.h"
 
 using platform::RecordingDevice;
 
 TEST_F(ApplicationTest, StartUpRunsTheCallbacksAroundWindowAndDevice) {
+  ASSERT_EQ(chdir("/"), 0);
   platform::WindowHandle windowAtInitialize = 1;
   callback_.onInitialize = [&] { windowAtInitialize = app_.GetWindowHandle(); };
   Start();
   EXPECT_EQ(windowAtInitialize, 0u);  // OnInitialize runs before the window exists
+  char directory[4096];
+  ASSERT_NE(getcwd(directory, sizeof(directory)), nullptr);
+  EXPECT_EQ(directory, platform::ExecutableDirectory());  // data paths start there
   EXPECT_EQ(callback_.log, (std::vector<std::string>{"OnInitialize", "OnCreate"}));
   EXPECT_EQ(app_.GetState(), kAppRunning);
   EXPECT_EQ(app_.GetExitCode(), kOk);

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/ExecutableDirectory.h"
 
 TEST(Clock, SystemCounterIsMonotonicInNanoseconds) {
   EXPECT_EQ(platform::QueryPerformanceFrequency(), 1000000000);
@@ -34,4 +35,14 @@ TEST(DebugOutput, TextReachesTheCaptureOnlyWhileItIsInstalled) {
   platform::OutputDebugString("after the capture\n");  // only stderr, no dangling sink
   platform::DebugCapture later;
   EXPECT_TRUE(later.Texts().empty());
+}
+
+TEST(ExecutableDirectory, IsTheDirectoryOfTheRunningProgram) {
+  const std::string path = platform::ExecutablePath();
+  const std::string directory = platform::ExecutableDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(path.substr(0, directory.size() + 1), directory + "/");
+  EXPECT_EQ(path.find('/', directory.size() + 1), std::string::npos);
+  EXPECT_FALSE(platform::SetCurrentDirectory(""));
+  EXPECT_FALSE(platform::SetCurrentDirectory("/nonexistent/directory"));
 }
