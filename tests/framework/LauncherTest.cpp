@@ -1,0 +1,150 @@
+// Runs the built vorlax4 as the operator would: headless with snapshots, and twice at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ExecutableDirectory.h"
+#include "support/ScratchDirectory.h"
+
+namespace {
+
+std::string Launcher() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
+
+// Starts vorlax4 with the arguments, stdout and stderr into `log`; returns the process id.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(output, 1);
+  dup2(output, 2);
+  std::vector<char*> argv;
+  const std::string program = Launcher();
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Waits up to `seconds` for the process; its exit status, or -1 when it did not end normally.
+int WaitFor(pid_t process, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    if (waitpid(process, &status, WNOHANG) == process) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(process, SIGKILL);
+      waitpid(process, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::vector<std::string> Snapshots(const std::string& directory) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every pixel of an RGB snapshot; false when the file is no PNG.
+bool ReadPixels(const std::string& path, std::vector<uint8_t>* pixels, uint32_t* width,
+                uint32_t* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  image.format = PNG_FORMAT_RGB;
+  pixels->resize(PNG_IMAGE_SIZE(image));
+  *width = image.width;
+  *height = image.height;
+  return png_image_finish_read(&image, nullptr, pixels->data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+TEST(Launcher, HeadlessRunWritesSnapshotsOfTheClearColour) {
+  ScratchDirectory scratch;
+  const std::string shots = scratch.File("shots");
+  std::filesystem::create_directory(shots);
+  const pid_t game = Spawn({"--headless", "--frames", "6", "--snapshot-dir", shots,
+                            "--snapshot-every", "2", "--run-dir", scratch.File("run")},
+                           scratch.File("log"));
+  ASSERT_EQ(WaitFor(game, 120.0), 0) << ReadAll(scratch.File("log"));
+  const std::vector<std::string> files = Snapshots(shots);
+  ASSERT_FALSE(files.empty()) << ReadAll(scratch.File("log"));
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(std::filesystem::path(file).filename().string().find("frame-"), std::string::npos);
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(ReadPixels(file, &pixels, &width, &height));
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    size_t wrong = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+      if (pixels[i] != 33 || pixels[i + 1] != 32 || pixels[i + 2] != 33) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
+  ScratchDirectory scratch;
+  const std::string run = scratch.File("run");
+  const std::string firstLog = scratch.File("first.log");
+  const pid_t first = Spawn({"--headless", "--run-dir", run}, firstLog);
+  // The first is up once its window answers for the class.
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run + "/Vorlax_00204.window"); },
+                        60.0))
+      << ReadAll(firstLog);
+
+  const pid_t second = Spawn({"--headless", "--run-dir", run}, scratch.File("second.log"));
+  EXPECT_EQ(WaitFor(second, 30.0), 0);
+  EXPECT_NE(ReadAll(scratch.File("second.log")).find("vorlax4: start-up failed: 0x80010001"),
+            std::string::npos)
+      << ReadAll(scratch.File("second.log"));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return ReadAll(firstLog).find("asked to raise the window") != std::string::npos; },
+      30.0))
+      << ReadAll(firstLog);
+
+  // A termination request closes the window, and the first ends normally too.
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitFor(first, 60.0), 0) << ReadAll(firstLog);
+}
