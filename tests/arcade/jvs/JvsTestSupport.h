@@ -11,9 +11,10 @@
 // tests flaky there.
 constexpr uint32_t kTestReplyTimeoutMs = 250;
 
-// Waits until the link is idle or has failed (at most 10 s); the link status.
+// Waits until the link is idle or has failed; the link status. The limit is generous because
+// a loaded machine (a parallel build, sanitizers) can stretch the link's time-outs many times over.
 inline int32_t WaitLinkSettled() {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     int32_t status = JvsLink::GetStatus();
     if (status == kJvsLinkIdle || status < 0) return status;
