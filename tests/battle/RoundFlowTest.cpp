@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -96,6 +97,9 @@ TEST_F(FlowFixture, TimeOverDrawEndsInTheContinueOffer) {
   // The round call at frame 1, the fight at 150, three seconds of play: over on frame 330.
   EXPECT_EQ(world.phaseFrames[5], 150);
   EXPECT_EQ(world.phaseFrames[6], 330);
+  // A time-over leaves the round end as soon as everyone stands, without the 60-frame wait:
+  // 4 + 1 + 120 frames, then one frame to see the characters neutral.
+  EXPECT_EQ(world.phaseFrames[7], 330 + 126);
   // Control goes off at the time-over, the draw is announced, both players pose.
   EXPECT_EQ(LogEntries("chara 0"), (std::vector<std::string>{"chara 0 1", "chara 0 0", "chara 0 0"}));
   EXPECT_EQ(LogEntries("announce 6").size(), 1u);
@@ -282,4 +286,43 @@ TEST_F(FlowFixture, EnableFlagsFollowThePhase) {
   ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
   // Phase 15 leaves them as phase 10 set them.
   EXPECT_EQ(world.battle.IsBoundsCheckEnabled(), 0);
+}
+
+// Modes 6 and 7 restart the match when it is decided, keeping the win streaks.
+TEST_F(FlowFixture, Mode7RestartsTheMatch) {
+  Begin([](BattleSetupBuilder* b) {
+    b->SetBattleMode(7);
+    b->SetPlayerKind(1, 0);
+    b->SetWinStreak(0, 2);
+  });
+  KnockoutNextFight(1);
+  KnockoutNextFight(1);
+  // Phase 11 passes through to 13 at once.
+  ASSERT_TRUE(world.RunUntil([&] {
+    return std::find(world.phases.begin(), world.phases.end(), kPhaseMatchRestart) != world.phases.end();
+  }));
+  ASSERT_TRUE(RunUntilPhase(kPhaseFight));
+  EXPECT_EQ(LogEntries("bridge restart").size(), 1u);
+  EXPECT_EQ(LogEntries("bridge versus"), (std::vector<std::string>{"bridge versus 0 3 4"}));
+  EXPECT_EQ(world.battle.GetPlayerSetup(0)->winStreak, 3);  // a human versus win counts
+  EXPECT_EQ(world.battle.GetPlayerSetup(1)->winStreak, 0);
+  RoundJudge* judge = world.battle.GetRoundJudge();
+  EXPECT_EQ(judge->GetRoundIndex(), 0);
+  EXPECT_EQ(judge->GetMatchRecord(0)->wins, 0);
+  EXPECT_EQ(judge->GetMatchRecord(0)->winStreak, 3);
+  EXPECT_EQ(world.battle.GetOutcome(), kOutcomeRunning);
+  EXPECT_EQ(world.battle.IsFinished(), 0);
+}
+
+// Without a continue offer the losing side's play ends at once and the game is over.
+TEST_F(FlowFixture, NoContinueOfferGoesStraightToGameOver) {
+  Begin([](BattleSetupBuilder* b) { b->SetContinueOffer(0); });
+  KnockoutNextFight(0);
+  KnockoutNextFight(0);
+  ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
+  EXPECT_EQ(world.battle.GetOutcome(), kOutcomeGameOver);
+  EXPECT_EQ(LogEntries("bridge ended"), (std::vector<std::string>{"bridge ended 0"}));
+  EXPECT_TRUE(LogEntries("offer").empty());
+  EXPECT_NE(std::find(world.phases.begin(), world.phases.end(), kPhaseGameOver), world.phases.end());
+  EXPECT_EQ(std::find(world.phases.begin(), world.phases.end(), kPhaseContinue), world.phases.end());
 }
