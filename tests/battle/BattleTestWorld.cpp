@@ -48,7 +48,7 @@ void RunTestTask(Task** handle) {
   data->owner->RunTask(data->which);
 }
 
-struct TaskSpec {
+struct TaskEntry {
   int32_t list;
   uint32_t key;
   uint32_t groups;
@@ -61,7 +61,7 @@ struct TaskSpec {
 template <class Base>
 class Logged : public Base, public TestTaskOwner {
  public:
-  Logged(int32_t index, std::vector<TaskSpec> tasks) : index_(index), tasks_(std::move(tasks)) {}
+  Logged(int32_t index, std::vector<TaskEntry> tasks) : index_(index), tasks_(std::move(tasks)) {}
   ~Logged() override { Log(Format("release %d", index_)); }
 
   void Load(const BattleSetup*) override {
@@ -76,15 +76,15 @@ class Logged : public Base, public TestTaskOwner {
     Log(Format("start %d round %d", index_, info->roundIndex));
     BattleSystem& battle = BattleSystem::Instance();
     for (size_t i = 0; i < tasks_.size(); ++i) {
-      const TaskSpec& spec = tasks_[i];
-      TaskList* list = battle.GetTaskList(spec.list);
+      const TaskEntry& entry = tasks_[i];
+      TaskList* list = battle.GetTaskList(entry.list);
       if (list == nullptr) continue;
       Task* handle = nullptr;
-      if (list->AddTask(&handle, spec.key, spec.groups, spec.attributes) == nullptr) continue;
-      list->SetTaskName(&handle, spec.name);
+      if (list->AddTask(&handle, entry.key, entry.groups, entry.attributes) == nullptr) continue;
+      list->SetTaskName(&handle, entry.name);
       list->SetTaskCallback(&handle, &RunTestTask);
       *static_cast<TestTaskData*>(list->GetTaskData(&handle)) = {this, static_cast<int32_t>(i),
-                                                                 spec.list, spec.name};
+                                                                 entry.list, entry.name};
       handles_.push_back(handle);
     }
   }
@@ -106,7 +106,7 @@ class Logged : public Base, public TestTaskOwner {
   virtual int32_t Ready() { return 1; }
 
   int32_t index_;
-  std::vector<TaskSpec> tasks_;
+  std::vector<TaskEntry> tasks_;
   std::vector<Task*> handles_;
 };
 
