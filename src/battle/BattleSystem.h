@@ -275,7 +275,6 @@ class BattleSystem {
   void CreateTaskLists();
   int32_t UpdateLoading();
   void AbortLoading();
-  void StartLoader();
   int32_t GetLoadStep() const { return loadStep_; }
   // The loader's abort flag; the only word the loader thread shares with the main thread.
   int32_t IsLoadingAborted() const { return loaderAbort_.load(); }
@@ -300,6 +299,7 @@ class BattleSystem {
   static int32_t ListMember(const PlayerList& list, int32_t i);
   static int32_t IsListMember(const PlayerList& list, int32_t player);
   static uint32_t LoaderThread(void* abortFlag);
+  void StartLoader();
 
   // Setup.
   bool IsSetupHonourable(const BattleSetup& setup) const;
