@@ -62,6 +62,35 @@ inline std::string DecodeCommand(const uint32_t* c, uint32_t* length) {
       }
       return out;
     }
+    case kOpStreamSource:
+      *length = 4;
+      std::snprintf(text, sizeof text, "Stream %u buffer=%u offset=%u stride=%u", arg, c[3], c[1],
+                    c[2]);
+      return text;
+    case kOpIndices:
+    case kOpVertexDeclaration:
+    case kOpVertexShader:
+    case kOpPixelShader:
+    case kOpDepthStencilSurface: {
+      *length = 2;
+      const char* name = op == kOpIndices             ? "Indices"
+                         : op == kOpVertexDeclaration ? "Decl"
+                         : op == kOpVertexShader      ? "VShader"
+                         : op == kOpPixelShader       ? "PShader"
+                                                      : "Depth";
+      std::snprintf(text, sizeof text, "%s %u", name, c[1]);
+      return text;
+    }
+    case kOpTexture:
+    case kOpRenderTarget:
+      *length = 2;
+      std::snprintf(text, sizeof text, "%s %u=%u", op == kOpTexture ? "Texture" : "Target", arg,
+                    c[1]);
+      return text;
+    case kOpDrawPrimitiveUP:
+      *length = 4;
+      std::snprintf(text, sizeof text, "DrawUP %u prims=%u stride=%u", arg, c[1], c[2]);
+      return text;
     default:
       *length = 1;
       std::snprintf(text, sizeof text, "Op %02X", op);
