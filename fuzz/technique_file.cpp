@@ -1,0 +1,44 @@
+// Reads arbitrary bytes as a ".sds" technique file into a shader library whose tables hold the
+// built-in shaders (on a recording device); the library is emptied after every input.
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/BuiltinShaders.h"
+#include "graphics/Renderer.h"
+#include "graphics/ShaderLibrary.h"
+#include "graphics/ShaderTable.h"
+#include "platform/MessageBox.h"
+#include "platform/RecordingDevice.h"
+
+namespace {
+
+// Keeps the boxes of rejected lines from piling up.
+class DiscardBoxes : public platform::MessageBoxSink {
+ public:
+  void Show(const char*, const char*) override {}
+};
+
+bool Prepare() {
+  static platform::RecordingDevice device;
+  static DiscardBoxes boxes;
+  device.logCalls = false;
+  Renderer::Instance().device = &device;
+  platform::SetMessageBoxSink(&boxes);
+  AddBuiltinVertexShaders(VertexShaderTable::Instance());
+  AddBuiltinPixelShaders(PixelShaderTable::Instance());
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = Prepare();
+  (void)ready;
+  ShaderLibrary& library = ShaderLibrary::Instance();
+  library.LoadTechniqueFile(data, static_cast<uint32_t>(size));
+  for (int32_t i = 0; i < library.Count(); ++i) {
+    if (library.FindProgram(library.At(i)->name) < 0 && library.At(i)->name[0] == '\0') return 1;
+  }
+  library.Clear();
+  return 0;
+}
