@@ -271,7 +271,10 @@ void RecordingDevice::ReleaseObject(ObjectId object) {
   Record("ReleaseObject", {U(object)});
   const auto found = references_.find(object);
   if (found != references_.end() && found->second > 0) --found->second;
-  if (ReferenceCount(object) == 0) textures_.erase(object);
+  if (ReferenceCount(object) == 0) {
+    textures_.erase(object);
+    resources_.erase(object);
+  }
 }
 
 // State.
