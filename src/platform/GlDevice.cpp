@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kClearAll = kClearTarget | kClearZBuffer | kClearStencil;
 constexpr uint32_t kMaxBackBuffers = 3;
 constexpr uint32_t kSwapEffectFlip = 2;
-constexpr uint32_t kPrimPointList = 1;
 constexpr uint32_t kFirstTextureTransform = 16;
 constexpr uint32_t kLastTextureTransform = 23;
 constexpr uint32_t kLastWorldTransform = 511;
@@ -50,11 +49,11 @@ HResult StoreRegisters(void* registers, uint32_t registerCount, size_t registerB
   return kD3dOk;
 }
 
-bool IsPrimitiveType(uint32_t type) { return type >= kPrimPointList && type <= kPrimTriangleFan; }
 
 }  // namespace
 
 GlDevice::~GlDevice() {
+  if (GetShaderValidator() == this) SetShaderValidator(nullptr);
   if (context_ == nullptr) return;
   SDL_GL_MakeCurrent(window_, context_);
   if (vertexArray_ != 0) {  // GL objects exist only once the context passed its checks
@@ -63,6 +62,7 @@ GlDevice::~GlDevice() {
     objects_.Clear();
     framebuffers_.Clear();
     fixed_.Destroy();
+    shaderPath_.Destroy();
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vertexArray_);
   }
@@ -106,6 +106,10 @@ HResult GlDevice::Create(uintptr_t window, PresentParameters* params) {
       epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
   if (clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   fixed_.Create(!clipControl);
+  shaderPath_.Create();
+  separateShaders_ =
+      epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
+  SetShaderValidator(this);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
 
   params_ = adopted;
@@ -193,6 +197,7 @@ void GlDevice::ResetState() {
   std::memset(psFloat_, 0, sizeof(psFloat_));
   std::memset(psInt_, 0, sizeof(psInt_));
   std::memset(psBool_, 0, sizeof(psBool_));
+  shaderPath_.MarkRegistersDirty();
   fvf_ = 0;
   Rebind(&targets_.color[0], backBuffer_);
   Rebind(&targets_.depth, autoDepth_);
@@ -560,26 +565,32 @@ HResult GlDevice::SetPixelShader(ObjectId shader) {
 }
 
 HResult GlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(vsFloat_, kVsFloatRegisters, sizeof(vsFloat_[0]), start, data, count);
 }
 
 HResult GlDevice::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(vsInt_, kIntRegisters, sizeof(vsInt_[0]), start, data, count);
 }
 
 HResult GlDevice::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(vsBool_, kBoolRegisters, sizeof(vsBool_[0]), start, data, count);
 }
 
 HResult GlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(psFloat_, kPsFloatRegisters, sizeof(psFloat_[0]), start, data, count);
 }
 
 HResult GlDevice::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(psInt_, kIntRegisters, sizeof(psInt_[0]), start, data, count);
 }
 
 HResult GlDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+  shaderPath_.MarkRegistersDirty();
   return StoreRegisters(psBool_, kBoolRegisters, sizeof(psBool_[0]), start, data, count);
 }
 
@@ -591,38 +602,6 @@ HResult GlDevice::SetTexture(uint32_t stage, ObjectId texture) {
     return kD3dErrInvalidCall;
   }
   Rebind(&textures_[slot], texture);
-  return kD3dOk;
-}
-
-// Shader objects come with the shader path; until a vertex and a pixel shader can be bound no
-// draw has anything to run, so draws are checked, keep their Direct3D side effects and draw
-// nothing (there is no fixed-function pipeline to fall back on).
-HResult GlDevice::DrawPrimitive(uint32_t type, uint32_t, uint32_t) {
-  return IsPrimitiveType(type) ? kD3dOk : kD3dErrInvalidCall;
-}
-
-HResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t, uint32_t, uint32_t, uint32_t,
-                                       uint32_t) {
-  return IsPrimitiveType(type) ? kD3dOk : kD3dErrInvalidCall;
-}
-
-// Drawing from user memory leaves stream 0 unbound, as in Direct3D.
-HResult GlDevice::DrawPrimitiveUP(uint32_t type, uint32_t, const void* vertices,
-                                  uint32_t stride) {
-  if (!IsPrimitiveType(type) || vertices == nullptr || stride == 0) return kD3dErrInvalidCall;
-  SetStreamSource(0, 0, 0, 0);
-  return kD3dOk;
-}
-
-// As DrawPrimitiveUP, and the index buffer is unbound too.
-HResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t, uint32_t, uint32_t,
-                                         const uint16_t* indices, const void* vertices,
-                                         uint32_t stride) {
-  if (!IsPrimitiveType(type) || indices == nullptr || vertices == nullptr || stride == 0) {
-    return kD3dErrInvalidCall;
-  }
-  SetStreamSource(0, 0, 0, 0);
-  SetIndices(0);
   return kD3dOk;
 }
 

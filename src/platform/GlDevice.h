@@ -18,10 +18,12 @@
 #include "platform/GlFramebufferCache.h"
 #include "platform/GlObjectTable.h"
 #include "platform/GlRenderStates.h"
+#include "platform/GlShaderPath.h"
+#include "platform/ShaderCompiler.h"
 
 namespace platform {
 
-class GlDevice : public Device {
+class GlDevice : public Device, public ShaderValidator {
  public:
   static constexpr uint32_t kMaxStreams = 16;
   static constexpr uint32_t kMaxTextures = 16;  // pixel samplers s0-s15
@@ -98,6 +100,25 @@ class GlDevice : public Device {
                                  const void* vertices, uint32_t stride) override;
   Effect* LookupEffect(ObjectId effect) override;
 
+  // ---- Buffers, surfaces, locking, shaders and vertex declarations (GlDeviceShaderPath.cpp) ----
+  HResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                             ObjectId* buffer) override;
+  HResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                            ObjectId* buffer) override;
+  HResult LockBuffer(ObjectId buffer, uint32_t offset, uint32_t size, void** data,
+                     uint32_t flags) override;
+  HResult UnlockBuffer(ObjectId buffer) override;
+  HResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
+                                    uint32_t multiSample, uint32_t multiSampleQuality,
+                                    int32_t discard, ObjectId* surface) override;
+  HResult CreateVertexShader(const void* code, uint32_t size, ObjectId* shader) override;
+  HResult CreatePixelShader(const void* code, uint32_t size, ObjectId* shader) override;
+  HResult CreateVertexDeclaration(const VertexElement* elements, ObjectId* declaration) override;
+  // The compiler stand-in checks GLSL here while this device lives.
+  bool ValidateShader(const ShaderBlobView& blob, std::string* log) override;
+  // Test hook: the bytes the GL buffer holds (size at most its length).
+  HResult ReadBuffer(ObjectId buffer, void* out, uint32_t size);
+
   // Test hooks and the shader path's entry points.
   // Copies a colour surface as 0xAARRGGBB words, top row first (the back buffer reads alpha 0xFF);
   // count must be its width × height.
@@ -125,6 +146,11 @@ class GlDevice : public Device {
   void ClearRegion(uint32_t flags, const float* color, float z, int32_t stencil) const;
   void ShowBackBuffer();
   void WriteSnapshotIfDue();
+  // ---- Shader path ----
+  HResult CreateShader(ShaderStage stage, const void* code, uint32_t size, ObjectId* shader);
+  // Targets, shaders, registers and fixed stages of a draw; false when nothing can be drawn.
+  bool PrepareShaderDraw();
+  GlStreamSet Streams() const;
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -163,6 +189,9 @@ class GlDevice : public Device {
   bool vsync_ = false;
   bool limiter_ = false;
   FramePacer pacer_;
+  // ---- Shader path ----
+  GlShaderPath shaderPath_;
+  bool separateShaders_ = false;  // GL 4.1 or ARB_separate_shader_objects
 };
 
 }  // namespace platform
