@@ -155,10 +155,10 @@ HResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertexIndex, u
   GLenum mode;
   uint32_t count;
   if (!GlPrimitive(type, primitiveCount, &mode, &count)) return kD3dErrInvalidCall;
+  if (primitiveCount == 0 || !PrepareShaderDraw()) return kD3dOk;
   const auto* indices =
       static_cast<const GlBuffer*>(objects_.Find(indices_, GlObjectKind::kIndexBuffer));
   if (indices == nullptr) return kD3dErrInvalidCall;
-  if (primitiveCount == 0 || !PrepareShaderDraw()) return kD3dOk;
   const uint64_t lastIndex = (static_cast<uint64_t>(startIndex) + count) * 2;
   if (lastIndex > indices->Length()) return kD3dErrInvalidCall;
   const auto* declaration = static_cast<const GlVertexDeclaration*>(
