@@ -1,43 +1,19 @@
 // The program's entry point: reads the launcher's settings (the settings file beside the
-// executable, then the options), then runs the Application until it quits. The process always
-// ends with exit code 0.
+// executable, then the options), puts the simulated cabinet behind the serial port unless a real
+// JVS device is configured, and runs the game main. The process always ends with exit code 0.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "framework/AppCallback.h"
-#include "framework/AppParams.h"
-#include "framework/Application.h"
+#include "framework/GameMain.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/LaunchSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "tools/sim/SimCabinet.h"
 
 namespace {
-
-// Until the game's own layers take over, this chain answers every call without recording
-// anything, so the frame road runs as it will for the game: pump, present, timer, the letterbox
-// prologue with the clear colour, suspend and quit.
-class LauncherCallback : public AppCallback {
- public:
-  void Update() override {}
-  int32_t QueryResume(Result) override { return 1; }
-  void Idle() override {}
-  Result OnInitialize() override { return kOk; }
-  Result OnCreate() override { return kOk; }
-  void OnFinalize() override {}
-  void OnRelease() override {}
-  void OnSuspend() override {}
-  void OnResume() override {}
-  void OnDeviceReset() override {}
-  void OnDeviceLost() override {}
-  int32_t AfterDeviceReset() override { return 0; }
-  void BeforeDeviceReset() override {}
-  int32_t OnWindowMessage(platform::WindowHandle, uint32_t, uintptr_t, intptr_t) override {
-    return 0;
-  }
-};
 
 // False when an option is bad: the launcher then only explains its usage.
 bool ReadSettings(int argc, char** argv) {
@@ -62,34 +38,15 @@ bool ReadSettings(int argc, char** argv) {
 }
 
 void RunGame() {
-  static LauncherCallback callback;
-  AppParams params;
-  params.callback = &callback;
-  params.frameCommandWords = 4096;
-  params.frameSortEntries = 4096;
-  params.aspectMode = 0;
-  params.verticalSync = 1;
-  params.exitDelay = -1;
-  params.cursorVisible = 0;
-  params.windowTitle = u"Vorlax 4";
-  params.windowClassName = u"Vorlax 4";
-  params.wideWidth = 1280;
-  params.wideHeight = 720;
-
-  Application& app = Application::Instance();
-  const Result result = app.Initialize(&params);
-  if (result != kOk) {
-    std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
-    app.RequestExit(result);
+  LaunchHooks hooks;
+  hooks.frameLimit = platform::Settings().frames;
+  const bool simulated = platform::Settings().jvsDevice.empty();
+  if (simulated) {
+    SimCabinet::Install();
+    hooks.beforeJvsPoll = SimCabinet::UpdatePanel;
   }
-  const int64_t frameLimit = platform::Settings().frames;
-  int64_t frames = 0;
-  if (frameLimit == 0) app.RequestExit(kOk);
-  while (!app.PumpMessages()) {
-    app.Frame();
-    if (frameLimit > 0 && ++frames >= frameLimit) app.RequestExit(kOk);
-  }
-  app.Finalize();
+  GameMain(hooks);
+  if (simulated) SimCabinet::Uninstall();
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ void SimCabinet::Install() {
   if (!cabinet.board) {
     cabinet.board = SimJvsBoard::CreateCabinet();
     if (!cabinet.board) return;
+    // A cabinet runs for hours: nobody reads the host frames.
+    cabinet.board->SetHostFrameLog(false);
     cabinet.panel.reset(new SimJvsPanel(*cabinet.board, 0));
   }
   cabinet.board->InstallAsSerialProvider();

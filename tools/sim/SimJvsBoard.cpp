@@ -40,10 +40,6 @@ int CommandLength(const uint8_t* command, int available) {
   }
 }
 
-void PutWord(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 uint32_t GetWord(const uint8_t* bytes) {
   return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
@@ -64,10 +60,28 @@ std::unique_ptr<platform::SerialPort> ProvideLine(const char*, void* board) {
 
 }  // namespace
 
+// A reply in fixed storage: the serving thread must not allocate. Replies that outgrow it are
+// answered with the overflow status, as are those above the frame's limit.
 struct SimJvsBoard::Reply {
-  std::vector<uint8_t> data{kStatusNormal};
-  void Report(uint8_t report = kReportNormal) { data.push_back(report); }
-  void Byte(uint8_t value) { data.push_back(value); }
+  static constexpr int kCapacity = 1024;
+  uint8_t data[kCapacity] = {kStatusNormal};
+  int length = 1;
+  bool overflow = false;
+
+  void Byte(uint8_t value) {
+    if (length < kCapacity) {
+      data[length++] = value;
+    } else {
+      overflow = true;
+    }
+  }
+  void Report(uint8_t report = kReportNormal) { Byte(report); }
+  void Word(uint32_t value) {
+    for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  void Zeros(int count) {
+    for (int i = 0; i < count; ++i) Byte(0);
+  }
 };
 
 SimJvsBoard::SimJvsBoard() = default;
@@ -107,7 +121,7 @@ bool SimJvsBoard::Start(std::unique_ptr<platform::SerialPort> line) {
     line_ = std::move(line);
     stop_ = false;
     receiver_.Reset();
-    wire_.clear();
+    wireLength_ = 0;
     for (SimJvsNode& node : nodes_) node.address = 0;
     UpdateSense();
   }
@@ -164,12 +178,15 @@ void SimJvsBoard::Serve() {
 void SimJvsBoard::Receive(const uint8_t* bytes, int length) {
   platform::ScopedLock hold(lock_);
   for (int i = 0; i < length; ++i) {
-    if (bytes[i] == kJvsSync) wire_.clear();
-    if (wire_.size() < 1024) wire_.push_back(bytes[i]);
+    if (bytes[i] == kJvsSync) wireLength_ = 0;
+    if (wireLength_ < kWireBytes) wire_[wireLength_++] = bytes[i];
     JvsFrameReceiver::Event event = receiver_.Feed(bytes[i]);
     if (event == JvsFrameReceiver::Event::kFrame) {
-      hostFrames_.push_back(HostFrame{wire_, receiver_.GetNode(), std::vector<uint8_t>(
-          receiver_.GetData(), receiver_.GetData() + receiver_.GetDataLength())});
+      if (logHostFrames_) {
+        hostFrames_.push_back(HostFrame{
+            std::vector<uint8_t>(wire_, wire_ + wireLength_), receiver_.GetNode(),
+            std::vector<uint8_t>(receiver_.GetData(), receiver_.GetData() + receiver_.GetDataLength())});
+      }
       HandleFrame(receiver_.GetNode(), receiver_.GetData(), receiver_.GetDataLength());
     } else if (event == JvsFrameReceiver::Event::kBadFrame) {
       // A node that saw a damaged frame for itself asks for it again with status 3.
@@ -208,7 +225,11 @@ void SimJvsBoard::HandleFrame(uint8_t address, const uint8_t* data, int length) 
     // Re-transmit: the last reply again, whoever it came from.
     if (address != kJvsBroadcast && address != kJvsHostNode && NodeByAddress(address) == nullptr) return;
     ++retransmitRequests_;
-    if (!lastReply_.empty()) SendReply(lastReply_.data(), static_cast<int>(lastReply_.size()));
+    if (lastReplyLength_ > 0) {
+      uint8_t again[sizeof lastReply_];
+      std::memcpy(again, lastReply_, static_cast<size_t>(lastReplyLength_));
+      SendReply(again, lastReplyLength_);
+    }
     return;
   }
   if (address == kJvsBroadcast) {
@@ -246,8 +267,8 @@ void SimJvsBoard::RunCommands(SimJvsNode* node, uint8_t, const uint8_t* data, in
   Reply reply;
   if (checksumErrorStatus_ != 0) {
     if (checksumErrorStatus_ > 0) --checksumErrorStatus_;
-    reply.data = {kStatusChecksumError};
-    SendReply(reply.data.data(), 1);
+    const uint8_t status = kStatusChecksumError;
+    SendReply(&status, 1);
     return;
   }
   for (int at = 0; at < length;) {
@@ -256,20 +277,24 @@ void SimJvsBoard::RunCommands(SimJvsNode* node, uint8_t, const uint8_t* data, in
       reply.data[0] = kStatusUnknownCommand;
       break;
     }
-    const size_t reportAt = reply.data.size();
+    const int reportAt = reply.length;
     if (!RunCommand(node, data + at, commandLength, reply)) {
       reply.data[0] = kStatusUnknownCommand;
       break;
     }
     const uint8_t override = reportOverride_[data[at]];
-    if (override != 0 && reply.data.size() > reportAt) {
-      reply.data.resize(reportAt);
+    if (override != 0 && reply.length > reportAt) {
+      reply.length = reportAt;
       reply.Report(override);
     }
     at += commandLength;
   }
-  if (static_cast<int>(reply.data.size()) > kMaxReplyData) reply.data = {kStatusOverflow};
-  SendReply(reply.data.data(), static_cast<int>(reply.data.size()));
+  if (reply.overflow || reply.length > kMaxReplyData) {
+    const uint8_t status = kStatusOverflow;
+    SendReply(&status, 1);
+    return;
+  }
+  SendReply(reply.data, reply.length);
 }
 
 bool SimJvsBoard::RunCommand(SimJvsNode* node, const uint8_t* command, int length, Reply& reply) {
@@ -386,13 +411,13 @@ bool SimJvsBoard::RunCardCommand(SimJvsNode& node, const uint8_t* command, Reply
       reply.Byte(static_cast<uint8_t>(node.cardInserted ? node.blocks.size() : 0));
       for (size_t i = 0; i < 2; ++i) {
         const bool present = node.cardInserted && i < node.blocks.size();
-        PutWord(reply.data, present ? node.blocks[i].header : 0xFFFFFFFFu);
+        reply.Word(present ? node.blocks[i].header : 0xFFFFFFFFu);
       }
       return true;
     }
     case 0x70:
       reply.Report();
-      PutWord(reply.data, node.cardInserted && !node.blocks.empty() ? node.blocks[0].header : 0xFFFFFFFFu);
+      reply.Word(node.cardInserted && !node.blocks.empty() ? node.blocks[0].header : 0xFFFFFFFFu);
       return true;
     case 0x71: {
       const uint32_t key = GetWord(command + 1);
@@ -413,11 +438,11 @@ bool SimJvsBoard::RunCardCommand(SimJvsNode& node, const uint8_t* command, Reply
     }
     case 0x75:
       reply.Report();
-      reply.data.insert(reply.data.end(), 144, 0);
+      reply.Zeros(144);
       return true;
     case 0x6B:
       reply.Report();
-      reply.data.insert(reply.data.end(), 128, 0);
+      reply.Zeros(128);
       return true;
     case 0x6A: case 0x6C: case 0x6F: case 0x73: case 0x74: case 0x76:
       reply.Report();
@@ -432,7 +457,10 @@ void SimJvsBoard::SendReply(const uint8_t* data, int length) {
     if (silent_ > 0) --silent_;
     return;
   }
-  lastReply_.assign(data, data + length);
+  if (length <= static_cast<int>(sizeof lastReply_)) {
+    std::memcpy(lastReply_, data, static_cast<size_t>(length));
+    lastReplyLength_ = length;
+  }
   uint8_t frame[kJvsMaxEncodedFrame];
   int frameLength = EncodeJvsFrame(kJvsHostNode, data, length, frame);
   if (frameLength == 0) return;
@@ -523,6 +551,12 @@ void SimJvsBoard::SetSenseForcedLow(bool low) {
   platform::ScopedLock hold(lock_);
   senseForcedLow_ = low;
   UpdateSense();
+}
+
+void SimJvsBoard::SetHostFrameLog(bool on) {
+  platform::ScopedLock hold(lock_);
+  logHostFrames_ = on;
+  if (!on) std::vector<HostFrame>().swap(hostFrames_);
 }
 
 std::vector<SimJvsBoard::HostFrame> SimJvsBoard::TakeHostFrames() {

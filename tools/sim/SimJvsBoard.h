@@ -4,7 +4,9 @@
 // frames as real boards do (escaping, checksums, reset, the sense line, addressing,
 // identification, features, switches, coins, outputs, a card reader, status 3 and re-transmit)
 // and misbehaves on request for tests. Thread-safe: a serving thread answers the line while
-// other threads set inputs, faults and read what it saw.
+// other threads set inputs, faults and read what it saw. The serving thread allocates nothing
+// (unless the host-frame log is on): the board is hardware to the game and must not live in the
+// game's heap, which the game gives back before it closes the bus.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -64,6 +66,8 @@ class SimJvsBoard {
   void SetSenseForcedLow(bool low);
 
   // What the board saw: the host's frames as they arrived on the line (escaped) and decoded.
+  // The log is on from construction; a long-running cabinet turns it off, or it grows for ever.
+  void SetHostFrameLog(bool on);
   struct HostFrame {
     std::vector<uint8_t> wire;
     uint8_t node;
@@ -97,9 +101,13 @@ class SimJvsBoard {
   bool stop_ = false;
   bool running_ = false;
   JvsFrameReceiver receiver_;
-  std::vector<uint8_t> wire_;  // bytes of the frame being received
+  static constexpr int kWireBytes = 1024;
+  uint8_t wire_[kWireBytes] = {};  // bytes of the frame being received
+  int wireLength_ = 0;
+  bool logHostFrames_ = true;
   std::vector<HostFrame> hostFrames_;
-  std::vector<uint8_t> lastReply_;
+  uint8_t lastReply_[256] = {};
+  int lastReplyLength_ = 0;
   bool senseLow_ = true;
   bool senseForcedLow_ = false;
   bool hostRts_ = false;

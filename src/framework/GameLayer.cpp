@@ -1,0 +1,65 @@
+#include "framework/GameLayer.h"
+
+#include "framework/Application.h"
+#include "framework/ChainObserver.h"
+#include "framework/GameApp.h"
+#include "graphics/RenderCommandList.h"
+
+void GameLayer::Update() {
+  Application& app = Application::Instance();
+  GameApp& game = GameApp::Instance();
+  // While paused the scenes still draw every frame, but nothing moves.
+  if (app.IsPaused() == 0) game.Update();
+  game.BeginRender();
+  game.Render();
+  RenderCommandList* closed = game.EndRender();
+  if (closed != nullptr) {
+    // The words stay in the buffer until the frame list is played at the end of this frame.
+    app.SubmitCommandList(closed);
+    closed->Rewind();
+  }
+  // The arcade system's update runs last with code 0: coins, card readers, the network
+  // service, the test menu and the error screen, recorded into its own list.
+}
+
+// Without the arcade system nothing lets the game resume.
+int32_t GameLayer::QueryResume(Result) { return 0; }
+
+Result GameLayer::OnCreate() {
+  // The arcade system starts first (work buffer, overlay font, sounds, bookkeeping and the
+  // network-service adapter).
+  NoteChainStep("GameApp::Initialize");
+  if (GameApp::Instance().Initialize() != kOk) return 1;
+  StartGame();
+  return kOk;
+}
+
+void GameLayer::OnFinalize() {
+  NoteChainStep("GameApp::Finalize");
+  GameApp::Instance().Finalize();
+  // The arcade system shuts down after the game module.
+}
+
+// A non-zero code is a cabinet or heap fault and takes the player entry state into the Error
+// scene kind; code 0 (the TEST switch) into the Test kind, which opens the test menu. The scenes
+// stop and unload, then the game module goes down; the services stay up.
+void GameLayer::OnSuspend() {
+  GameApp& game = GameApp::Instance();
+  game.StopScenes();
+  NoteChainStep("GameApp::Finalize");
+  game.Finalize();
+}
+
+// The game module is built anew and the scene flow restarts at the boot scene. A game module
+// that fails to build leaves the game without scenes; the frame still runs.
+void GameLayer::OnResume() {
+  NoteChainStep("GameApp::Initialize");
+  GameApp::Instance().Initialize();
+  StartGame();
+}
+
+void GameLayer::StartGame() {
+  GameApp& game = GameApp::Instance();
+  game.ResetOverlay();
+  game.StartScenes();
+}

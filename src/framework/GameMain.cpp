@@ -1,0 +1,73 @@
+#include "framework/GameMain.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/AlignedAlloc.h"
+#include "framework/Application.h"
+#include "framework/GameLayer.h"
+#include "framework/PlatformLayer.h"
+#include "framework/ServiceLayer.h"
+
+namespace {
+
+// Each layer is a 64-aligned system block: the layers outlive the game's heap.
+template <typename Layer, typename... Args>
+Layer* NewLayer(Args... args) {
+  void* block = AllocAligned64(sizeof(Layer));
+  return block != nullptr ? new (block) Layer(args...) : nullptr;
+}
+
+template <typename Layer>
+void DeleteLayer(Layer* layer) {
+  if (layer == nullptr) return;
+  layer->~Layer();
+  FreeAligned64(layer);
+}
+
+}  // namespace
+
+AppParams MakeGameParams(AppCallback* callback) {
+  AppParams params;
+  params.callback = callback;
+  params.frameCommandWords = 4096;
+  params.frameSortEntries = 4096;
+  params.aspectMode = 0;
+  params.verticalSync = 1;
+  params.exitDelay = -1;  // a suspended game waits for permission to resume
+  params.cursorVisible = 0;
+  params.windowTitle = u"Vorlax 4";
+  params.windowClassName = u"Vorlax 4";
+  params.wideWidth = 1280;
+  params.wideHeight = 720;
+  return params;
+}
+
+int GameMain(const LaunchHooks& hooks) {
+  Application& app = Application::Instance();
+  // The Application calls the platform layer, which forwards to the service layer, which
+  // forwards to the game layer.
+  GameLayer* gameLayer = NewLayer<GameLayer>();
+  ServiceLayer* serviceLayer = NewLayer<ServiceLayer>(static_cast<AppCallback*>(gameLayer));
+  PlatformLayer* platformLayer = NewLayer<PlatformLayer>(static_cast<AppCallback*>(serviceLayer));
+  if (gameLayer != nullptr && serviceLayer != nullptr && platformLayer != nullptr) {
+    platformLayer->SetBeforePoll(hooks.beforeJvsPoll);
+    const AppParams params = MakeGameParams(platformLayer);
+    const Result result = app.Initialize(&params);
+    if (result != kOk) {
+      std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
+      app.RequestExit(result);
+    }
+    int64_t frames = 0;
+    if (hooks.frameLimit == 0) app.RequestExit(kOk);
+    while (!app.PumpMessages()) {
+      app.Frame();
+      if (hooks.frameLimit > 0 && ++frames >= hooks.frameLimit) app.RequestExit(kOk);
+    }
+    app.Finalize();
+  }
+  DeleteLayer(platformLayer);
+  DeleteLayer(serviceLayer);
+  DeleteLayer(gameLayer);
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The game main: builds the three callback layers, starts the Application with the game's
+// start-up record, runs the loop (pump first, then the frame) until the pump reports quit and
+// shuts everything down.
+#include <cstdint>
+
+#include "framework/AppParams.h"
+
+class AppCallback;
+
+// What the launcher adds to a run: neither is part of the game.
+struct LaunchHooks {
+  int64_t frameLimit = -1;          // request exit after this many frames; negative: run on
+  void (*beforeJvsPoll)() = nullptr;  // the simulated cabinet's control panel
+};
+
+// The game's start-up record with `callback` as the outermost layer.
+AppParams MakeGameParams(AppCallback* callback);
+
+// Returns 0 whatever happened.
+int GameMain(const LaunchHooks& hooks);

@@ -1,0 +1,149 @@
+#include "framework/ServiceLayer.h"
+
+#include "core/Heap.h"
+#include "framework/Application.h"
+#include "framework/ChainObserver.h"
+#include "graphics/Renderer.h"
+#include "input/InputDevice.h"
+#include "io/FileSystem.h"
+
+namespace {
+
+// The game's heap: 240 MiB in 32768 handles, no second region, no integrity walk, no callback.
+constexpr HeapConfig kGameHeap = {0x0F000000u, 32768u, 0u, 0u, nullptr};
+constexpr FileSystemCounts kFileCounts = {256, 256, 256};
+
+}  // namespace
+
+// After the game layer recorded and submitted its frame, whatever was recorded into the closed
+// context since then reaches the frame list too.
+void ServiceLayer::Update() {
+  // Finished particle effects are freed here, before the frame.
+  next_->Update();
+  RenderCore& core = Renderer::Instance().Core();
+  Application::Instance().SubmitCommandList(&core.GetContext(core.ContextIndex() ^ 1u).List());
+}
+
+int32_t ServiceLayer::QueryResume(Result exitCode) { return next_->QueryResume(exitCode); }
+
+// A broken heap suspends the game before anything else touches it.
+void ServiceLayer::Idle() {
+  NoteChainStep("Heap::CheckIntegrity");
+  if (Heap::Instance().CheckIntegrity() < 0) {
+    Application::Instance().Suspend(kErrCorruptHeap);
+    return;
+  }
+  NoteChainStep("UpdateInputDevices");
+  UpdateInputDevices();
+  // The audio kit's per-frame update runs here.
+  NoteChainStep("FileSystem::Kick");
+  FileSystem::Instance().Kick();
+  next_->Idle();
+}
+
+void ServiceLayer::Reserved1(uint32_t a) { next_->Reserved1(a); }
+void ServiceLayer::Reserved2(uint32_t a) { next_->Reserved2(a); }
+void ServiceLayer::Reserved3(uint32_t a, uint32_t b, uint32_t c) { next_->Reserved3(a, b, c); }
+void ServiceLayer::Reserved4(uint32_t a, uint32_t b, uint32_t c) { next_->Reserved4(a, b, c); }
+void ServiceLayer::Reserved5(uint32_t a, uint32_t b, uint32_t c) { next_->Reserved5(a, b, c); }
+void ServiceLayer::Reserved6(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  next_->Reserved6(a, b, c, d);
+}
+
+// Without its heap the game does not start: the code goes back to the Application.
+Result ServiceLayer::OnInitialize() {
+  NoteChainStep("Heap::Configure");
+  const Result result = Heap::Instance().Configure(&kGameHeap);
+  if (result < 0) return result;
+  return next_->OnInitialize();
+}
+
+Result ServiceLayer::OnCreate() {
+  StartServices();
+  return next_->OnCreate();
+}
+
+void ServiceLayer::OnFinalize() {
+  next_->OnFinalize();
+  StopServices();
+}
+
+// Every block of the arena dies with it; the frame list and the layers are system blocks.
+void ServiceLayer::OnRelease() {
+  next_->OnRelease();
+  NoteChainStep("Heap::FreeArena");
+  Heap::Instance().FreeArena();
+}
+
+void ServiceLayer::OnSuspend() { next_->OnSuspend(); }
+void ServiceLayer::OnResume() { next_->OnResume(); }
+
+// The device is back: the drawn size (narrowed to the aspect ratio) becomes the renderer's, and
+// the device resources are re-created in the order they were released.
+void ServiceLayer::OnDeviceReset() {
+  Application& app = Application::Instance();
+  int32_t width = app.GetViewportWidth();
+  int32_t height = app.GetViewportHeight();
+  const float ratio = app.GetAspectRatio();
+  // A ratio is known once a frame was drawn; before that the whole viewport stays.
+  if (app.GetAspectMode() != kAspectNone && ratio > 0.0f) {
+    if (static_cast<float>(height) < static_cast<float>(width) * (1.0f / ratio)) {
+      width = static_cast<int32_t>(ratio * static_cast<float>(height));
+    }
+    height = static_cast<int32_t>(static_cast<float>(width) * (1.0f / ratio));
+  }
+  Renderer& renderer = Renderer::Instance();
+  renderer.backBufferWidth = static_cast<uint32_t>(width);
+  renderer.backBufferHeight = static_cast<uint32_t>(height);
+  // The render targets, vertex buffers, index buffers and textures are re-created here, from
+  // the memory they were made from.
+  NoteChainStep("GlobalShaderParams::Upload");
+  renderer.Core().shaderParams.Upload();
+  ++renderer.deviceResetCount;
+  next_->OnDeviceReset();
+}
+
+// Render targets, vertex buffers, index buffers and then textures are released here; textures
+// of the managed pool stay.
+void ServiceLayer::OnDeviceLost() {
+  ++Renderer::Instance().deviceLostCount;
+  next_->OnDeviceLost();
+}
+
+int32_t ServiceLayer::AfterDeviceReset() { return next_->AfterDeviceReset(); }
+void ServiceLayer::BeforeDeviceReset() { next_->BeforeDeviceReset(); }
+
+int32_t ServiceLayer::OnWindowMessage(platform::WindowHandle window, uint32_t message,
+                                      uintptr_t wParam, intptr_t lParam) {
+  return next_->OnWindowMessage(window, message, wParam, lParam);
+}
+
+void ServiceLayer::StartServices() {
+  Application& app = Application::Instance();
+  Renderer& renderer = Renderer::Instance();
+  NoteChainStep("Renderer::CreateCommandBuffers");
+  renderer.CreateCommandBuffers();
+  renderer.backBufferWidth = static_cast<uint32_t>(app.GetViewportWidth());
+  renderer.backBufferHeight = static_cast<uint32_t>(app.GetViewportHeight());
+  // The built-in vertex declarations, vertex shaders (up to the first failure), pixel shaders
+  // and programs are added here.
+  NoteChainStep("FileSystem::Start");
+  FileSystem::Instance().Start(&kFileCounts);
+  NoteChainStep("InitializeInputDevices");
+  InitializeInputDevices(app.GetWindowHandle());
+  // Then the sound layer over a work area of 0x800000 bytes, the texture creation queue in
+  // immediate mode, the sprite manager, and the particle pools {256, 1024, 1024, 2048} in a
+  // block of 0x93000 bytes.
+}
+
+void ServiceLayer::StopServices() {
+  // The particle pools, the sprite manager and the sound layer stop first.
+  NoteChainStep("ShutdownInputDevices");
+  ShutdownInputDevices();
+  NoteChainStep("FileSystem::Stop");
+  FileSystem::Instance().Stop();
+  // The vertex declarations, both shader tables, the shader library and the default material
+  // library are cleared here.
+  NoteChainStep("RenderCore::ReleaseCommandBuffers");
+  Renderer::Instance().Core().ReleaseCommandBuffers();
+}

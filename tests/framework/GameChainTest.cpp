@@ -1,0 +1,251 @@
+// The three callback layers and the game module against the recording device and the simulated
+// cabinet: start-up and shut-down order, the idle step, the frame road, and suspension by the
+// TEST switch and by a JVS fault with the resume from the test menu.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "arcade/jvs/JvsManager.h"
+#include "core/Heap.h"
+#include "core/Random.h"
+#include "framework/GameApp.h"
+#include "framework/GameChain.h"
+#include "graphics/Renderer.h"
+#include "input/PadSource.h"
+#include "io/FileSystem.h"
+
+namespace {
+
+using chain::Check;
+using chain::CheckSteps;
+using chain::Count;
+using chain::Find;
+
+constexpr const char* kStartUp[] = {
+    "JvsManager::Initialize", "Heap::Configure", "(device created)", "PlatformLayer::OnCreate",
+    "Renderer::CreateCommandBuffers", "FileSystem::Start", "InitializeInputDevices",
+    "GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize", "SetPadSource",
+    "InputRecorder::Allocate", "GameApp::StartScenes"};
+
+Application& App() { return Application::Instance(); }
+
+SimJvsBoard* NewCabinet(uint8_t configuration) {
+  SimJvsBoard* board = SimJvsBoard::CreateCabinet().release();
+  board->SetConfigurationByte(configuration);
+  return board;
+}
+
+// Checks the steps starting at `at` against `expected`, ignoring what follows them.
+void CheckStepsAt(int at, std::initializer_list<const char*> expected,
+                  std::source_location where = std::source_location::current()) {
+  if (at < 0) {
+    Check(false, "the steps were taken", where);
+    return;
+  }
+  const int saved = chain::log.count;
+  chain::log.count = std::min(saved, at + static_cast<int>(expected.size()));
+  CheckSteps(at, expected, where);
+  chain::log.count = saved;
+}
+
+void RunInChild(int (*body)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(body()), ::testing::ExitedWithCode(0), "");
+}
+
+int StartUpAndShutDown() {
+  static chain::Run run(NewCabinet(0x01));
+  Check(run.Start() == kOk, "start-up succeeds");
+  CheckSteps(0, {kStartUp[0], kStartUp[1], kStartUp[2], kStartUp[3], kStartUp[4], kStartUp[5],
+                 kStartUp[6], kStartUp[7], kStartUp[8], kStartUp[9], kStartUp[10], kStartUp[11],
+                 kStartUp[12]});
+  Check(App().GetState() == kAppRunning, "the game runs");
+  Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
+        "the wide display bit gives a 1280 x 720 back buffer");
+  Check(Heap::Instance().IsReady(), "the game heap serves");
+  void* probe = ::operator new(64);
+  Check(Heap::Instance().Contains(probe), "objects come from the game heap");
+  ::operator delete(probe);
+  Check(JvsManager::GetSwitchCoinDeviceCount() == 1, "the cabinet's switch board is on the bus");
+  Check(FileSystem::Instance().IsRunning(), "the file loader runs");
+  Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
+  Check(GetPadSource() != nullptr, "the pads read the JVS bus");
+  Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
+
+  const int shutDown = chain::log.count;
+  run.Finish();
+  CheckSteps(shutDown, {"GameApp::Finalize", "GameAppBase::Finalize", "InputRecorder::Free",
+                        "InputManager::Shutdown", "ShutdownInputDevices", "FileSystem::Stop",
+                        "RenderCore::ReleaseCommandBuffers", "PlatformLayer::OnFinalize",
+                        "(device released)", "Heap::FreeArena", "JvsManager::Shutdown"});
+  Check(!Heap::Instance().IsReady(), "the arena is given back");
+  Check(!FileSystem::Instance().IsRunning(), "the file loader stopped");
+  Check(JvsManager::GetNodeDevice(0) == nullptr, "the bus is closed");
+  Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
+  run.Exit();
+}
+
+TEST(GameChain, StartsJvsHeapWindowServicesAndGameInOrderAndShutsDownInReverse) {
+  RunInChild(StartUpAndShutDown);
+}
+
+int NarrowDisplay() {
+  static chain::Run run(NewCabinet(0x00));
+  Check(run.Start() == kOk, "start-up succeeds");
+  Check(App().GetBackBufferWidth() == 640 && App().GetBackBufferHeight() == 480,
+        "without the wide display bit the back buffer is 640 x 480");
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, WithoutTheWideDisplayBitTheBackBufferIs640x480) { RunInChild(NarrowDisplay); }
+
+int IdleAndFrame() {
+  static chain::Run run(NewCabinet(0x01));
+  Check(run.Start() == kOk, "start-up succeeds");
+  RenderCore& core = Renderer::Instance().Core();
+  platform::RecordingDevice& device = *run.Direct3D().LastDevice();
+
+  const int idle = chain::log.count;
+  const uint32_t seed = GlobalRandom().GetSeed();
+  const uint32_t context = core.ContextIndex();
+  device.ClearLog();
+  run.Pass();
+  CheckSteps(idle, {"JvsManager::Poll", "Heap::CheckIntegrity", "UpdateInputDevices",
+                    "FileSystem::Kick"});
+  Check(GlobalRandom().GetSeed() == seed * 1664525u + 1013904223u,
+        "the global random generator steps once a frame");
+  Check(core.ContextIndex() == (context ^ 1u), "the next frame records into the other context");
+  Check(core.GetContext(context).List().EntryCount() == 0, "the recorded list was rewound");
+  Check(App().GetFrameCommandList()->EntryCount() == 0, "the frame list was played");
+  // The Application's prologue sets two viewports; the game's frame prologue a third.
+  Check(device.CountCalls("SetViewport") == 3, "the game's frame reached the device");
+
+  App().SetPause(1);
+  const uint32_t pausedSeed = GlobalRandom().GetSeed();
+  device.ClearLog();
+  run.Pass();
+  Check(GlobalRandom().GetSeed() == pausedSeed, "a paused game does not step the generator");
+  Check(core.ContextIndex() == context, "a paused game still records its frame");
+  Check(device.CountCalls("SetViewport") == 3, "a paused game still draws");
+  App().SetPause(0);
+
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, IdleRunsJvsHeapInputAndFilesAndTheFrameSubmitsTheRecordedContext) {
+  RunInChild(IdleAndFrame);
+}
+
+int TestSwitch() {
+  static SimJvsBoard* board = NewCabinet(0x01);
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up succeeds");
+  run.Pass();
+  const int pressed = chain::log.count;
+  board->SetSystemSwitches(0, 0x80);
+  Check(run.PassUntil([] { return App().GetState() == kAppSuspended; }),
+        "the TEST switch suspends the game");
+  Check(App().GetExitCode() == kOk, "the test menu's code is 0");
+  CheckStepsAt(Find("GameApp::StopScenes", pressed),
+               {"GameApp::StopScenes", "GameApp::Finalize", "GameAppBase::Finalize",
+                "InputRecorder::Free", "InputManager::Shutdown", "JvsManager::Poll"});
+  Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
+  Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
+        "the services stay up while suspended");
+
+  // The test menu runs: the bus keeps being polled and the game asks every frame to resume.
+  const int polls = Count("JvsManager::Poll");
+  board->SetSystemSwitches(0, 0x00);
+  Check(run.PassUntil([] { return JvsManager::IsTestSwitchOn() == 0; }), "the switch is let go");
+  Check(Count("JvsManager::Poll") > polls, "the bus is polled while the test menu runs");
+  Check(run.Game().queries > 0 && run.Game().lastCode == kOk, "the game asks to resume");
+  Check(App().GetState() == kAppSuspended, "the game waits for the test menu");
+
+  const int resumed = chain::log.count;
+  run.Game().resumeAnswer = 1;
+  run.Pass();
+  Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
+  CheckStepsAt(Find("GameApp::Initialize", resumed),
+               {"GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize",
+                "SetPadSource", "InputRecorder::Allocate", "GameApp::StartScenes"});
+  Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
+  Check(App().GetExitCode() == kOk, "the code is cleared");
+
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, TheTestSwitchSuspendsTheGameAndLeavingTheTestMenuResumesIt) {
+  RunInChild(TestSwitch);
+}
+
+int JvsFault() {
+  static SimJvsBoard* board = NewCabinet(0x01);
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up succeeds");
+  run.Pass();
+  board->SetSilent(-1);
+  Check(run.PassUntil([] { return App().GetState() == kAppSuspended; }, 3000),
+        "a silent bus suspends the game");
+  const Result code = App().GetExitCode();
+  Check(code >= ResultCode(0x80020001u) && code <= ResultCode(0x80020005u),
+        "the suspension carries the bus's status code");
+  Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
+
+  const int polls = Count("JvsManager::Poll");
+  const int queries = run.Game().queries;
+  for (int i = 0; i < 5; ++i) run.Pass();
+  Check(Count("JvsManager::Poll") == polls, "a faulty bus is no longer polled");
+  Check(run.Game().queries == queries + 5 && run.Game().lastCode == code,
+        "the error screen asks to resume with the code every frame");
+  Check(App().GetState() == kAppSuspended, "the error screen stays");
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, AJvsFaultSuspendsTheGameWithItsCode) { RunInChild(JvsFault); }
+
+// Without anything on the serial port the bus reports 0x80020001 at its first poll.
+int NoBus() {
+  static chain::Run run(nullptr);
+  Check(run.Start() == kOk, "start-up succeeds without the bus");
+  Check(App().GetBackBufferWidth() == 640, "no configuration byte: 640 x 480");
+  run.Pass();
+  run.Pass();
+  Check(App().GetState() == kAppSuspended && App().GetExitCode() == ResultCode(0x80020001u),
+        "the first poll suspends the game with the port's code");
+  Check(run.Game().queries == 1 && run.Game().lastCode == ResultCode(0x80020001u),
+        "the error screen runs under the resume query");
+  run.Finish();
+  run.Exit();
+}
+
+// A bus that fails while it starts suspends the game during start-up; window and device still
+// come up and the first pass takes the suspension up.
+int BusFailsAtStart() {
+  static SimJvsBoard* board = NewCabinet(0x01);
+  board->SetSilent(-1);
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up goes on");
+  const Result code = App().GetExitCode();
+  Check(App().GetState() == kAppSuspendRequested, "the suspension is requested at start-up");
+  Check(code >= ResultCode(0x80020001u) && code <= ResultCode(0x80020005u), "with the bus's code");
+  Check(App().GetDevice() != nullptr, "the device exists");
+  const int first = chain::log.count;
+  run.Pass();
+  CheckSteps(first, {"GameApp::StopScenes", "GameApp::Finalize", "GameAppBase::Finalize",
+                     "InputRecorder::Free", "InputManager::Shutdown", "Heap::CheckIntegrity",
+                     "UpdateInputDevices", "FileSystem::Kick"});
+  Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, ABusThatCannotStartSuspendsTheGame) {
+  RunInChild(NoBus);
+  RunInChild(BusFailsAtStart);
+}
+
+}  // namespace
