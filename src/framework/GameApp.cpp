@@ -1,6 +1,13 @@
 #include "framework/GameApp.h"
 
+#include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "graphics/Renderer.h"
+#include "scene/GameContext.h"
+#include "scene/SceneDraw.h"
+#include "scene/SceneId.h"
+#include "scene/SceneManager.h"
+#include "scene/SceneTable.h"
 
 GameApp& GameApp::Instance() {
   static GameApp game;
@@ -10,23 +17,34 @@ GameApp& GameApp::Instance() {
 Result GameApp::Initialize() {
   NoteChainStep("GameAppBase::Initialize");
   if (GameAppBase::Initialize() != kOk) return 1;
-  // In this order: the game session of the game context; the arcade bridge with its event
-  // handler, given to the player entry state (both side states reset) with one word of the game
-  // context; the user asset bank, the menu system, the battle system and the LAN network system;
-  // the scene manager over the 45-entry scene table with the five fade transitions and
-  // interlude 0; the match session; the challenger detector cleared and disarmed and the
-  // challenger notice loaded; the font library with the system font's face; the arcade overlay;
-  // the volume groups 0-1 and 2-5 from the game context's two volumes.
+  NoteChainStep("GameContext::CreateSession");
+  GameContext::Instance().CreateSession();
+  // The arcade bridge with its event handler is given to the player entry state here (both side
+  // states reset, the shared-side flag from the session's LAN flag); then the user asset bank,
+  // the menu system, the battle system and the LAN network system start.
+  NoteChainStep("SceneManager");
+  sceneManager_ = new SceneManager(GetSceneTable(), kSceneTableSize);
+  if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
+  // Then the match session; the challenger detector cleared and disarmed and the challenger
+  // notice loaded; the font library with the system font's face; the arcade overlay; and the
+  // volume groups 0-1 and 2-5 from the game context's two volumes.
   initialized_ = 1;
   return kOk;
 }
 
 void GameApp::Finalize() {
   if (initialized_ == 0) return;
-  // In this order: the event data, the challenger notice, the challenger detector and its task,
-  // the match session, the overlay, the scene manager, the font library's face and the library,
-  // the LAN network system, the battle system, the menu system, the user asset bank, the game
-  // session, the player entry state's sides and its bridge; then the engine half.
+  // The event data, the challenger notice, the challenger detector and its task, the match
+  // session and the overlay go first.
+  NoteChainStep("SceneManager::Release");
+  delete sceneManager_;
+  sceneManager_ = nullptr;
+  SetSceneDrawTarget(SceneDrawTarget{});
+  // Then the font library's face and the library, the LAN network system, the battle system,
+  // the menu system and the user asset bank.
+  NoteChainStep("GameContext::ReleaseSession");
+  GameContext::Instance().ReleaseSession();
+  // The player entry state's sides are reset and its bridge deleted here.
   NoteChainStep("GameAppBase::Finalize");
   GameAppBase::Finalize();
   initialized_ = 0;
@@ -41,16 +59,37 @@ void GameApp::PostUpdate() {}
 // The overlay's notice part is switched off here.
 void GameApp::ResetOverlay() {}
 
-// The scene manager's update, then the overlay's.
-void GameApp::UpdateScenes() {}
+// The overlay's update follows the scenes'.
+void GameApp::UpdateScenes() {
+  if (sceneManager_ != nullptr) sceneManager_->Update();
+}
 
-// The scene manager's render, then the overlay's.
-void GameApp::Render() {}
+// The scene manager's covers and interlude record into the current context in the 2D screen
+// size; the overlay's render follows the scenes'.
+void GameApp::Render() {
+  if (sceneManager_ == nullptr) return;
+  Application& app = Application::Instance();
+  SceneDrawTarget target;
+  target.writer = &Renderer::Instance().Core().GetCurrentContext().Writer();
+  target.width = static_cast<float>(app.GetViewportWidth());
+  target.height = static_cast<float>(app.GetViewportHeight());
+  SetSceneDrawTarget(target);
+  sceneManager_->Render();
+}
 
 void GameApp::StartScenes() {
-  NoteChainStep("GameApp::StartScenes");
+  if (sceneManager_ == nullptr) return;
+  NoteChainStep("SceneManager::StopAll");
+  sceneManager_->StopAll();
+  NoteChainStep("SceneManager::Request");
+  sceneManager_->Request(kSceneBootTypeX, 0, 0);
+  sceneManager_->ActivateNext();
 }
 
 void GameApp::StopScenes() {
-  NoteChainStep("GameApp::StopScenes");
+  if (sceneManager_ == nullptr) return;
+  NoteChainStep("SceneManager::StopAll");
+  sceneManager_->StopAll();
+  NoteChainStep("SceneManager::Update");
+  sceneManager_->Update();
 }

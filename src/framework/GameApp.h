@@ -8,6 +8,8 @@
 
 #include "framework/GameAppBase.h"
 
+class SceneManager;
+
 class GameApp : public GameAppBase {
  public:
   // The one game module, built on first use.
@@ -29,10 +31,13 @@ class GameApp : public GameAppBase {
   void StopScenes();
 
   int32_t IsInitialized() const { return initialized_; }
+  // The scene manager while the game module is up, else null.
+  SceneManager* GetSceneManager() const { return sceneManager_; }
 
  protected:
   void UpdateScenes() override;
 
  private:
+  SceneManager* sceneManager_ = nullptr;
   int32_t initialized_ = 0;
 };

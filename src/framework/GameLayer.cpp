@@ -1,5 +1,6 @@
 #include "framework/GameLayer.h"
 
+#include "arcade/PlayerEntryState.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "framework/GameApp.h"
@@ -44,6 +45,9 @@ void GameLayer::OnFinalize() {
 // scene kind; code 0 (the TEST switch) into the Test kind, which opens the test menu. The scenes
 // stop and unload, then the game module goes down; the services stay up.
 void GameLayer::OnSuspend() {
+  const bool fault = Application::Instance().GetExitCode() != kOk;
+  NoteChainStep("PlayerEntryState::MoveToSceneKind");
+  PlayerEntryState::Instance().MoveToSceneKind(fault ? kSceneKindError : kSceneKindTest);
   GameApp& game = GameApp::Instance();
   game.StopScenes();
   NoteChainStep("GameApp::Finalize");

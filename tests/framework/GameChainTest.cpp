@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "arcade/PlayerEntryState.h"
 #include "arcade/jvs/JvsManager.h"
 #include "core/Heap.h"
 #include "core/Random.h"
@@ -13,6 +14,7 @@
 #include "graphics/Renderer.h"
 #include "input/PadSource.h"
 #include "io/FileSystem.h"
+#include "scene/GameContext.h"
 
 namespace {
 
@@ -20,12 +22,6 @@ using chain::Check;
 using chain::CheckSteps;
 using chain::Count;
 using chain::Find;
-
-constexpr const char* kStartUp[] = {
-    "JvsManager::Initialize", "Heap::Configure", "(device created)", "PlatformLayer::OnCreate",
-    "Renderer::CreateCommandBuffers", "FileSystem::Start", "InitializeInputDevices",
-    "GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize", "SetPadSource",
-    "InputRecorder::Allocate", "GameApp::StartScenes"};
 
 Application& App() { return Application::Instance(); }
 
@@ -48,6 +44,14 @@ void CheckStepsAt(int at, std::initializer_list<const char*> expected,
   chain::log.count = saved;
 }
 
+// Hears the scene kinds the player entry state reports.
+struct KindBridge : ArcadeBridge {
+  SceneKind entered = kSceneKindNone;
+  SceneKind left = kSceneKindNone;
+  void EnterSceneKind(SceneKind kind) override { entered = kind; }
+  void LeaveSceneKind(SceneKind kind) override { left = kind; }
+};
+
 void RunInChild(int (*body)()) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(body()), ::testing::ExitedWithCode(0), "");
@@ -56,9 +60,12 @@ void RunInChild(int (*body)()) {
 int StartUpAndShutDown() {
   static chain::Run run(NewCabinet(0x01));
   Check(run.Start() == kOk, "start-up succeeds");
-  CheckSteps(0, {kStartUp[0], kStartUp[1], kStartUp[2], kStartUp[3], kStartUp[4], kStartUp[5],
-                 kStartUp[6], kStartUp[7], kStartUp[8], kStartUp[9], kStartUp[10], kStartUp[11],
-                 kStartUp[12]});
+  CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
+                 "PlatformLayer::OnCreate", "Renderer::CreateCommandBuffers", "FileSystem::Start",
+                 "InitializeInputDevices", "GameApp::Initialize", "GameAppBase::Initialize",
+                 "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
+                 "GameContext::CreateSession", "SceneManager", "SceneManager::StopAll",
+                 "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
         "the wide display bit gives a 1280 x 720 back buffer");
@@ -71,10 +78,13 @@ int StartUpAndShutDown() {
   Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
   Check(GetPadSource() != nullptr, "the pads read the JVS bus");
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
+  Check(GameApp::Instance().GetSceneManager() != nullptr, "the scene manager runs");
+  Check(GameContext::Instance().battleSetup != nullptr, "the game session exists");
 
   const int shutDown = chain::log.count;
   run.Finish();
-  CheckSteps(shutDown, {"GameApp::Finalize", "GameAppBase::Finalize", "InputRecorder::Free",
+  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release",
+                        "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
                         "InputManager::Shutdown", "ShutdownInputDevices", "FileSystem::Stop",
                         "RenderCore::ReleaseCommandBuffers", "PlatformLayer::OnFinalize",
                         "(device released)", "Heap::FreeArena", "JvsManager::Shutdown"});
@@ -141,6 +151,8 @@ TEST(GameChain, IdleRunsJvsHeapInputAndFilesAndTheFrameSubmitsTheRecordedContext
 int TestSwitch() {
   static SimJvsBoard* board = NewCabinet(0x01);
   static chain::Run run(board);
+  static KindBridge bridge;
+  PlayerEntryState::Instance().SetBridge(&bridge);
   Check(run.Start() == kOk, "start-up succeeds");
   run.Pass();
   const int pressed = chain::log.count;
@@ -148,9 +160,12 @@ int TestSwitch() {
   Check(run.PassUntil([] { return App().GetState() == kAppSuspended; }),
         "the TEST switch suspends the game");
   Check(App().GetExitCode() == kOk, "the test menu's code is 0");
-  CheckStepsAt(Find("GameApp::StopScenes", pressed),
-               {"GameApp::StopScenes", "GameApp::Finalize", "GameAppBase::Finalize",
-                "InputRecorder::Free", "InputManager::Shutdown", "JvsManager::Poll"});
+  CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
+               {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
+                "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
+                "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
+                "InputManager::Shutdown", "JvsManager::Poll"});
+  Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
         "the services stay up while suspended");
@@ -169,7 +184,8 @@ int TestSwitch() {
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
                {"GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize",
-                "SetPadSource", "InputRecorder::Allocate", "GameApp::StartScenes"});
+                "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
+                "SceneManager", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -184,6 +200,8 @@ TEST(GameChain, TheTestSwitchSuspendsTheGameAndLeavingTheTestMenuResumesIt) {
 int JvsFault() {
   static SimJvsBoard* board = NewCabinet(0x01);
   static chain::Run run(board);
+  static KindBridge bridge;
+  PlayerEntryState::Instance().SetBridge(&bridge);
   Check(run.Start() == kOk, "start-up succeeds");
   run.Pass();
   board->SetSilent(-1);
@@ -193,6 +211,7 @@ int JvsFault() {
   Check(code >= ResultCode(0x80020001u) && code <= ResultCode(0x80020005u),
         "the suspension carries the bus's status code");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
+  Check(bridge.entered == kSceneKindError, "the arcade system is told to show the error screen");
 
   const int polls = Count("JvsManager::Poll");
   const int queries = run.Game().queries;
@@ -235,9 +254,11 @@ int BusFailsAtStart() {
   Check(App().GetDevice() != nullptr, "the device exists");
   const int first = chain::log.count;
   run.Pass();
-  CheckSteps(first, {"GameApp::StopScenes", "GameApp::Finalize", "GameAppBase::Finalize",
-                     "InputRecorder::Free", "InputManager::Shutdown", "Heap::CheckIntegrity",
-                     "UpdateInputDevices", "FileSystem::Kick"});
+  CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
+                     "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
+                     "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
+                     "InputManager::Shutdown", "Heap::CheckIntegrity", "UpdateInputDevices",
+                     "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();

@@ -1,5 +1,7 @@
 // The game main as the launcher runs it, over the recording device and the simulated cabinet:
-// 600 frames through the whole chain and a clean shut-down.
+// 600 frames through the whole chain and a clean shut-down. The child ends with a normal exit,
+// so the program's static objects go down after the arena as they do in the game, and the leak
+// check of the sanitizer build runs.
 #include <gtest/gtest.h>
 
 #include "arcade/jvs/JvsManager.h"
@@ -26,15 +28,15 @@ void BeforePoll() {
 }
 
 int SixHundredFrames() {
-  static platform::RecordingDirect3D d3d;
-  direct3D = &d3d;
+  // Never destroyed: what it recorded lives in the arena, which is gone by the end.
+  direct3D = new platform::RecordingDirect3D;
   static const std::string runDir =
       std::filesystem::temp_directory_path().string() + "/vorlax-main-" + std::to_string(getpid());
   std::filesystem::create_directories(runDir);
   platform::Settings().headless = true;
   platform::Settings().pacing = false;
   platform::Settings().runDir = runDir;
-  platform::SetDirect3DProvider(&d3d);
+  platform::SetDirect3DProvider(direct3D);
   JvsLink::SetTiming(5, 1, 250);
   SimCabinet::Install();
 
@@ -58,7 +60,7 @@ int SixHundredFrames() {
 
 TEST(GameMain, RunsSixHundredFramesThroughTheWholeChainAndShutsDown) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(SixHundredFrames()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(SixHundredFrames()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GameMain, FillsTheGamesStartUpRecord) {
