@@ -1,0 +1,126 @@
+// One idle frame of the whole program on the main thread: the pump (present, messages, the idle
+// step with the JVS poll, the heap check, the input devices and the file loader's kick) and the
+// frame (timer, the game's update, the recording of both prologues, sort, submission and play),
+// with no scene running. The device is the recording one with its log off, so the figure is the
+// program's own work without a graphics driver.
+//
+// The game configures its heap behind operator new, which must not happen in the benchmark
+// process itself (the other benchmarks would then allocate from it): the game runs in a child
+// that times each frame the parent asks for and answers with the nanoseconds it took.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "arcade/jvs/JvsLink.h"
+#include "framework/Application.h"
+#include "framework/GameMain.h"
+#include "framework/GameLayer.h"
+#include "framework/PlatformLayer.h"
+#include "framework/ServiceLayer.h"
+#include "platform/LaunchSettings.h"
+#include "platform/RecordingDirect3D.h"
+#include "tools/sim/SimCabinet.h"
+
+namespace {
+
+bool ReadAll(int fd, void* data, size_t size) {
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, bytes, size);
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = write(fd, bytes, size);
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// The child: starts the game and runs one pass per request byte; a closed pipe ends it.
+[[noreturn]] void ServeFrames(int requests, int answers) {
+  const std::string runDir =
+      std::filesystem::temp_directory_path().string() + "/vorlax-bench-" + std::to_string(getpid());
+  std::filesystem::create_directories(runDir);
+  platform::Settings().headless = true;
+  platform::Settings().pacing = false;
+  platform::Settings().runDir = runDir;
+  auto* d3d = new platform::RecordingDirect3D;
+  platform::SetDirect3DProvider(d3d);
+  JvsLink::SetTiming(5, 1, 250);
+  SimCabinet::Install();
+
+  auto* game = new GameLayer;
+  auto* services = new ServiceLayer(game);
+  auto* platformLayer = new PlatformLayer(services);
+  platformLayer->SetBeforePoll(SimCabinet::UpdatePanel);
+  const AppParams params = MakeGameParams(platformLayer);
+  Application& app = Application::Instance();
+  int64_t status = app.Initialize(&params) == kOk ? 0 : -1;
+  if (d3d->LastDevice() != nullptr) d3d->LastDevice()->logCalls = false;
+  // A few frames first, so that the bus and the lists are warm.
+  for (int i = 0; i < 60 && status == 0; ++i) {
+    if (app.PumpMessages()) status = -1;
+    app.Frame();
+  }
+  std::filesystem::remove_all(runDir);
+  uint8_t request = 0;
+  while (ReadAll(requests, &request, 1)) {
+    const auto start = std::chrono::steady_clock::now();
+    if (status == 0 && !app.PumpMessages()) app.Frame();
+    const auto end = std::chrono::steady_clock::now();
+    const int64_t answer =
+        status != 0 ? -1 : std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    if (!WriteAll(answers, &answer, sizeof answer)) break;
+  }
+  std::_Exit(0);
+}
+
+void BM_GameIdleFrame(benchmark::State& state) {
+  int requests[2];
+  int answers[2];
+  if (pipe(requests) != 0 || pipe(answers) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(requests[1]);
+    close(answers[0]);
+    ServeFrames(requests[0], answers[1]);
+  }
+  close(requests[0]);
+  close(answers[1]);
+  for (auto _ : state) {
+    const uint8_t request = 1;
+    int64_t nanoseconds = -1;
+    if (!WriteAll(requests[1], &request, 1) || !ReadAll(answers[0], &nanoseconds, sizeof nanoseconds) ||
+        nanoseconds < 0) {
+      state.SkipWithError("the game did not run");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(nanoseconds) * 1e-9);
+  }
+  close(requests[1]);
+  close(answers[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+}
+BENCHMARK(BM_GameIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
