@@ -142,6 +142,12 @@ void Heap::FreeArena() {
   liveCount_ = 0;
 }
 
+void Heap::StopServing() {
+  platform::ScopedLock hold(lock_);
+  ready_ = false;
+  if (servesOperatorNew_) g_heapReady = 0;
+}
+
 bool Heap::Contains(const void* pointer) const {
   const auto address = reinterpret_cast<uintptr_t>(pointer);
   return address >= arenaStart_ && address <= arenaEnd_;

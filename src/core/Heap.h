@@ -100,6 +100,11 @@ class Heap {
   // Gives the arena back to the system and clears the ready flag. Every block dies with it; the
   // arena bounds stay so that a late release of one of its pointers is still recognised.
   void FreeArena();
+  // Clears the ready flag, after which allocations are system blocks and releases of arena
+  // blocks are ignored, but leaves the arena where it is until the process ends: shared
+  // libraries in the process allocate through operator new too (the GL driver's shader
+  // compiler), and their exit handlers still walk what they made.
+  void StopServing();
 
   HeapHandle* Allocate(size_t size, int32_t kind, const char* file, int line);
   void* AllocTagged(const char* file, int line, size_t size);

@@ -68,11 +68,13 @@ void ServiceLayer::OnFinalize() {
   StopServices();
 }
 
-// Every block of the arena dies with it; the frame list and the layers are system blocks.
+// The heap stops serving: every block of the arena is dead from here on (the frame list and the
+// layers are system blocks). The arena's memory itself stays until the process ends, because
+// the GL driver's compiler allocated through operator new as well and frees at exit.
 void ServiceLayer::OnRelease() {
   next_->OnRelease();
-  NoteChainStep("Heap::FreeArena");
-  Heap::Instance().FreeArena();
+  NoteChainStep("Heap::StopServing");
+  Heap::Instance().StopServing();
 }
 
 void ServiceLayer::OnSuspend() { next_->OnSuspend(); }
@@ -125,6 +127,7 @@ void ServiceLayer::StartServices() {
   renderer.CreateCommandBuffers();
   renderer.backBufferWidth = static_cast<uint32_t>(app.GetViewportWidth());
   renderer.backBufferHeight = static_cast<uint32_t>(app.GetViewportHeight());
+  renderer.device = app.GetDevice();
   // The built-in vertex declarations, vertex shaders (up to the first failure), pixel shaders
   // and programs are added here.
   NoteChainStep("FileSystem::Start");
@@ -145,5 +148,7 @@ void ServiceLayer::StopServices() {
   // The vertex declarations, both shader tables, the shader library and the default material
   // library are cleared here.
   NoteChainStep("RenderCore::ReleaseCommandBuffers");
-  Renderer::Instance().Core().ReleaseCommandBuffers();
+  Renderer& renderer = Renderer::Instance();
+  renderer.Core().ReleaseCommandBuffers();
+  renderer.device = nullptr;
 }

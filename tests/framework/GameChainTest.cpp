@@ -70,9 +70,10 @@ int StartUpAndShutDown() {
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
         "the wide display bit gives a 1280 x 720 back buffer");
   Check(Heap::Instance().IsReady(), "the game heap serves");
-  void* probe = ::operator new(64);
-  Check(Heap::Instance().Contains(probe), "objects come from the game heap");
-  ::operator delete(probe);
+  // Kept past shut-down, as the GL driver keeps what it made until its exit handlers run.
+  auto* kept = static_cast<uint8_t*>(::operator new(64));
+  Check(Heap::Instance().Contains(kept), "objects come from the game heap");
+  kept[63] = 0x5A;
   Check(JvsManager::GetSwitchCoinDeviceCount() == 1, "the cabinet's switch board is on the bus");
   Check(FileSystem::Instance().IsRunning(), "the file loader runs");
   Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
@@ -87,8 +88,13 @@ int StartUpAndShutDown() {
                         "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
                         "InputManager::Shutdown", "ShutdownInputDevices", "FileSystem::Stop",
                         "RenderCore::ReleaseCommandBuffers", "PlatformLayer::OnFinalize",
-                        "(device released)", "Heap::FreeArena", "JvsManager::Shutdown"});
-  Check(!Heap::Instance().IsReady(), "the arena is given back");
+                        "(device released)", "Heap::StopServing", "JvsManager::Shutdown"});
+  Check(!Heap::Instance().IsReady(), "the heap no longer serves");
+  Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
+  ::operator delete(kept);  // ignored
+  void* late = ::operator new(64);
+  Check(!Heap::Instance().Contains(late), "later objects are system blocks");
+  ::operator delete(late);
   Check(!FileSystem::Instance().IsRunning(), "the file loader stopped");
   Check(JvsManager::GetNodeDevice(0) == nullptr, "the bus is closed");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");

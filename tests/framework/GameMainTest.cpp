@@ -47,7 +47,7 @@ int SixHundredFrames() {
   // 600 frames take 601 pump passes; the last one quits before the idle work.
   Check(passes == 600, "every pass polled the bus");
   Check(suspendedPasses == 0, "the game never left the running state");
-  Check(!Heap::Instance().IsReady(), "the arena is given back");
+  Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(!FileSystem::Instance().IsRunning(), "the file loader stopped");
   Check(JvsManager::GetNodeDevice(0) == nullptr, "the bus is closed");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
