@@ -232,6 +232,35 @@ int JvsFault() {
 
 TEST(GameChain, AJvsFaultSuspendsTheGameWithItsCode) { RunInChild(JvsFault); }
 
+// A lost device: resources go before the reset and come back after it, in the drawn size
+// narrowed to the aspect ratio.
+int DeviceReset() {
+  static chain::Run run(NewCabinet(0x00));
+  Check(run.Start() == kOk, "start-up succeeds");
+  Renderer& renderer = Renderer::Instance();
+  App().SetAspectMode(kAspect16x9);
+  run.Pass();  // the first frame computes the ratio
+  const uint32_t lost = renderer.deviceLostCount;
+  const uint32_t reset = renderer.deviceResetCount;
+  run.Direct3D().LastDevice()->ForceLost();
+  const int from = chain::log.count;
+  renderer.backBufferWidth = renderer.backBufferHeight = 0;
+  // The present fails and the device is reset in the same pump, before the next frame sets
+  // the sizes again.
+  App().PumpMessages();
+  Check(App().IsDeviceLost() == 0, "the device is back");
+  Check(renderer.deviceLostCount == lost + 1 && renderer.deviceResetCount == reset + 1,
+        "one release and one re-creation");
+  CheckStepsAt(from, {"GlobalShaderParams::Upload"});
+  Check(renderer.backBufferWidth == 640 && renderer.backBufferHeight == 360,
+        "a 640 x 480 viewport in 16:9 draws 640 x 360");
+  App().Frame();
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, ADeviceResetRecreatesTheResourcesInTheDrawnSize) { RunInChild(DeviceReset); }
+
 // Without anything on the serial port the bus reports 0x80020001 at its first poll.
 int NoBus() {
   static chain::Run run(nullptr);

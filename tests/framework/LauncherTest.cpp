@@ -114,8 +114,9 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheClearColour) {
     uint32_t width = 0;
     uint32_t height = 0;
     ASSERT_TRUE(ReadPixels(file, &pixels, &width, &height));
-    EXPECT_EQ(width, 640u);
-    EXPECT_EQ(height, 480u);
+    // The simulated cabinet reports the wide display.
+    EXPECT_EQ(width, 1280u);
+    EXPECT_EQ(height, 720u);
     size_t wrong = 0;
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
       if (pixels[i] != 33 || pixels[i + 1] != 32 || pixels[i + 2] != 33) ++wrong;
