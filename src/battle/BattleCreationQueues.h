@@ -3,5 +3,6 @@
 // creation while the loader thread runs, then drained a slice per frame on the main thread.
 #include "battle/BattleSystem.h"
 
-// The queue of the texture pool.
+DeferredCreationQueue* VertexBufferCreationQueue();
+DeferredCreationQueue* IndexBufferCreationQueue();
 DeferredCreationQueue* TextureCreationQueue();

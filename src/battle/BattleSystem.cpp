@@ -92,8 +92,8 @@ void BattleSystem::SetModuleFactory(int32_t index, BattleModuleFactory factory) 
 void BattleSystem::SetCreationQueues(DeferredCreationQueue* vertexBuffers,
                                      DeferredCreationQueue* indexBuffers,
                                      DeferredCreationQueue* textures) {
-  queues_[0] = vertexBuffers;
-  queues_[1] = indexBuffers;
+  queues_[0] = vertexBuffers != nullptr ? vertexBuffers : VertexBufferCreationQueue();
+  queues_[1] = indexBuffers != nullptr ? indexBuffers : IndexBufferCreationQueue();
   queues_[2] = textures != nullptr ? textures : TextureCreationQueue();
 }
 

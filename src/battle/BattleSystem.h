@@ -281,8 +281,7 @@ class BattleSystem {
 
   // Neighbours. The environment is the game around the battle (null: standalone); module
   // factories build the modules on the loader thread (a null factory leaves the module absent);
-  // the creation queues are the GPU pools' deferred queues (null: the pool's own queue, or
-  // nothing to drain for a pool without one).
+  // the creation queues are the GPU pools' deferred queues (null: the pool's own queue).
   void SetEnvironment(BattleEnvironment* environment);
   // The installed environment, or the standalone one; never null.
   BattleEnvironment* GetEnvironment() const { return Env(); }

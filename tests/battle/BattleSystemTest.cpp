@@ -8,7 +8,9 @@
 #include "BattleTestWorld.h"
 #include "battle/InputReplay.h"
 #include "battle/ResourceModuleRegistry.h"
+#include "graphics/IndexBufferManager.h"
 #include "graphics/TextureCreateQueue.h"
+#include "graphics/VertexBufferManager.h"
 
 namespace {
 
@@ -396,8 +398,10 @@ TEST(BattleSystem, EmptyQueuesPassInThreeFrames) {
   BattleSetupBuilder builder;
   world.FillBuilder(&builder);
   ASSERT_EQ(world.battle.Setup(&builder), 1);
-  // The texture pool's own queue defers creation while the battle loads.
+  // The pools' own queues defer creation while the battle loads.
   EXPECT_EQ(TextureCreateQueue::Instance().GetMode(), kCreateDeferred);
+  EXPECT_EQ(VertexBufferCreateQueue::Instance().ring.mode, kCreateDeferred);
+  EXPECT_EQ(IndexBufferCreateQueue::Instance().ring.mode, kCreateDeferred);
   int32_t result = 0;
   while (world.battle.GetLoadStep() == 0) result = world.battle.LoadStep();
   EXPECT_EQ(result, 0);
@@ -405,6 +409,8 @@ TEST(BattleSystem, EmptyQueuesPassInThreeFrames) {
   EXPECT_EQ(world.battle.LoadStep(), 0);
   EXPECT_EQ(world.battle.LoadStep(), 1);
   EXPECT_EQ(TextureCreateQueue::Instance().GetMode(), kCreateAtOnce);
+  EXPECT_EQ(VertexBufferCreateQueue::Instance().ring.mode, kCreateAtOnce);
+  EXPECT_EQ(IndexBufferCreateQueue::Instance().ring.mode, kCreateAtOnce);
 }
 
 // "BATTLE UPDATE" runs in the overview's order; the system's own tasks sit between the modules'.
