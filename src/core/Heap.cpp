@@ -124,6 +124,8 @@ void Heap::LayOutRegion(Region& region, uint8_t* start, size_t userSize) {
   region.firstHead = head;
   region.endTail = tail;
   region.userSize = userSize;
+  region.freeBlocks = HeapFreeTree{};
+  region.freeBlocks.Insert(head);
   Poison(UserData(head), userSize);
 }
 
@@ -160,7 +162,7 @@ HeapHandle* Heap::Allocate(size_t size, int32_t kind, const char* file, int line
   lock_.Enter();
   // With every handle live the request fails quietly: it is not a shortage of memory.
   if (ready_ && liveCount_ < handleCount_) {
-    const Region& region = kind == kHeapSecondRegion ? second_ : main_;
+    Region& region = RegionOfKind(kind);
     HeapBlockHead* head = nullptr;
     size_t rounded = 0;
     if (size <= region.userSize) {
@@ -171,7 +173,7 @@ HeapHandle* Heap::Allocate(size_t size, int32_t kind, const char* file, int line
       noBlock = true;
     } else {
       bool split = false;
-      head = SplitBlock(head, rounded, kind, &split);
+      head = SplitBlock(region, head, rounded, kind, &split);
       const size_t blockSize = static_cast<size_t>(head->size);
       head->kind = kind;
       head->size = -head->size;
@@ -194,29 +196,25 @@ HeapHandle* Heap::Allocate(size_t size, int32_t kind, const char* file, int line
   return handle;
 }
 
+// The first free block of the size upwards from the bottom of the region, or for last fit
+// downwards from its top, as a walk over all blocks would find it; the free tree finds it without
+// passing the blocks in use.
 HeapBlockHead* Heap::FindFreeBlock(const Region& region, size_t roundedSize, int32_t kind) const {
-  if (region.firstHead == nullptr) return nullptr;
   const auto wanted = static_cast<int64_t>(roundedSize);
-  if (kind == kHeapLastFit) {
-    // Downwards from the top, so long-lived transfer buffers gather away from the objects.
-    for (HeapBlockHead* head = region.endTail->ownHead; head != nullptr;) {
-      if (head->size >= wanted) return head;
-      HeapBlockTail* below = head->previousTail;
-      head = below != nullptr ? below->ownHead : nullptr;
-    }
-    return nullptr;
-  }
-  for (HeapBlockHead* head = region.firstHead; head != nullptr; head = head->ownTail->nextHead) {
-    if (head->size >= wanted) return head;  // blocks in use are negative and never match
-  }
-  return nullptr;
+  // Last fit searches from the top, so long-lived transfer buffers gather away from the objects.
+  if (kind == kHeapLastFit) return region.freeBlocks.FindHighest(wanted);
+  return region.freeBlocks.FindLowest(wanted);
 }
 
-HeapBlockHead* Heap::SplitBlock(HeapBlockHead* head, size_t roundedSize, int32_t kind, bool* split) {
+HeapBlockHead* Heap::SplitBlock(Region& region, HeapBlockHead* head, size_t roundedSize,
+                                int32_t kind, bool* split) {
   const auto rounded = static_cast<int64_t>(roundedSize);
   const int64_t size = head->size;
   // A split needs room for one more head and tail besides the request.
-  if (size <= rounded + static_cast<int64_t>(kHeadTailBytes)) return head;
+  if (size <= rounded + static_cast<int64_t>(kHeadTailBytes)) {
+    region.freeBlocks.Remove(head);
+    return head;
+  }
   *split = true;
   const int64_t rest = size - rounded - static_cast<int64_t>(kHeadTailBytes);
   HeapBlockTail* oldTail = head->ownTail;
@@ -231,6 +229,7 @@ HeapBlockHead* Heap::SplitBlock(HeapBlockHead* head, size_t roundedSize, int32_t
     oldTail->ownHead = upper;
     head->ownTail = lowerTail;
     head->size = rest;
+    region.freeBlocks.Resize(head);
     return upper;
   }
 
@@ -243,6 +242,8 @@ HeapBlockHead* Heap::SplitBlock(HeapBlockHead* head, size_t roundedSize, int32_t
   oldTail->ownHead = upper;
   head->ownTail = newTail;
   head->size = rounded;
+  // Nothing free lies between the two, so the rest simply takes the block's place in the tree.
+  region.freeBlocks.Replace(head, upper);
   return head;
 }
 
@@ -279,23 +280,37 @@ void Heap::Release(HeapHandle* handle) {
   const bool counted = head->kind != kHeapSecondRegion;
   if (counted) stats_.usedBytes -= static_cast<size_t>(head->size);
   Poison(UserData(head), static_cast<size_t>(head->size));
-  CoalesceBlock(head);
+  CoalesceBlock(RegionOfKind(head->kind), head);
 }
 
-void Heap::CoalesceBlock(HeapBlockHead* head) {
+// The free block below absorbs the released one, then the free block above is absorbed too. The
+// neighbours also tell the released block's place in the free tree: it joins the block below,
+// takes the place of the block above, or, with neither free, is inserted by its address.
+void Heap::CoalesceBlock(Region& region, HeapBlockHead* head) {
   const bool counted = head->kind != kHeapSecondRegion;
   HeapBlockTail* below = head->previousTail;
-  if (below != nullptr && below->ownHead->size > 0) {
-    HeapBlockHead* lower = below->ownHead;
+  HeapBlockHead* lower = below != nullptr && below->ownHead->size > 0 ? below->ownHead : nullptr;
+  HeapBlockHead* upper = head->ownTail->nextHead;
+  if (upper != nullptr && upper->size <= 0) upper = nullptr;
+  HeapFreeTree& tree = region.freeBlocks;
+
+  if (lower == nullptr && upper == nullptr) {
+    tree.Insert(head);
+    return;
+  }
+  if (lower != nullptr) {
     Absorb(lower, head);
     if (counted) stats_.usedBytes -= kHeadTailBytes;
     head = lower;
+    if (upper != nullptr) tree.Remove(upper);
+  } else {
+    tree.Replace(upper, head);
   }
-  HeapBlockHead* above = head->ownTail->nextHead;
-  if (above != nullptr && above->size > 0) {
-    Absorb(head, above);
+  if (upper != nullptr) {
+    Absorb(head, upper);
     if (counted) stats_.usedBytes -= kHeadTailBytes;
   }
+  tree.Resize(head);
 }
 
 // The free block `lower` takes in the free block right above it, together with the tail and head
@@ -318,10 +333,7 @@ HeapHandle* Heap::FindHandle(const void* pointer) const {
   const Region* region = RegionHolding(head);
   if (region == nullptr) return nullptr;
   if ((head->kind == kHeapSecondRegion) != (region == &second_)) return nullptr;
-  if (head->guard != kHeapGuard) return nullptr;
-  const HeapBlockTail* tail = head->ownTail;
-  if (!IsTailOf(*region, tail) || Bytes(tail) <= Bytes(head)) return nullptr;
-  if (tail->guard != kHeapGuard || tail->ownHead != head) return nullptr;
+  if (!IsBlockOf(*region, head)) return nullptr;
   if (head->size >= 0) return nullptr;  // free: released already
   if (head->handleIndex < 0 || static_cast<uint32_t>(head->handleIndex) >= handleCount_) return nullptr;
   HeapHandle* handle = &handles_[head->handleIndex];
@@ -369,20 +381,61 @@ Result Heap::CheckIntegrity() {
   return kErrFailure;
 }
 
+bool Heap::RegionIsIntact(const Region& region) const {
+  return BlocksAreLinked(region) && FreeTreeIsIntact(region);
+}
+
 // Walks the region block by block. Every link is checked before it is followed, so a damaged
 // heap is reported instead of sending the walk astray.
-bool Heap::RegionIsIntact(const Region& region) const {
+bool Heap::BlocksAreLinked(const Region& region) const {
   const HeapBlockHead* head = region.firstHead;
   for (;;) {
-    if (!IsHeadOf(region, head) || head->guard != kHeapGuard) return false;
+    if (!IsBlockOf(region, head)) return false;
     const HeapBlockTail* tail = head->ownTail;
-    if (!IsTailOf(region, tail) || Bytes(tail) <= Bytes(head)) return false;
-    if (tail->guard != kHeapGuard || tail->ownHead != head) return false;
     const HeapBlockHead* next = tail->nextHead;
     if (next == nullptr) return tail == region.endTail;
     if (Bytes(next) != Bytes(tail) + sizeof(HeapBlockTail)) return false;
     head = next;
   }
+}
+
+// The free tree steers every allocation, so it is held to the same standard as the block links
+// (which are intact when this runs). Blocks in use keep the tree words zero. Each free block's
+// children are free blocks of the region on the proper side of it, and its largest size agrees
+// with them. The free blocks number one more than the child links and each is reached from the
+// root by a search for its address: so the tree holds every free block exactly once, in address
+// order, and a search never loops.
+bool Heap::FreeTreeIsIntact(const Region& region) const {
+  const HeapBlockHead* root = region.freeBlocks.Root();
+  if (root != nullptr && !IsFreeBlockOf(region, root)) return false;
+  size_t freeBlocks = 0;
+  size_t links = 0;
+  for (const HeapBlockHead* head = region.firstHead; head != nullptr; head = head->ownTail->nextHead) {
+    if (head->size < 0) {
+      if (head->freeLower != nullptr || head->freeUpper != nullptr || head->freeLargest != 0 ||
+          head->freePriority != 0) {
+        return false;
+      }
+      continue;
+    }
+    if (!FreeNodeIsIntact(region, head)) return false;
+    ++freeBlocks;
+    links += (head->freeLower != nullptr ? 1 : 0) + (head->freeUpper != nullptr ? 1 : 0);
+  }
+  if (freeBlocks == 0) return root == nullptr;
+  if (root == nullptr || links != freeBlocks - 1) return false;
+  for (const HeapBlockHead* head = region.firstHead; head != nullptr; head = head->ownTail->nextHead) {
+    if (head->size >= 0 && !region.freeBlocks.Reaches(head, freeBlocks)) return false;
+  }
+  return true;
+}
+
+bool Heap::FreeNodeIsIntact(const Region& region, const HeapBlockHead* head) const {
+  const HeapBlockHead* lower = head->freeLower;
+  const HeapBlockHead* upper = head->freeUpper;
+  if (lower != nullptr && (Bytes(lower) >= Bytes(head) || !IsFreeBlockOf(region, lower))) return false;
+  if (upper != nullptr && (Bytes(upper) <= Bytes(head) || !IsFreeBlockOf(region, upper))) return false;
+  return head->freeLargest == HeapFreeTree::LargestOf(head);
 }
 
 const Heap::Region* Heap::RegionHolding(const HeapBlockHead* head) const {
@@ -403,4 +456,16 @@ bool Heap::IsTailOf(const Region& region, const HeapBlockTail* tail) const {
   const uint8_t* first = Bytes(region.firstHead);
   const uint8_t* at = Bytes(tail);
   return at > first && at <= Bytes(region.endTail) && (at - first) % kHeapGranule == 0;
+}
+
+// A head of the region with both guards whole and a tail that points back to it.
+bool Heap::IsBlockOf(const Region& region, const HeapBlockHead* head) const {
+  if (!IsHeadOf(region, head) || head->guard != kHeapGuard) return false;
+  const HeapBlockTail* tail = head->ownTail;
+  if (!IsTailOf(region, tail) || Bytes(tail) <= Bytes(head)) return false;
+  return tail->guard == kHeapGuard && tail->ownHead == head;
+}
+
+bool Heap::IsFreeBlockOf(const Region& region, const HeapBlockHead* head) const {
+  return IsBlockOf(region, head) && head->size >= 0;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/HeapFreeTree.h"
 #include "core/Result.h"
 #include "platform/CriticalSection.h"
 
@@ -40,17 +41,24 @@ constexpr uint32_t kHeapMinHandles = 256;
 
 struct HeapBlockTail;
 
-// Sits directly before the user data of every block.
+// Sits directly before the user data of every block. The words between the handle index and the
+// guard place a free block in its region's free tree (HeapFreeTree.h); in a block in use they are
+// zero.
 struct HeapBlockHead {
   HeapBlockTail* previousTail;  // tail of the block below; null for the first block of a region
   HeapBlockTail* ownTail;
   int64_t size;                 // user bytes: positive when free, negative when in use
   int32_t kind;                 // HeapAllocKind of the last allocation, -1 when never used
   int32_t handleIndex;          // -1 when none
-  uint32_t zero[7];
+  HeapBlockHead* freeLower;     // free tree: the subtree of free blocks at lower addresses
+  HeapBlockHead* freeUpper;     // free tree: the subtree of free blocks at higher addresses
+  int64_t freeLargest;          // free tree: the largest size in this block's subtree
+  uint32_t freePriority;        // free tree: a block never lies below one of lower priority
   uint32_t guard;               // kHeapGuard, in the last word
 };
 static_assert(sizeof(HeapBlockHead) == 64);
+static_assert(offsetof(HeapBlockHead, freeLower) == 32);
+static_assert(offsetof(HeapBlockHead, freePriority) == 56);
 static_assert(offsetof(HeapBlockHead, guard) == 60);
 
 // Sits directly after the user data of every block.
@@ -139,18 +147,26 @@ class Heap {
     HeapBlockHead* firstHead = nullptr;
     HeapBlockTail* endTail = nullptr;
     size_t userSize = 0;
+    HeapFreeTree freeBlocks;
   };
 
   explicit Heap(bool servesOperatorNew);
   void LayOutRegion(Region& region, uint8_t* start, size_t userSize);
+  Region& RegionOfKind(int32_t kind) { return kind == kHeapSecondRegion ? second_ : main_; }
   HeapBlockHead* FindFreeBlock(const Region& region, size_t roundedSize, int32_t kind) const;
-  HeapBlockHead* SplitBlock(HeapBlockHead* head, size_t roundedSize, int32_t kind, bool* split);
-  void CoalesceBlock(HeapBlockHead* head);
+  HeapBlockHead* SplitBlock(Region& region, HeapBlockHead* head, size_t roundedSize, int32_t kind,
+                            bool* split);
+  void CoalesceBlock(Region& region, HeapBlockHead* head);
   void Absorb(HeapBlockHead* lower, HeapBlockHead* upper);
   const Region* RegionHolding(const HeapBlockHead* head) const;
   bool IsHeadOf(const Region& region, const HeapBlockHead* head) const;
   bool IsTailOf(const Region& region, const HeapBlockTail* tail) const;
+  bool IsBlockOf(const Region& region, const HeapBlockHead* head) const;
+  bool IsFreeBlockOf(const Region& region, const HeapBlockHead* head) const;
   bool RegionIsIntact(const Region& region) const;
+  bool BlocksAreLinked(const Region& region) const;
+  bool FreeTreeIsIntact(const Region& region) const;
+  bool FreeNodeIsIntact(const Region& region, const HeapBlockHead* head) const;
 
   const bool servesOperatorNew_;
   platform::CriticalSection lock_;

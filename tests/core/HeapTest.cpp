@@ -79,7 +79,10 @@ TEST_F(HeapTest, ConfigureLaysOutOneFreeBlockAndTheHandleArea) {
   EXPECT_EQ(first->kind, kHeapNeverUsed);
   EXPECT_EQ(first->handleIndex, -1);
   EXPECT_EQ(first->guard, kHeapGuard);
-  for (uint32_t word : first->zero) EXPECT_EQ(word, 0u);
+  // The only free block is the whole free tree.
+  EXPECT_EQ(first->freeLower, nullptr);
+  EXPECT_EQ(first->freeUpper, nullptr);
+  EXPECT_EQ(first->freeLargest, first->size);
 
   HeapBlockTail* tail = heap_.GetEndTail();
   EXPECT_EQ(Address(tail), Address(first) + 64 + heap_.GetMainUserSize());
@@ -166,6 +169,9 @@ TEST_F(HeapTest, AOneByteRequestTakesA64ByteBlockFromTheBottom) {
   EXPECT_EQ(head->size, -64);
   EXPECT_EQ(head->kind, kHeapFirstFit);
   EXPECT_EQ(head->handleIndex, handle - heap_.GetHandleTable());
+  // A block in use keeps the words between its handle index and its guard zero.
+  const auto* words = reinterpret_cast<const uint32_t*>(head);
+  for (int i = 8; i < 15; ++i) EXPECT_EQ(words[i], 0u) << i;
   EXPECT_EQ(heap_.GetLiveCount(), 1u);
 
   void* next = Alloc(1);
@@ -435,6 +441,14 @@ TEST_F(HeapTest, IntegrityCheckFindsEachKindOfDamage) {
        }},
       {"own-tail link", [](void* block, void*) { HeadOf(block)->ownTail = nullptr; }},
       {"tail's own head", [](void* block, void*) { TailOf(block)->ownHead = HeadOf(block) + 4; }},
+      {"free-tree word of a block in use", [](void* block, void*) { HeadOf(block)->freePriority = 1; }},
+      {"free tree's largest size", [](void*, void* rest) { HeadOf(rest)->freeLargest += 64; }},
+      {"free tree reaching a block in use", [](void* block, void* rest) {
+         HeadOf(rest)->freeLower = HeadOf(block);
+       }},
+      {"free tree reaching past the region", [](void*, void* rest) {
+         HeadOf(rest)->freeUpper = reinterpret_cast<HeapBlockHead*>(TailOf(rest) + 1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,6 +515,228 @@ TEST_F(HeapTest, AnUnconfiguredOrFreedHeapRefusesEverything) {
 
   Configure(Config(kArena));  // a freed heap can take a new arena
   EXPECT_NE(Alloc(64), nullptr);
+}
+
+// Damage that leaves every link of the free tree plausible on its own: a leaf moved to an empty
+// slot on its proper side of another free block, or linked from there a second time. The holes
+// are all of one size, so the largest sizes stay right too.
+TEST_F(HeapTest, IntegrityCheckFindsAFreeBlockOutOfPlaceInTheTree) {
+  struct Case {
+    const char* name;
+    bool detach;
+  };
+  for (const Case& c : {Case{"moved", true}, Case{"linked twice", false}}) {
+    SCOPED_TRACE(c.name);
+    Heap heap;
+    HeapConfig config = Config(64 * 1024);
+    ASSERT_EQ(heap.Configure(&config), kOk);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 64; ++i) blocks.push_back(heap.AllocTagged(nullptr, -1, 64));
+    const auto rest = static_cast<size_t>(TailOf(blocks.back())->nextHead->size);
+    ASSERT_NE(heap.AllocTagged(nullptr, -1, rest), nullptr);
+    std::vector<HeapBlockHead*> holes;
+    for (int i = 0; i < 64; i += 2) {
+      heap.FreePointer(blocks[i]);
+      holes.push_back(HeadOf(blocks[i]));
+    }
+    ASSERT_EQ(heap.CheckIntegrity(), kOk);
+
+    auto parentOf = [&holes](const HeapBlockHead* child) -> HeapBlockHead* {
+      for (HeapBlockHead* hole : holes) {
+        if (hole->freeLower == child || hole->freeUpper == child) return hole;
+      }
+      return nullptr;
+    };
+    auto isLeaf = [](const HeapBlockHead* hole) {
+      return hole->freeLower == nullptr && hole->freeUpper == nullptr;
+    };
+    HeapBlockHead* leaf = nullptr;
+    HeapBlockHead* parent = nullptr;
+    for (HeapBlockHead* hole : holes) {
+      if (isLeaf(hole) && (parent = parentOf(hole)) != nullptr) {
+        leaf = hole;
+        break;
+      }
+    }
+    ASSERT_NE(leaf, nullptr);
+    HeapBlockHead* other = nullptr;
+    for (HeapBlockHead* hole : holes) {
+      if (hole != leaf && hole != parent && isLeaf(hole)) other = hole;
+    }
+    ASSERT_NE(other, nullptr);
+
+    if (c.detach) (parent->freeLower == leaf ? parent->freeLower : parent->freeUpper) = nullptr;
+    (leaf < other ? other->freeLower : other->freeUpper) = leaf;
+    EXPECT_EQ(heap.CheckIntegrity(), kErrFailure);
+  }
+}
+
+// A plain model of one region's layout: its blocks from the bottom, as offsets from its first
+// head. Each request walks every block, used or free, and blocks split and merge by the heap's
+// rules, so the heap must agree with it block for block after every step.
+class ReferenceRegion {
+ public:
+  struct Block {
+    size_t offset;  // of the head, from the region's first head
+    int64_t size;
+    bool free;
+    bool operator==(const Block&) const = default;
+  };
+
+  explicit ReferenceRegion(size_t userSize) : blocks_{{0, static_cast<int64_t>(userSize), true}} {}
+
+  // The offset of the user data handed out, or -1 when nothing fits.
+  int64_t Allocate(int64_t rounded, int32_t kind) {
+    const int index = Find(rounded, kind);
+    if (index < 0) return -1;
+    Block& block = blocks_[index];
+    const int64_t rest = block.size - rounded - 128;
+    if (rest <= 0) {
+      block.free = false;
+      return static_cast<int64_t>(block.offset + 64);
+    }
+    if (kind == kHeapLastFit) {
+      block.size = rest;
+      const Block upper{block.offset + 128 + static_cast<size_t>(rest), rounded, false};
+      blocks_.insert(blocks_.begin() + index + 1, upper);
+      return static_cast<int64_t>(upper.offset + 64);
+    }
+    block.size = rounded;
+    block.free = false;
+    const Block upper{block.offset + 128 + static_cast<size_t>(rounded), rest, true};
+    blocks_.insert(blocks_.begin() + index + 1, upper);
+    return static_cast<int64_t>(blocks_[index].offset + 64);
+  }
+
+  void Release(size_t userOffset) {
+    size_t index = 0;
+    while (blocks_[index].offset + 64 != userOffset) ++index;
+    blocks_[index].free = true;
+    if (index > 0 && blocks_[index - 1].free) {
+      MergeWithNext(index - 1);
+      --index;
+    }
+    if (index + 1 < blocks_.size() && blocks_[index + 1].free) MergeWithNext(index);
+  }
+
+  const std::vector<Block>& Blocks() const { return blocks_; }
+
+ private:
+  int Find(int64_t rounded, int32_t kind) const {
+    const int count = static_cast<int>(blocks_.size());
+    for (int step = 0; step < count; ++step) {
+      const int index = kind == kHeapLastFit ? count - 1 - step : step;
+      if (blocks_[index].free && blocks_[index].size >= rounded) return index;
+    }
+    return -1;
+  }
+
+  void MergeWithNext(size_t index) {
+    blocks_[index].size += blocks_[index + 1].size + 128;
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+  }
+
+  std::vector<Block> blocks_;
+};
+
+std::vector<ReferenceRegion::Block> LayoutOf(const HeapBlockHead* first) {
+  std::vector<ReferenceRegion::Block> blocks;
+  for (const HeapBlockHead* head = first; head != nullptr; head = head->ownTail->nextHead) {
+    blocks.push_back({Address(head) - Address(first), head->size >= 0 ? head->size : -head->size,
+                      head->size >= 0});
+  }
+  return blocks;
+}
+
+// Thousands of requests of all three kinds, releases by pointer and by handle and reallocations,
+// in both regions, with many blocks live: every request lands where the walk over all blocks puts
+// it, and the layout matches the model after every step.
+TEST_F(HeapTest, EveryRequestLandsWhereAWalkOverAllBlocksPutsIt) {
+  for (uint32_t seed : {1u, 7u, 42u, 2024u}) {
+    SCOPED_TRACE(seed);
+    Heap heap;
+    HeapConfig config = Config(4u << 20, 1024, 256 * 1024);
+    ASSERT_EQ(heap.Configure(&config), kOk);
+    const HeapBlockHead* mainFirst = heap.GetFirstHead();
+    const HeapBlockHead* secondFirst = heap.GetSecondFirstHead();
+    ReferenceRegion mainModel(heap.GetMainUserSize());
+    ReferenceRegion secondModel(heap.GetSecondUserSize());
+    auto modelOf = [&](const void* pointer) -> ReferenceRegion& {
+      return HeadOf(const_cast<void*>(pointer))->kind == kHeapSecondRegion ? secondModel : mainModel;
+    };
+    auto offsetOf = [&](const void* pointer) {
+      const HeapBlockHead* first =
+          HeadOf(const_cast<void*>(pointer))->kind == kHeapSecondRegion ? secondFirst : mainFirst;
+      return Address(pointer) - Address(first);
+    };
+
+    uint32_t state = seed;
+    auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return state >> 8;
+    };
+    auto nextSize = [&next] {
+      const uint32_t r = next();
+      if (r % 16 < 10) return size_t{1} + r / 16 % 256;
+      if (r % 16 < 15) return size_t{1} + r / 16 % 4096;
+      return size_t{1} + r / 16 % 65536;
+    };
+    std::vector<HeapHandle*> live;
+    for (int step = 0; step < 6000; ++step) {
+      SCOPED_TRACE(step);
+      const uint32_t choice = next() % 100;
+      if (!live.empty() && (choice < 40 || live.size() >= 600)) {
+        const size_t index = next() % live.size();
+        HeapHandle* handle = live[index];
+        live[index] = live.back();
+        live.pop_back();
+        void* pointer = handle->pointer;
+        modelOf(pointer).Release(offsetOf(pointer));
+        if (choice % 2 == 0) {
+          heap.FreePointer(pointer);
+        } else {
+          heap.FreeByHandle(handle);
+        }
+      } else if (!live.empty() && choice < 46) {
+        // A reallocation takes a new first-fit block before it gives the old one back.
+        const size_t index = next() % live.size();
+        void* old = live[index]->pointer;
+        const size_t size = nextSize();
+        const int64_t expected = mainModel.Allocate(static_cast<int64_t>((size + 63) / 64 * 64), kHeapFirstFit);
+        if (expected >= 0) modelOf(old).Release(offsetOf(old));
+        void* fresh = heap.Reallocate(old, size, nullptr, -1);
+        if (expected < 0) {
+          ASSERT_EQ(fresh, nullptr);
+        } else {
+          ASSERT_NE(fresh, nullptr);
+          ASSERT_EQ(offsetOf(fresh), static_cast<size_t>(expected));
+          live[index] = heap.FindHandle(fresh);
+        }
+      } else {
+        const int32_t kind = choice % 10 < 6 ? kHeapFirstFit : choice % 10 < 8 ? kHeapLastFit : kHeapSecondRegion;
+        const size_t size = nextSize();
+        ReferenceRegion& model = kind == kHeapSecondRegion ? secondModel : mainModel;
+        const int64_t expected = model.Allocate(static_cast<int64_t>((size + 63) / 64 * 64), kind);
+        HeapHandle* handle = heap.Allocate(size, kind, nullptr, -1);
+        if (expected < 0) {
+          ASSERT_EQ(handle, nullptr);
+        } else {
+          ASSERT_NE(handle, nullptr);
+          ASSERT_EQ(offsetOf(handle->pointer), static_cast<size_t>(expected));
+          live.push_back(handle);
+        }
+      }
+      ASSERT_EQ(LayoutOf(mainFirst), mainModel.Blocks());
+      ASSERT_EQ(LayoutOf(secondFirst), secondModel.Blocks());
+      if (step % 50 == 0) {
+        ASSERT_EQ(heap.CheckIntegrity(), kOk);
+      }
+    }
+    for (HeapHandle* handle : live) heap.FreeByHandle(handle);
+    EXPECT_EQ(heap.GetFirstHead()->size, static_cast<int64_t>(heap.GetMainUserSize()));
+    EXPECT_EQ(heap.GetSecondFirstHead()->size, static_cast<int64_t>(heap.GetSecondUserSize()));
+    EXPECT_EQ(heap.CheckIntegrity(), kOk);
+  }
 }
 
 struct StressArgs {
