@@ -1,6 +1,6 @@
 // The game's heap beside the system allocator, on the same allocation patterns: single
-// allocate/release pairs, and churn over a window of live blocks of mixed sizes, where first fit
-// has to walk past the blocks in use.
+// allocate/release pairs, and churn over a window of live blocks of mixed sizes, which leaves
+// many free blocks scattered between the blocks in use for first fit to choose from.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -412,8 +412,8 @@ bool Heap::FreeTreeIsIntact(const Region& region) const {
   size_t links = 0;
   for (const HeapBlockHead* head = region.firstHead; head != nullptr; head = head->ownTail->nextHead) {
     if (head->size < 0) {
-      if (head->freeLower != nullptr || head->freeUpper != nullptr || head->freeLargest != 0 ||
-          head->freePriority != 0) {
+      if (head->freeLower != nullptr || head->freeUpper != nullptr || head->freeLowerLargest != 0 ||
+          head->freeUpperLargest != 0 || head->freePriority != 0) {
         return false;
       }
       continue;
@@ -435,7 +435,8 @@ bool Heap::FreeNodeIsIntact(const Region& region, const HeapBlockHead* head) con
   const HeapBlockHead* upper = head->freeUpper;
   if (lower != nullptr && (Bytes(lower) >= Bytes(head) || !IsFreeBlockOf(region, lower))) return false;
   if (upper != nullptr && (Bytes(upper) <= Bytes(head) || !IsFreeBlockOf(region, upper))) return false;
-  return head->freeLargest == HeapFreeTree::LargestOf(head);
+  return head->freeLowerLargest == HeapFreeTree::SubtreeLargest(lower) &&
+         head->freeUpperLargest == HeapFreeTree::SubtreeLargest(upper);
 }
 
 const Heap::Region* Heap::RegionHolding(const HeapBlockHead* head) const {

@@ -3,7 +3,9 @@
 // granules. Each block carries a 64-byte head before and a 64-byte tail after its user data, both
 // holding a guard word, so that an overrun is found by the integrity check. Blocks are addressed
 // by handles from a preallocated table, so allocating never calls the system once the arena is
-// configured. One lock serialises every allocation and release.
+// configured. Free blocks are found through a tree threaded through their heads (HeapFreeTree.h)
+// that picks the block a walk over all blocks would pick, without passing the blocks in use. One
+// lock serialises every allocation and release.
 //
 // Heap::Instance() is the heap behind the global operator new (GlobalNew.h). Other instances can
 // be built for tools and tests; they own their arena but never serve operator new.
@@ -15,7 +17,7 @@
 #include "platform/CriticalSection.h"
 
 // Receives 0x80000003 when no free block fits a request (with the requester's file and line) and
-// 0x80000005 when the integrity check finds a broken guard (file null, line -1).
+// 0x80000005 when the integrity check finds a broken guard or link (file null, line -1).
 using HeapErrorCallback = void (*)(Result code, const char* file, int line);
 
 // Argument of Heap::Configure.
@@ -52,12 +54,14 @@ struct HeapBlockHead {
   int32_t handleIndex;          // -1 when none
   HeapBlockHead* freeLower;     // free tree: the subtree of free blocks at lower addresses
   HeapBlockHead* freeUpper;     // free tree: the subtree of free blocks at higher addresses
-  int64_t freeLargest;          // free tree: the largest size in this block's subtree
+  uint32_t freeLowerLargest;    // free tree: largest size in the lower subtree, in granules
+  uint32_t freeUpperLargest;    // free tree: largest size in the upper subtree, in granules
   uint32_t freePriority;        // free tree: a block never lies below one of lower priority
   uint32_t guard;               // kHeapGuard, in the last word
 };
 static_assert(sizeof(HeapBlockHead) == 64);
 static_assert(offsetof(HeapBlockHead, freeLower) == 32);
+static_assert(offsetof(HeapBlockHead, freeLowerLargest) == 48);
 static_assert(offsetof(HeapBlockHead, freePriority) == 56);
 static_assert(offsetof(HeapBlockHead, guard) == 60);
 

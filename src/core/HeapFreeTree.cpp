@@ -10,15 +10,14 @@ bool Below(const HeapBlockHead* a, const HeapBlockHead* b) {
   return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
 }
 
-// Below any real size, so an empty subtree never offers a fit.
-int64_t Largest(const HeapBlockHead* node) { return node != nullptr ? node->freeLargest : -1; }
-
-void Refresh(HeapBlockHead* node) { node->freeLargest = HeapFreeTree::LargestOf(node); }
+// Free sizes are whole granules; a request is rounded up to them.
+uint32_t Granules(int64_t size) { return static_cast<uint32_t>((size + 63) / 64); }
 
 void ClearTreeWords(HeapBlockHead* node) {
   node->freeLower = nullptr;
   node->freeUpper = nullptr;
-  node->freeLargest = 0;
+  node->freeLowerLargest = 0;
+  node->freeUpperLargest = 0;
   node->freePriority = 0;
 }
 
@@ -34,36 +33,45 @@ uint32_t PriorityOf(const HeapBlockHead* head) {
   return static_cast<uint32_t>(x >> 32);
 }
 
-// The lower child takes the place of `node`, which becomes its upper child.
+void SetLower(HeapBlockHead* node, HeapBlockHead* lower) {
+  node->freeLower = lower;
+  node->freeLowerLargest = HeapFreeTree::SubtreeLargest(lower);
+}
+
+void SetUpper(HeapBlockHead* node, HeapBlockHead* upper) {
+  node->freeUpper = upper;
+  node->freeUpperLargest = HeapFreeTree::SubtreeLargest(upper);
+}
+
+// The lower child takes the place of `node`, which becomes its upper child. The subtree that
+// changes sides keeps its largest size, so no other head is read.
 HeapBlockHead* RaiseLower(HeapBlockHead* node) {
   HeapBlockHead* lower = node->freeLower;
   node->freeLower = lower->freeUpper;
-  lower->freeUpper = node;
-  Refresh(node);
-  Refresh(lower);
+  node->freeLowerLargest = lower->freeUpperLargest;
+  SetUpper(lower, node);
   return lower;
 }
 
 HeapBlockHead* RaiseUpper(HeapBlockHead* node) {
   HeapBlockHead* upper = node->freeUpper;
   node->freeUpper = upper->freeLower;
-  upper->freeLower = node;
-  Refresh(node);
-  Refresh(upper);
+  node->freeUpperLargest = upper->freeLowerLargest;
+  SetLower(upper, node);
   return upper;
 }
 
-// Each of these returns the new root of the subtree it was given.
+// Each of these returns the new root of the subtree it was given and keeps the largest sizes of
+// every head on its path right.
 HeapBlockHead* InsertInto(HeapBlockHead* node, HeapBlockHead* head) {
   if (node == nullptr) return head;
   if (Below(head, node)) {
-    node->freeLower = InsertInto(node->freeLower, head);
+    SetLower(node, InsertInto(node->freeLower, head));
     if (node->freeLower->freePriority > node->freePriority) return RaiseLower(node);
   } else {
-    node->freeUpper = InsertInto(node->freeUpper, head);
+    SetUpper(node, InsertInto(node->freeUpper, head));
     if (node->freeUpper->freePriority > node->freePriority) return RaiseUpper(node);
   }
-  Refresh(node);
   return node;
 }
 
@@ -72,12 +80,10 @@ HeapBlockHead* Join(HeapBlockHead* lower, HeapBlockHead* upper) {
   if (lower == nullptr) return upper;
   if (upper == nullptr) return lower;
   if (lower->freePriority > upper->freePriority) {
-    lower->freeUpper = Join(lower->freeUpper, upper);
-    Refresh(lower);
+    SetUpper(lower, Join(lower->freeUpper, upper));
     return lower;
   }
-  upper->freeLower = Join(lower, upper->freeLower);
-  Refresh(upper);
+  SetLower(upper, Join(lower, upper->freeLower));
   return upper;
 }
 
@@ -89,11 +95,10 @@ HeapBlockHead* RemoveFrom(HeapBlockHead* node, HeapBlockHead* head) {
     return rest;
   }
   if (Below(head, node)) {
-    node->freeLower = RemoveFrom(node->freeLower, head);
+    SetLower(node, RemoveFrom(node->freeLower, head));
   } else {
-    node->freeUpper = RemoveFrom(node->freeUpper, head);
+    SetUpper(node, RemoveFrom(node->freeUpper, head));
   }
-  Refresh(node);
   return node;
 }
 
@@ -102,38 +107,45 @@ HeapBlockHead* ReplaceIn(HeapBlockHead* node, HeapBlockHead* old, HeapBlockHead*
   if (node == old) {
     fresh->freeLower = old->freeLower;
     fresh->freeUpper = old->freeUpper;
+    fresh->freeLowerLargest = old->freeLowerLargest;
+    fresh->freeUpperLargest = old->freeUpperLargest;
     fresh->freePriority = old->freePriority;
     ClearTreeWords(old);
-    Refresh(fresh);
     return fresh;
   }
   if (Below(old, node)) {
-    node->freeLower = ReplaceIn(node->freeLower, old, fresh);
+    SetLower(node, ReplaceIn(node->freeLower, old, fresh));
   } else {
-    node->freeUpper = ReplaceIn(node->freeUpper, old, fresh);
+    SetUpper(node, ReplaceIn(node->freeUpper, old, fresh));
   }
-  Refresh(node);
   return node;
 }
 
-// Recomputes the largest sizes from `head` up to `node`.
+// Recomputes the largest sizes on the path from `node` down to `head`.
 void RefreshPath(HeapBlockHead* node, const HeapBlockHead* head) {
-  if (node == nullptr) return;
-  if (node != head) RefreshPath(Below(head, node) ? node->freeLower : node->freeUpper, head);
-  Refresh(node);
+  if (node == nullptr || node == head) return;
+  if (Below(head, node)) {
+    RefreshPath(node->freeLower, head);
+    SetLower(node, node->freeLower);
+  } else {
+    RefreshPath(node->freeUpper, head);
+    SetUpper(node, node->freeUpper);
+  }
 }
 
 }  // namespace
 
-int64_t HeapFreeTree::LargestOf(const HeapBlockHead* head) {
-  return std::max({head->size, Largest(head->freeLower), Largest(head->freeUpper)});
+uint32_t HeapFreeTree::SubtreeLargest(const HeapBlockHead* head) {
+  if (head == nullptr) return 0;
+  return std::max({Granules(head->size), head->freeLowerLargest, head->freeUpperLargest});
 }
 
 HeapBlockHead* HeapFreeTree::FindLowest(int64_t size) const {
-  if (Largest(root_) < size) return nullptr;
+  const uint32_t wanted = Granules(size);
+  if (SubtreeLargest(root_) < wanted) return nullptr;
   // The largest sizes tell which side still holds a fit; lower addresses come first.
   for (HeapBlockHead* node = root_; node != nullptr;) {
-    if (Largest(node->freeLower) >= size) {
+    if (node->freeLowerLargest >= wanted) {
       node = node->freeLower;
     } else if (node->size >= size) {
       return node;
@@ -145,9 +157,10 @@ HeapBlockHead* HeapFreeTree::FindLowest(int64_t size) const {
 }
 
 HeapBlockHead* HeapFreeTree::FindHighest(int64_t size) const {
-  if (Largest(root_) < size) return nullptr;
+  const uint32_t wanted = Granules(size);
+  if (SubtreeLargest(root_) < wanted) return nullptr;
   for (HeapBlockHead* node = root_; node != nullptr;) {
-    if (Largest(node->freeUpper) >= size) {
+    if (node->freeUpperLargest >= wanted) {
       node = node->freeUpper;
     } else if (node->size >= size) {
       return node;
@@ -159,9 +172,7 @@ HeapBlockHead* HeapFreeTree::FindHighest(int64_t size) const {
 }
 
 void HeapFreeTree::Insert(HeapBlockHead* head) {
-  head->freeLower = nullptr;
-  head->freeUpper = nullptr;
-  head->freeLargest = head->size;
+  ClearTreeWords(head);
   head->freePriority = PriorityOf(head);
   root_ = InsertInto(root_, head);
 }

@@ -82,7 +82,8 @@ TEST_F(HeapTest, ConfigureLaysOutOneFreeBlockAndTheHandleArea) {
   // The only free block is the whole free tree.
   EXPECT_EQ(first->freeLower, nullptr);
   EXPECT_EQ(first->freeUpper, nullptr);
-  EXPECT_EQ(first->freeLargest, first->size);
+  EXPECT_EQ(first->freeLowerLargest, 0u);
+  EXPECT_EQ(first->freeUpperLargest, 0u);
 
   HeapBlockTail* tail = heap_.GetEndTail();
   EXPECT_EQ(Address(tail), Address(first) + 64 + heap_.GetMainUserSize());
@@ -442,7 +443,7 @@ TEST_F(HeapTest, IntegrityCheckFindsEachKindOfDamage) {
       {"own-tail link", [](void* block, void*) { HeadOf(block)->ownTail = nullptr; }},
       {"tail's own head", [](void* block, void*) { TailOf(block)->ownHead = HeadOf(block) + 4; }},
       {"free-tree word of a block in use", [](void* block, void*) { HeadOf(block)->freePriority = 1; }},
-      {"free tree's largest size", [](void*, void* rest) { HeadOf(rest)->freeLargest += 64; }},
+      {"free tree's largest size", [](void*, void* rest) { HeadOf(rest)->freeUpperLargest = 1; }},
       {"free tree reaching a block in use", [](void* block, void* rest) {
          HeadOf(rest)->freeLower = HeadOf(block);
        }},
@@ -517,9 +518,10 @@ TEST_F(HeapTest, AnUnconfiguredOrFreedHeapRefusesEverything) {
   EXPECT_NE(Alloc(64), nullptr);
 }
 
-// Damage that leaves every link of the free tree plausible on its own: a leaf moved to an empty
-// slot on its proper side of another free block, or linked from there a second time. The holes
-// are all of one size, so the largest sizes stay right too.
+// Damage that leaves every head of the free tree plausible on its own: a leaf moved to an empty
+// slot on its proper side of another free block, or linked from there a second time, with the
+// largest sizes next to the changed links made to agree. Only the link count and the searches
+// from the root can tell.
 TEST_F(HeapTest, IntegrityCheckFindsAFreeBlockOutOfPlaceInTheTree) {
   struct Case {
     const char* name;
@@ -565,8 +567,23 @@ TEST_F(HeapTest, IntegrityCheckFindsAFreeBlockOutOfPlaceInTheTree) {
     }
     ASSERT_NE(other, nullptr);
 
-    if (c.detach) (parent->freeLower == leaf ? parent->freeLower : parent->freeUpper) = nullptr;
-    (leaf < other ? other->freeLower : other->freeUpper) = leaf;
+    // Every other head on the way keeps a hole of the same size, so its largest sizes stay right.
+    if (c.detach) {
+      if (parent->freeLower == leaf) {
+        parent->freeLower = nullptr;
+        parent->freeLowerLargest = 0;
+      } else {
+        parent->freeUpper = nullptr;
+        parent->freeUpperLargest = 0;
+      }
+    }
+    if (Address(leaf) < Address(other)) {
+      other->freeLower = leaf;
+      other->freeLowerLargest = 1;
+    } else {
+      other->freeUpper = leaf;
+      other->freeUpperLargest = 1;
+    }
     EXPECT_EQ(heap.CheckIntegrity(), kErrFailure);
   }
 }
