@@ -92,7 +92,9 @@ Result ParseProgramDescriptor(const char* line, const ShaderTable& vertexShaders
   const char* vertexName = NextToken(&cursor);
   const char* pixelName = NextToken(&cursor);
   if (name == nullptr || vertexName == nullptr || pixelName == nullptr) return kErrInvalid;
-  std::strncpy(out->name, name, kProgramNameLength);
+  // At most 32 characters, not terminated when all 32 are used.
+  std::memset(out->name, 0, kProgramNameLength);
+  for (uint32_t i = 0; i < kProgramNameLength && name[i] != '\0'; ++i) out->name[i] = name[i];
   out->vertexShader = vertexShaders.FindByName(vertexName);
   out->pixelShader = pixelShaders.FindByName(pixelName);
 

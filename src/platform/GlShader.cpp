@@ -1,5 +1,7 @@
 #include "platform/GlShader.h"
 
+#include <cstdio>
+
 #include "platform/GlFixedStages.h"
 
 namespace platform {
@@ -62,8 +64,9 @@ std::unique_ptr<GlShader> GlShader::Create(ShaderStage stage, const void* code, 
   BindBlock(program, kVertexRegisterBlock, kVertexRegisterBinding);
   BindBlock(program, kPixelRegisterBlock, kPixelRegisterBinding);
   for (uint32_t unit = 0; unit < kSamplers; ++unit) {
-    const std::string name = "s" + std::to_string(unit);
-    const GLint location = glGetUniformLocation(program, name.c_str());
+    char name[8];
+    std::snprintf(name, sizeof name, "s%u", unit);
+    const GLint location = glGetUniformLocation(program, name);
     if (location >= 0) glProgramUniform1i(program, location, static_cast<GLint>(unit));
   }
   const GlObjectKind kind =
