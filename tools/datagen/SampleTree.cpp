@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "tools/datagen/ShaderContent.h"
+
 namespace datagen {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 // Build order: later areas may rely on folders and files of earlier ones.
 constexpr ContentArea kContentAreas[] = {
     {"folders", BuildFolders},
+    {"shaders", BuildShaders},
 };
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "graphics/Renderer.h"
+#include "graphics/ShaderSetup.h"
+#include "graphics/ShaderLibrary.h"
+#include "graphics/ShaderTable.h"
+#include "platform/MessageBox.h"
+#include "platform/RecordingDevice.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/SampleTree.h"
+#include "tools/datagen/ShaderContent.h"
+
+TEST(ShaderContent, TheSampleTreeHoldsTheShaderFilesAndTheyLoadWithoutComplaint) {
+  TempDataRoot root;
+  ASSERT_TRUE(datagen::BuildSampleTree(root.Root().string()));
+  for (const char* file : {"VsUserShader.emb", "PsUserShader.emb", "VsBgShader.emb",
+                           "PsBgShader.emb", "setting_technique.sds"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(root.Root() / "Shader" / file)) << file;
+  }
+  platform::RecordingDevice device;
+  Renderer::Instance().device = &device;
+  platform::MessageBoxCapture boxes;
+  LoadBuiltinShaderSet();
+  EXPECT_EQ(LoadGameShaderSet(), kOk);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_EQ(ShaderLibrary::Instance().Count(),
+            38 + static_cast<int32_t>(datagen::TechniqueLines().size()));
+  EXPECT_GE(VertexShaderTable::Instance().FindByName("Sprite_VS"), 15);
+  EXPECT_GE(PixelShaderTable::Instance().FindByName("MrtSpriteStrokeT2_PS"), 29);
+  ClearShaderSet();
+  EXPECT_EQ(ShaderLibrary::Instance().Count(), 0);
+  EXPECT_EQ(device.LiveResources(platform::RecordedKind::kVertexShader), 0u);
+  Renderer::Instance().device = nullptr;
+}
