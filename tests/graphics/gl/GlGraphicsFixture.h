@@ -56,11 +56,22 @@ class GlGraphicsTest : public GlDeviceTest {
   }
 
   // Closes, sorts and plays the current context's list on the device, then starts it again.
+  // The depth surface goes back afterwards, as the Application's frame puts it back.
   void Play() {
     ASSERT_EQ(Writer().End(), kOk);
+    platform::ObjectId depth = 0;
+    device_->GetDepthStencilSurface(&depth);
     RenderCommandPlayer::Instance().SetDevice(device_);
     RenderCommandPlayer::Instance().Play(core.GetCurrentContext().List());
+    device_->SetDepthStencilSurface(depth);
+    if (depth != 0) device_->ReleaseObject(depth);
     BeginList();
+  }
+
+  // True when every colour channel of the pixel is at least `level`.
+  static bool Bright(uint32_t pixel, uint32_t level = 0xF0) {
+    return ((pixel >> 16) & 0xFF) >= level && ((pixel >> 8) & 0xFF) >= level &&
+           (pixel & 0xFF) >= level;
   }
 
   std::string Messages() const {
