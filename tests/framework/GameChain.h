@@ -131,8 +131,11 @@ class Run {
     return Application::Instance().Initialize(&params);
   }
 
-  // One pass of the game main's loop; true when the pump reported quit.
+  // One pass of the game main's loop; true when the pump reported quit. The device's log keeps
+  // only the calls of this pass, so long waits do not grow it without bound (and run out of the
+  // heap's handles) however fast the frames go.
   bool Pass() {
+    if (platform::RecordingDevice* device = d3d_.LastDevice()) device->ClearLog();
     Application& app = Application::Instance();
     if (app.PumpMessages()) return true;
     app.Frame();
