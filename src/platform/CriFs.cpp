@@ -1,51 +1,14 @@
 #include "platform/CriFs.h"
 
-#include <dirent.h>
-#include <strings.h>
-
-#include <cstdio>
 #include <string>
+
+#include "platform/HostFile.h"
 
 namespace platform {
 
 namespace {
 
-// Game paths use backslashes and any letter case; each part of the path is matched against
-// the folder's entries ignoring case when the exact name is not there.
-std::string ResolveHostPath(const char* gamePath) {
-  std::string path(gamePath);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    return path;
-  }
-  std::string resolved = path.size() > 0 && path[0] == '/' ? "/" : "";
-  size_t start = resolved.size();
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty()) continue;
-    std::string match = part;
-    if (DIR* folder = opendir(resolved.empty() ? "." : resolved.c_str())) {
-      while (dirent* entry = readdir(folder)) {
-        if (strcasecmp(entry->d_name, part.c_str()) == 0) {
-          match = entry->d_name;
-          break;
-        }
-      }
-      closedir(folder);
-    }
-    if (!resolved.empty() && resolved.back() != '/') resolved += '/';
-    resolved += match;
-  }
-  return resolved;
-}
-
-// A host file read at once on every request.
+// A host file opened by game path (see HostPath.h), read at once on every request.
 class HostReader : public CriFsReader {
  public:
   ~HostReader() override { Close(); }
@@ -53,18 +16,15 @@ class HostReader : public CriFsReader {
   void Open(const char* path) override {
     Close();
     path_ = path != nullptr ? path : "";
-    file_ = std::fopen(ResolveHostPath(path_.c_str()).c_str(), "rb");
-    status_ = kError;
-    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return;
-    const long size = std::ftell(file_);
-    if (size < 0) return;
-    fileSize_ = static_cast<uint64_t>(size);
+    file_ = path != nullptr ? OpenHostFile(path, FileAccess::kRead) : kInvalidFile;
+    const int64_t size = file_ != kInvalidFile ? HostFileSize(file_) : -1;
+    status_ = size >= 0 ? kComplete : kError;
+    fileSize_ = size >= 0 ? static_cast<uint64_t>(size) : 0;
     base_ = 0;
     size_ = fileSize_;
     position_ = 0;
-    status_ = kComplete;
   }
-  bool IsOpen() const override { return file_ != nullptr && status_ != kError; }
+  bool IsOpen() const override { return file_ != kInvalidFile && status_ != kError; }
 
   void Restrict(uint64_t base, uint64_t size) override {
     if (base == 0 && size == 0) {
@@ -81,15 +41,16 @@ class HostReader : public CriFsReader {
 
   void Read(void* buffer, uint64_t size) override {
     readSize_ = 0;
-    if (file_ == nullptr || position_ > size_ || size > size_ - position_ ||
-        base_ + position_ > fileSize_ ||
-        std::fseek(file_, static_cast<long>(base_ + position_), SEEK_SET) != 0) {
+    if (file_ == kInvalidFile || position_ > size_ || size > size_ - position_ ||
+        size > 0xFFFFFFFFu) {
       status_ = kError;
       return;
     }
-    readSize_ = std::fread(buffer, 1, size, file_);
+    const int64_t got =
+        ReadHostFileAt(file_, buffer, static_cast<uint32_t>(size), base_ + position_);
+    readSize_ = got > 0 ? static_cast<uint64_t>(got) : 0;
     position_ += readSize_;
-    status_ = readSize_ == size ? kComplete : kError;
+    status_ = got >= 0 && readSize_ == size ? kComplete : kError;
   }
 
   Status GetStatus() override { return status_; }
@@ -100,12 +61,12 @@ class HostReader : public CriFsReader {
 
  private:
   void Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (file_ != kInvalidFile) CloseHostFile(file_);
+    file_ = kInvalidFile;
   }
 
   std::string path_;
-  FILE* file_ = nullptr;
+  int file_ = kInvalidFile;
   uint64_t fileSize_ = 0;
   uint64_t base_ = 0;
   uint64_t size_ = 0;

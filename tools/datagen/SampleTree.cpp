@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/SoundContent.h"
 
 namespace datagen {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr ContentArea kContentAreas[] = {
     {"folders", BuildFolders},
     {"shaders", BuildShaders},
+    {"sound", BuildSoundContent},
 };
 
 }  // namespace
