@@ -1,7 +1,8 @@
 #include "sound/CriSmpSoundOutput.h"
 
-#include <atomic>
 #include <new>
+
+#include "core/AlignedAlloc.h"
 
 using platform::ScopedLock;
 
@@ -84,13 +85,18 @@ int32_t CriSmpSoundOutput::GetInitializeCount() { return Device().count; }
 CriSmpSoundOutput* CriSmpSoundOutput::Create() {
   OutputDevice& device = Device();
   if (device.count <= 0 || device.sound == nullptr) return nullptr;
-  CriSmpSoundOutputLoc* output = new (std::nothrow) CriSmpSoundOutputLoc();
+  CriSmpSoundOutputLoc* output = CriSmpSoundOutputLoc::Make();
   if (output == nullptr) return nullptr;
   if (!output->Build(device.sound)) {
     output->Destroy();
     return nullptr;
   }
   return output;
+}
+
+CriSmpSoundOutputLoc* CriSmpSoundOutputLoc::Make() {
+  void* memory = AllocAligned64(sizeof(CriSmpSoundOutputLoc));
+  return memory != nullptr ? new (memory) CriSmpSoundOutputLoc() : nullptr;
 }
 
 CriSmpSoundOutputLoc::CriSmpSoundOutputLoc() { lockCreated_ = true; }
@@ -126,7 +132,8 @@ void CriSmpSoundOutputLoc::Destroy() {
   timer_.Kill();
   if (buffer_ != nullptr) buffer_->Release();
   buffer_ = nullptr;
-  delete this;
+  this->~CriSmpSoundOutputLoc();
+  FreeAligned64(this);
 }
 
 void CriSmpSoundOutputLoc::SetCallback(Callback callback, void* argument) {

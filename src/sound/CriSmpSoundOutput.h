@@ -48,7 +48,9 @@ class alignas(64) CriSmpSoundOutputLoc : public CriSmpSoundOutput {
   // LFE; the buffer wants FL, FR, C, LFE, BL, BR.
   static constexpr uint32_t kChannelMap[kMaxChannels] = {0, 1, 4, 5, 2, 3, 6, 7};
 
-  CriSmpSoundOutputLoc();
+  // A new object in a 64-byte-aligned system block (the global deallocation's kind of block
+  // outside the heap); null when there is none. Destroy gives it back.
+  static CriSmpSoundOutputLoc* Make();
   ~CriSmpSoundOutputLoc() override;
 
   void Destroy() override;
@@ -70,8 +72,8 @@ class alignas(64) CriSmpSoundOutputLoc : public CriSmpSoundOutput {
   uint32_t GetWritePosition();
 
  private:
+  CriSmpSoundOutputLoc();
   static uint32_t FeederMain(void* self);
-  void Write(uint32_t produced);
 
   uint32_t started_ = 0;
   Callback callback_ = nullptr;

@@ -40,7 +40,7 @@ class SoundOutputTest : public ::testing::Test {
   void SetUp() override {
     platform::SetDirectSoundProvider(&fake_);
     ASSERT_EQ(CriSmpSoundOutput::Initialize(), 1);
-    output_ = new CriSmpSoundOutputLoc();
+    output_ = CriSmpSoundOutputLoc::Make();
     ASSERT_TRUE(output_->Build(&fake_, false));
     buffer_ = fake_.GetSecondary(0);
     output_->SetCallback(Puller::Pull, &puller_);

@@ -19,10 +19,10 @@ uint64_t AlignUp(uint64_t value, uint64_t alignment) {
 
 // A section: 16-byte header (magic, plain-table flag, zeros) and the @UTF block.
 Bytes Section(const char* magic, const Bytes& table) {
-  Bytes out(16, 0);
+  Bytes out(16 + table.size(), 0);
   std::memcpy(out.data(), magic, 4);
   out[4] = 0xFF;
-  out.insert(out.end(), table.begin(), table.end());
+  std::copy(table.begin(), table.end(), out.begin() + 16);
   return out;
 }
 

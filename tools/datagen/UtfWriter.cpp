@@ -143,7 +143,8 @@ Bytes UtfWriter::Build() const {
   const uint32_t tableSize = dataOffset + static_cast<uint32_t>(dataPool.size());
 
   Bytes out;
-  out.insert(out.end(), {'@', 'U', 'T', 'F'});
+  out.reserve(8 + tableSize);
+  for (char c : {'@', 'U', 'T', 'F'}) out.push_back(static_cast<uint8_t>(c));
   PutBe(out, tableSize, 4);
   out.push_back(0);
   out.push_back(1);
