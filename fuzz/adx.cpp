@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as ADX and AHX data: every header reader, the frame decoder over the
+// Reads arbitrary bytes (or a patched sample stream) as ADX and AHX data: every header reader, the frame decoder over the
 // frames the header points at, and the memory segment feeder. Nothing may be read outside the
 // input, and every segment fed must lie inside it.
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "sound/AdxHeader.h"
 #include "sound/AdxStream.h"
 #include "sound/AhxHeader.h"
+#include "SoundFuzzSamples.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class Queue : public AdxSegmentQueue {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x100000) return 0;
-  std::vector<uint8_t> copy(data, data + size);
+  std::vector<uint8_t> copy = fuzzsamples::Input(data, size, fuzzsamples::Adx());
   const uint32_t length = static_cast<uint32_t>(copy.size());
   AdxHeaderInfo info;
   AdxParseFooter(copy.data(), length);

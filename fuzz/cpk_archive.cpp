@@ -1,4 +1,4 @@
-// Mounts arbitrary bytes as a CPK archive through the memory file system, then looks up and
+// Mounts arbitrary bytes (or a patched sample archive) as a CPK archive through the memory file system, then looks up and
 // reads every entry it lists (decompressing LAYLA entries on the decompression job). Nothing
 // may be read outside the archive and every lookup must end.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "sound/CpkFileReader.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"
+#include "SoundFuzzSamples.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void ReadEntry(const CpkArchiveRef& archive, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> copy(data, data + size);
+  std::vector<uint8_t> copy = fuzzsamples::Input(data, size, fuzzsamples::Archive());
   platform::MemoryReaderFactory files;
   files.AddFile("fuzz.cpk", copy.data(), copy.size());
   CriCpkCore* core = CriCpkCore::Create(Heap());

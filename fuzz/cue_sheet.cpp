@@ -1,4 +1,4 @@
-// Loads arbitrary bytes as a cue sheet and asks every lookup of every cue and synth. A sheet
+// Loads arbitrary bytes (or a patched sample sheet) as a cue sheet and asks every lookup of every cue and synth. A sheet
 // that loads must answer without reading outside the input or walking its synths for ever.
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 
 #include "platform/CriHeap.h"
 #include "sound/CueSheet.h"
+#include "SoundFuzzSamples.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void AskSynth(const CueSheet& sheet, uint32_t index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
-  std::vector<uint8_t> copy(data, data + size);
+  std::vector<uint8_t> copy = fuzzsamples::Input(data, size, fuzzsamples::CueSheet());
   CueSheet* sheet = CueSheet::Create(Heap());
   int32_t error = 0;
   sheet->LoadFromMemory(copy.data(), static_cast<uint32_t>(copy.size()), error);

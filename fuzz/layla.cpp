@@ -1,6 +1,6 @@
-// Decodes arbitrary bytes as a LAYLA entry, in place as the archive reader does and into a
-// separate buffer; the first two bytes choose the destination size. Nothing may be read or
-// written outside the buffers.
+// Decodes arbitrary bytes (or a patched sample) as a LAYLA entry, in place as the archive
+// reader does and into a separate buffer; the first two bytes choose how much larger than the
+// entry the destination is. Nothing may be read or written outside the buffers.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "platform/CriHeap.h"
 #include "sound/CriLosslessDecompLayla.h"
 #include "sound/LaylaDecode.h"
+#include "SoundFuzzSamples.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ platform::CriHeap* Heap() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 0x100000) return 0;
+  if (size < 3 || size > 0x100000) return 0;
   const uint32_t extra = static_cast<uint32_t>(data[0] << 8 | data[1]);
-  std::vector<uint8_t> entry(data + 2, data + size);
+  std::vector<uint8_t> entry = fuzzsamples::Input(data + 2, size - 2, fuzzsamples::LaylaEntry());
   const uint32_t entrySize = static_cast<uint32_t>(entry.size());
   CriLosslessDecompLayla* decoder = CriLosslessDecompLayla::Create(Heap());
 

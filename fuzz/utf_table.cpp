@@ -1,4 +1,4 @@
-// Opens arbitrary bytes as an @UTF table and reads every cell, every blob (and the tables
+// Opens arbitrary bytes (or a patched cue sheet) as an @UTF table and reads every cell, every blob (and the tables
 // nested in blobs), and searches through an index. Nothing may be read outside the input.
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +6,7 @@
 
 #include "platform/CriHeap.h"
 #include "sound/UtfTable.h"
+#include "SoundFuzzSamples.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void ReadTable(const uint8_t* data, size_t size, int depth) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<uint8_t> copy(data, data + size);
+  std::vector<uint8_t> copy = fuzzsamples::Input(data, size, fuzzsamples::CueSheet());
   ReadTable(copy.data(), copy.size(), 0);
   if (Heap()->GetUsedBlockCount() != 0) std::abort();
   return 0;
