@@ -85,6 +85,7 @@ bool KitVoice::StartMemory(CriHeap* heap, const uint8_t* data, uint32_t size, ui
       const AdxSegment& first = feeder_.GetSegment(0);
       header = data + first.offset;
       headerSize = first.size;
+      segmentTable_ = true;
       feeder_.SetData(heap, data, size);  // the stream step reads the table again
     }
     if (!SetUpDecoder(header, headerSize)) return false;
@@ -140,6 +141,54 @@ void KitVoice::PlanStreamRanges(uint64_t fileSize) {
   }
 }
 
+// A segment table at the start of the stream: its segments are the ranges to play, each one
+// after the header it may carry, and the first one's header sets the decoder up.
+bool KitVoice::PlanTableRanges(uint8_t* staging, uint32_t head, uint32_t stagingSize,
+                               uint64_t fileSize) {
+  class Source : public AdxStreamSource {
+   public:
+    Source(const uint8_t* data, uint32_t size) : data_(data), size_(size) {}
+    uint32_t Peek(const uint8_t** data) override {
+      *data = data_;
+      return size_;
+    }
+    void Consume(uint32_t) override {}
+
+   private:
+    const uint8_t* data_;
+    uint32_t size_;
+  } source(staging, head);
+  AdxFileStream table;
+  const uint32_t count = table.LoadSegmentTable(heap_, source);
+  if (count == 0) return false;
+  segmentTable_ = true;
+  rangeCount_ = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const AdxSegment& segment = table.GetSegment(i);
+    if (segment.offset > fileSize || segment.size > fileSize - segment.offset) return false;
+    ranges_[rangeCount_++] = {segment.offset, segment.size};
+  }
+  loopRange_ = table.IsLooping() ? static_cast<int32_t>(table.GetLoopSegment()) : -1;
+  bool decoderReady = false;
+  for (uint32_t i = 0; i < rangeCount_; ++i) {
+    Range& range = ranges_[i];
+    const uint32_t peek = static_cast<uint32_t>(std::min<uint64_t>(range.size, stagingSize));
+    reader_->Seek(range.offset);
+    reader_->Read(staging, peek);
+    if (reader_->GetStatus() != CriFsReader::kComplete) return false;
+    AdxHeaderInfo own;
+    if (!IsAdxSignature(staging, peek) || AdxParseHeaderInfo(staging, peek, &own) != 0 ||
+        own.dataOffset > range.size) {
+      continue;
+    }
+    if (!decoderReady && !SetUpDecoder(staging, peek)) return false;
+    decoderReady = true;
+    range.offset += own.dataOffset;
+    range.size -= own.dataOffset;
+  }
+  return decoderReady;
+}
+
 void KitVoice::UpdateStream(uint8_t* staging, uint32_t stagingSize) {
   if (!stream_) return;
   if (state_ == kPreparing) {
@@ -168,6 +217,11 @@ void KitVoice::UpdateStream(uint8_t* staging, uint32_t stagingSize) {
       header_.channels = 1;
       header_.sampleRate = ahx_decoder_.GetSampleRate();
       header_.totalSamples = ahx_decoder_.GetTotalSamples();
+    } else if (head >= 4 && std::memcmp(staging, "@UTF", 4) == 0) {
+      if (!PlanTableRanges(staging, head, stagingSize, fileSize)) {
+        state_ = kEnded;
+        return;
+      }
     } else {
       if (!SetUpDecoder(staging, head)) {
         state_ = kEnded;
@@ -268,7 +322,10 @@ const uint8_t* KitVoice::NextMemoryFrame(Pull* why) {
 
 KitVoice::Pull KitVoice::DecodeNextFrame() {
   const bool looping = ahx_ ? false : (stream_ ? loopRange_ >= 0 : feeder_.IsLooping());
-  if (!looping && header_.totalSamples > 0 && delivered_ >= header_.totalSamples) return kEnd;
+  // A segment table's first header counts only its own segment: such waveforms play to the end
+  // of their data.
+  const bool counted = !looping && !segmentTable_ && header_.totalSamples > 0;
+  if (counted && delivered_ >= header_.totalSamples) return kEnd;
   uint32_t count = 0;
   if (ahx_) {
     count = ahx_decoder_.Decode(0, decoded_[0], AdxDecoder::kSamplesPerBlock);
@@ -284,7 +341,7 @@ KitVoice::Pull KitVoice::DecodeNextFrame() {
                                      &used, header_.channels, outputs,
                                      AdxDecoder::kSamplesPerBlock);
     if (count == 0) return kEnd;  // the end block
-    if (!looping && header_.totalSamples > 0 && delivered_ + count > header_.totalSamples) {
+    if (counted && delivered_ + count > header_.totalSamples) {
       count = static_cast<uint32_t>(header_.totalSamples - delivered_);
     }
   }

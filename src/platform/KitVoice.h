@@ -86,11 +86,13 @@ class KitVoice {
   const uint8_t* NextMemoryFrame(Pull* why);
   const uint8_t* NextStreamFrame(Pull* why);
   void PlanStreamRanges(uint64_t fileSize);
+  bool PlanTableRanges(uint8_t* staging, uint32_t head, uint32_t stagingSize, uint64_t fileSize);
   void Fill(uint8_t* staging, uint32_t stagingSize);
 
   State state_ = kFree;
   bool stream_ = false;
   bool ahx_ = false;
+  bool segmentTable_ = false;
   bool paused_ = false;
   float gainLeft_ = 1.0f;
   float gainRight_ = 1.0f;

@@ -16,6 +16,7 @@
 #include "tools/datagen/AdxEncoder.h"
 #include "tools/datagen/CpkWriter.h"
 #include "tools/datagen/CueSheetWriter.h"
+#include "tools/datagen/UtfWriter.h"
 
 using datagen::Bytes;
 using platform::CriAuPlayer;
@@ -383,4 +384,60 @@ TEST_F(AudioKitTest, AhxWaveformPlaysAsSilenceOfItsLength) {
   Render(200);
   EXPECT_EQ(Status(0), CriAuPlayer::kStatusStop);
   for (float sample : out_[0]) ASSERT_EQ(sample, 0.0f);
+}
+
+TEST_F(AudioKitTest, SegmentTablesPlayTheirSegmentsInMemoryAndStreamed) {
+  // Two pieces of one waveform, each with a header of its own; the first without its end block.
+  const std::vector<float> first = Ramp(640);
+  const std::vector<float> second(320, 0.1f);
+  Bytes head = datagen::EncodeAdx({first}, {});
+  head.resize(head.size() - AdxDecoder::kBlockSize);
+  const Bytes tail = datagen::EncodeAdx({second}, {});
+  datagen::UtfWriter table("Segments");
+  table.AddColumn("Data", datagen::kUtfData);
+  table.AddColumn("Loop", datagen::kUtfU8);
+  table.AddRow({datagen::UtfValue::Blob(head), datagen::UtfValue::Number(0)});
+  table.AddRow({datagen::UtfValue::Blob(tail), datagen::UtfValue::Number(0)});
+  const Bytes segments = table.Build();
+
+  datagen::CpkWriter writer;
+  writer.Add({"", "seg", 0, segments, false, 0, ""});
+  data_.push_back(writer.Build());
+  files_.AddFile("segments.cpk", data_.back().data(), data_.back().size());
+  int32_t error = 0;
+  platform::CriFsManagerCpk* manager =
+      platform::CriFsManagerCpk::Create(heap_.get(), 0, &files_, error);
+  managers_.push_back(manager);
+  manager->BindFile("segments.cpk", error);
+  for (int i = 0; i < 20 && manager->GetStatus() == platform::CriFsManagerCpk::kStatusBusy; ++i) {
+    platform::CriKitUpdate();
+  }
+  ASSERT_EQ(manager->GetStatus(), platform::CriFsManagerCpk::kStatusReady);
+
+  datagen::CueSheetWriter sheetWriter = OneCue("memory", 1, segments);
+  sheetWriter.cues.push_back({"streamed", 2, "s", "", 0});
+  datagen::SynthDef s;
+  s.name = "s";
+  s.element = "seg";
+  sheetWriter.synths.push_back(s);
+  sheetWriter.elements.push_back({"seg", Bytes(), 0, 0, 0, 0, 0});
+  CueSheet* sheet = Attach(sheetWriter.Build());
+  sheet->SetStreamSource(manager, "", error);
+
+  Play(0, sheet, 1);
+  Render(1200);
+  EXPECT_EQ(Status(0), CriAuPlayer::kStatusStop);
+  EXPECT_NEAR(out_[0][100], first[100], 0.02f);
+  EXPECT_NE(out_[0][959], 0.0f);
+  EXPECT_EQ(out_[0][961], 0.0f);
+
+  for (auto& channel : out_) channel.clear();
+  Play(1, sheet, 2);
+  platform::CriKitUpdate();
+  ASSERT_EQ(Status(1), CriAuPlayer::kStatusPlaying);
+  Render(1200);
+  EXPECT_EQ(Status(1), CriAuPlayer::kStatusStop);
+  EXPECT_NEAR(out_[0][100], first[100], 0.02f);
+  EXPECT_NE(out_[0][959], 0.0f);
+  EXPECT_EQ(out_[0][961], 0.0f);
 }
