@@ -4,6 +4,7 @@
 
 #include "graphics/RenderCore.h"
 #include "graphics/ShaderLibrary.h"
+#include "graphics/Texture.h"
 #include "graphics/VertexDeclarationTable.h"
 #include "platform/RenderStates.h"
 
@@ -162,15 +163,15 @@ void RestoreScreenLayout(ScreenSize* saved, RenderCore& core) {
   *saved = ScreenSize{};
 }
 
-void DrawScreenImage(uint32_t storedWidth, uint32_t storedHeight, int32_t layout,
-                     RenderCore& core, float x, float y, uint32_t flags) {
-  if (layout < 0 || layout > 1) return;
+void DrawScreenImage(const Texture* entry, int32_t layout, RenderCore& core, float x, float y,
+                     uint32_t flags) {
+  if (entry == nullptr || layout < 0 || layout > 1) return;
   const float screenWidth = static_cast<float>(core.shaderParams.screenWidth);
   const float screenHeight = static_cast<float>(core.shaderParams.screenHeight);
   const float scaleX = screenWidth / static_cast<float>(kLayoutWidths[layout]);
   const float scaleY = screenHeight / static_cast<float>(kLayoutHeights[layout]);
-  float width = static_cast<float>(storedWidth);
-  float height = static_cast<float>(storedHeight);
+  float width = static_cast<float>(entry->storedWidth);
+  float height = static_cast<float>(entry->storedHeight);
   if ((flags & kImageUnscaled) == 0) {
     if ((flags & kImageScaleByWidth) != 0) {
       width *= scaleX;

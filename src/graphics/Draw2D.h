@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class RenderCore;
+struct Texture;
 
 struct Rect2D {
   float left, top, right, bottom;  // screen pixels
@@ -73,8 +74,8 @@ void EmitFullScreenTexturedQuad(RenderCore& core, const TexRect2D& uv);
 bool SetScreenLayout(int32_t layout, ScreenSize* saved, RenderCore* core);
 // Sets a saved size (both sides non-zero) back and uploads the projection, then clears it.
 void RestoreScreenLayout(ScreenSize* saved, RenderCore& core);
-// Draws an image of the stored size w x h (the texture entry's, bound by the caller) designed
-// for a layout, at (x, y), as a textured rectangle with texture rectangle (0, 0, 1, 1); layouts
-// above 1 draw nothing.
-void DrawScreenImage(uint32_t storedWidth, uint32_t storedHeight, int32_t layout,
-                     RenderCore& core, float x, float y, uint32_t flags);
+// Draws a texture entry's image (its stored size, the texture bound by the caller) designed for a
+// layout, at (x, y), as a textured rectangle with texture rectangle (0, 0, 1, 1); layouts above
+// 1 and a null entry draw nothing.
+void DrawScreenImage(const Texture* entry, int32_t layout, RenderCore& core, float x, float y,
+                     uint32_t flags);

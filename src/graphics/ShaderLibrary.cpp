@@ -90,6 +90,12 @@ int32_t ShaderLibrary::FindProgram(const char* name) const {
   return -1;
 }
 
+void ShaderLibrary::Init() {
+  Clear();
+  programs_.Reserve(kBuiltinCount);
+  defaultProgram = kDefaultProgram;
+}
+
 void ShaderLibrary::Clear() {
   for (int32_t i = 0; i < programs_.Count(); ++i) delete At(i);
   programs_.Clear();

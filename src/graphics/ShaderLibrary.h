@@ -34,6 +34,8 @@ class ShaderLibrary {
   int32_t FindProgram(const char* name) const;
   // Deletes every program; the library keeps room for one.
   void Clear();
+  // Empty with room for the 38 built-in programs, the default program 3.
+  void Init();
 
   int32_t Count() const { return programs_.Count(); }
   // The program at an index, or null outside the library.

@@ -6,7 +6,14 @@
 #include "graphics/Renderer.h"
 #include "io/EmbContainer.h"
 
-ShaderTable::ShaderTable(int32_t initialCapacity) { entries_.Reserve(initialCapacity); }
+ShaderTable::ShaderTable(int32_t initialCapacity) : initialCapacity_(initialCapacity) {
+  entries_.Reserve(initialCapacity);
+}
+
+void ShaderTable::Init() {
+  Clear();
+  entries_.Reserve(initialCapacity_);
+}
 
 // At program exit the device may be gone: entries are freed, device shaders left to it.
 ShaderTable::~ShaderTable() {

@@ -34,6 +34,8 @@ class ShaderTable {
   int32_t FindByName(const char* name) const;
   // Releases every device shader and entry; the table keeps room for one entry.
   void Clear();
+  // Empty, with room for the built-in shaders of the stage.
+  void Init();
 
   int32_t Count() const { return entries_.Count(); }
   // The entry at an index, or null outside the table.
@@ -41,6 +43,7 @@ class ShaderTable {
 
  protected:
   explicit ShaderTable(int32_t initialCapacity);
+  int32_t initialCapacity_;
   virtual platform::HResult CreateShader(platform::Device& device, const void* code, uint32_t size,
                                          platform::ObjectId* shader) = 0;
 

@@ -11,6 +11,7 @@
 #include "graphics/Draw2D.h"
 #include "graphics/ShaderLibrary.h"
 #include "graphics/ShaderTable.h"
+#include "graphics/Texture.h"
 #include "graphics/VertexDeclarationTable.h"
 
 using testing::ElementsAre;
@@ -174,9 +175,12 @@ TEST_F(Draw2DTest, ScreenImagesScaleFromTheirLayout) {
       {kScreenLayoutWide, 0.5f, 0.25f, kImageFractionalPosition | kImageCentred,
        {590, 155, 690, 205}},
   };
+  Texture image;
+  image.storedWidth = 100;
+  image.storedHeight = 50;
   for (const Case& c : cases) {
     const uint32_t* from = List().Cursor();
-    DrawScreenImage(100, 50, c.layout, core, c.x, c.y, c.flags);
+    DrawScreenImage(&image, c.layout, core, c.x, c.y, c.flags);
     uint32_t stride = 0;
     const std::vector<float> quad = LastQuad(from, &stride);
     ASSERT_EQ(quad.size(), 20u) << c.flags;
@@ -186,7 +190,8 @@ TEST_F(Draw2DTest, ScreenImagesScaleFromTheirLayout) {
     EXPECT_FLOAT_EQ(quad[11], c.expected.bottom) << c.flags;
   }
   Recorded();
-  DrawScreenImage(100, 50, 2, core, 0, 0, 0);
+  DrawScreenImage(&image, 2, core, 0, 0, 0);
+  DrawScreenImage(nullptr, 0, core, 0, 0, 0);
   EXPECT_TRUE(Recorded().empty());
 }
 
