@@ -127,7 +127,8 @@ TEST_F(GlShaderPathTest, BlobsOfTheWrongStageOrBadGlslAreRefused) {
   ShaderBuffer* code = nullptr;
   ShaderBuffer* errors = nullptr;
   const char source[] = "void main() { oC0 = vec4(missing); }";
-  EXPECT_NE(CompileShader(source, sizeof source - 1, "main", "ps_3_0", &code, &errors), kD3dOk);
+  EXPECT_NE(platform::CompileShader(source, sizeof source - 1, "main", "ps_3_0", &code, &errors),
+            kD3dOk);
   ASSERT_NE(errors, nullptr);
   EXPECT_NE(std::string(static_cast<const char*>(errors->Data())).find("missing"),
             std::string::npos);
