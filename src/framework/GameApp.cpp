@@ -1,5 +1,6 @@
 #include "framework/GameApp.h"
 
+#include "battle/BattleSystem.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/Renderer.h"
@@ -20,8 +21,11 @@ Result GameApp::Initialize() {
   NoteChainStep("GameContext::CreateSession");
   GameContext::Instance().CreateSession();
   // The arcade bridge with its event handler is given to the player entry state here (both side
-  // states reset, the shared-side flag from the session's LAN flag); then the user asset bank,
-  // the menu system, the battle system and the LAN network system start.
+  // states reset, the shared-side flag from the session's LAN flag); then the user asset bank
+  // and the menu system start.
+  NoteChainStep("BattleSystem::Initialize");
+  BattleSystem::Instance().Initialize();
+  // The LAN network system starts here.
   NoteChainStep("SceneManager");
   sceneManager_ = new SceneManager(GetSceneTable(), kSceneTableSize);
   if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
@@ -40,8 +44,10 @@ void GameApp::Finalize() {
   delete sceneManager_;
   sceneManager_ = nullptr;
   SetSceneDrawTarget(SceneDrawTarget{});
-  // Then the font library's face and the library, the LAN network system, the battle system,
-  // the menu system and the user asset bank.
+  // Then the font library's face and the library and the LAN network system.
+  NoteChainStep("BattleSystem::Shutdown");
+  BattleSystem::Instance().Shutdown();
+  // The menu system and the user asset bank go here.
   NoteChainStep("GameContext::ReleaseSession");
   GameContext::Instance().ReleaseSession();
   // The player entry state's sides are reset and its bridge deleted here.

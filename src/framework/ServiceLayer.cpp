@@ -4,6 +4,8 @@
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/Renderer.h"
+#include "graphics/TextureCreateQueue.h"
+#include "graphics/TextureManager.h"
 #include "input/InputDevice.h"
 #include "io/FileSystem.h"
 
@@ -97,17 +99,21 @@ void ServiceLayer::OnDeviceReset() {
   Renderer& renderer = Renderer::Instance();
   renderer.backBufferWidth = static_cast<uint32_t>(width);
   renderer.backBufferHeight = static_cast<uint32_t>(height);
-  // The render targets, vertex buffers, index buffers and textures are re-created here, from
-  // the memory they were made from.
+  // The render targets, vertex buffers and index buffers are re-created here, from the memory
+  // they were made from, then the textures.
+  NoteChainStep("TextureManager::RecreateAll");
+  TextureManager::Instance().RecreateAll();
   NoteChainStep("GlobalShaderParams::Upload");
   renderer.Core().shaderParams.Upload();
   ++renderer.deviceResetCount;
   next_->OnDeviceReset();
 }
 
-// Render targets, vertex buffers, index buffers and then textures are released here; textures
-// of the managed pool stay.
+// Render targets, vertex buffers and index buffers are released here, then the textures (those
+// of the managed pool stay).
 void ServiceLayer::OnDeviceLost() {
+  NoteChainStep("TextureManager::ReleaseAll");
+  TextureManager::Instance().ReleaseAll();
   ++Renderer::Instance().deviceLostCount;
   next_->OnDeviceLost();
 }
@@ -134,9 +140,11 @@ void ServiceLayer::StartServices() {
   FileSystem::Instance().Start(&kFileCounts);
   NoteChainStep("InitializeInputDevices");
   InitializeInputDevices(app.GetWindowHandle());
-  // Then the sound layer over a work area of 0x800000 bytes, the texture creation queue in
-  // immediate mode, the sprite manager, and the particle pools {256, 1024, 1024, 2048} in a
-  // block of 0x93000 bytes.
+  // The sound layer starts here over a work area of 0x800000 bytes.
+  NoteChainStep("TextureCreateQueue::SetMode");
+  TextureCreateQueue::Instance().SetMode(kCreateAtOnce);
+  // Then the sprite manager, and the particle pools {256, 1024, 1024, 2048} in a block of
+  // 0x93000 bytes.
 }
 
 void ServiceLayer::StopServices() {

@@ -62,9 +62,10 @@ int StartUpAndShutDown() {
   Check(run.Start() == kOk, "start-up succeeds");
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
                  "PlatformLayer::OnCreate", "Renderer::CreateCommandBuffers", "FileSystem::Start",
-                 "InitializeInputDevices", "GameApp::Initialize", "GameAppBase::Initialize",
-                 "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
-                 "GameContext::CreateSession", "SceneManager", "SceneManager::StopAll",
+                 "InitializeInputDevices", "TextureCreateQueue::SetMode", "GameApp::Initialize",
+                 "GameAppBase::Initialize", "InputManager::Initialize", "SetPadSource",
+                 "InputRecorder::Allocate", "GameContext::CreateSession",
+                 "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                  "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
@@ -84,11 +85,12 @@ int StartUpAndShutDown() {
 
   const int shutDown = chain::log.count;
   run.Finish();
-  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release",
-                        "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
-                        "InputManager::Shutdown", "ShutdownInputDevices", "FileSystem::Stop",
-                        "RenderCore::ReleaseCommandBuffers", "PlatformLayer::OnFinalize",
-                        "(device released)", "Heap::StopServing", "JvsManager::Shutdown"});
+  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "BattleSystem::Shutdown",
+                        "GameContext::ReleaseSession", "GameAppBase::Finalize",
+                        "InputRecorder::Free", "InputManager::Shutdown", "ShutdownInputDevices",
+                        "FileSystem::Stop", "RenderCore::ReleaseCommandBuffers",
+                        "PlatformLayer::OnFinalize", "(device released)", "Heap::StopServing",
+                        "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
   ::operator delete(kept);  // ignored
@@ -169,8 +171,8 @@ int TestSwitch() {
   CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
-                "InputManager::Shutdown", "JvsManager::Poll"});
+                "BattleSystem::Shutdown", "GameContext::ReleaseSession", "GameAppBase::Finalize",
+                "InputRecorder::Free", "InputManager::Shutdown", "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -191,7 +193,8 @@ int TestSwitch() {
   CheckStepsAt(Find("GameApp::Initialize", resumed),
                {"GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize",
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
-                "SceneManager", "SceneManager::StopAll", "SceneManager::Request"});
+                "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
+                "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -251,7 +254,8 @@ int DeviceReset() {
   Check(App().IsDeviceLost() == 0, "the device is back");
   Check(renderer.deviceLostCount == lost + 1 && renderer.deviceResetCount == reset + 1,
         "one release and one re-creation");
-  CheckStepsAt(from, {"GlobalShaderParams::Upload"});
+  CheckStepsAt(from, {"TextureManager::ReleaseAll", "TextureManager::RecreateAll",
+                      "GlobalShaderParams::Upload"});
   Check(renderer.backBufferWidth == 640 && renderer.backBufferHeight == 360,
         "a 640 x 480 viewport in 16:9 draws 640 x 360");
   App().Frame();
@@ -291,9 +295,9 @@ int BusFailsAtStart() {
   run.Pass();
   CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                     "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
-                     "InputManager::Shutdown", "Heap::CheckIntegrity", "UpdateInputDevices",
-                     "FileSystem::Kick"});
+                     "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                     "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
+                     "Heap::CheckIntegrity", "UpdateInputDevices", "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();
