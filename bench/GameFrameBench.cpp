@@ -1,8 +1,8 @@
 // One idle frame of the whole program on the main thread: the pump (present, messages, the idle
 // step with the JVS poll, the heap check, the input devices and the file loader's kick) and the
 // frame (timer, the game's update, the recording of both prologues, sort, submission and play),
-// with no scene running. The device is the recording one with its log off, so the figure is the
-// program's own work without a graphics driver.
+// with no scene running. On the recording device (its log off) the figure is the program's own
+// work; on the OpenGL device (headless, software rendering) it includes the driver's.
 //
 // The game configures its heap behind operator new, which must not happen in the benchmark
 // process itself (the other benchmarks would then allocate from it): the game runs in a child
@@ -53,14 +53,14 @@ bool WriteAll(int fd, const void* data, size_t size) {
 }
 
 // The child: starts the game and runs one pass per request byte; a closed pipe ends it.
-[[noreturn]] void ServeFrames(int requests, int answers) {
+[[noreturn]] void ServeFrames(int requests, int answers, bool recording) {
   const std::string runDir =
       std::filesystem::temp_directory_path().string() + "/vorlax-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(runDir);
   platform::Settings().headless = true;
   platform::Settings().pacing = false;
   platform::Settings().runDir = runDir;
-  auto* d3d = new platform::RecordingDirect3D;
+  platform::RecordingDirect3D* d3d = recording ? new platform::RecordingDirect3D : nullptr;
   platform::SetDirect3DProvider(d3d);
   JvsLink::SetTiming(5, 1, 250);
   SimCabinet::Install();
@@ -72,7 +72,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
   const AppParams params = MakeGameParams(platformLayer);
   Application& app = Application::Instance();
   int64_t status = app.Initialize(&params) == kOk ? 0 : -1;
-  if (d3d->LastDevice() != nullptr) d3d->LastDevice()->logCalls = false;
+  if (d3d != nullptr && d3d->LastDevice() != nullptr) d3d->LastDevice()->logCalls = false;
   // A few frames first, so that the bus and the lists are warm.
   for (int i = 0; i < 60 && status == 0; ++i) {
     if (app.PumpMessages()) status = -1;
@@ -91,7 +91,7 @@ bool WriteAll(int fd, const void* data, size_t size) {
   std::_Exit(0);
 }
 
-void BM_GameIdleFrame(benchmark::State& state) {
+void RunFrames(benchmark::State& state, bool recording) {
   int requests[2];
   int answers[2];
   if (pipe(requests) != 0 || pipe(answers) != 0) {
@@ -102,7 +102,7 @@ void BM_GameIdleFrame(benchmark::State& state) {
   if (child == 0) {
     close(requests[1]);
     close(answers[0]);
-    ServeFrames(requests[0], answers[1]);
+    ServeFrames(requests[0], answers[1], recording);
   }
   close(requests[0]);
   close(answers[1]);
@@ -121,6 +121,10 @@ void BM_GameIdleFrame(benchmark::State& state) {
   int status = 0;
   waitpid(child, &status, 0);
 }
+void BM_GameIdleFrame(benchmark::State& state) { RunFrames(state, true); }
 BENCHMARK(BM_GameIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_GameIdleFrameOpenGl(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_GameIdleFrameOpenGl)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
