@@ -84,8 +84,8 @@ bool WriteAll(int fd, const void* data, size_t size) {
     const auto start = std::chrono::steady_clock::now();
     if (status == 0 && !app.PumpMessages()) app.Frame();
     const auto end = std::chrono::steady_clock::now();
-    const int64_t answer =
-        status != 0 ? -1 : std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    const int64_t taken = std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+    const int64_t answer = status != 0 ? -1 : taken;
     if (!WriteAll(answers, &answer, sizeof answer)) break;
   }
   std::_Exit(0);
@@ -109,8 +109,9 @@ void RunFrames(benchmark::State& state, bool recording) {
   for (auto _ : state) {
     const uint8_t request = 1;
     int64_t nanoseconds = -1;
-    if (!WriteAll(requests[1], &request, 1) || !ReadAll(answers[0], &nanoseconds, sizeof nanoseconds) ||
-        nanoseconds < 0) {
+    const bool answered = WriteAll(requests[1], &request, 1) &&
+                          ReadAll(answers[0], &nanoseconds, sizeof nanoseconds);
+    if (!answered || nanoseconds < 0) {
       state.SkipWithError("the game did not run");
       break;
     }

@@ -3,6 +3,7 @@
 #include "arcade/jvs/JvsManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "graphics/BuiltinShaderPairs.h"
 
 namespace {
 
@@ -57,16 +58,22 @@ Result PlatformLayer::OnInitialize() {
 }
 
 Result PlatformLayer::OnCreate() {
-  // The built-in shader set takes the device and compiles its four pairs here.
-  NoteChainStep("PlatformLayer::OnCreate");
+  NoteChainStep("CompileBuiltinShaders");
+  CompileBuiltinShaders(Application::Instance().GetDevice());
   return next_->OnCreate();
 }
 
+// The device lets go of whatever it still has bound before the built-in pairs go.
 void PlatformLayer::OnFinalize() {
   next_->OnFinalize();
-  // The built-in shader set is released here: the device's declaration and shaders unset, the
-  // four pairs released.
-  NoteChainStep("PlatformLayer::OnFinalize");
+  NoteChainStep("ReleaseBuiltinShaders");
+  platform::Device* device = Application::Instance().GetDevice();
+  if (device != nullptr) {
+    device->SetVertexDeclaration(0);
+    device->SetVertexShader(0);
+    device->SetPixelShader(0);
+  }
+  ReleaseBuiltinShaders(device);
 }
 
 void PlatformLayer::OnRelease() {

@@ -3,9 +3,16 @@
 #include "core/Heap.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "graphics/BuiltinShaders.h"
+#include "graphics/IndexBufferManager.h"
+#include "graphics/RenderTargetPool.h"
 #include "graphics/Renderer.h"
+#include "graphics/ShaderLibrary.h"
+#include "graphics/ShaderTable.h"
 #include "graphics/TextureCreateQueue.h"
 #include "graphics/TextureManager.h"
+#include "graphics/VertexBufferManager.h"
+#include "graphics/VertexDeclarationTable.h"
 #include "input/InputDevice.h"
 #include "io/FileSystem.h"
 
@@ -99,8 +106,12 @@ void ServiceLayer::OnDeviceReset() {
   Renderer& renderer = Renderer::Instance();
   renderer.backBufferWidth = static_cast<uint32_t>(width);
   renderer.backBufferHeight = static_cast<uint32_t>(height);
-  // The render targets, vertex buffers and index buffers are re-created here, from the memory
-  // they were made from, then the textures.
+  NoteChainStep("RenderTargetPool::RecreateAll");
+  RenderTargetPool::Instance().RecreateAll();
+  NoteChainStep("VertexBufferManager::RecreateAll");
+  VertexBufferManager::Instance().RecreateAll();
+  NoteChainStep("IndexBufferManager::RecreateAll");
+  IndexBufferManager::Instance().RecreateAll();
   NoteChainStep("TextureManager::RecreateAll");
   TextureManager::Instance().RecreateAll();
   NoteChainStep("GlobalShaderParams::Upload");
@@ -109,9 +120,14 @@ void ServiceLayer::OnDeviceReset() {
   next_->OnDeviceReset();
 }
 
-// Render targets, vertex buffers and index buffers are released here, then the textures (those
-// of the managed pool stay).
+// Textures of the managed pool stay.
 void ServiceLayer::OnDeviceLost() {
+  NoteChainStep("RenderTargetPool::ReleaseAll");
+  RenderTargetPool::Instance().ReleaseAll();
+  NoteChainStep("VertexBufferManager::ReleaseAll");
+  VertexBufferManager::Instance().ReleaseAll();
+  NoteChainStep("IndexBufferManager::ReleaseAll");
+  IndexBufferManager::Instance().ReleaseAll();
   NoteChainStep("TextureManager::ReleaseAll");
   TextureManager::Instance().ReleaseAll();
   ++Renderer::Instance().deviceLostCount;
@@ -134,8 +150,14 @@ void ServiceLayer::StartServices() {
   renderer.backBufferWidth = static_cast<uint32_t>(app.GetViewportWidth());
   renderer.backBufferHeight = static_cast<uint32_t>(app.GetViewportHeight());
   renderer.device = app.GetDevice();
-  // The built-in vertex declarations, vertex shaders (up to the first failure), pixel shaders
-  // and programs are added here.
+  NoteChainStep("VertexDeclarationTable::CreateBuiltin");
+  VertexDeclarationTable::Instance().CreateBuiltin();
+  NoteChainStep("AddBuiltinVertexShaders");
+  AddBuiltinVertexShaders(VertexShaderTable::Instance());
+  NoteChainStep("AddBuiltinPixelShaders");
+  AddBuiltinPixelShaders(PixelShaderTable::Instance());
+  NoteChainStep("ShaderLibrary::AddBuiltinPrograms");
+  ShaderLibrary::Instance().AddBuiltinPrograms();
   NoteChainStep("FileSystem::Start");
   FileSystem::Instance().Start(&kFileCounts);
   NoteChainStep("InitializeInputDevices");
@@ -153,8 +175,14 @@ void ServiceLayer::StopServices() {
   ShutdownInputDevices();
   NoteChainStep("FileSystem::Stop");
   FileSystem::Instance().Stop();
-  // The vertex declarations, both shader tables, the shader library and the default material
-  // library are cleared here.
+  NoteChainStep("VertexDeclarationTable::Clear");
+  VertexDeclarationTable::Instance().Clear();
+  NoteChainStep("ShaderTable::Clear");
+  VertexShaderTable::Instance().Clear();
+  PixelShaderTable::Instance().Clear();
+  NoteChainStep("ShaderLibrary::Clear");
+  ShaderLibrary::Instance().Clear();
+  // The default material library is released here.
   NoteChainStep("RenderCore::ReleaseCommandBuffers");
   Renderer& renderer = Renderer::Instance();
   renderer.Core().ReleaseCommandBuffers();

@@ -12,6 +12,8 @@
 #include "framework/GameApp.h"
 #include "framework/GameChain.h"
 #include "graphics/Renderer.h"
+#include "graphics/ShaderLibrary.h"
+#include "graphics/ShaderTable.h"
 #include "input/PadSource.h"
 #include "io/FileSystem.h"
 #include "scene/GameContext.h"
@@ -61,9 +63,13 @@ int StartUpAndShutDown() {
   static chain::Run run(NewCabinet(0x01));
   Check(run.Start() == kOk, "start-up succeeds");
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
-                 "PlatformLayer::OnCreate", "Renderer::CreateCommandBuffers", "FileSystem::Start",
-                 "InitializeInputDevices", "TextureCreateQueue::SetMode", "GameApp::Initialize",
-                 "GameAppBase::Initialize", "InputManager::Initialize", "SetPadSource",
+                 "CompileBuiltinShaders", "Renderer::CreateCommandBuffers",
+                 "VertexDeclarationTable::CreateBuiltin", "AddBuiltinVertexShaders",
+                 "AddBuiltinPixelShaders", "ShaderLibrary::AddBuiltinPrograms",
+                 "FileSystem::Start", "InitializeInputDevices", "TextureCreateQueue::SetMode",
+                 "GameApp::Initialize", "GameAppBase::Initialize",
+                 "VertexDeclarationTable::CreateBuiltin", "VertexShaderTable", "PixelShaderTable",
+                 "ShaderLibrary", "InputManager::Initialize", "SetPadSource",
                  "InputRecorder::Allocate", "GameContext::CreateSession",
                  "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                  "SceneManager::Request"});
@@ -78,6 +84,11 @@ int StartUpAndShutDown() {
   Check(JvsManager::GetSwitchCoinDeviceCount() == 1, "the cabinet's switch board is on the bus");
   Check(FileSystem::Instance().IsRunning(), "the file loader runs");
   Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
+  Check(VertexShaderTable::Instance().Count() == VertexShaderTable::kBuiltinCount &&
+            PixelShaderTable::Instance().Count() == PixelShaderTable::kBuiltinCount,
+        "the built-in shaders are on the device");
+  Check(ShaderLibrary::Instance().Count() == ShaderLibrary::kBuiltinCount,
+        "the built-in programs are in the library");
   Check(GetPadSource() != nullptr, "the pads read the JVS bus");
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
   Check(GameApp::Instance().GetSceneManager() != nullptr, "the scene manager runs");
@@ -87,9 +98,12 @@ int StartUpAndShutDown() {
   run.Finish();
   CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "BattleSystem::Shutdown",
                         "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                        "InputRecorder::Free", "InputManager::Shutdown", "ShutdownInputDevices",
-                        "FileSystem::Stop", "RenderCore::ReleaseCommandBuffers",
-                        "PlatformLayer::OnFinalize", "(device released)", "Heap::StopServing",
+                        "InputRecorder::Free", "InputManager::Shutdown",
+                        "VertexDeclarationTable::Clear", "ShaderTable::Clear",
+                        "ShaderLibrary::Clear", "ShutdownInputDevices", "FileSystem::Stop",
+                        "VertexDeclarationTable::Clear", "ShaderTable::Clear",
+                        "ShaderLibrary::Clear", "RenderCore::ReleaseCommandBuffers",
+                        "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
@@ -172,7 +186,8 @@ int TestSwitch() {
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                 "BattleSystem::Shutdown", "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                "InputRecorder::Free", "InputManager::Shutdown", "JvsManager::Poll"});
+                "InputRecorder::Free", "InputManager::Shutdown", "VertexDeclarationTable::Clear",
+                "ShaderTable::Clear", "ShaderLibrary::Clear", "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -191,8 +206,10 @@ int TestSwitch() {
   run.Pass();
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
-               {"GameApp::Initialize", "GameAppBase::Initialize", "InputManager::Initialize",
-                "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
+               {"GameApp::Initialize", "GameAppBase::Initialize",
+                "VertexDeclarationTable::CreateBuiltin", "VertexShaderTable", "PixelShaderTable",
+                "ShaderLibrary", "InputManager::Initialize", "SetPadSource",
+                "InputRecorder::Allocate", "GameContext::CreateSession",
                 "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                 "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
@@ -254,7 +271,10 @@ int DeviceReset() {
   Check(App().IsDeviceLost() == 0, "the device is back");
   Check(renderer.deviceLostCount == lost + 1 && renderer.deviceResetCount == reset + 1,
         "one release and one re-creation");
-  CheckStepsAt(from, {"TextureManager::ReleaseAll", "TextureManager::RecreateAll",
+  CheckStepsAt(from, {"RenderTargetPool::ReleaseAll", "VertexBufferManager::ReleaseAll",
+                      "IndexBufferManager::ReleaseAll", "TextureManager::ReleaseAll",
+                      "RenderTargetPool::RecreateAll", "VertexBufferManager::RecreateAll",
+                      "IndexBufferManager::RecreateAll", "TextureManager::RecreateAll",
                       "GlobalShaderParams::Upload"});
   Check(renderer.backBufferWidth == 640 && renderer.backBufferHeight == 360,
         "a 640 x 480 viewport in 16:9 draws 640 x 360");
@@ -297,7 +317,9 @@ int BusFailsAtStart() {
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                      "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                      "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                     "Heap::CheckIntegrity", "UpdateInputDevices", "FileSystem::Kick"});
+                     "VertexDeclarationTable::Clear", "ShaderTable::Clear",
+                     "ShaderLibrary::Clear", "Heap::CheckIntegrity", "UpdateInputDevices",
+                     "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();
