@@ -137,6 +137,7 @@ int IdleAndFrame() {
   Check(run.Start() == kOk, "start-up succeeds");
   RenderCore& core = Renderer::Instance().Core();
   platform::RecordingDevice& device = *run.Direct3D().LastDevice();
+  device.logCalls = true;
 
   const int idle = chain::log.count;
   const uint32_t seed = GlobalRandom().GetSeed();
