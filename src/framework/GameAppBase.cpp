@@ -3,68 +3,19 @@
 #include "core/Random.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
-#include "graphics/BuiltinShaders.h"
 #include "graphics/Renderer.h"
-#include "graphics/ShaderLibrary.h"
-#include "graphics/ShaderTable.h"
-#include "graphics/VertexDeclarationTable.h"
+#include "graphics/ShaderSetup.h"
 #include "input/InputManager.h"
 #include "input/InputRecorder.h"
 #include "input/JvsPadSource.h"
 #include "input/PadSource.h"
-#include "io/File.h"
-
-namespace {
-
-// Reads a whole shader file with `file` and hands its bytes to `load`; a file that cannot be read
-// is left out.
-template <typename Load>
-void LoadShaderFile(File& file, const char* path, Load load) {
-  if (file.LoadSync(path, 0) != 0) {
-    load(file.GetData(), static_cast<uint32_t>(file.GetSize()));
-  }
-  file.Close();
-}
-
-// The built-in shaders and programs, then those of the shader packs and the technique file.
-void LoadShaders() {
-  File* file = new File();
-  if (file == nullptr) return;
-  NoteChainStep("VertexShaderTable");
-  VertexShaderTable& vertexShaders = VertexShaderTable::Instance();
-  vertexShaders.Clear();
-  AddBuiltinVertexShaders(vertexShaders);
-  auto loadVertexPack = [&](const void* data, uint32_t size) {
-    vertexShaders.LoadPack(data, size);
-  };
-  LoadShaderFile(*file, "Shader\\VsUserShader.emb", loadVertexPack);
-  LoadShaderFile(*file, "Shader\\VsBgShader.emb", loadVertexPack);
-  NoteChainStep("PixelShaderTable");
-  PixelShaderTable& pixelShaders = PixelShaderTable::Instance();
-  pixelShaders.Clear();
-  AddBuiltinPixelShaders(pixelShaders);
-  auto loadPixelPack = [&](const void* data, uint32_t size) {
-    pixelShaders.LoadPack(data, size);
-  };
-  LoadShaderFile(*file, "Shader\\PsUserShader.emb", loadPixelPack);
-  LoadShaderFile(*file, "Shader\\PsBgShader.emb", loadPixelPack);
-  NoteChainStep("ShaderLibrary");
-  ShaderLibrary& library = ShaderLibrary::Instance();
-  library.Clear();
-  library.AddBuiltinPrograms();
-  LoadShaderFile(*file, "Shader\\setting_technique.sds", [&](const void* data, uint32_t size) {
-    library.LoadTechniqueFile(data, size);
-  });
-  // The program materials are built here.
-  file->Release();
-}
-
-}  // namespace
 
 Result GameAppBase::Initialize() {
-  NoteChainStep("VertexDeclarationTable::CreateBuiltin");
-  VertexDeclarationTable::Instance().CreateBuiltin();
-  LoadShaders();
+  // The vertex declarations once more, the built-in shaders with the shader packs and the
+  // built-in programs with the technique file; a file that does not load leaves the built-ins.
+  NoteChainStep("LoadGameShaderSet");
+  LoadGameShaderSet();
+  // The program materials are built here.
   // The sound renderer's downmix mode 4 follows, then the post-effect techniques and the mixer.
   NoteChainStep("InputManager::Initialize");
   InputManager::Instance().Initialize();
@@ -87,13 +38,8 @@ void GameAppBase::Finalize() {
   InputManager::Instance().Shutdown();
   // Then every voice of the audio object is stopped at once and the mixer finalised, and the
   // post-effect target set is deleted.
-  NoteChainStep("VertexDeclarationTable::Clear");
-  VertexDeclarationTable::Instance().Clear();
-  NoteChainStep("ShaderTable::Clear");
-  VertexShaderTable::Instance().Clear();
-  PixelShaderTable::Instance().Clear();
-  NoteChainStep("ShaderLibrary::Clear");
-  ShaderLibrary::Instance().Clear();
+  NoteChainStep("ClearShaderSet");
+  ClearShaderSet();
   // The default material library is released here.
 }
 

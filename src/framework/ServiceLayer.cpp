@@ -3,16 +3,13 @@
 #include "core/Heap.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
-#include "graphics/BuiltinShaders.h"
 #include "graphics/IndexBufferManager.h"
 #include "graphics/RenderTargetPool.h"
 #include "graphics/Renderer.h"
-#include "graphics/ShaderLibrary.h"
-#include "graphics/ShaderTable.h"
+#include "graphics/ShaderSetup.h"
 #include "graphics/TextureCreateQueue.h"
 #include "graphics/TextureManager.h"
 #include "graphics/VertexBufferManager.h"
-#include "graphics/VertexDeclarationTable.h"
 #include "input/InputDevice.h"
 #include "io/FileSystem.h"
 
@@ -150,14 +147,10 @@ void ServiceLayer::StartServices() {
   renderer.backBufferWidth = static_cast<uint32_t>(app.GetViewportWidth());
   renderer.backBufferHeight = static_cast<uint32_t>(app.GetViewportHeight());
   renderer.device = app.GetDevice();
-  NoteChainStep("VertexDeclarationTable::CreateBuiltin");
-  VertexDeclarationTable::Instance().CreateBuiltin();
-  NoteChainStep("AddBuiltinVertexShaders");
-  AddBuiltinVertexShaders(VertexShaderTable::Instance());
-  NoteChainStep("AddBuiltinPixelShaders");
-  AddBuiltinPixelShaders(PixelShaderTable::Instance());
-  NoteChainStep("ShaderLibrary::AddBuiltinPrograms");
-  ShaderLibrary::Instance().AddBuiltinPrograms();
+  // The built-in vertex declarations, vertex shaders (up to the first failure), pixel shaders
+  // and programs.
+  NoteChainStep("LoadBuiltinShaderSet");
+  LoadBuiltinShaderSet();
   NoteChainStep("FileSystem::Start");
   FileSystem::Instance().Start(&kFileCounts);
   NoteChainStep("InitializeInputDevices");
@@ -175,13 +168,8 @@ void ServiceLayer::StopServices() {
   ShutdownInputDevices();
   NoteChainStep("FileSystem::Stop");
   FileSystem::Instance().Stop();
-  NoteChainStep("VertexDeclarationTable::Clear");
-  VertexDeclarationTable::Instance().Clear();
-  NoteChainStep("ShaderTable::Clear");
-  VertexShaderTable::Instance().Clear();
-  PixelShaderTable::Instance().Clear();
-  NoteChainStep("ShaderLibrary::Clear");
-  ShaderLibrary::Instance().Clear();
+  NoteChainStep("ClearShaderSet");
+  ClearShaderSet();
   // The default material library is released here.
   NoteChainStep("RenderCore::ReleaseCommandBuffers");
   Renderer& renderer = Renderer::Instance();

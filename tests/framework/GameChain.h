@@ -126,12 +126,9 @@ class Run {
     SetChainObserver(Observe);
   }
 
-  // The device's log is off afterwards: a long run would fill the game's heap with it.
   Result Start() {
     AppParams params = MakeGameParams(&platform_);
-    const Result result = Application::Instance().Initialize(&params);
-    if (platform::RecordingDevice* device = d3d_.LastDevice()) device->logCalls = false;
-    return result;
+    return Application::Instance().Initialize(&params);
   }
 
   // One pass of the game main's loop; true when the pump reported quit. The device's log keeps

@@ -64,12 +64,9 @@ int StartUpAndShutDown() {
   Check(run.Start() == kOk, "start-up succeeds");
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
                  "CompileBuiltinShaders", "Renderer::CreateCommandBuffers",
-                 "VertexDeclarationTable::CreateBuiltin", "AddBuiltinVertexShaders",
-                 "AddBuiltinPixelShaders", "ShaderLibrary::AddBuiltinPrograms",
-                 "FileSystem::Start", "InitializeInputDevices", "TextureCreateQueue::SetMode",
-                 "GameApp::Initialize", "GameAppBase::Initialize",
-                 "VertexDeclarationTable::CreateBuiltin", "VertexShaderTable", "PixelShaderTable",
-                 "ShaderLibrary", "InputManager::Initialize", "SetPadSource",
+                 "LoadBuiltinShaderSet", "FileSystem::Start", "InitializeInputDevices",
+                 "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
+                 "LoadGameShaderSet", "InputManager::Initialize", "SetPadSource",
                  "InputRecorder::Allocate", "GameContext::CreateSession",
                  "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                  "SceneManager::Request"});
@@ -98,11 +95,9 @@ int StartUpAndShutDown() {
   run.Finish();
   CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "BattleSystem::Shutdown",
                         "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                        "InputRecorder::Free", "InputManager::Shutdown",
-                        "VertexDeclarationTable::Clear", "ShaderTable::Clear",
-                        "ShaderLibrary::Clear", "ShutdownInputDevices", "FileSystem::Stop",
-                        "VertexDeclarationTable::Clear", "ShaderTable::Clear",
-                        "ShaderLibrary::Clear", "RenderCore::ReleaseCommandBuffers",
+                        "InputRecorder::Free", "InputManager::Shutdown", "ClearShaderSet",
+                        "ShutdownInputDevices", "FileSystem::Stop", "ClearShaderSet",
+                        "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
@@ -137,7 +132,6 @@ int IdleAndFrame() {
   Check(run.Start() == kOk, "start-up succeeds");
   RenderCore& core = Renderer::Instance().Core();
   platform::RecordingDevice& device = *run.Direct3D().LastDevice();
-  device.logCalls = true;
 
   const int idle = chain::log.count;
   const uint32_t seed = GlobalRandom().GetSeed();
@@ -187,8 +181,8 @@ int TestSwitch() {
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                 "BattleSystem::Shutdown", "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                "InputRecorder::Free", "InputManager::Shutdown", "VertexDeclarationTable::Clear",
-                "ShaderTable::Clear", "ShaderLibrary::Clear", "JvsManager::Poll"});
+                "InputRecorder::Free", "InputManager::Shutdown", "ClearShaderSet",
+                "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -207,9 +201,8 @@ int TestSwitch() {
   run.Pass();
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
-               {"GameApp::Initialize", "GameAppBase::Initialize",
-                "VertexDeclarationTable::CreateBuiltin", "VertexShaderTable", "PixelShaderTable",
-                "ShaderLibrary", "InputManager::Initialize", "SetPadSource",
+               {"GameApp::Initialize", "GameAppBase::Initialize", "LoadGameShaderSet",
+                "InputManager::Initialize", "SetPadSource",
                 "InputRecorder::Allocate", "GameContext::CreateSession",
                 "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                 "SceneManager::Request"});
@@ -318,8 +311,7 @@ int BusFailsAtStart() {
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                      "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                      "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                     "VertexDeclarationTable::Clear", "ShaderTable::Clear",
-                     "ShaderLibrary::Clear", "Heap::CheckIntegrity", "UpdateInputDevices",
+                     "ClearShaderSet", "Heap::CheckIntegrity", "UpdateInputDevices",
                      "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
