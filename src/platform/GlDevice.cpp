@@ -63,6 +63,7 @@ GlDevice::~GlDevice() {
     framebuffers_.Clear();
     fixed_.Destroy();
     shaderPath_.Destroy();
+    samplers_.Destroy();
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vertexArray_);
   }
@@ -96,6 +97,7 @@ HResult GlDevice::Create(uintptr_t window, PresentParameters* params) {
                  epoxy_gl_version() % 10);
     return kD3dErrNotAvailable;
   }
+  s3tc_ = GlContextHasS3tc();
   PresentParameters adopted;
   const HResult result = AdoptParameters(*params, &adopted);
   if (result != kD3dOk) return result;
@@ -312,13 +314,19 @@ void GlDevice::WriteSnapshotIfDue() {
   WritePngRgb((settings.snapshotDir + name).c_str(), width, height, rgb.data());
 }
 
-HResult GlDevice::TestCooperativeLevel() { return kD3dOk; }
+HResult GlDevice::TestCooperativeLevel() {
+  return resetPending_ ? kD3dErrDeviceNotReset : kD3dOk;
+}
 
 HResult GlDevice::Reset(const PresentParameters& params) {
   PresentParameters adopted;
   const HResult result = AdoptParameters(params, &adopted);
   if (result != kD3dOk) return result;
   ReleaseBindings();
+  // As in Direct3D, resources of the default pool do not survive a reset: the caller must have
+  // released them, or the reset fails and the device stays lost.
+  resetPending_ = objects_.CountInDefaultPool() > 0;
+  if (resetPending_) return kD3dErrInvalidCall;
   ReleaseImplicitSurfaces();
   framebuffers_.Clear();
   params_ = adopted;
@@ -365,7 +373,9 @@ HResult GlDevice::SetRenderTarget(uint32_t index, ObjectId surface) {
   if (index >= kMaxRenderTargets || (index == 0 && surface == 0)) return kD3dErrInvalidCall;
   if (surface != 0) {
     const auto* target = static_cast<const GlSurface*>(objects_.Find(surface, GlObjectKind::kSurface));
-    if (target == nullptr || target->IsDepth()) return kD3dErrInvalidCall;
+    if (target == nullptr || target->IsDepth() || !target->IsRenderTarget()) {
+      return kD3dErrInvalidCall;
+    }
   }
   Rebind(&targets_.color[index], surface);
   if (index == 0) {
@@ -626,6 +636,7 @@ bool GlDevice::PrepareDraw() {
   if (!framebuffers_.Bind(targets_, objects_)) return false;
   glBindVertexArray(vertexArray_);
   fixed_.Upload();
+  BindTextures();
   return true;
 }
 

@@ -18,10 +18,13 @@
 #include "platform/GlFramebufferCache.h"
 #include "platform/GlObjectTable.h"
 #include "platform/GlRenderStates.h"
+#include "platform/GlSamplers.h"
 #include "platform/GlShaderPath.h"
 #include "platform/ShaderCompiler.h"
 
 namespace platform {
+
+class GlTexture;
 
 class GlDevice : public Device, public ShaderValidator {
  public:
@@ -61,6 +64,20 @@ class GlDevice : public Device, public ShaderValidator {
   HResult SetRenderTarget(uint32_t index, ObjectId surface) override;
   HResult SetDepthStencilSurface(ObjectId surface) override;
   void ReleaseObject(ObjectId object) override;
+
+  // Textures (GlDeviceTextures.cpp).
+  HResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                        uint32_t format, uint32_t pool, ObjectId* texture) override;
+  HResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                            uint32_t pool, ObjectId* texture) override;
+  HResult UpdateTextureLevel(ObjectId texture, uint32_t face, uint32_t level, const void* data,
+                             uint32_t size) override;
+  HResult GetLevelDesc(ObjectId texture, uint32_t level, SurfaceDesc* desc) override;
+  void AddRefObject(ObjectId object) override;
+  uint32_t GetLevelCount(ObjectId texture) override;
+  HResult GetSurfaceLevel(ObjectId texture, uint32_t level, ObjectId* surface) override;
+  HResult LockRect(ObjectId texture, uint32_t level, LockedRect* locked, uint32_t flags) override;
+  HResult UnlockRect(ObjectId texture, uint32_t level) override;
 
   HResult Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, uint32_t color, float z,
                 uint32_t stencil) override;
@@ -132,6 +149,10 @@ class GlDevice : public Device, public ShaderValidator {
   bool UsesLimiter() const { return limiter_; }
   const Viewport& CurrentViewport() const { return viewport_; }
   uint32_t RefCount(ObjectId object) const { return objects_.RefCount(object); }
+  // Whether DXT levels go to GL as S3TC blocks (the driver has S3TC) or decoded into 32-bit
+  // pixels; tests take the second path on any driver. Applies to textures created afterwards.
+  bool StoresS3tc() const { return s3tc_; }
+  void SetStoresS3tc(bool s3tc) { s3tc_ = s3tc; }
 
  private:
   HResult AdoptParameters(const PresentParameters& params, PresentParameters* adopted) const;
@@ -151,6 +172,12 @@ class GlDevice : public Device, public ShaderValidator {
   // Targets, shaders, registers and fixed stages of a draw; false when nothing can be drawn.
   bool PrepareShaderDraw();
   GlStreamSet Streams() const;
+  // ---- Textures ----
+  HResult NewTexture(bool cube, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                     uint32_t format, uint32_t pool, ObjectId* texture);
+  GlTexture* FindTexture(ObjectId texture) const;
+  // Binds the textures of the sampler stages with their sampler states (part of PrepareDraw).
+  void BindTextures();
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
@@ -161,6 +188,8 @@ class GlDevice : public Device, public ShaderValidator {
   GlFramebufferCache framebuffers_;
   GlRenderStates states_;
   GlFixedStages fixed_;
+  GlSamplers samplers_;
+  bool s3tc_ = false;
   ObjectId backBuffer_ = 0;
   ObjectId autoDepth_ = 0;
 
@@ -185,6 +214,7 @@ class GlDevice : public Device, public ShaderValidator {
   int32_t psBool_[kBoolRegisters] = {};
 
   bool inScene_ = false;
+  bool resetPending_ = false;  // a Reset failed: the device stays lost until one succeeds
   uint64_t presentedFrames_ = 0;
   bool vsync_ = false;
   bool limiter_ = false;

@@ -55,8 +55,29 @@ HResult GlDirect3D::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) {
   return kD3dOk;
 }
 
+// Whether the driver takes S3TC blocks: asked of the current context, or of a short-lived one on
+// a hidden window when there is none yet (the answer is kept).
+bool GlDirect3D::HasS3tc() {
+  if (SDL_GL_GetCurrentContext() != nullptr) return GlContextHasS3tc();
+  if (s3tcProbed_) return s3tc_;
+  SetGlAttributes();
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window == nullptr) return false;
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context != nullptr) {
+    KeepGlLibrariesLoaded();
+    s3tc_ = GlContextHasS3tc();
+    s3tcProbed_ = true;
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(window);
+  return s3tc_;
+}
+
 // Depth-stencil surfaces in D24S8 and D16; render targets (surfaces or textures) in the colour
-// formats the device can draw to; plain textures and surfaces in any colour format it knows.
+// formats the device can draw to; plain textures and surfaces in any colour format it knows, the
+// DXT formats when the driver has S3TC.
 HResult GlDirect3D::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType,
                                       uint32_t adapterFormat, uint32_t usage,
                                       uint32_t resourceType, uint32_t checkFormat) {
@@ -69,6 +90,9 @@ HResult GlDirect3D::CheckDeviceFormat(uint32_t adapter, uint32_t deviceType,
     return format->depth && resourceType == kResourceTypeSurface ? kD3dOk : kD3dErrNotAvailable;
   }
   if (format->depth) return kD3dErrNotAvailable;
+  if (format->Compressed() && ((usage & kUsageRenderTarget) != 0 || !HasS3tc())) {
+    return kD3dErrNotAvailable;
+  }
   const bool kindKnown = resourceType == kResourceTypeSurface ||
                          resourceType == kResourceTypeTexture ||
                          resourceType == kResourceTypeCubeTexture;

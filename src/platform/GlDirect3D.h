@@ -29,7 +29,11 @@ class GlDirect3D : public Direct3D {
   void ReleaseDevice(Device* device) override;
 
  private:
+  bool HasS3tc();
+
   bool started_ = false;
+  bool s3tcProbed_ = false;
+  bool s3tc_ = false;
   GlDevice* device_ = nullptr;
 };
 

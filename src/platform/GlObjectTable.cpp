@@ -2,7 +2,7 @@
 
 namespace platform {
 
-ObjectId GlObjectTable::Add(std::unique_ptr<GlObject> object) {
+ObjectId GlObjectTable::Add(std::unique_ptr<GlObject> object, ObjectId held) {
   if (!object) return 0;
   uint32_t index;
   if (!free_.empty()) {
@@ -18,6 +18,8 @@ ObjectId GlObjectTable::Add(std::unique_ptr<GlObject> object) {
   slot.object = std::move(object);
   slot.refs = 1;
   slot.generation = static_cast<uint16_t>(slot.generation + 1);
+  slot.held = Find(held) != nullptr ? held : 0;
+  AddRef(slot.held);
   ++live_;
   return static_cast<ObjectId>(slot.generation) << 16 | (index + 1);
 }
@@ -49,8 +51,11 @@ bool GlObjectTable::Release(ObjectId id) {
   Slot* slot = const_cast<Slot*>(SlotOf(id));
   if (slot == nullptr || --slot->refs > 0) return false;
   slot->object.reset();
+  const ObjectId held = slot->held;
+  slot->held = 0;
   free_.push_back((id & 0xFFFF) - 1);
   --live_;
+  Release(held);
   return true;
 }
 
@@ -59,11 +64,20 @@ uint32_t GlObjectTable::RefCount(ObjectId id) const {
   return slot ? slot->refs : 0;
 }
 
+uint32_t GlObjectTable::CountInDefaultPool() const {
+  uint32_t count = 0;
+  for (const Slot& slot : slots_) {
+    if (slot.object && slot.object->InDefaultPool()) ++count;
+  }
+  return count;
+}
+
 void GlObjectTable::Clear() {
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i].object) continue;
     slots_[i].object.reset();
     slots_[i].refs = 0;
+    slots_[i].held = 0;
     free_.push_back(i);
   }
   live_ = 0;

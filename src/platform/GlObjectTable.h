@@ -30,6 +30,8 @@ class GlObject {
   GlObject(const GlObject&) = delete;
   GlObject& operator=(const GlObject&) = delete;
   GlObjectKind Kind() const { return kind_; }
+  // Resources of the default pool must be released before a device reset, as in Direct3D.
+  virtual bool InDefaultPool() const { return false; }
 
  private:
   GlObjectKind kind_;
@@ -40,7 +42,9 @@ class GlObjectTable {
   static constexpr uint32_t kMaxObjects = 0xFFFF;
 
   // Takes the object and gives it one reference; 0 when the table is full (the object is freed).
-  ObjectId Add(std::unique_ptr<GlObject> object);
+  // A held object gets one more reference, which the new object keeps until it is destroyed
+  // (a texture's level surface holds its texture).
+  ObjectId Add(std::unique_ptr<GlObject> object, ObjectId held = 0);
   GlObject* Find(ObjectId id) const;
   // Null when the id does not resolve or names an object of another kind.
   GlObject* Find(ObjectId id, GlObjectKind kind) const;
@@ -49,6 +53,7 @@ class GlObjectTable {
   bool Release(ObjectId id);
   uint32_t RefCount(ObjectId id) const;
   uint32_t Count() const { return live_; }
+  uint32_t CountInDefaultPool() const;
   // Destroys every object whatever its count (device destruction).
   void Clear();
 
@@ -57,6 +62,7 @@ class GlObjectTable {
     std::unique_ptr<GlObject> object;
     uint32_t refs = 0;
     uint16_t generation = 0;
+    ObjectId held = 0;
   };
   const Slot* SlotOf(ObjectId id) const;
 

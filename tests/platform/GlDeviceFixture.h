@@ -5,9 +5,11 @@
 
 #include <epoxy/gl.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/Direct3D.h"
+#include "platform/GlFixedStages.h"
 #include "platform/GlDevice.h"
 #include "platform/LaunchSettings.h"
 #include "platform/SdlVideo.h"
@@ -67,6 +69,46 @@ class GlDeviceTest : public ::testing::Test {
   // Pixel (x, y) of a 640-wide read-back, y counted from the top as Direct3D does.
   static uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
     return pixels.at(static_cast<size_t>(y) * kWidth + x);
+  }
+
+  // A GL program from the bodies of a vertex and a fragment shader, each after "#version 330
+  // core" and the device's prelude; 0 (with a failure) when it does not build.
+  static GLuint LinkProgram(const std::string& vertexBody, const std::string& fragmentBody) {
+    const GLuint vs = CompileGlShader(GL_VERTEX_SHADER, platform::GlFixedStages::VertexPrelude(),
+                                    vertexBody);
+    const GLuint fs = CompileGlShader(GL_FRAGMENT_SHADER,
+                                    platform::GlFixedStages::FragmentPrelude(), fragmentBody);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      ADD_FAILURE() << "program does not link";
+      glDeleteProgram(program);
+      return 0;
+    }
+    platform::GlFixedStages::BindProgram(program);
+    return program;
+  }
+
+  static GLuint CompileGlShader(GLenum type, const char* prelude, const std::string& body) {
+    const GLuint shader = glCreateShader(type);
+    const std::string text = std::string("#version 330 core\n") + prelude + body;
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+      ADD_FAILURE() << log;
+    }
+    return shader;
   }
 
   void ClearTo(uint32_t color) {
