@@ -200,6 +200,8 @@ TEST_F(GlTextureTest, DxtBlocksAreSampledWithOrWithoutS3tc) {
   spec.format = kFmtDxt1;
   spec.width = 8;
   spec.height = 4;
+  spec.levels = 4;  // down to 1 x 1: levels smaller than a block
+  spec.mipCountFlag = true;
   const datagen::Bytes dds = datagen::WriteDds(
       spec, [](uint32_t, uint32_t, uint32_t x, uint32_t) { return x < 4 ? kRed : kBlue; });
   for (bool s3tc : {true, false}) {
@@ -208,13 +210,14 @@ TEST_F(GlTextureTest, DxtBlocksAreSampledWithOrWithoutS3tc) {
     ObjectId texture = 0;
     ASSERT_EQ(CreateTextureFromFileInMemoryEx(device_, dds.data(),
                                               static_cast<uint32_t>(dds.size()),
-                                              kD3dxDefaultNonPow2, kD3dxDefaultNonPow2, 1, 0,
+                                              kD3dxDefaultNonPow2, kD3dxDefaultNonPow2, 0, 0,
                                               kFmtUnknown, kPoolManaged, kD3dxDefault,
                                               kD3dxDefault, 0, &texture),
               kD3dOk);
     SurfaceDesc desc = {};
     ASSERT_EQ(device_->GetLevelDesc(texture, 0, &desc), kD3dOk);
     EXPECT_EQ(desc.format, kFmtDxt1);
+    EXPECT_EQ(device_->GetLevelCount(texture), 4u);
     ASSERT_EQ(device_->SetTexture(0, texture), kD3dOk);
     ClearTo(kBlack);
     Quad(texel_, 0, 0, 8, 4);
@@ -482,13 +485,14 @@ TEST_F(GlTextureTest, FiltersAndAnisotropyReachTheSampler) {
                             &anisotropy);
     return anisotropy;
   };
-  if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) return;
-  SetSampler(kSampMaxAnisotropy, 8);
-  Quad(texel_, 0, 0, 64, 4);
-  EXPECT_EQ(boundAnisotropy(), 1.0f);  // only the anisotropic filter uses it
-  SetSampler(kSampMinFilter, kTexFilterAnisotropic);
-  Quad(texel_, 0, 0, 64, 4);
-  EXPECT_EQ(boundAnisotropy(), 8.0f);
+  if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic")) {
+    SetSampler(kSampMaxAnisotropy, 8);
+    Quad(texel_, 0, 0, 64, 4);
+    EXPECT_EQ(boundAnisotropy(), 1.0f);  // only the anisotropic filter uses it
+    SetSampler(kSampMinFilter, kTexFilterAnisotropic);
+    Quad(texel_, 0, 0, 64, 4);
+    EXPECT_EQ(boundAnisotropy(), 8.0f);
+  }
   ReleaseTexture(texture);
 }
 
