@@ -9,6 +9,9 @@
 #include "input/InputRecorder.h"
 #include "input/JvsPadSource.h"
 #include "input/PadSource.h"
+#include "platform/CriAuObject.h"
+#include "platform/CriSrBasic.h"
+#include "sound/SoundManager.h"
 
 Result GameAppBase::Initialize() {
   // The vertex declarations once more, the built-in shaders with the shader packs and the
@@ -16,7 +19,9 @@ Result GameAppBase::Initialize() {
   NoteChainStep("LoadGameShaderSet");
   LoadGameShaderSet();
   // The program materials are built here.
-  // The sound renderer's downmix mode 4 follows, then the post-effect techniques and the mixer.
+  NoteChainStep("CriSrBasic::SetDownmixMode");
+  if (platform::CriSrBasic* renderer = SoundManager::GetRenderer()) renderer->SetDownmixMode(4);
+  // The post-effect techniques are resolved and the mixer started here.
   NoteChainStep("InputManager::Initialize");
   InputManager::Instance().Initialize();
   // The pads read the cabinet's switch nodes; a source left by an earlier run is released.
@@ -36,8 +41,12 @@ void GameAppBase::Finalize() {
   InputRecorder::Instance().Free();
   NoteChainStep("InputManager::Shutdown");
   InputManager::Instance().Shutdown();
-  // Then every voice of the audio object is stopped at once and the mixer finalised, and the
-  // post-effect target set is deleted.
+  NoteChainStep("CriAuObject::StopAll");
+  if (platform::CriAuObject* audio = SoundManager::GetAudioObject()) {
+    int32_t error = 0;
+    audio->StopAll(0, error);
+  }
+  // The mixer is finalised and the post-effect target set deleted here.
   NoteChainStep("ClearShaderSet");
   ClearShaderSet();
   // The default material library is released here.

@@ -1,5 +1,6 @@
 #include "framework/ServiceLayer.h"
 
+#include "core/GlobalNew.h"
 #include "core/Heap.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
@@ -12,6 +13,8 @@
 #include "graphics/VertexBufferManager.h"
 #include "input/InputDevice.h"
 #include "io/FileSystem.h"
+#include "platform/AudioKit.h"
+#include "sound/SoundManager.h"
 
 namespace {
 
@@ -41,7 +44,8 @@ void ServiceLayer::Idle() {
   }
   NoteChainStep("UpdateInputDevices");
   UpdateInputDevices();
-  // The audio kit's per-frame update runs here.
+  NoteChainStep("CriKitUpdate");
+  platform::CriKitUpdate();
   NoteChainStep("FileSystem::Kick");
   FileSystem::Instance().Kick();
   next_->Idle();
@@ -155,7 +159,12 @@ void ServiceLayer::StartServices() {
   FileSystem::Instance().Start(&kFileCounts);
   NoteChainStep("InitializeInputDevices");
   InitializeInputDevices(app.GetWindowHandle());
-  // The sound layer starts here over a work area of 0x800000 bytes.
+  // Without its work area the game runs silent.
+  soundWork_ = NewTagged(SoundManager::kWorkSize, __FILE__, __LINE__);
+  if (soundWork_ != nullptr) {
+    NoteChainStep("SoundManager::Initialize");
+    SoundManager::Initialize(soundWork_);
+  }
   NoteChainStep("TextureCreateQueue::SetMode");
   TextureCreateQueue::Instance().SetMode(kCreateAtOnce);
   // Then the sprite manager, and the particle pools {256, 1024, 1024, 2048} in a block of
@@ -163,7 +172,11 @@ void ServiceLayer::StartServices() {
 }
 
 void ServiceLayer::StopServices() {
-  // The particle pools, the sprite manager and the sound layer stop first.
+  // The particle pools and the sprite manager stop first.
+  NoteChainStep("SoundManager::Finalize");
+  SoundManager::Finalize();
+  ReleaseMemory(soundWork_);
+  soundWork_ = nullptr;
   NoteChainStep("ShutdownInputDevices");
   ShutdownInputDevices();
   NoteChainStep("FileSystem::Stop");

@@ -36,4 +36,5 @@ class ServiceLayer : public AppCallback {
   void StopServices();
 
   AppCallback* next_;
+  void* soundWork_ = nullptr;  // the sound layer's work area while it runs
 };

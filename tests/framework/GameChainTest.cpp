@@ -63,11 +63,11 @@ int StartUpAndShutDown() {
   static chain::Run run(NewCabinet(0x01));
   Check(run.Start() == kOk, "start-up succeeds");
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
-                 "CompileBuiltinShaders", "Renderer::CreateCommandBuffers",
-                 "LoadBuiltinShaderSet", "FileSystem::Start", "InitializeInputDevices",
+                 "CompileBuiltinShaders", "Renderer::CreateCommandBuffers", "LoadBuiltinShaderSet",
+                 "FileSystem::Start", "InitializeInputDevices", "SoundManager::Initialize",
                  "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
-                 "LoadGameShaderSet", "InputManager::Initialize", "SetPadSource",
-                 "InputRecorder::Allocate", "GameContext::CreateSession",
+                 "LoadGameShaderSet", "CriSrBasic::SetDownmixMode", "InputManager::Initialize",
+                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
                  "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
                  "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
@@ -95,9 +95,9 @@ int StartUpAndShutDown() {
   run.Finish();
   CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "BattleSystem::Shutdown",
                         "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                        "InputRecorder::Free", "InputManager::Shutdown", "ClearShaderSet",
-                        "ShutdownInputDevices", "FileSystem::Stop", "ClearShaderSet",
-                        "RenderCore::ReleaseCommandBuffers",
+                        "InputRecorder::Free", "InputManager::Shutdown", "CriAuObject::StopAll",
+                        "ClearShaderSet", "SoundManager::Finalize", "ShutdownInputDevices",
+                        "FileSystem::Stop", "ClearShaderSet", "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
@@ -139,7 +139,7 @@ int IdleAndFrame() {
   device.ClearLog();
   run.Pass();
   CheckSteps(idle, {"JvsManager::Poll", "Heap::CheckIntegrity", "UpdateInputDevices",
-                    "FileSystem::Kick"});
+                    "CriKitUpdate", "FileSystem::Kick"});
   Check(GlobalRandom().GetSeed() == seed * 1664525u + 1013904223u,
         "the global random generator steps once a frame");
   Check(core.ContextIndex() == (context ^ 1u), "the next frame records into the other context");
@@ -181,8 +181,8 @@ int TestSwitch() {
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                 "BattleSystem::Shutdown", "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                "InputRecorder::Free", "InputManager::Shutdown", "ClearShaderSet",
-                "JvsManager::Poll"});
+                "InputRecorder::Free", "InputManager::Shutdown", "CriAuObject::StopAll",
+                "ClearShaderSet", "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -202,10 +202,9 @@ int TestSwitch() {
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
                {"GameApp::Initialize", "GameAppBase::Initialize", "LoadGameShaderSet",
-                "InputManager::Initialize", "SetPadSource",
-                "InputRecorder::Allocate", "GameContext::CreateSession",
-                "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
-                "SceneManager::Request"});
+                "CriSrBasic::SetDownmixMode", "InputManager::Initialize", "SetPadSource",
+                "InputRecorder::Allocate", "GameContext::CreateSession", "BattleSystem::Initialize",
+                "SceneManager", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -311,8 +310,8 @@ int BusFailsAtStart() {
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                      "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                      "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                     "ClearShaderSet", "Heap::CheckIntegrity", "UpdateInputDevices",
-                     "FileSystem::Kick"});
+                     "CriAuObject::StopAll", "ClearShaderSet", "Heap::CheckIntegrity",
+                     "UpdateInputDevices", "CriKitUpdate", "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();
