@@ -115,6 +115,26 @@ void Mat44PreRotateZ(Mat44& out, const Mat44& src, float angle) {
   out = r;
 }
 
+void MatrixRotateZ(Mat44& out, const Mat44& in, float sine, float cosine) {
+  Mat44 r = in;
+  for (int row = 0; row < 4; ++row) {
+    r.m[row][0] = in.m[row][0] * cosine - in.m[row][1] * sine;
+    r.m[row][1] = in.m[row][0] * sine + in.m[row][1] * cosine;
+  }
+  out = r;
+}
+
+void Mat44PerspectiveFovLH(Mat44& out, float fov, float aspect, float nearZ, float farZ) {
+  const float yScale = 1.0f / TanF(fov * 0.5f);
+  Mat44Identity(out);
+  out.m[0][0] = yScale / aspect;
+  out.m[1][1] = yScale;
+  out.m[2][2] = farZ / (farZ - nearZ);
+  out.m[2][3] = 1.0f;
+  out.m[3][2] = -nearZ * farZ / (farZ - nearZ);
+  out.m[3][3] = 0.0f;
+}
+
 void Mat44ShadowTexBias(Mat44& out, float w, float h) {
   out = Mat44{{{0.5f, 0.0f, 0.0f, 0.0f},
                {0.0f, -0.5f, 0.0f, 0.0f},

@@ -26,6 +26,12 @@ void Mat44LookAtLH(Mat44& out, const Vec4& eye, const Vec4& target, const Vec4& 
 void Mat44RotationXYZ(Mat44& out, float ax, float ay, float az);
 // out = RotZ(angle) x src: only the x, y, z of rows 0 and 1 change. out may be src.
 void Mat44PreRotateZ(Mat44& out, const Mat44& src, float angle);
+// out = in x RotZ, the rotation given by its sine and cosine (m00 = m11 = cosine, m01 = sine,
+// m10 = -sine): only columns 0 and 1 change. out may be in.
+void MatrixRotateZ(Mat44& out, const Mat44& in, float sine, float cosine);
+// Left-handed perspective projection with a vertical field of view (radians): clip z runs from 0
+// at the near plane to 1 at the far plane, and clip w is the view depth.
+void Mat44PerspectiveFovLH(Mat44& out, float fov, float aspect, float nearZ, float farZ);
 // Texture-space bias of a shadow map of w x h texels: maps clip space to texture coordinates
 // and moves them to the texel centres.
 void Mat44ShadowTexBias(Mat44& out, float w, float h);

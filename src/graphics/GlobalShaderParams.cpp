@@ -38,18 +38,6 @@ constexpr float kPi = 3.14159265f;
 
 Vec4 V(float x, float y, float z, float w) { return Vec4{x, y, z, w}; }
 
-// Left-handed perspective projection with a vertical field of view.
-void PerspectiveFovLH(Mat44& out, float fov, float aspect, float nearZ, float farZ) {
-  const float yScale = 1.0f / TanF(fov * 0.5f);
-  Mat44Identity(out);
-  out.m[0][0] = yScale / aspect;
-  out.m[1][1] = yScale;
-  out.m[2][2] = farZ / (farZ - nearZ);
-  out.m[2][3] = 1.0f;
-  out.m[3][2] = -nearZ * farZ / (farZ - nearZ);
-  out.m[3][3] = 0.0f;
-}
-
 Vec4 WeightedColor(const Vec4& c) { return V(c.x * c.w, c.y * c.w, c.z * c.w, c.w); }
 
 }  // namespace
@@ -57,7 +45,7 @@ Vec4 WeightedColor(const Vec4& c) { return V(c.x * c.w, c.y * c.w, c.z * c.w, c.
 GlobalShaderParams::GlobalShaderParams() {
   Mat44Identity(world);
   Mat44LookAtLH(view, V(7, 4, 7, 1), V(0, 0, 0, 1), V(0, 1, 0, 0));
-  PerspectiveFovLH(projection, kPi / 4, 16.0f / 9.0f, 0.1f, 1000.0f);
+  Mat44PerspectiveFovLH(projection, kPi / 4, 16.0f / 9.0f, 0.1f, 1000.0f);
   previousWorld = world;
   previousView = view;
   previousProjection = projection;
@@ -85,7 +73,7 @@ GlobalShaderParams::GlobalShaderParams() {
   elapsed = V(0, 0, 0, 0);
   for (Vec4& v : materialOverride) v = V(0, 0, 0, 0);
   Mat44LookAtLH(shadowView0, V(0, 0, 0, 1), V(0, 5, 0, 1), V(0, 0, 1, 0));
-  PerspectiveFovLH(shadowProjection0, kPi / 4, 1.0f, 1.0f, 20.0f);
+  Mat44PerspectiveFovLH(shadowProjection0, kPi / 4, 1.0f, 1.0f, 20.0f);
   shadowView1 = shadowView0;
   shadowProjection1 = shadowProjection0;
   SetShadowTexBias0(1024, 1024);
