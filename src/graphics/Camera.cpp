@@ -17,17 +17,6 @@ constexpr float kTinyLength = 1.1920929e-7f;
 // Beyond this many angle units a float is a whole number of turns (a multiple of 2^17 at least).
 constexpr float kWholeTurnsBeyond = 4.0e18f;
 
-// An angle in 1/65536 of a turn, rounded half away from zero (negative halves just miss, as the
-// quantiser always did), keeping the low 16 bits: only they matter to the interpolation. Angles
-// too large for an integer are whole turns; one that is not a number counts as 0.
-int32_t QuantiseAngle(float radians) {
-  const float units = radians * kAngleUnitsPerRadian;
-  if (!(units > -kWholeTurnsBeyond && units < kWholeTurnsBeyond)) return 0;
-  const int64_t rounded = units >= 0.0f ? static_cast<int64_t>(units + 0.5f)
-                                        : static_cast<int64_t>(units - 0.49999994f);
-  return static_cast<int32_t>(rounded & 0xFFFF);
-}
-
 Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
   Vec4 out;
   Vec4Sub(out, b, a);
@@ -37,6 +26,19 @@ Vec4 Lerp(const Vec4& a, const Vec4& b, float t) {
 }
 
 }  // namespace
+
+// Negative halves just miss (the rounding adds just under a half), as the quantiser always did.
+int32_t QuantiseAngle(float radians) {
+  const float units = radians * kAngleUnitsPerRadian;
+  if (!(units > -kWholeTurnsBeyond && units < kWholeTurnsBeyond)) return 0;
+  const int64_t rounded = units >= 0.0f ? static_cast<int64_t>(units + 0.5f)
+                                        : static_cast<int64_t>(units - 0.49999994f);
+  return static_cast<int32_t>(rounded & 0xFFFF);
+}
+
+float AngleFromUnits(int32_t units) {
+  return static_cast<float>(units & 0xFFFF) * kRadiansPerAngleUnit;
+}
 
 Camera::Camera() {
   eye = Vec4{0.0f, 0.0f, -3.0f, 1.0f};
@@ -115,15 +117,14 @@ void Camera::Interpolate(const Camera& a, const Camera& b, float t) {
   const int32_t fovB = QuantiseAngle(b.frustum.fov);
   const int32_t fovUnits =
       static_cast<int32_t>(static_cast<float>(fovA) + static_cast<float>(fovB - fovA) * t);
-  const float newFov = static_cast<float>(fovUnits) * kRadiansPerAngleUnit;
+  const float newFov = AngleFromUnits(fovUnits);
 
   // The roll takes the shorter way round and lands in [0, 2 pi).
   const int32_t rollA = QuantiseAngle(a.roll);
   int32_t rollStep = (QuantiseAngle(b.roll) - rollA) & 0xFFFF;
   if (rollStep > kHalfTurn) rollStep -= kTurn;
-  const int32_t rollUnits =
-      (rollA + static_cast<int32_t>(static_cast<float>(rollStep) * t)) & 0xFFFF;
-  const float newRoll = static_cast<float>(rollUnits) * kRadiansPerAngleUnit;
+  const float newRoll =
+      AngleFromUnits(rollA + static_cast<int32_t>(static_cast<float>(rollStep) * t));
 
   // The line of sight's direction and length blend apart, so the distance to the interest
   // changes evenly even when the direction swings.

@@ -17,6 +17,12 @@ constexpr uint32_t kCameraProjectionDirty = 0x2;
 constexpr uint32_t kCameraFrustumDirty = 0x4;
 constexpr uint32_t kCameraAllDirty = 0x7;
 
+// Angles as the camera blends them: 1/65536 of a turn, rounded half away from zero, keeping the
+// low 16 bits (a value too large for an integer is whole turns, not-a-number 0); and back to
+// radians in [0, 2 pi).
+int32_t QuantiseAngle(float radians);
+float AngleFromUnits(int32_t units);
+
 class Camera {
  public:
   // Eye (0, 0, -3), interest at the origin, no roll, lens fov pi/4, aspect 16/9, near 0.1,

@@ -199,6 +199,27 @@ TEST(Camera, ApplyMotionRefusesOtherKindsAndMissingRows) {
   EXPECT_EQ(camera.dirty, kCameraViewDirty);
 }
 
+TEST(CameraInterpolate, AngleQuantiser) {
+  constexpr float kUnit = 2 * kPi / 65536;
+  struct Case {
+    float radians;
+    int32_t units;
+  };
+  const Case cases[] = {
+      {0, 0},
+      {0.5f * kUnit, 1},        // halves round away from zero
+      {-0.5f * kUnit, 0},       // but a negative half just misses
+      {-0.6f * kUnit, 0xFFFF},  // negative angles wrap into the turn
+      {kPi, 0x8000},
+      {2 * kPi, 0},
+      {-kPi / 2, 0xC000},
+      {NAN, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuantiseAngle(c.radians), c.units) << c.radians;
+  EXPECT_FLOAT_EQ(AngleFromUnits(0x8000), kPi);
+  EXPECT_FLOAT_EQ(AngleFromUnits(-0x4000), 1.5f * kPi);
+}
+
 TEST(CameraInterpolate, AnglesOnTheQuantisedTurn) {
   struct Case {
     const char* name;
