@@ -4,11 +4,19 @@
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/Renderer.h"
+#include "graphics/font/FontLibrary.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"
 #include "scene/SceneId.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneTable.h"
+
+namespace {
+
+// The system font; the host maps it to the installed Japanese Gothic face.
+constexpr char kSystemFont[] = "c:\\windows\\fonts\\MSGOTHIC.TTC";
+
+}  // namespace
 
 GameApp& GameApp::Instance() {
   static GameApp game;
@@ -29,9 +37,13 @@ Result GameApp::Initialize() {
   NoteChainStep("SceneManager");
   sceneManager_ = new SceneManager(GetSceneTable(), kSceneTableSize);
   if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
-  // Then the match session; the challenger detector cleared and disarmed and the challenger
-  // notice loaded; the font library with the system font's face; the arcade overlay; and the
-  // volume groups 0-1 and 2-5 from the game context's two volumes.
+  // The match session starts here; then the challenger detector is cleared and disarmed and
+  // the challenger notice loaded.
+  NoteChainStep("FontLibrary::Initialize");
+  FontLibrary::Initialize(FontLibrary::HeapHooks());
+  if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace(kSystemFont);
+  // Then the arcade overlay, and the volume groups 0-1 and 2-5 from the game context's two
+  // volumes.
   initialized_ = 1;
   return kOk;
 }
@@ -44,7 +56,10 @@ void GameApp::Finalize() {
   delete sceneManager_;
   sceneManager_ = nullptr;
   SetSceneDrawTarget(SceneDrawTarget{});
-  // Then the font library's face and the library and the LAN network system.
+  NoteChainStep("FontLibrary::Finalize");
+  if (FontLibrary* fonts = FontLibrary::Instance()) fonts->ReleaseFace();
+  FontLibrary::Finalize();
+  // The LAN network system stops here.
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
   // The menu system and the user asset bank go here.

@@ -13,6 +13,7 @@
 #include "framework/GameChain.h"
 #include "graphics/Renderer.h"
 #include "graphics/ShaderLibrary.h"
+#include "graphics/font/FontLibrary.h"
 #include "graphics/ShaderTable.h"
 #include "input/PadSource.h"
 #include "io/FileSystem.h"
@@ -68,8 +69,8 @@ int StartUpAndShutDown() {
                  "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
                  "LoadGameShaderSet", "CriSrBasic::SetDownmixMode", "InputManager::Initialize",
                  "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
-                 "BattleSystem::Initialize", "SceneManager", "SceneManager::StopAll",
-                 "SceneManager::Request"});
+                 "BattleSystem::Initialize", "SceneManager", "FontLibrary::Initialize",
+                 "SceneManager::StopAll", "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
         "the wide display bit gives a 1280 x 720 back buffer");
@@ -90,16 +91,17 @@ int StartUpAndShutDown() {
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
   Check(GameApp::Instance().GetSceneManager() != nullptr, "the scene manager runs");
   Check(GameContext::Instance().battleSetup != nullptr, "the game session exists");
+  Check(FontLibrary::Instance() != nullptr, "the font library is up");
 
   const int shutDown = chain::log.count;
   run.Finish();
-  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "BattleSystem::Shutdown",
-                        "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                        "InputRecorder::Free", "InputManager::Shutdown", "CriAuObject::StopAll",
-                        "ClearShaderSet", "SoundManager::Finalize", "ShutdownInputDevices",
-                        "FileSystem::Stop", "ClearShaderSet", "RenderCore::ReleaseCommandBuffers",
-                        "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
-                        "JvsManager::Shutdown"});
+  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "FontLibrary::Finalize",
+                        "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                        "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
+                        "CriAuObject::StopAll", "ClearShaderSet", "SoundManager::Finalize",
+                        "ShutdownInputDevices", "FileSystem::Stop", "ClearShaderSet",
+                        "RenderCore::ReleaseCommandBuffers", "ReleaseBuiltinShaders",
+                        "(device released)", "Heap::StopServing", "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
   ::operator delete(kept);  // ignored
@@ -109,6 +111,7 @@ int StartUpAndShutDown() {
   Check(!FileSystem::Instance().IsRunning(), "the file loader stopped");
   Check(JvsManager::GetNodeDevice(0) == nullptr, "the bus is closed");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
+  Check(FontLibrary::Instance() == nullptr, "the font library is gone");
   run.Exit();
 }
 
@@ -180,9 +183,9 @@ int TestSwitch() {
   CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                "BattleSystem::Shutdown", "GameContext::ReleaseSession", "GameAppBase::Finalize",
-                "InputRecorder::Free", "InputManager::Shutdown", "CriAuObject::StopAll",
-                "ClearShaderSet", "JvsManager::Poll"});
+                "FontLibrary::Finalize", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
+                "CriAuObject::StopAll", "ClearShaderSet", "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -204,7 +207,8 @@ int TestSwitch() {
                {"GameApp::Initialize", "GameAppBase::Initialize", "LoadGameShaderSet",
                 "CriSrBasic::SetDownmixMode", "InputManager::Initialize", "SetPadSource",
                 "InputRecorder::Allocate", "GameContext::CreateSession", "BattleSystem::Initialize",
-                "SceneManager", "SceneManager::StopAll", "SceneManager::Request"});
+                "SceneManager", "FontLibrary::Initialize", "SceneManager::StopAll",
+                "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -308,10 +312,11 @@ int BusFailsAtStart() {
   run.Pass();
   CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                     "BattleSystem::Shutdown", "GameContext::ReleaseSession",
-                     "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                     "CriAuObject::StopAll", "ClearShaderSet", "Heap::CheckIntegrity",
-                     "UpdateInputDevices", "CriKitUpdate", "FileSystem::Kick"});
+                     "FontLibrary::Finalize", "BattleSystem::Shutdown",
+                     "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
+                     "InputManager::Shutdown", "CriAuObject::StopAll", "ClearShaderSet",
+                     "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
+                     "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();
