@@ -76,3 +76,7 @@ void Vec4Transform(Vec4& out, const Vec4& v, const Mat44& m) {
   result.w = source.x * m.m[0][3] + source.y * m.m[1][3] + source.z * m.m[2][3] + source.w * m.m[3][3];
   out = result;
 }
+
+void TransformPoint4(const Mat44& m, const Vec4& point, Vec4& out) {
+  Vec4Transform(out, Vec4{point.x, point.y, point.z, 1.0f}, m);
+}

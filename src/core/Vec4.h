@@ -43,3 +43,5 @@ float Vec4Normalize(Vec4& out, const Vec4& v);
 void Vec3Cross(Vec4& out, const Vec4& a, const Vec4& b);
 // out = v x M (row vector) over all four components; out may be v.
 void Vec4Transform(Vec4& out, const Vec4& v, const Mat44& m);
+// out = (point.x, point.y, point.z, 1) x M, all four components kept; out may be point.
+void TransformPoint4(const Mat44& m, const Vec4& point, Vec4& out);

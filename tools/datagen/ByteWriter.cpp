@@ -50,6 +50,12 @@ void ByteWriter::PatchU32(size_t at, uint32_t value) {
   PatchU16(at + 2, static_cast<uint16_t>(value >> 16));
 }
 
+void ByteWriter::PatchF32(size_t at, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  PatchU32(at, bits);
+}
+
 uint16_t ReadU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
 
 uint32_t ReadU32(const uint8_t* at) {

@@ -32,6 +32,7 @@ class ByteWriter {
 
   void PatchU16(size_t at, uint16_t value);
   void PatchU32(size_t at, uint32_t value);
+  void PatchF32(size_t at, float value);
 
  private:
   Bytes bytes_;
