@@ -121,6 +121,7 @@ class ModelInstance {
   void SolveTwoBone(const IkChainRecord& record);
   void SolveBlend(const IkBlendRecord& record);
   void StoreSolvedNode(int32_t index);
+  void CopyMaterialBlocks(const Motion& motion);
 
   ModelData* model_ = nullptr;
   ModelDataCache* cache_ = nullptr;

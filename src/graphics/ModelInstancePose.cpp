@@ -3,6 +3,7 @@
 
 #include "graphics/ModelData.h"
 #include "graphics/ModelInstance.h"
+#include "graphics/Motion.h"
 #include "graphics/NodePose.h"
 
 void ModelInstance::EvaluateNodes() {
@@ -71,4 +72,64 @@ bool ModelInstance::ComputeSkinMatrices() {
     Mat44Transpose(skin_[i], skin);
   }
   return true;
+}
+
+// Takes the motion's rows as node channels, by name when the skeletons are numbered apart, then
+// evaluates the nodes and runs the IK records.
+void ModelInstance::ApplySkeletalMotion(const Motion& motion) {
+  if (nodeCount_ == 0) return;
+  driven_ = true;
+  const Skeleton& source = motion.GetSkeleton();
+  const SkeletonRemap& remap =
+      source.IsBound() ? remapCache_.Get(source) : SkeletonRemap::Identity();
+  // A motion without three component rows leaves the missing ones zero (not driven).
+  const int32_t rows = motion.Rows() < 3 ? motion.Rows() : 3;
+  for (int32_t i = 0; i < nodeCount_; ++i) {
+    NodeChannel& channel = channels_[i];
+    const int32_t from = remap.IsIdentity() ? i : remap.Map(i);
+    if (from < 0 || from >= motion.NodeCount()) {
+      channel.flags = 0;
+      channel.hasMotion = 0;
+      continue;
+    }
+    const Vec4* output = motion.NodeRows(from);
+    std::memset(static_cast<void*>(&channel), 0, sizeof(channel));
+    channel.flags = MotionRowWord(output[0], 0);
+    channel.hasMotion = MotionRowWord(output[0], 1);
+    Vec4* components[3] = {&channel.translation, &channel.rotation, &channel.scale};
+    for (int32_t r = 0; r < rows; ++r) *components[r] = output[r + 1];
+  }
+  EvaluateNodes();
+  SolveIk();
+}
+
+int32_t ModelInstance::ApplyMotion(const Motion& motion) {
+  if (!motion.HasAnimation()) return 0;
+  switch (motion.Kind()) {
+    case kMotionSkeletal:
+      AdvancePose(kAdvanceSkeletal);
+      ApplySkeletalMotion(motion);
+      return 0;
+    case kMotionMaterial:
+      AdvancePose(kAdvanceMaterial);
+      CopyMaterialBlocks(motion);
+      return 0;
+    default:
+      return motion.Kind();
+  }
+}
+
+// A material motion's node i is material block i: row 0 holds the flag word, rows 1-8 the
+// parameters. Blocks the motion does not reach are cleared rather than left from an old pose.
+void ModelInstance::CopyMaterialBlocks(const Motion& motion) {
+  const int32_t rows = motion.Rows() + 1 < 9 ? motion.Rows() + 1 : 9;
+  for (int32_t m = 0; m < materialCount_; ++m) {
+    MaterialOverrideBlock& block = materialBlocks_[m];
+    std::memset(static_cast<void*>(&block), 0, sizeof(block));
+    if (m >= motion.NodeCount()) continue;
+    const Vec4* output = motion.NodeRows(m);
+    block.flags = MotionRowWord(output[0], 0);
+    block.hasMotion = MotionRowWord(output[0], 1);
+    for (int32_t r = 1; r < rows; ++r) block.rows[r - 1] = output[r];
+  }
 }

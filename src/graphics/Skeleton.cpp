@@ -163,7 +163,7 @@ int32_t Skeleton::GroupNode(int32_t group, int32_t position) const {
 }
 
 const SkeletonMirror* Skeleton::Mirror(int32_t index) const {
-  if (header_ == nullptr || header_->mirrorOffset == 0) return nullptr;
+  if (header_ == nullptr || header_->mirrorOffset == 0 || !ValidNode(index)) return nullptr;
   return reinterpret_cast<const SkeletonMirror*>(block_ + header_->mirrorOffset + 8 * index);
 }
 

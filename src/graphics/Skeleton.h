@@ -28,7 +28,7 @@ class Skeleton {
   const char* GroupName(int32_t group) const;
   int32_t GroupNodeCount(int32_t group) const;
   int32_t GroupNode(int32_t group, int32_t position) const;
-  // Null without a mirror table.
+  // Null without a mirror table or for an index outside the nodes.
   const SkeletonMirror* Mirror(int32_t index) const;
   bool HasInverseBinds() const { return header_ != nullptr && header_->inverseBindOffset != 0; }
   void InverseBind(int32_t index, Mat44& out) const;

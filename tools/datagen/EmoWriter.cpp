@@ -6,7 +6,6 @@ namespace {
 
 constexpr size_t kEmoHeaderSize = 20;
 constexpr size_t kPartRecordSize = 80;
-constexpr size_t kSubPartHeaderSize = 54;
 
 // Appends a table of n u32 offsets and returns where it starts.
 size_t ReserveTable(ByteWriter& out, size_t n) {
