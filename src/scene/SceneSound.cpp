@@ -1,15 +1,9 @@
 #include "scene/SceneSound.h"
 
-namespace {
-
-float g_categoryVolume = 1.0f;
-
-}  // namespace
+#include "sound/SoundMixer.h"
 
 void SetAllSoundCategoryVolumes(float volume) {
-  if (!(volume >= 0.0f)) volume = 0.0f;  // NaN too
-  if (volume > 1.0f) volume = 1.0f;
-  g_categoryVolume = volume;
+  SoundMixer::SetCategoryVolume(SoundMixer::kCategoriesUpTo7, volume);
 }
 
-float GetAllSoundCategoryVolume() { return g_categoryVolume; }
+float GetAllSoundCategoryVolume() { return SoundMixer::GetCategoryVolume(0); }

@@ -1,6 +1,5 @@
 #pragma once
 // The one sound control the scene transitions use: the volume of every sound category at once
-// (clamped to 0..1). The value is kept here; the sound mixer applies it to the playing sounds
-// once it is part of the program.
+// (categories 0 to 7 of the mixer, clamped to 0..1), applied to the sounds in progress.
 void SetAllSoundCategoryVolumes(float volume);
 float GetAllSoundCategoryVolume();

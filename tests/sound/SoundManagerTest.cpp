@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "CardPlayback.h"
 #include "platform/AudioKit.h"
 #include "platform/CriAuObject.h"
 #include "platform/CriAuPlayer.h"
@@ -47,29 +48,6 @@ class SoundManagerTest : public ::testing::Test {
   std::vector<uint8_t> work_ = std::vector<uint8_t>(SoundManager::kWorkSize);
   platform::DebugCapture debug_;
 };
-
-// The first channel of the element's waveform as the game decodes it.
-std::vector<float> DecodeElement(CueSheet* sheet, const char* name) {
-  int32_t error = 0;
-  SoundElementRecord element;
-  EXPECT_TRUE(sheet->FindSoundElementByName(name, &element, error));
-  AdxHeaderInfo info;
-  AdxParseHeaderInfo(element.data, element.dataSize, &info);
-  AdxDecoder decoder;
-  decoder.Reset();
-  decoder.SetChannelCount(info.channels);
-  decoder.SetCoefficients(info.cutoff, info.sampleRate);
-  std::vector<std::vector<float>> channels(info.channels,
-                                           std::vector<float>(info.totalSamples + 32));
-  std::vector<float*> out;
-  for (auto& channel : channels) out.push_back(channel.data());
-  uint32_t used = 0;
-  AdxDecoder::DecodeFrames(&decoder, info.totalSamples, element.data + info.dataOffset,
-                           element.dataSize - info.dataOffset, &used, info.channels, out.data(),
-                           info.totalSamples + 32);
-  channels[0].resize(info.totalSamples);
-  return channels[0];
-}
 
 }  // namespace
 
@@ -158,38 +136,8 @@ TEST_F(SoundManagerTest, PlaysACueToItsEndThroughTheFeederAndTheCard) {
   ASSERT_EQ(SoundManager::LoadCueSheet(4, sheet.data(), static_cast<uint32_t>(sheet.size())), kOk);
   platform::FakeSoundBuffer* buffer = card_.GetSecondary(0);
   SoundManager::PlayCue(0, 4, 3);
-  // Let the card play: each round moves the cursor on by what a 16 ms pass would use.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int quietRounds = 0;
-  while (quietRounds < 10 && std::chrono::steady_clock::now() < deadline) {
-    platform::CriKitUpdate();
-    buffer->AdvancePlayCursor(768 * 12);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    quietRounds = Status(0) == platform::CriAuPlayer::kStatusStop ? quietRounds + 1 : 0;
-  }
-  ASSERT_EQ(Status(0), platform::CriAuPlayer::kStatusStop);
-  const std::vector<int16_t> written = buffer->GetWritten();
-  const size_t frames = written.size() / 6;
-  const std::vector<float> expected = DecodeElement(SoundManager::GetCueSheet(4), "SE_3");
-  ASSERT_GT(expected.size(), 1000u);
-  // Find where the cue starts by a stretch of its samples, then compare all of them.
-  size_t start = frames;
-  for (size_t k = 0; k + expected.size() <= frames && start == frames; ++k) {
-    bool match = true;
-    for (size_t i = 400; i < 432 && match; ++i) {
-      match = written[(k + i) * 6] == CriSmpSoundOutputLoc::ToPcm(expected[i]);
-    }
-    if (match) start = k;
-  }
-  ASSERT_LT(start, frames);
-  for (size_t i = 0; i < expected.size(); ++i) {
-    const int16_t want = CriSmpSoundOutputLoc::ToPcm(expected[i]);
-    const int16_t* frame = &written[(start + i) * 6];
-    ASSERT_EQ(frame[0], want) << i;  // front left
-    ASSERT_EQ(frame[1], want) << i;  // front right
-    for (int c = 2; c < 6; ++c) ASSERT_EQ(frame[c], 0) << i;
-  }
-  for (size_t f = start + expected.size(); f < frames; ++f) ASSERT_EQ(written[f * 6], 0) << f;
+  ASSERT_TRUE(PlayCardUntilVoiceEnds(buffer, 0));
+  ExpectCueOnCard(buffer->GetWritten(), DecodeElement(SoundManager::GetCueSheet(4), "SE_3"), 1.0f);
 }
 
 // The sample data the build writes next to the game, played over SDL's card.

@@ -1,0 +1,101 @@
+#include "sound/CueSheetRequest.h"
+
+#include <cstring>
+
+#include "core/AsciiText.h"
+#include "io/FileStream.h"
+#include "platform/CriFsManagerCpk.h"
+#include "platform/KitError.h"
+#include "sound/SoundManager.h"
+
+namespace {
+
+bool IsSlot(int32_t slot) { return slot >= 0 && slot < SoundManager::kSlots; }
+bool IsChannel(int32_t channel) { return channel >= 0 && channel < SoundManager::kStreamChannels; }
+
+}  // namespace
+
+// Another file, or the same file registered in another slot: the old sheet must leave its slot
+// before the file under it can go.
+bool CueSheetRequest::HoldsOtherFile(const char* fileName, int32_t slot) const {
+  const FileStream* held = file_.GetFile();
+  if (held == nullptr || !AsciiEqualNoCase(held->GetPath(), fileName)) return true;
+  return state_ > kFileRequested && slot_ != slot;
+}
+
+int32_t CueSheetRequest::Load(const char* fileName, int32_t slot, const char* archiveName,
+                              int32_t channel, int32_t ownLoader, uint32_t loadFlags) {
+  if (fileName == nullptr) return -1;
+  if (state_ != kIdle && HoldsOtherFile(fileName, slot)) Release(1);
+  slot_ = slot;
+  if (archiveName != nullptr) {
+    std::strncpy(archiveName_, archiveName, kArchiveNameCapacity - 1);
+    archiveName_[kArchiveNameCapacity - 1] = '\0';
+    channel_ = channel;
+  } else {
+    archiveName_[0] = '\0';
+    channel_ = -1;
+  }
+  state_ = kFileRequested;
+  const int32_t references = file_.Acquire(fileName, ownLoader, loadFlags);
+  PollCueSheet();
+  return references;
+}
+
+int32_t CueSheetRequest::Poll() {
+  switch (state_) {
+    case kFileRequested:
+      return PollCueSheet();
+    case kSheetRegistered:
+      return PollStreamArchive();
+    case kReady:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// A slot that is already taken keeps its sheet (the sound manager refuses the load); the request
+// goes on as registered all the same.
+int32_t CueSheetRequest::PollCueSheet() {
+  if (!file_.IsLoaded()) return 0;
+  SoundManager::LoadCueSheet(slot_, file_.GetData(), static_cast<uint32_t>(file_.GetSize()));
+  state_ = kSheetRegistered;
+  if (archiveName_[0] == '\0') {
+    state_ = kReady;
+    return 1;
+  }
+  if (IsChannel(channel_)) {
+    if (platform::CriFsManagerCpk* stream = SoundManager::GetCpkManager(channel_)) {
+      int32_t error = platform::kKitOk;
+      stream->BindFile(archiveName_, error);
+    }
+  }
+  return PollStreamArchive();
+}
+
+int32_t CueSheetRequest::PollStreamArchive() {
+  if (!IsChannel(channel_)) return 0;
+  const platform::CriFsManagerCpk* stream = SoundManager::GetCpkManager(channel_);
+  if (stream == nullptr || stream->GetStatus() != platform::CriFsManagerCpk::kStatusReady) {
+    return 0;
+  }
+  SoundManager::AttachCpk(slot_, channel_);
+  state_ = kReady;
+  return 1;
+}
+
+int32_t CueSheetRequest::Release(int32_t all) {
+  if (state_ == kIdle) return 0;
+  const bool last = all != 0 || file_.GetReferences() == 1;
+  if (last) {
+    if (state_ > kFileRequested && slot_ != -1) {
+      if (IsSlot(slot_)) SoundManager::UnloadCueSheet(slot_);
+      slot_ = -1;
+    }
+    state_ = kIdle;
+  }
+  // The file slot drops one reference (all of them when forced) and deletes the loader at 0.
+  file_.Release(all != 0);
+  return file_.GetReferences();
+}
