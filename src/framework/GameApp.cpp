@@ -10,8 +10,20 @@
 #include "scene/SceneId.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneTable.h"
+#include "sound/SoundMixer.h"
 
 namespace {
+
+// The music's groups (0 and 1) follow the session's music volume, the effects' groups (2 to 5)
+// its effect volume; group 6 keeps full volume.
+void SetVolumeGroups(const GameContext& context) {
+  for (int32_t group = 0; group <= 1; ++group) {
+    SoundMixer::SetGroupVolume(group, context.bgmVolume);
+  }
+  for (int32_t group = 2; group <= 5; ++group) {
+    SoundMixer::SetGroupVolume(group, context.seVolume);
+  }
+}
 
 // The system font; the host maps it to the installed Japanese Gothic face.
 constexpr char kSystemFont[] = "c:\\windows\\fonts\\MSGOTHIC.TTC";
@@ -42,8 +54,9 @@ Result GameApp::Initialize() {
   NoteChainStep("FontLibrary::Initialize");
   FontLibrary::Initialize(FontLibrary::HeapHooks());
   if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace(kSystemFont);
-  // Then the arcade overlay, and the volume groups 0-1 and 2-5 from the game context's two
-  // volumes.
+  // The arcade overlay is created here.
+  NoteChainStep("SoundMixer::SetGroupVolume");
+  SetVolumeGroups(GameContext::Instance());
   initialized_ = 1;
   return kOk;
 }

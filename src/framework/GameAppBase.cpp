@@ -12,6 +12,7 @@
 #include "platform/CriAuObject.h"
 #include "platform/CriSrBasic.h"
 #include "sound/SoundManager.h"
+#include "sound/SoundMixer.h"
 
 Result GameAppBase::Initialize() {
   // The vertex declarations once more, the built-in shaders with the shader packs and the
@@ -21,7 +22,9 @@ Result GameAppBase::Initialize() {
   // The program materials are built here.
   NoteChainStep("CriSrBasic::SetDownmixMode");
   if (platform::CriSrBasic* renderer = SoundManager::GetRenderer()) renderer->SetDownmixMode(4);
-  // The post-effect techniques are resolved and the mixer started here.
+  // The post-effect techniques are resolved here.
+  NoteChainStep("SoundMixer::Initialize");
+  SoundMixer::Initialize();
   NoteChainStep("InputManager::Initialize");
   InputManager::Instance().Initialize();
   // The pads read the cabinet's switch nodes; a source left by an earlier run is released.
@@ -46,7 +49,9 @@ void GameAppBase::Finalize() {
     int32_t error = 0;
     audio->StopAll(0, error);
   }
-  // The mixer is finalised and the post-effect target set deleted here.
+  NoteChainStep("SoundMixer::Finalize");
+  SoundMixer::Finalize();
+  // The post-effect target set is deleted here.
   NoteChainStep("ClearShaderSet");
   ClearShaderSet();
   // The default material library is released here.
