@@ -67,10 +67,11 @@ int StartUpAndShutDown() {
                  "CompileBuiltinShaders", "Renderer::CreateCommandBuffers", "LoadBuiltinShaderSet",
                  "FileSystem::Start", "InitializeInputDevices", "SoundManager::Initialize",
                  "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
-                 "LoadGameShaderSet", "CriSrBasic::SetDownmixMode", "InputManager::Initialize",
-                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
-                 "BattleSystem::Initialize", "SceneManager", "FontLibrary::Initialize",
-                 "SceneManager::StopAll", "SceneManager::Request"});
+                 "LoadGameShaderSet", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
+                 "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
+                 "GameContext::CreateSession", "BattleSystem::Initialize", "SceneManager",
+                 "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
+                 "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
         "the wide display bit gives a 1280 x 720 back buffer");
@@ -98,10 +99,11 @@ int StartUpAndShutDown() {
   CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "FontLibrary::Finalize",
                         "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                        "CriAuObject::StopAll", "ClearShaderSet", "SoundManager::Finalize",
-                        "ShutdownInputDevices", "FileSystem::Stop", "ClearShaderSet",
-                        "RenderCore::ReleaseCommandBuffers", "ReleaseBuiltinShaders",
-                        "(device released)", "Heap::StopServing", "JvsManager::Shutdown"});
+                        "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet",
+                        "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
+                        "ClearShaderSet", "RenderCore::ReleaseCommandBuffers",
+                        "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
+                        "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
   ::operator delete(kept);  // ignored
@@ -185,7 +187,8 @@ int TestSwitch() {
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                 "FontLibrary::Finalize", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                "CriAuObject::StopAll", "ClearShaderSet", "JvsManager::Poll"});
+                "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet",
+                "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
@@ -205,10 +208,10 @@ int TestSwitch() {
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
                {"GameApp::Initialize", "GameAppBase::Initialize", "LoadGameShaderSet",
-                "CriSrBasic::SetDownmixMode", "InputManager::Initialize", "SetPadSource",
-                "InputRecorder::Allocate", "GameContext::CreateSession", "BattleSystem::Initialize",
-                "SceneManager", "FontLibrary::Initialize", "SceneManager::StopAll",
-                "SceneManager::Request"});
+                "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize", "InputManager::Initialize",
+                "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
+                "BattleSystem::Initialize", "SceneManager", "FontLibrary::Initialize",
+                "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -314,8 +317,8 @@ int BusFailsAtStart() {
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                      "FontLibrary::Finalize", "BattleSystem::Shutdown",
                      "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
-                     "InputManager::Shutdown", "CriAuObject::StopAll", "ClearShaderSet",
-                     "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
+                     "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
+                     "ClearShaderSet", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
                      "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();

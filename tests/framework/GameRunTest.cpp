@@ -67,6 +67,9 @@ TEST(GameRun, SixHundredHeadlessFramesOnTheSimulatedCabinetEndCleanly) {
   const std::string output = ReadAll(log);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.find("start-up failed"), std::string::npos) << output;
+  // The sound layer ran with the common sound effects in their slot.
+  EXPECT_NE(output.find("Game\\Sound\\GAME_SE.csb: cue-sheet slot 4, 8 cues"), std::string::npos)
+      << output;
   EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
   EXPECT_EQ(output.find("runtime error"), std::string::npos) << output;
 }

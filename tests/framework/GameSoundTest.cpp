@@ -1,0 +1,82 @@
+// The sound layer in the game's chain, over SDL's dummy card and the sample data: the service
+// layer starts the sound manager, the game module the mixer with "Game\Sound\GAME_SE.csb" in
+// cue-sheet slot 4 and the volume groups from the session; a cue plays to its end while the
+// chain runs its frames; shut-down takes it all down again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/GameChain.h"
+#include "platform/CriAuPlayer.h"
+#include "platform/ExecutableDirectory.h"
+#include "platform/HostPath.h"
+#include "scene/GameContext.h"
+#include "sound/CueSheet.h"
+#include "sound/CueSheetRequest.h"
+#include "sound/SoundManager.h"
+#include "sound/SoundMixer.h"
+#include "tools/datagen/SoundContent.h"
+
+namespace {
+
+using chain::Check;
+
+constexpr int32_t kCommonSlot = SoundManager::kCommonSoundSlot;
+
+int32_t Status(int32_t voice) {
+  int32_t error = 0;
+  return SoundManager::GetPlayer(voice)->GetStatus(error);
+}
+
+std::string SampleDataRoot() { return platform::ExecutableDirectory() + "/game"; }
+
+int SoundInTheChain() {
+  platform::Paths().dataRoot = SampleDataRoot();
+  static SimJvsBoard* board = SimJvsBoard::CreateCabinet().release();
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up succeeds");
+  Check(SoundManager::Instance() != nullptr, "the sound manager runs");
+  Check(SoundManager::GetOutput() != nullptr, "its output feeds the card");
+  const CueSheet* sheet = SoundManager::GetCueSheet(kCommonSlot);
+  Check(sheet != nullptr && sheet->GetNumCues() == datagen::kGameSeCues,
+        "the common sound effects are in slot 4");
+  Check(SoundMixer::GetCommonSheetRequest().GetState() == CueSheetRequest::kReady,
+        "the mixer's request is ready");
+
+  const GameContext& session = GameContext::Instance();
+  for (int32_t group = 0; group <= 1; ++group) {
+    Check(SoundMixer::GetGroupVolume(group) == session.bgmVolume, "music groups: music volume");
+  }
+  for (int32_t group = 2; group <= 5; ++group) {
+    Check(SoundMixer::GetGroupVolume(group) == session.seVolume, "effect groups: effect volume");
+  }
+  Check(SoundMixer::GetGroupVolume(6) == 1.0f, "group 6 stays at full volume");
+  Check(SoundManager::GetPlayer(0)->GetVolume() == session.bgmVolume &&
+            SoundManager::GetPlayer(5)->GetVolume() == session.seVolume &&
+            SoundManager::GetPlayer(31)->GetVolume() == 1.0f,
+        "the players have their rows' volumes");
+
+  // The card plays it out; the idle step's kit update frees the voice at its end.
+  SoundMixer::PlayCueChecked(3, kCommonSlot, 5);
+  Check(Status(5) != platform::CriAuPlayer::kStatusStop, "the cue starts");
+  Check(run.PassUntil([] { return Status(5) == platform::CriAuPlayer::kStatusStop; }, 3000),
+        "the cue plays to its end while the frames run");
+  Check(SoundManager::GetLastCue(5) == 3, "the voice's last cue is kept");
+
+  run.Finish();
+  Check(SoundManager::Instance() == nullptr, "the sound manager is down");
+  Check(SoundMixer::GetCommonSheetRequest().GetState() == CueSheetRequest::kIdle &&
+            SoundMixer::GetCommonSheetRequest().GetReferences() == 0,
+        "the common sheet is released");
+  run.Exit();
+}
+
+TEST(GameSound, TheChainStartsTheSoundLayerWithTheCommonSheetAndPlaysACueToItsEnd) {
+  if (!std::filesystem::exists(SampleDataRoot() + "/Game/Sound/GAME_SE.csb")) {
+    GTEST_SKIP() << "no sample data under " << SampleDataRoot();
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(SoundInTheChain()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
