@@ -12,9 +12,10 @@ file(READ ${LUA_SRC}/luaconf.h LUACONF)
 string(REPLACE "#define LUA_NUMBER_DOUBLE" "#define LUA_NUMBER_FLOAT" LUACONF "${LUACONF}")
 string(REPLACE "#define LUA_NUMBER	double" "#define LUA_NUMBER	float" LUACONF "${LUACONF}")
 string(REPLACE "#define LUA_NUMBER_SCAN		\"%lf\"" "#define LUA_NUMBER_SCAN		\"%f\"" LUACONF "${LUACONF}")
-string(REPLACE "#define LUA_NUMBER_FMT		\"%.14g\"" "#define LUA_NUMBER_FMT		\"%.7g\"" LUACONF "${LUACONF}")
 string(REPLACE "#define lua_str2number(s,p)	strtod((s), (p))" "#define lua_str2number(s,p)	strtof((s), (p))" LUACONF "${LUACONF}")
-# With LUA_NUMBER_DOUBLE gone, lua_number2int takes the plain truncating cast.
+# With LUA_NUMBER_DOUBLE gone, lua_number2int takes the plain truncating cast. Numbers keep the
+# "%.14g" text format: the float is widened to double, so its rounding shows in the text
+# (0.1 reads "0.10000000149012"), which scripts see wherever a number is read as a name.
 file(WRITE ${LUA_GEN}/luaconf.h "${LUACONF}")
 file(WRITE ${LUA_GEN}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
 file(GLOB LUA_SOURCES ${LUA_GEN}/*.c)
