@@ -16,7 +16,9 @@ ScriptHostPool::ScriptHostPool() {
   }
 }
 
-ScriptHostPool::~ScriptHostPool() {
+ScriptHostPool::~ScriptHostPool() { DestroyAll(); }
+
+void ScriptHostPool::DestroyAll() {
   while (liveHead_ != nullptr) Destroy(liveHead_->host);
 }
 

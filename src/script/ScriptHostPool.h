@@ -26,6 +26,8 @@ class ScriptHostPool {
 
   ScriptHost* Create();
   void Destroy(ScriptHost* host);
+  // Destroys every live host, oldest first.
+  void DestroyAll();
   ScriptHost* FindByHostId(uint32_t hostId) const;
   int32_t GetLiveCount() const { return usedCount_; }
 

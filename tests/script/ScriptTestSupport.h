@@ -12,6 +12,7 @@
 #include "script/ScriptAllocator.h"
 #include "script/ScriptChunk.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptHostPool.h"
 
 inline Heap& ScriptTestHeap() {
   // Lives to the end of the process, so that states closed at exit still find it.
@@ -33,6 +34,7 @@ class ScriptTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(ScriptHost::GetLiveHostCount(), 0) << "a test left a host alive";
+    ScriptHostPool::Instance().DestroyAll();  // so that the next test starts clean
     EXPECT_EQ(ScriptTestHeap().GetLiveCount(), liveBlocks_) << "blocks of a state were not freed";
     EXPECT_EQ(ScriptTestHeap().CheckIntegrity(), kOk);
     SetPrecompiledScriptsAccepted(true);
