@@ -319,3 +319,26 @@ TEST_F(ApplyMotionTest, OtherKindsChangeNothing) {
   EXPECT_EQ(instance->ApplyMotion(unbound), 0);
   EXPECT_FALSE(instance->IsDriven());
 }
+
+TEST_F(ApplyMotionTest, IkRunsOnTheNodesTheMotionPlaced) {
+  datagen::SkeletonSpec leg;
+  leg.nodes = {{"Root", -1, 0, 0.0f, datagen::IdentityMatrix()},
+               {"Thigh", 0, 0, 1.0f, datagen::IdentityMatrix()},
+               {"Shin", 1, 0, 1.0f, datagen::TranslationMatrix(1, 0, 0)},
+               {"Goal", 0, 0, 0.0f, datagen::TranslationMatrix(2, 0, 0)},
+               {"Pole", 0, 0, 0.0f, datagen::TranslationMatrix(0, 1, 0)}};
+  leg.ik = {{0, 2, 0, 1, 1, 2, 3, 4}};
+  datagen::ModelSpec spec;
+  spec.skeleton = leg;
+  spec.hasMeshList = false;
+  model = datagen::WriteEmo(spec);
+  instance = ModelInstance::Create(model.data(), static_cast<uint32_t>(model.size()));
+  ASSERT_NE(instance, nullptr);
+  std::vector<TrackSpec> tracks;
+  AddConstant(tracks, 3, 0, 1.6f, 0, 0, true);  // the goal, in world space
+  BoundMotion bound(Constant(leg, tracks));
+  instance->ApplyMotion(bound.motion);
+  // Root at 0, goal at 1.6: the knee sits at (0.8, 0.6) on the pole's side.
+  ExpectVecNear(Position(2), 0.8f, 0.6f, 0, 1e-5f);
+  ExpectVecNear(Position(3), 1.6f, 0, 0, 1e-5f);
+}
