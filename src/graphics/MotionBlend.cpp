@@ -99,7 +99,7 @@ Vec4 Motion::RootTranslation(int32_t node) const {
 
 int32_t Motion::Blend(const Motion& other, const MotionBlendParams& params) {
   if (kind_ != kMotionSkeletal || other.kind_ != kMotionSkeletal || !sampled_ ||
-      !other.sampled_ || rows_ < 2 || other.rows_ < 2) {
+      !other.sampled_) {
     return 0;
   }
   const bool mapped = skeleton_.IsBound() && other.skeleton_.IsBound();
@@ -193,6 +193,10 @@ void Motion::BlendNode(const Motion& other, int32_t node, int32_t source, float 
     if (flags & kTranslationDriven) translation.w = 1.0f;
   }
 
+  if (rows_ < 2 || other.rows_ < 2) {
+    SetMotionRowWord(rows[0], 0, flags);
+    return;
+  }
   Vec4& rotation = rows[2];
   const bool bothAbsolute = (flags & kChannelAbsoluteRotation) &&
                             (sourceFlags & kChannelAbsoluteRotation);

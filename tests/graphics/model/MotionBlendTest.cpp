@@ -342,3 +342,13 @@ TEST_F(ApplyMotionTest, IkRunsOnTheNodesTheMotionPlaced) {
   ExpectVecNear(Position(2), 0.8f, 0.6f, 0, 1e-5f);
   ExpectVecNear(Position(3), 1.6f, 0, 0, 1e-5f);
 }
+
+TEST(MotionBlendTest, TranslationOnlyMotionsBlendTheirOneRow) {
+  std::vector<TrackSpec> a, b;
+  AddConstant(a, 1, 0, 1, 0, 0);
+  AddConstant(b, 1, 0, 3, 0, 0);
+  BoundMotion self(Constant(ChainSkeleton(), a, 0, 1));
+  BoundMotion other(Constant(ChainSkeleton(), b, 0, 1));
+  ASSERT_EQ(self.motion.BlendSimple(other.motion, 0.5f), 1);
+  ExpectVecNear(self.Row(1, 1), 2, 0, 0);
+}
