@@ -1,5 +1,6 @@
 #include "graphics/Camera.h"
 
+#include "graphics/Motion.h"
 #include "graphics/MotionChannels.h"
 
 namespace {
@@ -80,8 +81,14 @@ void Camera::UpdateFrustumSize() {
   frustum.ComputePlaneTerms();
 }
 
-int32_t Camera::ApplyMotion(const MotionChannels* motion) {
-  if (motion == nullptr || motion->kind != kCameraMotionKind || motion->rows == nullptr) return 0;
+int32_t Camera::ApplyMotion(const Motion* motion) {
+  if (motion == nullptr) return 0;
+  const MotionChannels channels = motion->Channels();
+  return ApplyChannels(&channels);
+}
+
+int32_t Camera::ApplyChannels(const MotionChannels* motion) {
+  if (motion == nullptr || motion->kind != kMotionCamera || motion->rows == nullptr) return 0;
   if (motion->HasComponent(0)) {
     eye = motion->Component(0);
     dirty |= kCameraViewDirty;

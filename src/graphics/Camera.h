@@ -9,6 +9,7 @@
 #include "core/Vec4.h"
 #include "graphics/FrustumParams.h"
 
+class Motion;
 struct MotionChannels;
 
 // Dirty bits: the derived value is stale.
@@ -43,7 +44,9 @@ class Camera {
   // Takes eye, interest, roll and field of view from an evaluated camera motion (degrees there)
   // as its channel flags say. 1 for a camera motion, whatever channels it drives; 0, with nothing
   // changed, for any other motion or none.
-  int32_t ApplyMotion(const MotionChannels* motion);
+  int32_t ApplyMotion(const Motion* motion);
+  // The same from the channels a motion hands out.
+  int32_t ApplyChannels(const MotionChannels* motion);
   // This camera becomes the one between a and b at t (either may be this camera): eye and line of
   // sight lerped, the sight's length lerped separately, roll the short way round and field of
   // view the direct way, both on angles quantised to 1/65536 of a turn. The lens's aspect, near

@@ -1,5 +1,6 @@
 #include "graphics/LightSource.h"
 
+#include "graphics/Motion.h"
 #include "graphics/MotionChannels.h"
 
 namespace {
@@ -102,8 +103,14 @@ Vec4 LightSource::AttenuatedColor1() const {
   return Vec4{color1.x, color1.y, color1.z, color1.w * attenuation};
 }
 
-int32_t ApplyLightMotion(const MotionChannels* motion, LightSource* light) {
-  if (motion == nullptr || light == nullptr || motion->kind != kLightMotionKind ||
+int32_t ApplyLightMotion(const Motion* motion, LightSource* light) {
+  if (motion == nullptr) return 0;
+  const MotionChannels channels = motion->Channels();
+  return ApplyLightChannels(&channels, light);
+}
+
+int32_t ApplyLightChannels(const MotionChannels* motion, LightSource* light) {
+  if (motion == nullptr || light == nullptr || motion->kind != kMotionLight ||
       motion->rows == nullptr) {
     return 0;
   }

@@ -6,6 +6,7 @@
 
 #include "core/Vec4.h"
 
+class Motion;
 struct MotionChannels;
 
 enum LightType : int32_t {
@@ -72,4 +73,6 @@ float LightLuminance(const Vec4& color);
 // Takes the light's type and the channels an evaluated light motion drives: position, direction,
 // colour 0 with its intensity, and the fall-off start and end with the two cone angles, as they
 // stand. 1 for a light motion; 0, with nothing changed, for any other motion, none or no light.
-int32_t ApplyLightMotion(const MotionChannels* motion, LightSource* light);
+int32_t ApplyLightMotion(const Motion* motion, LightSource* light);
+// The same from the channels a motion hands out.
+int32_t ApplyLightChannels(const MotionChannels* motion, LightSource* light);

@@ -8,10 +8,7 @@
 #include <cstring>
 
 #include "core/Vec4.h"
-
-// Animation kinds whose channels these readers take.
-constexpr int32_t kCameraMotionKind = 1;
-constexpr int32_t kLightMotionKind = 2;
+#include "graphics/MotionFormat.h"
 
 struct MotionChannels {
   int32_t kind;       // kind of the current animation; -1 without one

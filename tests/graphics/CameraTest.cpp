@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "graphics/Camera.h"
+#include "graphics/Motion.h"
 #include "graphics/MotionChannels.h"
+#include "tools/datagen/EmaWriter.h"
 
 namespace {
 
@@ -165,11 +167,11 @@ TEST(Camera, ApplyMotionTakesTheDrivenChannels) {
   };
   for (const Case& c : cases) {
     Camera camera;
-    TestMotion motion(kCameraMotionKind, c.mask);
+    TestMotion motion(kMotionCamera, c.mask);
     motion.rows[1] = Point(1, 2, 3);
     motion.rows[2] = Point(4, 5, 6);
     motion.rows[3] = Vec4{90.0f, 30.0f, 0, 0};
-    EXPECT_EQ(camera.ApplyMotion(&motion.channels), 1) << c.name;
+    EXPECT_EQ(camera.ApplyChannels(&motion.channels), 1) << c.name;
     EXPECT_EQ(camera.dirty, c.dirty) << c.name;
     EXPECT_EQ(camera.eye.z, c.eye ? 3.0f : -3.0f) << c.name;
     EXPECT_EQ(camera.interest.x, c.interest ? 4.0f : 0.0f) << c.name;
@@ -179,21 +181,22 @@ TEST(Camera, ApplyMotionTakesTheDrivenChannels) {
 }
 
 TEST(Camera, ApplyMotionRefusesOtherKindsAndMissingRows) {
-  for (int32_t kind : {-1, 0, kLightMotionKind, 3}) {
+  for (int32_t kind : {-1, 0, kMotionLight, 3}) {
     Camera camera;
     TestMotion motion(kind, 0x7);
     motion.rows[1] = Point(1, 2, 3);
-    EXPECT_EQ(camera.ApplyMotion(&motion.channels), 0) << kind;
+    EXPECT_EQ(camera.ApplyChannels(&motion.channels), 0) << kind;
     EXPECT_EQ(camera.dirty, 0u) << kind;
     EXPECT_EQ(camera.eye.z, -3.0f) << kind;
   }
   Camera camera;
+  EXPECT_EQ(camera.ApplyChannels(nullptr), 0);
   EXPECT_EQ(camera.ApplyMotion(nullptr), 0);
   // A motion with fewer component rows than its flags claim: only the rows it has are read.
-  TestMotion shortMotion(kCameraMotionKind, 0x7);
+  TestMotion shortMotion(kMotionCamera, 0x7);
   shortMotion.rows[1] = Point(1, 2, 3);
   shortMotion.channels.rowCount = 1;
-  EXPECT_EQ(camera.ApplyMotion(&shortMotion.channels), 1);
+  EXPECT_EQ(camera.ApplyChannels(&shortMotion.channels), 1);
   EXPECT_EQ(camera.eye.z, 3.0f);
   EXPECT_EQ(camera.interest.x, 0.0f);
   EXPECT_EQ(camera.dirty, kCameraViewDirty);
@@ -326,4 +329,47 @@ TEST(Camera, DeleteGivesTheMemoryBack) {
   Camera* camera = new Camera;
   ASSERT_NE(camera, nullptr);
   camera->Delete();  // the leak checker holds us to it
+}
+
+TEST(Camera, ApplyMotionReadsAnEvaluatedCameraMotion) {
+  using datagen::LinearTrack;
+  datagen::MotionFileSpec spec;
+  spec.hasSkeleton = false;
+  spec.rows = 3;
+  datagen::AnimationSpec shot;
+  shot.name = "Shot";
+  shot.frameCount = 11;
+  shot.kind = kMotionCamera;
+  shot.tracks = {LinearTrack(0, 0, 0, {{0, 0.0f}, {10, 4.0f}}),     // eye x
+                 LinearTrack(0, 0, 2, {{0, -6.0f}, {10, -2.0f}}),   // eye z
+                 LinearTrack(0, 1, 1, {{0, 1.0f}, {10, 1.0f}}),     // interest y
+                 LinearTrack(0, 2, 0, {{0, 0.0f}, {10, 20.0f}}),    // roll, degrees
+                 LinearTrack(0, 2, 1, {{0, 30.0f}, {10, 50.0f}})};  // field of view, degrees
+  datagen::AnimationSpec pose = shot;
+  pose.name = "Pose";
+  pose.kind = kMotionSkeletal;
+  spec.animations = {shot, pose};
+  const datagen::Bytes file = datagen::WriteEma(spec);
+  Motion motion;
+  ASSERT_EQ(motion.SetData(file.data(), static_cast<uint32_t>(file.size())), kOk);
+  motion.SetInterpolation(kInterpolateLinear);
+  motion.SetFrame(5 << 16);
+  ASSERT_EQ(motion.Update(), 1);
+
+  Camera camera;
+  EXPECT_EQ(camera.ApplyMotion(&motion), 1);
+  EXPECT_FLOAT_EQ(camera.eye.x, 2.0f);
+  EXPECT_FLOAT_EQ(camera.eye.z, -4.0f);
+  EXPECT_FLOAT_EQ(camera.interest.y, 1.0f);
+  EXPECT_NEAR(camera.roll, 10 * kDegree, 1e-6f);
+  EXPECT_NEAR(camera.frustum.fov, 40 * kDegree, 1e-6f);
+  EXPECT_EQ(camera.dirty, kCameraAllDirty);
+
+  // A skeletal animation of the same data is not a camera motion.
+  ASSERT_TRUE(motion.SetAnimation(1));
+  motion.Update();
+  Camera untouched;
+  EXPECT_EQ(untouched.ApplyMotion(&motion), 0);
+  EXPECT_EQ(untouched.dirty, 0u);
+  EXPECT_EQ(untouched.eye.z, -3.0f);
 }

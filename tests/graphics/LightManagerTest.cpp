@@ -10,8 +10,10 @@
 #include "CommandListFixture.h"
 #include "graphics/GlobalShaderParams.h"
 #include "graphics/LightManager.h"
+#include "graphics/Motion.h"
 #include "graphics/MotionChannels.h"
 #include "graphics/Renderer.h"
+#include "tools/datagen/EmaWriter.h"
 
 using testing::ElementsAre;
 
@@ -420,7 +422,7 @@ TEST(LightManagerMerge, BlendsTheStageLightsIntoSlotZero) {
   ExpectVec(block.lightDirection[0], 0, -1, 0, 0);
 }
 
-TEST(ApplyLightMotion, CopiesTheDrivenChannels) {
+TEST(ApplyLightChannels, CopiesTheDrivenChannels) {
   Vec4 rows[5] = {};
   const uint32_t mask = 0x1 | 0x20000 | 0x4 | 0x8;
   std::memcpy(&rows[0].x, &mask, sizeof mask);
@@ -428,11 +430,11 @@ TEST(ApplyLightMotion, CopiesTheDrivenChannels) {
   rows[2] = Vec4{0, 0, 1, 0};
   rows[3] = Vec4{0.5f, 0.25f, 0.125f, 3};
   rows[4] = Vec4{2, 8, 0.1f, 0.2f};
-  MotionChannels motion{kLightMotionKind, kLightSpot, rows, 4};
+  MotionChannels motion{kMotionLight, kLightSpot, rows, 4};
   LightSource light;
   light.c0 = 5;
   light.color1 = Vec4{1, 1, 1, 1};
-  EXPECT_EQ(ApplyLightMotion(&motion, &light), 1);
+  EXPECT_EQ(ApplyLightChannels(&motion, &light), 1);
   EXPECT_EQ(light.type, kLightSpot);
   ExpectVec(light.position, 1, 2, 3, 1);
   ExpectVec(light.direction, 0, 0, 1, 0);
@@ -449,19 +451,20 @@ TEST(ApplyLightMotion, CopiesTheDrivenChannels) {
   std::memcpy(&rows[0].x, &positionOnly, sizeof positionOnly);
   rows[1] = Vec4{7, 7, 7, 1};
   motion.lightType = kLightPoint;
-  EXPECT_EQ(ApplyLightMotion(&motion, &light), 1);
+  EXPECT_EQ(ApplyLightChannels(&motion, &light), 1);
   ExpectVec(light.position, 7, 7, 7, 1);
   ExpectVec(light.direction, 0, 0, 1, 0);
   EXPECT_EQ(light.type, kLightPoint);
-  for (int32_t kind : {-1, 0, kCameraMotionKind, 3}) {
+  for (int32_t kind : {-1, 0, kMotionCamera, 3}) {
     motion.kind = kind;
     rows[1] = Vec4{8, 8, 8, 1};
-    EXPECT_EQ(ApplyLightMotion(&motion, &light), 0) << kind;
+    EXPECT_EQ(ApplyLightChannels(&motion, &light), 0) << kind;
     EXPECT_EQ(light.position.x, 7.0f) << kind;
   }
+  EXPECT_EQ(ApplyLightChannels(nullptr, &light), 0);
   EXPECT_EQ(ApplyLightMotion(nullptr, &light), 0);
-  motion.kind = kLightMotionKind;
-  EXPECT_EQ(ApplyLightMotion(&motion, nullptr), 0);
+  motion.kind = kMotionLight;
+  EXPECT_EQ(ApplyLightChannels(&motion, nullptr), 0);
 }
 
 TEST(LightManager, DeleteReleasesPoolAndManager) {
@@ -469,4 +472,48 @@ TEST(LightManager, DeleteReleasesPoolAndManager) {
   ASSERT_NE(lights, nullptr);
   ASSERT_NE(lights->AllocLight(), nullptr);
   lights->Delete();
+}
+
+TEST(ApplyLightMotion, ReadsAnEvaluatedLightMotion) {
+  using datagen::LinearTrack;
+  datagen::MotionFileSpec spec;
+  spec.hasSkeleton = false;
+  spec.rows = 4;
+  datagen::AnimationSpec lamp;
+  lamp.name = "Lamp";
+  lamp.frameCount = 11;
+  lamp.kind = kMotionLight;
+  lamp.lightType = kLightSpot;
+  lamp.tracks = {LinearTrack(0, 0, 1, {{0, 2.0f}, {10, 4.0f}}),   // position y
+                 LinearTrack(0, 2, 0, {{0, 1.0f}, {10, 0.0f}}),   // colour 0 red
+                 LinearTrack(0, 2, 3, {{0, 1.0f}, {10, 3.0f}}),   // intensity 0
+                 LinearTrack(0, 3, 1, {{0, 5.0f}, {10, 5.0f}}),   // fall-off end
+                 LinearTrack(0, 3, 3, {{0, 0.5f}, {10, 0.5f}})};  // outer cone
+  datagen::AnimationSpec shot = lamp;
+  shot.name = "Shot";
+  shot.kind = kMotionCamera;
+  spec.animations = {lamp, shot};
+  const datagen::Bytes file = datagen::WriteEma(spec);
+  Motion motion;
+  ASSERT_EQ(motion.SetData(file.data(), static_cast<uint32_t>(file.size())), kOk);
+  motion.SetInterpolation(kInterpolateLinear);
+  motion.SetFrame(5 << 16);
+  ASSERT_EQ(motion.Update(), 1);
+
+  LightSource light;
+  EXPECT_EQ(ApplyLightMotion(&motion, &light), 1);
+  EXPECT_EQ(light.type, kLightSpot);
+  EXPECT_FLOAT_EQ(light.position.y, 3.0f);
+  EXPECT_FLOAT_EQ(light.color0.x, 0.5f);
+  EXPECT_FLOAT_EQ(light.color0.w, 2.0f);
+  EXPECT_FLOAT_EQ(light.c2, 5.0f);
+  EXPECT_FLOAT_EQ(light.outerCone, 0.5f);
+  ExpectVec(light.direction, 0, -1, 0, 0);  // not driven
+
+  ASSERT_TRUE(motion.SetAnimation(1));
+  motion.Update();
+  LightSource untouched;
+  EXPECT_EQ(ApplyLightMotion(&motion, &untouched), 0);
+  EXPECT_EQ(untouched.type, kLightDirectional);
+  EXPECT_EQ(untouched.position.y, 0.0f);
 }

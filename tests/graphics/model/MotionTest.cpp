@@ -167,7 +167,7 @@ TEST_F(MotionTest, AnimationsAreSelectedByIndexOrName) {
   ExpectVecNear(Row(0, 1), 3, 0, 0);  // position minus target
   EXPECT_EQ(motion.NodeFlags(0), 3u);
   const MotionChannels channels = motion.Channels();
-  EXPECT_EQ(channels.kind, kLightMotionKind);
+  EXPECT_EQ(channels.kind, kMotionLight);
   EXPECT_EQ(channels.lightType, 3);
   EXPECT_EQ(channels.rowCount, 3u);
   EXPECT_TRUE(channels.HasComponent(1));
