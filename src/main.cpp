@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
 #include "platform/ExecutableDirectory.h"
 #include "platform/LaunchSettings.h"
@@ -14,6 +15,8 @@
 #include "tools/sim/SimCabinet.h"
 
 namespace {
+
+constexpr uint32_t kSimulatedReplyTimeoutMs = 250;
 
 // False when an option is bad: the launcher then only explains its usage.
 bool ReadSettings(int argc, char** argv) {
@@ -44,6 +47,9 @@ void RunGame() {
   if (simulated) {
     SimCabinet::Install();
     hooks.beforeJvsPoll = SimCabinet::UpdatePanel;
+    // The simulated board answers from a thread of this process, which a busy machine may not
+    // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
+    JvsLink::SetReplyTimeout(kSimulatedReplyTimeoutMs);
   }
   GameMain(hooks);
   if (simulated) SimCabinet::Uninstall();

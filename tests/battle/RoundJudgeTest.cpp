@@ -157,7 +157,9 @@ TEST(RoundJudge, FinishKindsAndRoundFlagsFollowTheLosersFinishFlags) {
     EXPECT_EQ(j->GetRoundWinner(), 0);
     EXPECT_EQ(j->GetRoundLoser(), 1);
     EXPECT_EQ(j->GetRoundFlags() & 0x7, c.roundFlags) << c.flags;
-    if (c.statistic >= 0) EXPECT_EQ(j->GetStatistic(0, c.statistic), 1) << c.flags;
+    if (c.statistic >= 0) {
+      EXPECT_EQ(j->GetStatistic(0, c.statistic), 1) << c.flags;
+    }
     EXPECT_EQ(j->GetStatistic(0, kStatRoundsWon), 1);
     EXPECT_EQ(j->GetStatistic(0, kStatRoundsWonByKind + c.kind - 1), 1);
     EXPECT_EQ(j->GetStatistic(1, kStatRoundsLostByKind + c.kind - 1), 1);
@@ -414,7 +416,9 @@ TEST(WriteResults, ScoresByBattleMode) {
     EXPECT_EQ(record.players[0].setup.carriedScore != 0, c.winnerScored) << c.mode;
     EXPECT_EQ(record.players[1].setup.carriedScore != 0, c.loserScored) << c.mode;
     EXPECT_EQ(record.mode2RemainingTime != 0, c.mode2Time) << c.mode;
-    if (c.mode == 2) EXPECT_GT(record.mode2Extra, FixedFromInt(5));
+    if (c.mode == 2) {
+      EXPECT_GT(record.mode2Extra, FixedFromInt(5));
+    }
   }
 }
 

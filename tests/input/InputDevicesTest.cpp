@@ -112,7 +112,9 @@ TEST(KeyboardDevice, KeysRepeatOnThePressThenAfterTheDelay) {
     UpdateInputDevices();
     const uint8_t state = keyboard.GetKeyState(0, w);
     EXPECT_TRUE(state & KeyboardDevice::kHeld);
-    if (frame == 1) EXPECT_EQ(state, KeyboardDevice::kHeld | KeyboardDevice::kPressed | KeyboardDevice::kRepeat);
+    if (frame == 1) {
+      EXPECT_EQ(state, KeyboardDevice::kHeld | KeyboardDevice::kPressed | KeyboardDevice::kRepeat);
+    }
     if (state & KeyboardDevice::kRepeat) repeats.push_back(frame);
   }
   EXPECT_EQ(repeats, (std::vector<int>{1, 30, 35, 40}));

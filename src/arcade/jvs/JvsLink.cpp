@@ -375,6 +375,8 @@ void JvsLink::SetRts(bool on) {
   if (link.port) link.port->SetRts(on);
 }
 
+void JvsLink::SetReplyTimeout(uint32_t replyTimeoutMs) { Link().replyTimeoutMs = replyTimeoutMs; }
+
 void JvsLink::SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs) {
   Link().resetWaitMs = resetWaitMs;
   Link().startupPauseMs = startupPauseMs;

@@ -58,6 +58,8 @@ class JvsLink {
   // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms), and
   // how long a reply may keep the line silent (20 ms; tests on a busy machine allow more).
   static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs = 20);
+  // How long a read waits for the first byte of a reply (20 ms on a real board).
+  static void SetReplyTimeout(uint32_t replyTimeoutMs);
 
  private:
   static bool OpenPort(const char* portName);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "arcade/jvs/JvsLink.h"
@@ -224,6 +226,11 @@ TEST(JvsLink, NoNodeAfterTenResetsIsAFailure) {
   SimulatedBus bus(CabinetWith({}));
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
   EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+  // The board's thread may still be taking the last reset when the link gives up.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (bus.Board().GetResetCount() < 10 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   EXPECT_EQ(bus.Board().GetResetCount(), 10);
 }
 
