@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "graphics/RenderCommandList.h"
-#include "graphics/RenderCommandPlayer.h"
-#include "graphics/RenderCommandWriter.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/render/RenderCommandList.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "graphics/render/RenderCommandWriter.h"
+#include "platform/video/RecordingDevice.h"
 
 namespace {
 

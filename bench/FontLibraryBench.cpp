@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
 #include "graphics/font/TextTexture.h"
-#include "platform/RecordingDevice.h"
+#include "platform/video/RecordingDevice.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "framework/GameLayer.h"
 #include "framework/PlatformLayer.h"
 #include "framework/ServiceLayer.h"
-#include "platform/LaunchSettings.h"
-#include "platform/RecordingDirect3D.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/video/RecordingDirect3D.h"
 #include "tools/sim/SimCabinet.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/ModelInstance.h"
-#include "graphics/Motion.h"
+#include "graphics/model/ModelInstance.h"
+#include "graphics/model/Motion.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmoWriter.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/AudioKit.h"
-#include "platform/CriAuObject.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/CriHeap.h"
-#include "platform/CriSrBasic.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/CriAuObject.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/CriSrBasic.h"
 #include "sound/AdxDecoder.h"
 #include "sound/CueSheet.h"
 #include "tools/datagen/AdxEncoder.h"

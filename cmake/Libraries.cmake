@@ -14,6 +14,18 @@ function(vorlax_library name folder)
   set(VORLAX_LIBRARIES ${VORLAX_LIBRARIES} vx_${name} CACHE INTERNAL "")
 endfunction()
 
+# vorlax_tree(name folder): vorlax_library for folder and, named name_sub, for each folder below it.
+function(vorlax_tree name folder)
+  vorlax_library(${name} ${folder})
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${folder}/*)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child})
+      get_filename_component(sub ${child} NAME)
+      vorlax_tree(${name}_${sub} ${folder}/${sub})
+    endif()
+  endforeach()
+endfunction()
+
 # Links every project library as one group, so their order does not matter.
 function(vorlax_link_all target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})

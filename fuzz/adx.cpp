@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/CriHeap.h"
+#include "platform/audio/CriHeap.h"
 #include "sound/AdxDecoder.h"
 #include "sound/AdxHeader.h"
 #include "sound/AdxStream.h"

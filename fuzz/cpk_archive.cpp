@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriFsMemory.h"
-#include "platform/CriHeap.h"
-#include "platform/Thread.h"
+#include "platform/audio/CriFsMemory.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/system/Thread.h"
 #include "sound/CpkFileReader.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"

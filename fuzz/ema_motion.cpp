@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "graphics/Motion.h"
+#include "graphics/model/Motion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t length = static_cast<uint32_t>(size);

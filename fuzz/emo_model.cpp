@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/ModelInstance.h"
-#include "graphics/Renderer.h"
-#include "graphics/VertexDeclarationTable.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/model/ModelInstance.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/video/RecordingDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::RecordingDevice* device = [] {

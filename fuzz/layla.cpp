@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/CriHeap.h"
+#include "platform/audio/CriHeap.h"
 #include "sound/CriLosslessDecompLayla.h"
 #include "sound/LaylaDecode.h"
 #include "SoundFuzzSamples.h"

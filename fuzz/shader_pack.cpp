@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/Renderer.h"
-#include "graphics/ShaderTable.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/ShaderTable.h"
+#include "platform/video/RecordingDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static platform::RecordingDevice device;

@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/BuiltinShaders.h"
-#include "graphics/Renderer.h"
-#include "graphics/ShaderLibrary.h"
-#include "graphics/ShaderTable.h"
-#include "platform/MessageBox.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/shader/BuiltinShaders.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/ShaderLibrary.h"
+#include "graphics/shader/ShaderTable.h"
+#include "platform/system/MessageBox.h"
+#include "platform/video/RecordingDevice.h"
 
 namespace {
 

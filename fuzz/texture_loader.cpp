@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/RecordingDevice.h"
-#include "platform/TextureLoader.h"
+#include "platform/video/RecordingDevice.h"
+#include "platform/image/TextureLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::RecordingDevice device;

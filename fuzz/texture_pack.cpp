@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "graphics/Renderer.h"
-#include "graphics/TextureList.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/TextureList.h"
+#include "platform/video/RecordingDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::RecordingDevice device;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/CriHeap.h"
+#include "platform/audio/CriHeap.h"
 #include "sound/UtfTable.h"
 #include "SoundFuzzSamples.h"
 

@@ -8,10 +8,10 @@
 
 #include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/LaunchSettings.h"
-#include "platform/MessageBox.h"
-#include "platform/Window.h"
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/system/MessageBox.h"
+#include "platform/video/Window.h"
 #include "tools/sim/SimCabinet.h"
 
 namespace {

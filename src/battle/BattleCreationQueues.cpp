@@ -1,8 +1,8 @@
 #include "battle/BattleCreationQueues.h"
 
-#include "graphics/IndexBufferManager.h"
-#include "graphics/TextureCreateQueue.h"
-#include "graphics/VertexBufferManager.h"
+#include "graphics/resource/IndexBufferManager.h"
+#include "graphics/resource/TextureCreateQueue.h"
+#include "graphics/resource/VertexBufferManager.h"
 
 namespace {
 

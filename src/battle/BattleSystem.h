@@ -16,7 +16,7 @@
 #include "core/Result.h"
 #include "core/Vec4.h"
 #include "input/InputReader.h"
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 class BattleEnvironment;
 class BattleFadeOverlay;

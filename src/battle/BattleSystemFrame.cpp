@@ -14,8 +14,8 @@
 #include "battle/chara/CharacterManager.h"
 #include "battle/stage/StageManager.h"
 #include "battle/vfx/VfxManager.h"
-#include "graphics/GlobalShaderParams.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/GlobalShaderParams.h"
+#include "graphics/render/Renderer.h"
 
 namespace {
 

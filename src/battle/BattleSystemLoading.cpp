@@ -7,7 +7,7 @@
 #include "battle/HudManager.h"
 #include "core/TaskList.h"
 #include "core/TaskManager.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 
 namespace {
 

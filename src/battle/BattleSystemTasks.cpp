@@ -9,7 +9,7 @@
 #include "battle/RoundJudge.h"
 #include "core/TaskHandle.h"
 #include "core/TaskList.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 
 namespace {
 

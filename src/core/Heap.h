@@ -14,7 +14,7 @@
 
 #include "core/HeapFreeTree.h"
 #include "core/Result.h"
-#include "platform/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 // Receives 0x80000003 when no free block fits a request (with the requester's file and line) and
 // 0x80000005 when the integrity check finds a broken guard or link (file null, line -1).

@@ -11,7 +11,7 @@
 
 #include "core/Job.h"
 #include "core/JobWorker.h"
-#include "platform/Event.h"
+#include "platform/system/Event.h"
 
 class JobScheduler {
  public:

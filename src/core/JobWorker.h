@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 class JobScheduler;
 

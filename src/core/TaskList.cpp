@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/TaskManager.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

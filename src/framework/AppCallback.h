@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Result.h"
-#include "platform/Window.h"
+#include "platform/video/Window.h"
 
 class AppCallback {
  public:

@@ -3,10 +3,10 @@
 #include <cstdlib>
 
 #include "core/AlignedAlloc.h"
-#include "graphics/RenderCommandPlayer.h"
-#include "platform/Clock.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/InstanceMutex.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "platform/system/Clock.h"
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/system/InstanceMutex.h"
 
 namespace {
 

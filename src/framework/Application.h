@@ -7,9 +7,9 @@
 
 #include "framework/AppParams.h"
 #include "framework/ApplicationBase.h"
-#include "platform/Device.h"
-#include "platform/Direct3D.h"
-#include "platform/Window.h"
+#include "platform/video/Device.h"
+#include "platform/video/Direct3D.h"
+#include "platform/video/Window.h"
 
 class Application : public ApplicationBase {
  public:

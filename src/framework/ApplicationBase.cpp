@@ -1,7 +1,7 @@
 #include "framework/ApplicationBase.h"
 
-#include "graphics/RenderCommandPlayer.h"
-#include "platform/DebugOutput.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "platform/system/DebugOutput.h"
 
 ApplicationBase::ApplicationBase() = default;
 

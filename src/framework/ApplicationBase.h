@@ -8,10 +8,10 @@
 #include "core/PackedColor.h"
 #include "core/Result.h"
 #include "framework/AppCallback.h"
-#include "graphics/RenderCommandList.h"
-#include "graphics/RenderCommandWriter.h"
-#include "platform/Device.h"
-#include "platform/Direct3D.h"
+#include "graphics/render/RenderCommandList.h"
+#include "graphics/render/RenderCommandWriter.h"
+#include "platform/video/Device.h"
+#include "platform/video/Direct3D.h"
 
 struct AppParams;
 

@@ -3,7 +3,7 @@
 #include "battle/BattleSystem.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"

@@ -4,7 +4,7 @@
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "framework/GameApp.h"
-#include "graphics/RenderCommandList.h"
+#include "graphics/render/RenderCommandList.h"
 
 void GameLayer::Update() {
   Application& app = Application::Instance();

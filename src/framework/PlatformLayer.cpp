@@ -3,7 +3,7 @@
 #include "arcade/jvs/JvsManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
-#include "graphics/BuiltinShaderPairs.h"
+#include "graphics/shader/BuiltinShaderPairs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "input/DirectInputManager.h"
 
-#include "platform/Keyboard.h"
+#include "platform/input/Keyboard.h"
 
 DirectInputManager& DirectInputManager::Instance() {
   static DirectInputManager manager;

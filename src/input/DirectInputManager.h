@@ -1,7 +1,7 @@
 #pragma once
 // Owns the input system the keyboards are created from, and the window they belong to.
 #include "core/Result.h"
-#include "platform/Window.h"
+#include "platform/video/Window.h"
 
 class DirectInputManager {
  public:

@@ -5,7 +5,7 @@
 // keeps its last states and reads as absent until it can again.
 #include "input/InputDevice.h"
 #include "input/KeyCodes.h"
-#include "platform/Keyboard.h"
+#include "platform/input/Keyboard.h"
 
 class KeyboardDevice final : public InputDevice {
  public:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/HostFile.h"
+#include "platform/system/HostFile.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "io/File.h"
 #include "io/StagingBuffer.h"
 #include "io/Zlib.h"
-#include "platform/HostFile.h"
+#include "platform/system/HostFile.h"
 
 // The decompression state a compressed File owns.
 struct FileInflate {

@@ -10,9 +10,9 @@
 #include "core/Result.h"
 #include "io/FileRequest.h"
 #include "io/SharedFile.h"
-#include "platform/CriticalSection.h"
-#include "platform/Event.h"
-#include "platform/Thread.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Event.h"
+#include "platform/system/Thread.h"
 
 struct FileSystemCounts {
   int32_t files;

@@ -3,7 +3,7 @@
 // reads its input. Its lock serialises those steps across threads, one step at a time.
 #include <cstdint>
 
-#include "platform/CriticalSection.h"
+#include "platform/system/CriticalSection.h"
 
 constexpr uint32_t kStagingSize = 0x80000;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "graphics/RenderCommandWriter.h"
-#include "platform/RenderStates.h"
+#include "graphics/render/RenderCommandWriter.h"
+#include "platform/video/RenderStates.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/KitError.h"
+#include "platform/audio/KitError.h"
 #include "sound/BigEndian.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "sound/AisacPattern.h"
 
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
 #include "sound/CueSheetTables.h"
 #include "sound/UtfTable.h"
 

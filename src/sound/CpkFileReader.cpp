@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
-#include "platform/Thread.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
+#include "platform/system/Thread.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"
 

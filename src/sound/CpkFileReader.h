@@ -5,7 +5,7 @@
 // extracted size and decompressed there on the manager's decompression job before it is read.
 #include <cstdint>
 
-#include "platform/CriFs.h"
+#include "platform/audio/CriFs.h"
 
 namespace platform {
 class CriHeap;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/CriFs.h"
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriFs.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
 #include "sound/UtfTable.h"
 
 using platform::CriFsReader;

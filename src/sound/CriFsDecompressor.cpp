@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
 #include "sound/CriLosslessDecompLayla.h"
 
 using platform::ScopedLock;

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/CriticalSection.h"
-#include "platform/Event.h"
-#include "platform/Thread.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Event.h"
+#include "platform/system/Thread.h"
 
 namespace platform {
 class CriHeap;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/CriHeap.h"
+#include "platform/audio/CriHeap.h"
 #include "sound/BigEndian.h"
 #include "sound/LaylaDecode.h"
 

@@ -8,11 +8,11 @@
 // output objects; Create makes an output object.
 #include <cstdint>
 
-#include "platform/CriticalSection.h"
-#include "platform/DirectSound.h"
-#include "platform/Event.h"
-#include "platform/PeriodicTimer.h"
-#include "platform/Thread.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/audio/DirectSound.h"
+#include "platform/system/Event.h"
+#include "platform/system/PeriodicTimer.h"
+#include "platform/system/Thread.h"
 
 class CriSmpSoundOutput {
  public:

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
 #include "sound/BigEndian.h"
 
 using platform::KitError;

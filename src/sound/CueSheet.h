@@ -8,7 +8,7 @@
 // manager or argument, -3 no memory; failures also send a kit message.
 #include <cstdint>
 
-#include "platform/CriFs.h"
+#include "platform/audio/CriFs.h"
 #include "sound/AisacPattern.h"
 #include "sound/CueSheetTables.h"
 

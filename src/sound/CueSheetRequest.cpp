@@ -4,8 +4,8 @@
 
 #include "core/AsciiText.h"
 #include "io/FileStream.h"
-#include "platform/CriFsManagerCpk.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriFsManagerCpk.h"
+#include "platform/audio/KitError.h"
 #include "sound/SoundManager.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <new>
 
 #include "core/GlobalNew.h"
-#include "platform/AudioKit.h"
-#include "platform/CriAuObject.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/CriFs.h"
-#include "platform/CriFsManagerCpk.h"
-#include "platform/CriHeap.h"
-#include "platform/CriSrBasic.h"
-#include "platform/DebugOutput.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/CriAuObject.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/CriFs.h"
+#include "platform/audio/CriFsManagerCpk.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/CriSrBasic.h"
+#include "platform/system/DebugOutput.h"
 #include "sound/CriSmpSoundOutput.h"
 #include "sound/CueSheet.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/Result.h"
-#include "platform/KitError.h"
+#include "platform/audio/KitError.h"
 
 class CueSheet;
 class CriSmpSoundOutput;

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/CriAuObject.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/DebugOutput.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriAuObject.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/audio/KitError.h"
 #include "sound/CueSheet.h"
 #include "sound/CueSheetRequest.h"
 #include "sound/SoundManager.h"

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "BattleTestWorld.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "BattleTestWorld.h"
 #include "battle/InputReplay.h"
 #include "battle/ResourceModuleRegistry.h"
-#include "graphics/IndexBufferManager.h"
-#include "graphics/TextureCreateQueue.h"
-#include "graphics/VertexBufferManager.h"
+#include "graphics/resource/IndexBufferManager.h"
+#include "graphics/resource/TextureCreateQueue.h"
+#include "graphics/resource/VertexBufferManager.h"
 
 namespace {
 

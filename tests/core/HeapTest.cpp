@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Heap.h"
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

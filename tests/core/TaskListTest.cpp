@@ -6,7 +6,7 @@
 
 #include "core/TaskHandle.h"
 #include "core/TaskManager.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "graphics/Renderer.h"
-#include "graphics/ShaderSetup.h"
-#include "graphics/ShaderLibrary.h"
-#include "graphics/ShaderTable.h"
-#include "platform/MessageBox.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "graphics/shader/ShaderLibrary.h"
+#include "graphics/shader/ShaderTable.h"
+#include "platform/system/MessageBox.h"
+#include "platform/video/RecordingDevice.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/SampleTree.h"
 #include "tools/datagen/ShaderContent.h"

@@ -11,11 +11,11 @@
 #include "framework/AppCallback.h"
 #include "framework/AppParams.h"
 #include "framework/Application.h"
-#include "platform/Clock.h"
-#include "platform/InstanceMutex.h"
-#include "platform/LaunchSettings.h"
-#include "platform/RecordingDirect3D.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/system/InstanceMutex.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/video/RecordingDirect3D.h"
+#include "platform/video/Window.h"
 #include "support/ScratchDirectory.h"
 
 // Every test uses this class name; the fixture gives window and mutex back at the end.

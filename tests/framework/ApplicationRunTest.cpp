@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "framework/ApplicationFixture.h"
-#include "graphics/RenderCommandPlayer.h"
-#include "platform/DebugOutput.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "platform/system/DebugOutput.h"
 
 namespace {
 

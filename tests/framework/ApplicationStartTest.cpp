@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include "framework/ApplicationFixture.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/SdlVideo.h"
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/video/SdlVideo.h"
 
 using platform::RecordingDevice;
 

@@ -23,8 +23,8 @@
 #include "framework/GameMain.h"
 #include "framework/PlatformLayer.h"
 #include "framework/ServiceLayer.h"
-#include "platform/LaunchSettings.h"
-#include "platform/RecordingDirect3D.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/video/RecordingDirect3D.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace chain {

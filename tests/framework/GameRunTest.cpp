@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ExecutableDirectory.h"
+#include "platform/system/ExecutableDirectory.h"
 #include "support/ScratchDirectory.h"
 
 namespace {

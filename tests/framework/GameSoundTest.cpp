@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "framework/GameChain.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/ExecutableDirectory.h"
-#include "platform/HostPath.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/system/HostPath.h"
 #include "scene/GameContext.h"
 #include "sound/CueSheet.h"
 #include "sound/CueSheetRequest.h"

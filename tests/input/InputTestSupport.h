@@ -6,7 +6,7 @@
 #include "input/KeyboardDevice.h"
 #include "input/PadDevice.h"
 #include "input/PadSource.h"
-#include "platform/Keyboard.h"
+#include "platform/input/Keyboard.h"
 
 // A pad source whose words the test sets.
 class FakePadSource final : public PadSource {

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "platform/HostPath.h"
+#include "platform/system/HostPath.h"
 #include "tools/datagen/DataTree.h"
 
 class TempDataRoot {

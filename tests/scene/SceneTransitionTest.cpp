@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/CommandListFixture.h"
-#include "graphics/RenderCommandPlayer.h"
-#include "platform/RecordingDevice.h"
-#include "platform/RenderStates.h"
+#include "graphics/render/CommandListFixture.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "platform/video/RecordingDevice.h"
+#include "platform/video/RenderStates.h"
 #include "scene/SceneDraw.h"
 #include "scene/SceneInterlude.h"
 #include "scene/SceneSound.h"

@@ -6,8 +6,8 @@
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsManager.h"
 #include "arcade/jvs/JvsSwitchCoinDevice.h"
-#include "platform/Gamepad.h"
-#include "platform/Keyboard.h"
+#include "platform/input/Gamepad.h"
+#include "platform/input/Keyboard.h"
 #include "tools/sim/SimCabinet.h"
 #include "tools/sim/SimJvsPanel.h"
 

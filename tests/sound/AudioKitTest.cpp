@@ -3,13 +3,13 @@
 #include <cmath>
 #include <string>
 
-#include "platform/AudioKit.h"
-#include "platform/CriAuObject.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/CriFsManagerCpk.h"
-#include "platform/CriFsMemory.h"
-#include "platform/CriSrBasic.h"
-#include "platform/Thread.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/CriAuObject.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/CriFsManagerCpk.h"
+#include "platform/audio/CriFsMemory.h"
+#include "platform/audio/CriSrBasic.h"
+#include "platform/system/Thread.h"
 #include "sound/AdxDecoder.h"
 #include "sound/CueSheet.h"
 #include "sound/KitTestSupport.h"

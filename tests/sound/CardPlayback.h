@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/AudioKit.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/FakeDirectSound.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/FakeDirectSound.h"
 #include "sound/AdxDecoder.h"
 #include "sound/AdxHeader.h"
 #include "sound/CriSmpSoundOutput.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/CriFsMemory.h"
-#include "platform/Thread.h"
+#include "platform/audio/CriFsMemory.h"
+#include "platform/system/Thread.h"
 #include "sound/CpkFileReader.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"

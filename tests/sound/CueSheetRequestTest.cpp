@@ -9,9 +9,9 @@
 
 #include "SoundLayerFixture.h"
 #include "io/FileSystem.h"
-#include "platform/AudioKit.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/CriFsManagerCpk.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/CriFsManagerCpk.h"
 #include "sound/CueSheet.h"
 #include "sound/SoundManager.h"
 #include "tools/datagen/SoundContent.h"

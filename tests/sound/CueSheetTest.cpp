@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/CriFsMemory.h"
+#include "platform/audio/CriFsMemory.h"
 #include "sound/CueSheet.h"
 #include "sound/KitTestSupport.h"
 #include "tools/datagen/CueSheetWriter.h"

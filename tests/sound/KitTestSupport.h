@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CriHeap.h"
-#include "platform/KitError.h"
+#include "platform/audio/CriHeap.h"
+#include "platform/audio/KitError.h"
 
 // Captures every kit message (formatted) while it lives.
 class KitMessages {

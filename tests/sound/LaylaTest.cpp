@@ -3,7 +3,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 #include "sound/CriFsDecompressor.h"
 #include "sound/CriLosslessDecompLayla.h"
 #include "sound/KitTestSupport.h"

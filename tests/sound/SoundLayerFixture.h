@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "io/TempDataRoot.h"
-#include "platform/DebugOutput.h"
-#include "platform/FakeDirectSound.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/audio/FakeDirectSound.h"
 #include "sound/CriSmpSoundOutput.h"
 #include "sound/SoundManager.h"
 #include "tools/datagen/SoundContent.h"

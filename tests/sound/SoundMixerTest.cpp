@@ -12,8 +12,8 @@
 
 #include "CardPlayback.h"
 #include "SoundLayerFixture.h"
-#include "platform/CriAuPlayer.h"
-#include "platform/CriSrBasic.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/CriSrBasic.h"
 #include "sound/CueSheet.h"
 #include "sound/CueSheetRequest.h"
 #include "sound/SoundManager.h"

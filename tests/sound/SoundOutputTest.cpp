@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "platform/FakeDirectSound.h"
+#include "platform/audio/FakeDirectSound.h"
 #include "sound/CriSmpSoundOutput.h"
 
 using platform::FakeDirectSound;

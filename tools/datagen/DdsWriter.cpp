@@ -1,7 +1,7 @@
 #include "tools/datagen/DdsWriter.h"
 
-#include "platform/DdsImage.h"
-#include "platform/DxtBlocks.h"
+#include "platform/image/DdsImage.h"
+#include "platform/image/DxtBlocks.h"
 
 namespace datagen {
 

@@ -1,6 +1,6 @@
 #include "tools/datagen/ShaderContent.h"
 
-#include "graphics/BuiltinShaders.h"
+#include "graphics/shader/BuiltinShaders.h"
 
 namespace datagen {
 

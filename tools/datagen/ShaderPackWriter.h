@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ShaderBlob.h"
+#include "platform/video/ShaderBlob.h"
 #include "tools/datagen/ByteWriter.h"
 
 namespace datagen {

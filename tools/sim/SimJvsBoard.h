@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "arcade/jvs/JvsFrame.h"
-#include "platform/CriticalSection.h"
-#include "platform/SerialPort.h"
-#include "platform/Thread.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/SerialPort.h"
+#include "platform/system/Thread.h"
 #include "tools/sim/SimJvsNode.h"
 
 class SimJvsBoard {

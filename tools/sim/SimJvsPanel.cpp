@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/Gamepad.h"
+#include "platform/input/Gamepad.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // switches and coins of a simulated board. Update once per frame on the main thread.
 #include <cstdint>
 
-#include "platform/Keyboard.h"
+#include "platform/input/Keyboard.h"
 
 class SimJvsBoard;
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "arcade/jvs/JvsFrame.h"
-#include "platform/CriticalSection.h"
-#include "platform/Event.h"
-#include "platform/SerialPort.h"
-#include "platform/Thread.h"
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Event.h"
+#include "platform/system/SerialPort.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

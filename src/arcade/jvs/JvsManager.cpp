@@ -6,7 +6,7 @@
 #include "arcade/jvs/JvsConfigDevice.h"
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsSwitchCoinDevice.h"
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

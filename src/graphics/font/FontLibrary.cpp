@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/Heap.h"
-#include "graphics/Renderer.h"
+#include "graphics/render/Renderer.h"
 #include "graphics/font/TextTexture.h"
-#include "platform/HostPath.h"
+#include "platform/system/HostPath.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "graphics/Renderer.h"
-#include "graphics/Texture.h"
-#include "graphics/TextureList.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureList.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/Result.h"
-#include "platform/Device.h"
+#include "platform/video/Device.h"
 
 class Renderer;
 class TextureList;

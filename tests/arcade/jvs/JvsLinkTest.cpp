@@ -7,7 +7,7 @@
 
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsTestSupport.h"
-#include "platform/Thread.h"
+#include "platform/system/Thread.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/Heap.h"
-#include "graphics/Renderer.h"
-#include "graphics/Texture.h"
-#include "graphics/TextureList.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureList.h"
 #include "graphics/font/FontLibrary.h"
 #include "graphics/font/TextTexture.h"
-#include "platform/RecordingDevice.h"
+#include "platform/video/RecordingDevice.h"
 
 namespace {
 

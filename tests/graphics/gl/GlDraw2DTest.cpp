@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "graphics/BuiltinShaderPairs.h"
-#include "graphics/Draw2D.h"
-#include "graphics/IndexBufferManager.h"
-#include "graphics/VertexBufferManager.h"
+#include "graphics/shader/BuiltinShaderPairs.h"
+#include "graphics/2d/Draw2D.h"
+#include "graphics/resource/IndexBufferManager.h"
+#include "graphics/resource/VertexBufferManager.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 
 namespace {

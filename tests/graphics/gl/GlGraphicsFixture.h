@@ -4,15 +4,15 @@
 // Play() to run the recorded list on the device. Pixels are read back from the back buffer.
 #include <gtest/gtest.h>
 
-#include "graphics/BuiltinShaders.h"
-#include "graphics/RenderCommandPlayer.h"
-#include "graphics/RenderCore.h"
-#include "graphics/Renderer.h"
-#include "graphics/ShaderLibrary.h"
-#include "graphics/ShaderTable.h"
-#include "graphics/VertexDeclarationTable.h"
-#include "platform/DebugOutput.h"
-#include "tests/platform/GlDeviceFixture.h"
+#include "graphics/shader/BuiltinShaders.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "graphics/render/RenderCore.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/ShaderLibrary.h"
+#include "graphics/shader/ShaderTable.h"
+#include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/system/DebugOutput.h"
+#include "tests/platform/video/GlDeviceFixture.h"
 
 class GlGraphicsTest : public GlDeviceTest {
  protected:

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "graphics/Draw2D.h"
-#include "graphics/ShaderSetup.h"
-#include "platform/MessageBox.h"
+#include "graphics/2d/Draw2D.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "platform/system/MessageBox.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/ShaderContent.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "graphics/Draw2D.h"
+#include "graphics/2d/Draw2D.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/Draw2D.h"
-#include "graphics/Texture.h"
-#include "graphics/TextureList.h"
+#include "graphics/2d/Draw2D.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureList.h"
 #include "graphics/font/FontLibrary.h"
 #include "graphics/font/TextTexture.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"

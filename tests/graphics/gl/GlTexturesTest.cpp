@@ -2,10 +2,10 @@
 // the texture manager and a render-target texture from the pool, drawn by the 2D primitives.
 #include <gtest/gtest.h>
 
-#include "graphics/Draw2D.h"
-#include "graphics/RenderTargetPool.h"
-#include "graphics/Texture.h"
-#include "graphics/TextureManager.h"
+#include "graphics/2d/Draw2D.h"
+#include "graphics/resource/RenderTargetPool.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureManager.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tools/datagen/DdsWriter.h"
 

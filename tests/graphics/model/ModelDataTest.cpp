@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "graphics/MaterialLookup.h"
-#include "graphics/ModelData.h"
-#include "graphics/ModelInstance.h"
+#include "graphics/material/MaterialLookup.h"
+#include "graphics/model/ModelData.h"
+#include "graphics/model/ModelInstance.h"
 
 namespace {
 

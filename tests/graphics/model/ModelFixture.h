@@ -10,12 +10,12 @@
 
 #include "core/Mat44.h"
 #include "core/Quat.h"
-#include "graphics/IndexBufferManager.h"
-#include "graphics/ModelDataCache.h"
-#include "graphics/Renderer.h"
-#include "graphics/VertexBufferManager.h"
-#include "graphics/VertexDeclarationTable.h"
-#include "platform/RecordingDevice.h"
+#include "graphics/resource/IndexBufferManager.h"
+#include "graphics/model/ModelDataCache.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/VertexBufferManager.h"
+#include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/video/RecordingDevice.h"
 #include "tools/datagen/EmoWriter.h"
 
 class ModelTest : public testing::Test {

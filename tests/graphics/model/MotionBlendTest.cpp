@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "graphics/ModelData.h"
-#include "graphics/ModelInstance.h"
-#include "graphics/Motion.h"
-#include "graphics/NodeChannel.h"
-#include "graphics/NodePose.h"
+#include "graphics/model/ModelData.h"
+#include "graphics/model/ModelInstance.h"
+#include "graphics/model/Motion.h"
+#include "graphics/model/NodeChannel.h"
+#include "graphics/model/NodePose.h"
 #include "tools/datagen/EmaWriter.h"
 
 namespace {

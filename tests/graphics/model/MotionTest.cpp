@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "graphics/Motion.h"
-#include "graphics/NodeChannel.h"
+#include "graphics/model/Motion.h"
+#include "graphics/model/NodeChannel.h"
 #include "tools/datagen/EmaWriter.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "ModelFixture.h"
-#include "graphics/ModelData.h"
-#include "graphics/ModelInstance.h"
+#include "graphics/model/ModelData.h"
+#include "graphics/model/ModelInstance.h"
 
 namespace {
 

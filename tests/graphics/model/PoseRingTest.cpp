@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
-#include "graphics/ModelData.h"
-#include "graphics/ModelInstance.h"
+#include "graphics/model/ModelData.h"
+#include "graphics/model/ModelInstance.h"
 
 namespace {
 

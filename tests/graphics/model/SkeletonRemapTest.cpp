@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Skeleton.h"
-#include "graphics/SkeletonRemap.h"
+#include "graphics/model/Skeleton.h"
+#include "graphics/model/SkeletonRemap.h"
 #include "tools/datagen/SkeletonWriter.h"
 
 namespace {

@@ -1,6 +1,0 @@
-#include "graphics/Renderer.h"
-
-Renderer& Renderer::Instance() {
-  static Renderer renderer;
-  return renderer;
-}

@@ -1,0 +1,6 @@
+#include "graphics/render/Renderer.h"
+
+Renderer& Renderer::Instance() {
+  static Renderer renderer;
+  return renderer;
+}

@@ -1,0 +1,54 @@
+#include "platform/system/FdWait.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+bool WaitReadable(int fd, uint32_t timeoutMs) {
+  pollfd entry{fd, POLLIN, 0};
+  for (;;) {
+    int ready = poll(&entry, 1, static_cast<int>(timeoutMs));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0;
+  }
+}
+
+int ReadAvailable(int fd, uint8_t* buffer, int capacity) {
+  if (capacity <= 0) return 0;
+  for (;;) {
+    ssize_t got = read(fd, buffer, static_cast<size_t>(capacity));
+    if (got > 0) return static_cast<int>(got);
+    if (got == 0) return -1;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+bool WriteAll(int fd, const uint8_t* data, int length, bool isSocket) {
+  int done = 0;
+  int fullWaits = 0;
+  while (done < length) {
+    size_t rest = static_cast<size_t>(length - done);
+    ssize_t put = isSocket ? send(fd, data + done, rest, MSG_NOSIGNAL) : write(fd, data + done, rest);
+    if (put > 0) {
+      done += static_cast<int>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (++fullWaits > 50) return false;
+      pollfd entry{fd, POLLOUT, 0};
+      poll(&entry, 1, 100);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

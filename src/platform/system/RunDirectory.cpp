@@ -1,0 +1,61 @@
+#include "platform/system/RunDirectory.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/system/LaunchSettings.h"
+
+namespace platform {
+namespace {
+
+// The directory must be ours and not a link planted by someone else in a shared /tmp.
+bool IsPrivateDirectory(const std::string& path) {
+  struct stat info{};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  return S_ISDIR(info.st_mode) && info.st_uid == getuid();
+}
+
+bool MakePrivateDirectory(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return IsPrivateDirectory(path);
+}
+
+std::string DefaultRunDirectory() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/vorlax4";
+  return "/tmp/vorlax4-" + std::to_string(getuid());
+}
+
+}  // namespace
+
+std::string RunDirectory() {
+  std::string path = Settings().runDir;
+  if (path.empty()) path = DefaultRunDirectory();
+  if (!MakePrivateDirectory(path)) return {};
+  return path;
+}
+
+std::string RunFilePath(const char16_t* name, const char* suffix) {
+  if (name == nullptr || name[0] == 0) return {};
+  std::string directory = RunDirectory();
+  if (directory.empty()) return {};
+  std::string file;
+  for (const char16_t* c = name; *c != 0; ++c) {
+    const bool plain = (*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z') ||
+                       (*c >= u'0' && *c <= u'9') || *c == u'-';
+    if (plain) {
+      file += static_cast<char>(*c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "_%04X", static_cast<unsigned>(*c));
+      file += escaped;
+    }
+  }
+  return directory + "/" + file + suffix;
+}
+
+}  // namespace platform

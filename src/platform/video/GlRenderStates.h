@@ -1,0 +1,50 @@
+#pragma once
+// The Direct3D 9 render states of the OpenGL device: their values, and the GL state each maps to.
+// Setting a state applies its GL group at once (blend, depth, stencil, cull, colour write, fill,
+// depth bias, clip distances). Alpha test and the clip planes themselves have no GL state in the
+// core profile: the device hands them to GlFixedStages for the shaders.
+#include <cstdint>
+
+#include "platform/video/RenderStates.h"
+
+namespace platform {
+
+// Further render states and values of Direct3D 9 that the device interprets.
+constexpr uint32_t kRsFillMode = 8;
+constexpr uint32_t kRsScissorTestEnable = 174;
+constexpr uint32_t kRsBlendFactor = 193;
+constexpr uint32_t kColorWriteAll = 0xF;  // red 1, green 2, blue 4, alpha 8
+
+class GlRenderStates {
+ public:
+  static constexpr uint32_t kCount = 256;
+
+  GlRenderStates();
+  // Back to the Direct3D defaults; zEnable is the default of render state 7 (on when the
+  // device has an automatic depth-stencil surface).
+  void Reset(bool zEnable);
+  // Pushes every group to GL (after the context is made or reset).
+  void ApplyAll() const;
+  // Stores the value and applies its GL group; false when the state number is out of range.
+  bool Set(uint32_t state, uint32_t value);
+  uint32_t Get(uint32_t state) const { return state < kCount ? values_[state] : 0; }
+
+  // Clear ignores the write masks: these open them and put them back.
+  static void OpenWriteMasks();
+  void RestoreWriteMasks() const;
+
+ private:
+  void ApplyGroupOf(uint32_t state) const;
+  void ApplyDepth() const;
+  void ApplyBlend() const;
+  void ApplyStencil() const;
+  void ApplyCull() const;
+  void ApplyColorWrite() const;
+  void ApplyFill() const;
+  void ApplyDepthBias() const;
+  void ApplyClipPlanes() const;
+
+  uint32_t values_[kCount];
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "platform/video/SdlVideo.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/system/LaunchSettings.h"
+
+namespace platform {
+
+namespace {
+
+// Pins a loaded GL driver ("<path>/dri/<name>_dri.so").
+int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+  const char* path = info->dlpi_name;
+  if (path != nullptr && std::strstr(path, "/dri/") != nullptr &&
+      std::strstr(path, "_dri.so") != nullptr) {
+    dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void KeepGlLibrariesLoaded() {
+  for (const char* name : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0"}) {
+    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  dl_iterate_phdr(KeepDriverLoaded, nullptr);
+}
+
+bool StartVideo() {
+  if (Settings().headless) {
+    // Override priority: a display named in the environment must not win over --headless.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "video: SDL video start failed: %s\n", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+void StopVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+void SetGlAttributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height) {
+  SetGlAttributes();
+  SDL_Window* window = SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                                        std::max(height, 1), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window == nullptr) {
+    std::fprintf(stderr, "video: window creation failed: %s\n", SDL_GetError());
+    return 0;
+  }
+  KeepGlLibrariesLoaded();
+  return WindowHandleOf(window);
+}
+
+void DestroyGameWindow(uintptr_t window) {
+  if (window != 0) SDL_DestroyWindow(SdlWindowOf(window));
+}
+
+}  // namespace platform

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/system/LaunchSettings.h"
+#include "support/ScratchDirectory.h"
+
+using platform::LaunchSettings;
+
+namespace {
+
+Result Apply(const std::string& text, LaunchSettings* settings, int32_t* badLine = nullptr) {
+  return platform::ApplySettingsText(text.data(), text.size(), settings, badLine);
+}
+
+}  // namespace
+
+TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
+  LaunchSettings settings;
+  const std::string text =
+      "# launcher settings\n"
+      "\n"
+      "headless = yes\r\n"
+      "frames=120\n"
+      "  snapshot_dir =  /tmp/shots dir  \n"
+      "snapshot_every = 30\n"
+      "jvs_device = /dev/ttyS1\n"
+      "run_dir = /tmp/run";  // no newline at the end
+  EXPECT_EQ(Apply(text, &settings), kOk);
+  EXPECT_TRUE(settings.headless);
+  EXPECT_FALSE(settings.pacing);
+  EXPECT_EQ(settings.frames, 120);
+  EXPECT_EQ(settings.snapshotDir, "/tmp/shots dir");
+  EXPECT_EQ(settings.snapshotEvery, 30);
+  EXPECT_EQ(settings.jvsDevice, "/dev/ttyS1");
+  EXPECT_EQ(settings.runDir, "/tmp/run");
+}
+
+TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {
+  struct Case {
+    const char* line;
+  };
+  const Case cases[] = {
+      {"colour = red"},          {"frames = ten"},   {"frames = 12x"},
+      {"snapshot_every = 0"},    {"headless = maybe"}, {"no equals sign"},
+      {"frames = 99999999999999999999999"},          {"= 5"},
+  };
+  for (const Case& c : cases) {
+    LaunchSettings settings;
+    int32_t badLine = 0;
+    const std::string text = std::string("frames = 7\n") + c.line + "\nsnapshot_every = 5\n";
+    EXPECT_EQ(Apply(text, &settings, &badLine), kErrBadData) << c.line;
+    EXPECT_EQ(badLine, 2) << c.line;
+    EXPECT_EQ(settings.snapshotEvery, 5) << c.line;  // later good lines still apply
+  }
+}
+
+TEST(LaunchOptions, EmbeddedNulIsRejected) {
+  LaunchSettings settings;
+  const std::string text("frames = 1\0 2\n", 14);
+  int32_t badLine = 0;
+  EXPECT_EQ(Apply(text, &settings, &badLine), kErrBadData);
+  EXPECT_EQ(badLine, 1);
+  EXPECT_EQ(settings.frames, -1);
+}
+
+TEST(LaunchOptions, MissingFileIsAnOpenFailure) {
+  LaunchSettings settings;
+  EXPECT_EQ(platform::ReadSettingsFile("/nonexistent/vorlax4.cfg", &settings, nullptr),
+            kErrOpenFailure);
+}
+
+TEST(LaunchOptions, SettingsFileIsReadFromDisk) {
+  ScratchDirectory directory;
+  const std::string path = directory.File(platform::kSettingsFileName);
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("frames = 3\nsnapshot_every = 2\n", file);
+  std::fclose(file);
+  LaunchSettings settings;
+  EXPECT_EQ(platform::ReadSettingsFile(path, &settings, nullptr), kOk);
+  EXPECT_EQ(settings.frames, 3);
+  EXPECT_EQ(settings.snapshotEvery, 2);
+}
+
+TEST(LaunchOptions, CommandLineOptionsSetTheSettings) {
+  const char* argv[] = {"vorlax4",          "--headless",     "--frames",  "10",
+                        "--snapshot-dir",   "/tmp/out",       "--snapshot-every", "5",
+                        "--jvs-device",     "/dev/ttyUSB0",   "--run-dir", "/tmp/r"};
+  LaunchSettings settings;
+  std::string error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(12, argv, &settings, &error), kOk) << error;
+  EXPECT_TRUE(settings.headless);
+  EXPECT_FALSE(settings.pacing);
+  EXPECT_EQ(settings.frames, 10);
+  EXPECT_EQ(settings.snapshotDir, "/tmp/out");
+  EXPECT_EQ(settings.snapshotEvery, 5);
+  EXPECT_EQ(settings.jvsDevice, "/dev/ttyUSB0");
+  EXPECT_EQ(settings.runDir, "/tmp/r");
+}
+
+TEST(LaunchOptions, BadOptionsAreRefusedWithAMessage) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"vorlax4", "--fullscreen"}, "unknown option --fullscreen"},
+      {{"vorlax4", "--frames"}, "--frames needs a value"},
+      {{"vorlax4", "--snapshot-every", "0"}, "bad value for --snapshot-every: 0"},
+      {{"vorlax4", "--frames", "many"}, "bad value for --frames: many"},
+  };
+  for (const Case& c : cases) {
+    LaunchSettings settings;
+    std::string error;
+    EXPECT_EQ(platform::ApplyLaunchOptions(static_cast<int>(c.argv.size()), c.argv.data(),
+                                           &settings, &error),
+              kErrInvalid);
+    EXPECT_EQ(error, c.message);
+  }
+}

@@ -1,0 +1,136 @@
+// Shaders from our blobs on the GL device: the register files of both stages (floats and
+// booleans, up to their last register) reach the shaders, changed registers reach the next
+// draw, and the vertex element types arrive as Direct3D gives them to a shader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/video/ShaderCompiler.h"
+#include "tests/platform/video/GlDeviceFixture.h"
+
+using namespace platform;
+
+namespace {
+
+ObjectId MakeShader(Device* device, ShaderStage stage, const std::string& glsl) {
+  const std::vector<uint8_t> blob = BuildShaderBlob(stage, 3, glsl);
+  ObjectId shader = 0;
+  const HResult result =
+      stage == ShaderStage::kVertex
+          ? device->CreateVertexShader(blob.data(), static_cast<uint32_t>(blob.size()), &shader)
+          : device->CreatePixelShader(blob.data(), static_cast<uint32_t>(blob.size()), &shader);
+  EXPECT_EQ(result, kD3dOk) << glsl;
+  return shader;
+}
+
+// Clip-space positions straight through; the colour comes from the vertex registers.
+constexpr char kRegisterVertex[] = R"(
+layout(location = VX_POSITION) in vec4 inPosition;
+out vec4 vColor0;
+void main() {
+  gl_Position = inPosition;
+  vColor0 = b[15] ? c[255] : c[0];
+}
+)";
+
+// Adds the pixel registers' last float, or their first, by the last boolean.
+constexpr char kRegisterPixel[] = R"(
+in vec4 vColor0;
+void main() { oC0 = vColor0 + (b[15] ? c[223] : c[1]); }
+)";
+
+struct ClipVertex {
+  float x, y, z;
+};
+
+}  // namespace
+
+class GlShaderPathTest : public GlDeviceTest {
+ protected:
+  void SetUp() override {
+    GlDeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    vs_ = MakeShader(device_, ShaderStage::kVertex, kRegisterVertex);
+    ps_ = MakeShader(device_, ShaderStage::kPixel, kRegisterPixel);
+    const VertexElement elements[] = {{0, 0, kDeclTypeFloat3, 0, kDeclUsagePosition, 0},
+                                      kVertexElementEnd};
+    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration_), kD3dOk);
+    device_->SetVertexShader(vs_);
+    device_->SetPixelShader(ps_);
+    device_->SetVertexDeclaration(declaration_);
+    device_->SetRenderState(kRsZEnable, 0);
+  }
+  void TearDown() override {
+    if (device_ != nullptr) {
+      device_->SetVertexShader(0);
+      device_->SetPixelShader(0);
+      device_->SetVertexDeclaration(0);
+      for (ObjectId id : {vs_, ps_, declaration_}) device_->ReleaseObject(id);
+    }
+    GlDeviceTest::TearDown();
+  }
+  uint32_t DrawFullScreen() {
+    const ClipVertex quad[4] = {{-1, 1, 0}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+    EXPECT_EQ(device_->DrawPrimitiveUP(kPrimTriangleFan, 2, quad, sizeof(ClipVertex)), kD3dOk);
+    return At(ReadBackBuffer(), 320, 240);
+  }
+
+  ObjectId vs_ = 0;
+  ObjectId ps_ = 0;
+  ObjectId declaration_ = 0;
+};
+
+TEST_F(GlShaderPathTest, BothRegisterFilesReachTheirShadersAndChangesReachTheNextDraw) {
+  const float red[4] = {1, 0, 0, 1};
+  const float blue[4] = {0, 0, 1, 0};
+  const float green[4] = {0, 1, 0, 1};
+  const float half[4] = {0, 0, 0.5f, 0};
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, red, 1), kD3dOk);
+  ASSERT_EQ(device_->SetPixelShaderConstantF(1, blue, 1), kD3dOk);
+  ASSERT_EQ(device_->SetVertexShaderConstantF(255, green, 1), kD3dOk);
+  ASSERT_EQ(device_->SetPixelShaderConstantF(223, half, 1), kD3dOk);
+  ClearTo(0xFF000000u);
+  EXPECT_EQ(DrawFullScreen(), 0xFFFF00FFu);  // c0 red + c1 blue
+
+  const int32_t on[1] = {1};
+  ASSERT_EQ(device_->SetVertexShaderConstantB(15, on, 1), kD3dOk);
+  ASSERT_EQ(device_->SetPixelShaderConstantB(15, on, 1), kD3dOk);
+  const uint32_t switched = DrawFullScreen();  // c255 green + c223 half blue
+  EXPECT_EQ(switched & 0xFFFFFF00u, 0xFF00FF00u);
+  EXPECT_NEAR(static_cast<int>(switched & 0xFF), 0x80, 1);
+
+  const float white[4] = {1, 1, 1, 1};
+  ASSERT_EQ(device_->SetVertexShaderConstantF(255, white, 1), kD3dOk);
+  EXPECT_EQ(DrawFullScreen(), 0xFFFFFFFFu);
+}
+
+TEST_F(GlShaderPathTest, ADrawWithoutAPixelShaderDrawsNothing) {
+  ClearTo(0xFF102030u);
+  device_->SetPixelShader(0);
+  EXPECT_EQ(DrawFullScreen(), 0xFF102030u);
+}
+
+TEST_F(GlShaderPathTest, BlobsOfTheWrongStageOrBadGlslAreRefused) {
+  const std::vector<uint8_t> vertexBlob = BuildShaderBlob(ShaderStage::kVertex, 3, kRegisterVertex);
+  ObjectId shader = 7;
+  EXPECT_EQ(device_->CreatePixelShader(vertexBlob.data(), static_cast<uint32_t>(vertexBlob.size()),
+                                       &shader),
+            kD3dErrInvalidCall);
+  EXPECT_EQ(shader, 0u);
+  const std::vector<uint8_t> bad = BuildShaderBlob(ShaderStage::kPixel, 3, "void main() { x; }");
+  EXPECT_EQ(device_->CreatePixelShader(bad.data(), static_cast<uint32_t>(bad.size()), &shader),
+            kD3dErrInvalidCall);
+
+  // The compiler stand-in checks GLSL on the device while it lives.
+  ShaderBuffer* code = nullptr;
+  ShaderBuffer* errors = nullptr;
+  const char source[] = "void main() { oC0 = vec4(missing); }";
+  EXPECT_NE(platform::CompileShader(source, sizeof source - 1, "main", "ps_3_0", &code, &errors),
+            kD3dOk);
+  ASSERT_NE(errors, nullptr);
+  EXPECT_NE(std::string(static_cast<const char*>(errors->Data())).find("missing"),
+            std::string::npos);
+  errors->Release();
+}
