@@ -122,3 +122,35 @@ TEST(EmbContainer, RejectsDataThatDoesNotFit) {
   EXPECT_EQ(cut.ItemName(1), nullptr);
   EXPECT_EQ(EmbHasMagic(good.data(), 3), 0);
 }
+
+// A container written by hand: entry data offsets count from each entry's own record (record 0
+// at 32, record 1 at 40), names from the container start; entry 2 has no data.
+TEST(EmbContainer, HandWrittenContainerWithRecordRelativeOffsets) {
+  const Bytes data = {
+      0x23, 0x45, 0x4D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0,  // "#EMB", 8 bytes not read
+      3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,              // 3 entries, 8 bytes not read
+      32, 0, 0, 0, 56, 0, 0, 0,                        // entry table at 32, names at 56
+      50, 0, 0, 0, 3, 0, 0, 0,                         // entry 0: 32 + 50 = 82, 3 bytes
+      45, 0, 0, 0, 5, 0, 0, 0,                         // entry 1: 40 + 45 = 85, 5 bytes
+      0, 0, 0, 0, 0, 0, 0, 0,                          // entry 2: no data
+      68, 0, 0, 0, 72, 0, 0, 0, 76, 0, 0, 0,           // name offsets
+      'o', 'n', 'e', 0, 'T', 'w', 'o', 0, 't', 'h', 'r', 'e', 'e', 0,
+      'a', 'b', 'c', 'h', 'e', 'l', 'l', 'o'};
+  ASSERT_EQ(data.size(), 90u);
+  const EmbContainer emb(data.data(), Size(data));
+  ASSERT_TRUE(emb.IsValid());
+  ASSERT_TRUE(emb.HasNames());
+  EXPECT_EQ(emb.Count(), 3u);
+  EXPECT_EQ(emb.ItemData(0), data.data() + 82);
+  EXPECT_EQ(ItemText(emb, 0), "abc");
+  EXPECT_EQ(emb.ItemData(1), data.data() + 85);
+  EXPECT_EQ(ItemText(emb, 1), "hello");
+  EXPECT_EQ(emb.ItemData(2), nullptr);
+  EXPECT_EQ(emb.ItemSize(2), 0u);
+  EXPECT_STREQ(emb.ItemName(0), "one");
+  EXPECT_STREQ(emb.ItemName(1), "Two");
+  EXPECT_STREQ(emb.ItemName(2), "three");
+  EXPECT_EQ(emb.FindItem("two"), 1);
+  EXPECT_EQ(emb.FindItem("THREE"), 2);
+  EXPECT_EQ(EmbFindItem(data.data(), Size(data), "One"), 0);
+}

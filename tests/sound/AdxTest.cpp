@@ -311,3 +311,67 @@ TEST(Ahx, HeaderValidation) {
   EXPECT_TRUE(decoder.IsFinished());
   EXPECT_EQ(decoder.Decode(0, out, 200), 0u);
 }
+
+// A version-4 mono header and one block written byte by byte, decoded with the history the header
+// carries. The expected samples follow the prediction filter by hand: scale 4096 / 32768,
+// k1 = 7400 / 4096 and k2 = -3342 / 4096 (500 Hz at 48000 Hz), history 16384 and -16384 read as
+// +-16384 x 32769 x 2^-30.
+TEST(Adx, HandWrittenStreamWithHistoryDecodesToTheFiltersSamples) {
+  const Bytes adx = {
+      0x80, 0x00, 0x00, 0x1C,              // signature; frames at 0x1C + 4 = 32
+      0x03, 0x12, 0x04, 0x01,              // encoding 3, 18-byte blocks, 4 bits, 1 channel
+      0x00, 0x00, 0xBB, 0x80,              // 48000 Hz
+      0x00, 0x00, 0x00, 0x20,              // 32 samples
+      0x01, 0xF4, 0x04, 0x00,              // cutoff 500 Hz, version 4, no scrambling
+      0x00, 0x00, 0x00, 0x00,              // not read
+      0x40, 0x00, 0xC0, 0x00,              // history: 16384, -16384
+      0x00, 0x00, 0x00, 0x00,              // padding up to the frames
+      0x0F, 0xFF, 0x1F, 0x78, 0x00, 0x00,  // scale 0x0FFF; nibbles 1, -1, 7, -8, then zeros
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  AdxHeaderInfo info;
+  ASSERT_EQ(AdxParseHeaderInfo(adx.data(), static_cast<uint32_t>(adx.size()), &info), 0);
+  EXPECT_EQ(info.dataOffset, 32);
+  EXPECT_EQ(info.encoding, 3);
+  EXPECT_EQ(info.blockSize, 18);
+  EXPECT_EQ(info.bitsPerSample, 4);
+  EXPECT_EQ(info.channels, 1);
+  EXPECT_EQ(info.sampleRate, 48000u);
+  EXPECT_EQ(info.totalSamples, 32u);
+  EXPECT_EQ(info.cutoff, 500);
+  EXPECT_EQ(info.version, 4);
+  EXPECT_EQ(info.flags, 0);
+  ASSERT_EQ(info.historyResult, 0);
+  EXPECT_EQ(info.history[0][0], 16384);
+  EXPECT_EQ(info.history[0][1], -16384);
+  EXPECT_FALSE(info.HasLoop());  // a data offset of 32 leaves no room for a loop record
+
+  AdxDecoder decoder;
+  decoder.Reset();
+  decoder.SetChannelCount(1);
+  decoder.SetCoefficients(info.cutoff, info.sampleRate);
+  EXPECT_EQ(decoder.GetCoefficient1(), 7400);
+  EXPECT_EQ(decoder.GetCoefficient2(), -3342);
+  decoder.LoadHistory(0, info.history[0][0], info.history[0][1]);
+  float s1 = 0;
+  float s2 = 0;
+  decoder.GetHistory(0, &s1, &s2);
+  EXPECT_FLOAT_EQ(s1, 0.50001526f);
+  EXPECT_FLOAT_EQ(s2, -0.50001526f);
+
+  float samples[32] = {};
+  float* out[1] = {samples};
+  uint32_t used = 0;
+  ASSERT_EQ(AdxDecoder::DecodeFrames(&decoder, 32, adx.data() + info.dataOffset,
+                                     static_cast<uint32_t>(adx.size()) - info.dataOffset, &used,
+                                     1, out, 32),
+            32u);
+  EXPECT_EQ(used, 18u);
+  const float expected[] = {1.4363193f, 2.0619414f, 3.4282683f, 3.5112738f, 3.5464242f,
+                            3.5422026f};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(samples[i], expected[i], 2e-6f) << i;
+  EXPECT_NEAR(samples[31], 0.8907779f, 2e-6f);
+  // The history kept for the next block carries 32769 x 2^-34 on top of the last two samples.
+  decoder.GetHistory(0, &s1, &s2);
+  EXPECT_NEAR(s1 - samples[31], 1.9074e-6f, 1.5e-7f);
+  EXPECT_NEAR(s2 - samples[30], 1.9074e-6f, 1.5e-7f);
+}

@@ -8,6 +8,7 @@
 #include "sound/CpkFileReader.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"
+#include "sound/HandBytes.h"
 #include "sound/KitTestSupport.h"
 #include "tools/datagen/CpkWriter.h"
 #include "tools/datagen/UtfWriter.h"
@@ -333,4 +334,85 @@ TEST(CpkPaths, CpkIdsAndNormalisedPaths) {
   ASSERT_TRUE(NormaliseCpkPath("a\x82" "a" "b", out, sizeof out));
   EXPECT_STREQ(out, "A\x82" "aB");
   EXPECT_FALSE(NormaliseCpkPath(std::string(40, 'x').c_str(), out, sizeof out));
+}
+
+namespace {
+
+
+// Files by ID: "DataL" holds IDs 1 (100 bytes) and 5 (40 stored, 300 extracted) with 16-bit
+// sizes, "DataH" ID 3 (70000 bytes) with 32-bit sizes. With content at 4096 and an alignment of
+// 32, ID 1 lies at 4096, ID 3 at 4096 + 128 = 4224 and ID 5 at 4224 + 70016 = 74240.
+Bytes HandWrittenItocArchive() {
+  // "DataL": 3 unnamed per-row u16 columns, 2 rows of 6 bytes at 27, pool "\0L\0" at 39.
+  HandBytes low;
+  low.Tag("@UTF").U32(42);
+  low.U16(1).U16(27).U32(39).U32(42).U32(1).U16(3).U16(6).U32(2);
+  low.U8(0x42).U8(0x42).U8(0x42);
+  low.U16(1).U16(100).U16(100).U16(5).U16(40).U16(300);
+  low.U8(0).U8('L').U8(0);
+  EXPECT_EQ(low.bytes.size(), 50u);
+  // "DataH": u16 ID and two u32 sizes, 1 row of 10 bytes at 27, pool "\0H\0" at 37.
+  HandBytes high;
+  high.Tag("@UTF").U32(40);
+  high.U16(1).U16(27).U32(37).U32(40).U32(1).U16(3).U16(10).U32(1);
+  high.U8(0x42).U8(0x44).U8(0x44);
+  high.U16(3).U32(70000).U32(70000);
+  high.U8(0).U8('H').U8(0);
+  EXPECT_EQ(high.bytes.size(), 48u);
+  // ITOC table: named blobs "DataL" and "DataH" in one row of 16 bytes at 34; pool at 50
+  // ("\0Itoc\0DataL\0DataH\0", 18 bytes); data pool at 68: DataL at 0 (50 bytes), DataH at 50.
+  HandBytes itoc;
+  itoc.Tag("ITOC").U8(1).PadTo(16);
+  itoc.Tag("@UTF").U32(68 + 50 + 48);
+  itoc.U16(1).U16(34).U32(50).U32(68).U32(1).U16(2).U16(16).U32(1);
+  itoc.U8(0x5B).U32(6).U8(0x5B).U32(12);
+  itoc.U32(0).U32(50).U32(50).U32(48);
+  itoc.U8(0).Text("Itoc").Text("DataL").Text("DataH");
+  itoc.Raw(low.bytes).Raw(high.bytes);
+  EXPECT_EQ(itoc.bytes.size(), 16u + 8u + 166u);
+  // Header table: six named per-row columns, one row of 32 bytes at 54; pool at 86 (65 bytes).
+  HandBytes archive;
+  archive.Tag("CPK ").U8(1).PadTo(16);
+  archive.Tag("@UTF").U32(151);
+  archive.U16(1).U16(54).U32(86).U32(151).U32(1).U16(6).U16(32).U32(1);
+  archive.U8(0x56).U32(11).U8(0x56).U32(25).U8(0x56).U32(36);
+  archive.U8(0x54).U32(45).U8(0x52).U32(51).U8(0x52).U32(59);
+  archive.U64(4096).U64(2048).U64(itoc.bytes.size()).U32(3).U16(2).U16(32);
+  archive.U8(0).Text("CpkHeader").Text("ContentOffset").Text("ItocOffset").Text("ItocSize");
+  archive.Text("Files").Text("Version").Text("Align");
+  EXPECT_EQ(archive.bytes.size(), 16u + 8u + 151u);
+  archive.PadTo(2048).Raw(itoc.bytes).PadTo(4096);
+  for (int i = 0; i < 100; ++i) archive.U8(static_cast<uint8_t>(i * 3));
+  return archive.bytes;
+}
+
+}  // namespace
+
+TEST_F(CpkTest, HandWrittenArchiveWithAnItocFindsFilesById) {
+  ASSERT_EQ(Mount(HandWrittenItocArchive(), "hand.cpk"), CriCpkCore::kStateReady);
+  EXPECT_TRUE(core_->HasItoc());
+  EXPECT_EQ(core_->GetFileCount(), 3u);
+  EXPECT_EQ(core_->GetHeader().contentOffset, 4096u);
+  EXPECT_EQ(core_->GetHeader().align, 32);
+  struct Case {
+    uint32_t id;
+    uint32_t stored;
+    uint32_t extracted;
+    uint64_t position;
+  };
+  for (const Case& c : {Case{1, 100, 100, 4096}, Case{3, 70000, 70000, 4224},
+                        Case{5, 40, 300, 74240}}) {
+    CpkFileInfo info;
+    ASSERT_TRUE(core_->FindFileById(&info, c.id)) << c.id;
+    EXPECT_EQ(info.storedSize, c.stored) << c.id;
+    EXPECT_EQ(info.extractedSize, c.extracted) << c.id;
+    EXPECT_EQ(info.position, c.position) << c.id;
+  }
+  CpkFileInfo info;
+  for (uint32_t absent : {0u, 2u, 4u, 6u}) EXPECT_FALSE(core_->FindFileById(&info, absent)) << absent;
+  EXPECT_FALSE(core_->FindFileByName(&info, "anything"));  // no TOC
+  const Bytes entry = ReadEntry("CPKID:000000001");
+  ASSERT_EQ(entry.size(), 100u);
+  EXPECT_EQ(entry[0], 0);
+  EXPECT_EQ(entry[99], static_cast<uint8_t>(99 * 3));
 }

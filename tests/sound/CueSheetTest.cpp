@@ -5,6 +5,7 @@
 
 #include "platform/audio/CriFsMemory.h"
 #include "sound/CueSheet.h"
+#include "sound/HandBytes.h"
 #include "sound/KitTestSupport.h"
 #include "tools/datagen/CueSheetWriter.h"
 
@@ -386,5 +387,89 @@ TEST_F(CueSheetTest, StreamSourcePathLength) {
   sheet->SetStreamSource(&manager, nullptr, error);
   sheet->GetStreamSource(&got, &path);
   EXPECT_STREQ(path, "");
+  Destroy(sheet);
+}
+
+namespace {
+
+// A cue sheet laid out by hand with unnamed columns (they are read by position):
+// "CUE" rows {name, ID, synth, user text}: ("hit", 7, "s_hit", "u1") and ("all", 9, "s_all", none);
+// "SYNTH" rows {name, kind}: ("s_hit", 0) and ("s_all", 0); "VOICE_LIMIT_GROUP" ("se", 4).
+Bytes HandWrittenCueSheet() {
+  // CUE: 4 columns, rows of 16 bytes at 28, pool at 60 (24 bytes), 84 bytes after the header.
+  HandBytes cue;
+  cue.Tag("@UTF").U32(84);
+  cue.U16(1).U16(28).U32(60).U32(84).U32(0).U16(4).U16(16).U32(2);
+  cue.U8(0x4A).U8(0x44).U8(0x4A).U8(0x4A);
+  cue.U32(1).U32(7).U32(5).U32(11);
+  cue.U32(14).U32(9).U32(18).U32(0);
+  cue.U8(0).Text("hit").Text("s_hit").Text("u1").Text("all").Text("s_all");
+  EXPECT_EQ(cue.bytes.size(), 92u);
+  // SYNTH: 2 columns, rows of 5 bytes at 26, pool at 36 (13 bytes).
+  HandBytes synth;
+  synth.Tag("@UTF").U32(49);
+  synth.U16(1).U16(26).U32(36).U32(49).U32(0).U16(2).U16(5).U32(2);
+  synth.U8(0x4A).U8(0x40);
+  synth.U32(1).U8(0).U32(7).U8(0);
+  synth.U8(0).Text("s_hit").Text("s_all");
+  EXPECT_EQ(synth.bytes.size(), 57u);
+  // VOICE_LIMIT_GROUP: 2 columns, a row of 8 bytes at 26, pool at 34 (4 bytes).
+  HandBytes groups;
+  groups.Tag("@UTF").U32(38);
+  groups.U16(1).U16(26).U32(34).U32(38).U32(0).U16(2).U16(8).U32(1);
+  groups.U8(0x4A).U8(0x44);
+  groups.U32(1).U32(4);
+  groups.U8(0).Text("se");
+  EXPECT_EQ(groups.bytes.size(), 46u);
+  // Top table {name, kind, blob}: rows of 13 bytes at 27, pool at 66 (29 bytes), data at 95.
+  HandBytes top;
+  top.Tag("@UTF").U32(95 + 92 + 57 + 46);
+  top.U16(1).U16(27).U32(66).U32(95).U32(0).U16(3).U16(13).U32(3);
+  top.U8(0x4A).U8(0x40).U8(0x4B);
+  top.U32(1).U8(1).U32(0).U32(92);
+  top.U32(5).U8(2).U32(92).U32(57);
+  top.U32(11).U8(3).U32(149).U32(46);
+  top.U8(0).Text("CUE").Text("SYNTH").Text("VOICE_LIMIT_GROUP");
+  top.Raw(cue.bytes).Raw(synth.bytes).Raw(groups.bytes);
+  EXPECT_EQ(top.bytes.size(), 298u);
+  return top.bytes;
+}
+
+}  // namespace
+
+TEST_F(CueSheetTest, HandWrittenSheetAnswersLookups) {
+  CueSheet* sheet = Load(HandWrittenCueSheet());
+  ASSERT_TRUE(sheet->HasTables());
+  int32_t error = 0;
+  EXPECT_EQ(sheet->GetNumCues(), 2u);
+  EXPECT_EQ(sheet->GetNumAisacControls(), 0u);
+  EXPECT_EQ(sheet->GetCueIdByName("hit", error), 7u);
+  EXPECT_EQ(sheet->GetCueIdByName("all", error), 9u);
+  EXPECT_EQ(sheet->GetCueIdByIndex(1, error), 9u);
+  EXPECT_STREQ(sheet->GetCueNameById(7, error), "hit");
+  EXPECT_STREQ(sheet->GetCueNameByIndex(1, error), "all");
+  EXPECT_STREQ(sheet->GetCueUserTextByName("hit", error), "u1");
+  EXPECT_EQ(sheet->GetCueUserTextById(9, error), nullptr);
+  EXPECT_EQ(sheet->GetCueFlagByName("hit", error), 0);  // no flag column
+  EXPECT_STREQ(sheet->GetSynthNameByCueName("all", error), "s_all");
+  EXPECT_EQ(sheet->GetSynthIndexByCueName("all", error), 1);
+  EXPECT_EQ(sheet->GetSynthIndexByName("s_hit", error), 0);
+  EXPECT_EQ(sheet->HasChildSynths(1, error), 0);
+  EXPECT_EQ(sheet->GetElementCountByCueName("hit", error), 1);
+  EXPECT_EQ(sheet->GetVoiceLimitGroup("se", error), 4u);
+  EXPECT_EQ(sheet->GetVoiceLimitGroup("none", error), 0u);
+  EXPECT_EQ(sheet->GetVoiceLimitGroup(nullptr, error), 0xFFFFu);
+  EXPECT_EQ(error, 0);
+
+  CueRecord cue;
+  EXPECT_FALSE(sheet->FindCueById(8, &cue, error));
+  EXPECT_EQ(sheet->GetCueNameById(8, error), nullptr);
+  EXPECT_EQ(error, -1);
+  EXPECT_TRUE(messages_.Has("E2006060504A:Can not find specified cue. (ID:8)"));
+  EXPECT_FALSE(sheet->FindCueByIndex(2, &cue, error));
+  EXPECT_TRUE(messages_.Has("E2006060503A:Can not find specified cue. (NO.:2)"));
+  SoundElementRecord element;
+  EXPECT_FALSE(sheet->FindSoundElementByName("w", &element, error));
+  EXPECT_TRUE(messages_.Has("E2006060507A:Can not find specified Sound Element. (Name:w)"));
   Destroy(sheet);
 }

@@ -224,3 +224,34 @@ TEST(Layla, DecompressorJobRunsInPlaceOnItsWorker) {
   job->Destroy();
   EXPECT_EQ(heap->GetUsedBlockCount(), 0u);
 }
+
+// A whole compressed entry written byte by byte: the 16-byte header (coded size 6 and stream size
+// 6, little-endian), six stream bytes and the 256 raw bytes. The stream, read from its last byte
+// as one bit string, is 0 01100011, 0 01100010, 0 01100001 (literals 'c', 'b', 'a' from the top
+// down), 1 0000000000000 00 (offset 0, length code 0: 3 bytes), then five bits of padding:
+// 0x31 0x98 0x8C 0x30 0x00 0x00, stored backwards.
+TEST(Layla, HandWrittenEntryDecodes) {
+  Bytes entry = {'V', 'X', 0, 0, 0, 0, 0, 0,  // magic, not checked
+                 6, 0, 0, 0, 6, 0, 0, 0,      // coded size, stream size
+                 0x00, 0x00, 0x30, 0x8C, 0x98, 0x31};
+  for (int i = 0; i < 256; ++i) entry.push_back(static_cast<uint8_t>(255 - i));
+  ASSERT_EQ(entry.size(), 278u);
+  TestHeap heap;
+  CriLosslessDecompLayla* decoder = CriLosslessDecompLayla::Create(heap.get());
+  EXPECT_EQ(decoder->GetDecompressedSize(entry.data(), 16), 262u);
+  Bytes out(262, 0xEE);
+  ASSERT_EQ(decoder->Decompress(entry.data(), static_cast<uint32_t>(entry.size()), out.data(),
+                                static_cast<uint32_t>(out.size())),
+            262);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(out[i], 255 - i) << i;
+  EXPECT_EQ(std::string(out.begin() + 256, out.end()), "abcabc");
+  // Verifying against the same result succeeds; one literal changed is a mismatch.
+  EXPECT_EQ(decoder->Verify(entry.data(), static_cast<uint32_t>(entry.size()), out.data(),
+                            static_cast<uint32_t>(out.size())),
+            262);
+  out[259] = 'x';
+  EXPECT_EQ(decoder->Verify(entry.data(), static_cast<uint32_t>(entry.size()), out.data(),
+                            static_cast<uint32_t>(out.size())),
+            -1);
+  decoder->Destroy();
+}

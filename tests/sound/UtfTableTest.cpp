@@ -270,3 +270,114 @@ TEST_F(UtfTableTest, ReadsATableNestedInABlob) {
   UtfTable::Close(nested);
   UtfTable::Close(table);
 }
+
+// The smallest useful table, 40 bytes written by hand: one unnamed per-row unsigned 32-bit column
+// and one row holding 42; the string pool holds only the table name "T".
+TEST_F(UtfTableTest, HandWrittenFortyByteTable) {
+  const Bytes data = {
+      '@', 'U', 'T', 'F', 0x00, 0x00, 0x00, 0x20,  // magic, 32 bytes follow
+      0x00, 0x01, 0x00, 0x19,                      // not read; rows at 25
+      0x00, 0x00, 0x00, 0x1D,                      // string pool at 29
+      0x00, 0x00, 0x00, 0x20,                      // data pool at 32 (empty)
+      0x00, 0x00, 0x00, 0x01,                      // table name at pool offset 1
+      0x00, 0x01, 0x00, 0x04,                      // 1 column, rows of 4 bytes
+      0x00, 0x00, 0x00, 0x01,                      // 1 row
+      0x44,                                        // per-row unsigned 32-bit, no name
+      0x00, 0x00, 0x00, 0x2A,                      // row 0: 42
+      0x00, 'T', 0x00};                            // string pool
+  ASSERT_EQ(data.size(), 40u);
+  UtfTable* table = Open(data);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetTableSize(), 40u);
+  EXPECT_STREQ(table->GetTableName(), "T");
+  EXPECT_EQ(table->GetColumnCount(), 1);
+  EXPECT_EQ(table->GetRowCount(), 1u);
+  EXPECT_EQ(table->GetU32(0, 0), 42u);
+  EXPECT_EQ(table->GetU8(0, 0), 42);
+  EXPECT_EQ(table->FindRowByU32(0, 42), 0);
+  EXPECT_EQ(table->FindRowByU32(0, 41), 1);  // not found: the row count
+  EXPECT_EQ(table->FindRowByString(0, "T"), -1);
+  UtfTable::Close(table);
+  EXPECT_EQ(UtfTable::Open(heap_.get(), data.data(), 39), nullptr);
+  EXPECT_TRUE(messages_.Has("E06100301:Size error."));
+}
+
+// A table written by hand with every kind of column descriptor: a named per-row string, an
+// unnamed per-row 16-bit column, a named constant, a named per-row signed byte, a named per-row
+// blob and a named column with no value. Rows are 15 bytes: string at 0, 16-bit at 4, byte at 6,
+// blob at 7.
+TEST_F(UtfTableTest, HandWrittenTableWithEveryKindOfColumn) {
+  const Bytes data = {
+      '@', 'U', 'T', 'F', 0x00, 0x00, 0x00, 0x79,  // 121 bytes follow
+      // Table header.
+      0x00, 0x01, 0x00, 0x36,  // rows at 54
+      0x00, 0x00, 0x00, 0x54,  // string pool at 84
+      0x00, 0x00, 0x00, 0x75,  // data pool at 117
+      0x00, 0x00, 0x00, 0x01,  // table name "Tbl"
+      0x00, 0x06, 0x00, 0x0F,  // 6 columns, rows of 15 bytes
+      0x00, 0x00, 0x00, 0x02,  // 2 rows
+      // Columns.
+      0x5A, 0x00, 0x00, 0x00, 0x05,                          // "name": per-row string
+      0x42,                                                  // unnamed per-row u16
+      0x34, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x01, 0x23, 0x45,  // "cst": constant u32 0x12345
+      0x51, 0x00, 0x00, 0x00, 0x0E,                          // "sb": per-row s8
+      0x5B, 0x00, 0x00, 0x00, 0x11,                          // "blob": per-row data
+      0x10, 0x00, 0x00, 0x00, 0x16,                          // "tag": no value
+      // Row 0: "Bob", 0xBEEF, -1, data [0, 3).
+      0x00, 0x00, 0x00, 0x1A, 0xBE, 0xEF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+      // Row 1: "Al", 0x0102, 127, data [3, 4).
+      0x00, 0x00, 0x00, 0x1E, 0x01, 0x02, 0x7F, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01,
+      // String pool.
+      0x00, 'T', 'b', 'l', 0x00, 'n', 'a', 'm', 'e', 0x00, 'c', 's', 't', 0x00, 's', 'b', 0x00,
+      'b', 'l', 'o', 'b', 0x00, 't', 'a', 'g', 0x00, 'B', 'o', 'b', 0x00, 'A', 'l', 0x00,
+      // Data pool.
+      0x01, 0x02, 0x03, 0x09};
+  ASSERT_EQ(data.size(), 129u);
+  UtfTable* table = Open(data);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetTableSize(), 129u);
+  EXPECT_STREQ(table->GetTableName(), "Tbl");
+  EXPECT_EQ(table->GetColumnCount(), 6);
+  EXPECT_EQ(table->GetRowCount(), 2u);
+
+  struct Named {
+    const char* name;
+    int32_t column;
+  };
+  for (const Named& n : {Named{"name", 0}, Named{"cst", 2}, Named{"sb", 3}, Named{"blob", 4},
+                         Named{"tag", 5}, Named{"Name", -1}, Named{"Tbl", -1}}) {
+    EXPECT_EQ(table->FindColumn(n.name), n.column) << n.name;
+  }
+  EXPECT_STREQ(table->GetString(0, 0), "Bob");
+  EXPECT_STREQ(table->GetString(1, 0), "Al");
+  EXPECT_EQ(table->GetU16(0, 1), 0xBEEF);
+  EXPECT_EQ(table->GetU32(1, 1), 0x0102u);
+  for (uint32_t row : {0u, 1u, 5u}) EXPECT_EQ(table->GetU32(row, 2), 0x12345u) << row;
+  EXPECT_EQ(table->GetU32(0, 3), 255u);
+  EXPECT_EQ(table->GetU8(1, 3), 127);
+  EXPECT_EQ(table->GetU32(0, 5), 0u);
+  EXPECT_EQ(table->GetU32(1, 5), 0u);
+
+  UtfTable::Value value;
+  ASSERT_EQ(table->GetValue(0, 4, &value), 1);
+  EXPECT_EQ(value.type, UtfTable::kTypeData);
+  ASSERT_EQ(value.dataSize, 3u);
+  EXPECT_EQ(Bytes(value.data, value.data + 3), (Bytes{1, 2, 3}));
+  ASSERT_EQ(table->GetValue(1, 4, &value), 1);
+  ASSERT_EQ(value.dataSize, 1u);
+  EXPECT_EQ(value.data[0], 9);
+  ASSERT_EQ(table->GetValue(7, 2, &value), 1);  // a constant, whatever the row
+  EXPECT_EQ(value.type, UtfTable::kTypeU32);
+  EXPECT_EQ(value.raw, 0x12345u);
+
+  EXPECT_EQ(table->FindRowByString(0, "Al"), 1);
+  EXPECT_EQ(table->FindRowByString(0, "Cy"), 2);  // linear scan: the row count
+  EXPECT_EQ(table->FindRowByU32(1, 0xBEEF), -1);  // not a 32-bit column
+  ASSERT_EQ(table->BuildIndex(0, 0), 1);
+  EXPECT_EQ(table->FindRowByString(0, "Al"), 1);
+  EXPECT_EQ(table->FindRowByString(0, "Bob"), 0);
+  EXPECT_EQ(table->FindRowByString(0, "Cy"), -1);  // binary search: -1
+  EXPECT_EQ(table->FindRowByString(0, "B"), -1);
+  UtfTable::Close(table);
+  EXPECT_EQ(heap_->GetUsedBlockCount(), 0u);
+}
