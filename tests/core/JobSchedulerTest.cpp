@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/JobScheduler.h"
@@ -186,4 +188,61 @@ TEST(JobScheduler, StopReachesWorkersThatAreNotWaitingYet) {
     scheduler.Stop();
     EXPECT_TRUE(scheduler.AllWorkersExited());
   }
+}
+
+namespace {
+
+// Three jobs of one group that each wait until all three are running at once: only the caller
+// and both workers together can finish the group without a timeout, since a thread that holds a
+// waiting job takes no other.
+struct Rendezvous {
+  std::atomic<int32_t> arrived{0};
+  std::atomic<int32_t> timedOut{0};
+  std::atomic<int32_t> ranOn[3];
+};
+
+void MeetJob(Job* job) {
+  Rendezvous* meeting;
+  std::memcpy(&meeting, job->data, sizeof(meeting));
+  const int32_t index = meeting->arrived.fetch_add(1);
+  meeting->ranOn[index] = job->workerIndex;
+  const auto start = std::chrono::steady_clock::now();
+  while (meeting->arrived.load() < 3) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+      meeting->timedOut.fetch_add(1);
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
+TEST(JobScheduler, EveryRunWakesBothWorkersAndTheyTakeJobs) {
+  JobScheduler scheduler;
+  ASSERT_EQ(scheduler.Start(), 1);
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    // Let both workers return to their wait, so the pulse has two waiters to release.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Rendezvous meeting;
+    Rendezvous* pointer = &meeting;
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(scheduler.AddJob(7, MeetJob, &pointer, sizeof(pointer)), nullptr);
+    }
+    scheduler.RunQueued();
+    EXPECT_EQ(meeting.arrived.load(), 3);
+    EXPECT_EQ(meeting.timedOut.load(), 0);
+    int32_t seen[3] = {0, 0, 0};  // the caller (-1), worker 0, worker 1
+    for (auto& worker : meeting.ranOn) {
+      const int32_t index = worker.load();
+      ASSERT_TRUE(index >= -1 && index <= 1) << index;
+      ++seen[index + 1];
+    }
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(seen[2], 1);
+  }
+  EXPECT_EQ(scheduler.GetWakeCount(), 5u);
+  scheduler.Stop();
 }

@@ -308,3 +308,64 @@ TEST(Math, NormalizeOfTheZeroQuaternionIsIdentity) {
   EXPECT_EQ(q.w, 1.0f);
   EXPECT_EQ(q.x, 0.0f);
 }
+
+// Below the threshold 0.99999988 the weights are spherical: halfway between the identity and a
+// rotation about x whose cosine is d lies the unit quaternion of half that angle, while linear
+// weights would shorten it to cos(theta / 2) (1 - 2.5e-4 for d = 0.999). Closer to 1 the two
+// differ by less than the float rounding of sin theta as sqrt(1 - d * d).
+TEST(Math, SlerpIsSphericalBelowItsThreshold) {
+  struct Case {
+    float d;
+    float halfSin;  // sin(acos(d) / 2)
+    float halfCos;  // cos(acos(d) / 2)
+    float tolerance;
+  };
+  for (const Case& c : {Case{0.5f, 0.5f, 0.8660254f, 1e-6f},
+                        Case{0.9f, 0.22360680f, 0.97467943f, 1e-6f},
+                        Case{0.999f, 0.02236068f, 0.99975000f, 3e-5f}}) {
+    SCOPED_TRACE(c.d);
+    const Quat a{0.0f, 0.0f, 0.0f, 1.0f};
+    const Quat b{std::sqrt(1.0f - c.d * c.d), 0.0f, 0.0f, c.d};
+    Quat out;
+    QuatSlerp(out, a, b, 0.5f);
+    EXPECT_NEAR(out.x, c.halfSin, c.tolerance);
+    EXPECT_NEAR(out.w, c.halfCos, c.tolerance);
+  }
+  // From the threshold up the weights are 1 - t and t, also for inputs that are not unit length.
+  const Quat a{0.0f, 0.0f, 0.0f, 1.0f};
+  Quat out;
+  QuatSlerp(out, a, Quat{0.0f, 0.0f, 0.0f, 3.0f}, 0.25f);
+  EXPECT_FLOAT_EQ(out.w, 0.75f + 0.25f * 3.0f);
+}
+
+// With a negative trace, equal largest diagonal elements go to m00, then m11: the element chosen
+// gets the positive root, the others their signs from the off-diagonal sums. Half turns about
+// (1, -1, 0) / sqrt 2, (0, 1, -1) / sqrt 2 and (1, -1, 1) / sqrt 3 (R = 2 n n^T - I) show it.
+TEST(Math, QuaternionFromMatrixBreaksTiesTowardsTheFirstAxis) {
+  const float third = 1.0f / 3.0f;
+  const float root = 0.70710678f;
+  const float cubic = 0.57735027f;
+  struct Case {
+    Mat44 m;
+    Quat expected;
+  };
+  const Case cases[] = {
+      {Mat44{{{0, -1, 0, 0}, {-1, 0, 0, 0}, {0, 0, -1, 0}, {0, 0, 0, 1}}},
+       Quat{root, -root, 0.0f, 0.0f}},
+      {Mat44{{{-1, 0, 0, 0}, {0, 0, -1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}}},
+       Quat{0.0f, root, -root, 0.0f}},
+      {Mat44{{{-third, -2 * third, 2 * third, 0},
+              {-2 * third, -third, -2 * third, 0},
+              {2 * third, -2 * third, -third, 0},
+              {0, 0, 0, 1}}},
+       Quat{cubic, -cubic, cubic, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    Quat q;
+    QuatFromMat44(q, c.m);
+    EXPECT_NEAR(q.x, c.expected.x, 1e-6f);
+    EXPECT_NEAR(q.y, c.expected.y, 1e-6f);
+    EXPECT_NEAR(q.z, c.expected.z, 1e-6f);
+    EXPECT_NEAR(q.w, c.expected.w, 1e-6f);
+  }
+}

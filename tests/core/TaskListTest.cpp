@@ -51,6 +51,9 @@ class TaskListTest : public ::testing::Test {
 
   static TaskListTest* self_;
   TaskList* list_ = nullptr;
+  // Handles of tasks that callbacks add, fresh for every test.
+  Task* behind_ = nullptr;
+  Task* before_ = nullptr;
   std::vector<std::string> calls_;
 };
 
@@ -102,15 +105,15 @@ TEST_F(TaskListTest, TasksAddedBehindTheCurrentOneRunInTheSamePass) {
   g_list = list_;
   Add(&a, 5, "adder", [](Task** handle) {
     TaskListTest::Record(handle);
-    static Task* behind = nullptr;
-    static Task* before = nullptr;
-    if (behind != nullptr) return;
-    g_list->AddTask(&behind, 6, 1, 0);
-    g_list->SetTaskName(&behind, "behind");
-    g_list->SetTaskCallback(&behind, TaskListTest::Record);
-    g_list->AddTask(&before, 4, 1, 0);
-    g_list->SetTaskName(&before, "before");
-    g_list->SetTaskCallback(&before, TaskListTest::Record);
+    Task** behind = &TaskListTest::self_->behind_;
+    Task** before = &TaskListTest::self_->before_;
+    if (*behind != nullptr) return;
+    g_list->AddTask(behind, 6, 1, 0);
+    g_list->SetTaskName(behind, "behind");
+    g_list->SetTaskCallback(behind, TaskListTest::Record);
+    g_list->AddTask(before, 4, 1, 0);
+    g_list->SetTaskName(before, "before");
+    g_list->SetTaskCallback(before, TaskListTest::Record);
   });
   EXPECT_EQ(RunOnce(), "adder behind ");
   EXPECT_EQ(RunOnce(), "before adder behind ");
@@ -168,6 +171,80 @@ TEST_F(TaskListTest, WaitOfMinusOneHoldsUntilAnotherWait) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(RunOnce(), "");
   list_->SetTaskWait(&task, 0, false);
   EXPECT_EQ(RunOnce(), "t ");
+}
+
+// A paused task's wait does not count down: after an immediate wait of 3 and a pause of any
+// length, the resumed task still sits out two runs and is called in the third.
+TEST_F(TaskListTest, WaitsDoNotCountDownWhilePaused) {
+  for (bool deferredPause : {false, true}) {
+    SCOPED_TRACE(deferredPause);
+    Task* task = nullptr;
+    Add(&task, 1, "t");
+    list_->SetTaskWait(&task, 3, false);
+    list_->PauseTasks(1, 0, TaskMatchMode::kGroupOnly, deferredPause);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(RunOnce(), "") << i;
+    EXPECT_EQ(task->wait, 3);
+    list_->ResumeTasks(1, 0, TaskMatchMode::kGroupOnly, false);
+    EXPECT_EQ(RunOnce(), "");
+    EXPECT_EQ(RunOnce(), "");
+    EXPECT_EQ(RunOnce(), "t ");
+    list_->ReleaseTask(&task);
+    RunOnce();
+  }
+}
+
+// A deferred wait of n set between runs adds one frame: the task sits out n runs and is called
+// in the (n + 1)-th. Set by an earlier task on a later one, the later one still runs this pass.
+TEST_F(TaskListTest, DeferredWaitsStartAtTheNextStateStep) {
+  Task* task = nullptr;
+  Add(&task, 2, "t");
+  list_->SetTaskWait(&task, 3, true);
+  EXPECT_EQ(task->wait, 4);
+  EXPECT_EQ(task->gate, 0);
+  EXPECT_EQ(RunOnce(), "");
+  EXPECT_EQ(RunOnce(), "");
+  EXPECT_EQ(RunOnce(), "");
+  EXPECT_EQ(RunOnce(), "t ");
+
+  Task* setter = nullptr;
+  g_list = list_;
+  Add(&setter, 1, "setter", [](Task** handle) {
+    TaskListTest::Record(handle);
+    g_list->SetWaitInKeyRange(2, 3, 1, 2, true);
+    g_list->SetTaskCallback(handle, TaskListTest::Record);  // once only
+  });
+  EXPECT_EQ(RunOnce(), "setter t ");
+  EXPECT_EQ(RunOnce(), "setter ");
+  EXPECT_EQ(RunOnce(), "setter ");
+  EXPECT_EQ(RunOnce(), "setter t ");
+}
+
+// A deferred resume leaves the task in "resume requested" until the next state step, and such a
+// task is skipped: resumed from an earlier task's callback, a running or paused later task sits
+// out the rest of this pass.
+TEST_F(TaskListTest, ResumeRequestedTasksAreSkippedUntilTheNextRun) {
+  for (bool pausedFirst : {false, true}) {
+    SCOPED_TRACE(pausedFirst);
+    Task* resumer = nullptr;
+    Task* later = nullptr;
+    g_list = list_;
+    Add(&resumer, 1, "resumer", [](Task** handle) {
+      TaskListTest::Record(handle);
+      g_list->ResumeTasks(2, 0, TaskMatchMode::kGroupOnly, true);
+      g_list->SetTaskCallback(handle, TaskListTest::Record);  // once only
+    });
+    list_->AddTask(&later, 2, 2, 0);
+    list_->SetTaskName(&later, "later");
+    list_->SetTaskCallback(&later, TaskListTest::Record);
+    if (pausedFirst) list_->PauseTasks(2, 0, TaskMatchMode::kGroupOnly, false);
+    EXPECT_EQ(RunOnce(), "resumer ");
+    EXPECT_EQ(later->runState, TaskRunState::kResumeRequested);
+    EXPECT_EQ(RunOnce(), "resumer later ");
+    EXPECT_EQ(later->runState, TaskRunState::kRunning);
+    list_->ReleaseTask(&resumer);
+    list_->ReleaseTask(&later);
+    RunOnce();
+  }
 }
 
 TEST_F(TaskListTest, WaitsAndReleasesByKeyRangeAndMask) {
