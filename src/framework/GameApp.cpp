@@ -98,15 +98,12 @@ void GameApp::UpdateScenes() {
   if (sceneManager_ != nullptr) sceneManager_->Update();
 }
 
-// The scene manager's covers and interlude record into the current context in the 2D screen
-// size; the overlay's render follows the scenes'.
+// The scene manager's covers and interlude record into the current context over the 2D screen;
+// the overlay's render follows the scenes'.
 void GameApp::Render() {
   if (sceneManager_ == nullptr) return;
-  Application& app = Application::Instance();
   SceneDrawTarget target;
-  target.writer = &Renderer::Instance().Core().GetCurrentContext().Writer();
-  target.width = static_cast<float>(app.GetViewportWidth());
-  target.height = static_cast<float>(app.GetViewportHeight());
+  target.core = &Renderer::Instance().Core();
   SetSceneDrawTarget(target);
   sceneManager_->Render();
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Where the scene manager's own pictures (transition covers, the interlude) are recorded: the
-// command writer of the frame being recorded and the 2D screen size. The game module points it
-// at the current render context's writer each frame; with no writer nothing is recorded.
+// render core whose current context records the frame. The game module points it at the
+// renderer's core each frame; with no core nothing is recorded.
 #include <cstdint>
 
-struct RenderCommandWriter;
+class RenderCore;
 
 struct SceneDrawTarget {
-  RenderCommandWriter* writer = nullptr;
-  float width = 1280.0f;
-  float height = 720.0f;
+  RenderCore* core = nullptr;
 };
 
 void SetSceneDrawTarget(const SceneDrawTarget& target);
@@ -19,7 +17,8 @@ const SceneDrawTarget& GetSceneDrawTarget();
 constexpr uint32_t kSceneOverlayLevel = 7;
 constexpr uint32_t kSceneOverlayPass = 12;
 
-// Records one full-screen quad in the 2D colour-vertex format ({x, y, 0, ARGB}, a fan of two
-// triangles) with the corner colours top-left, top-right, bottom-right, bottom-left, alpha
-// blended under the overlay key. Blending is switched off again and the previous key restored.
+// Records one full-screen 2D pass under the overlay key: the colour-vertex program, its
+// declaration and the 2D projection bound (whatever a 3D draw left behind), alpha blending on,
+// and one quad over the 2D screen with the corner colours top-left, top-right, bottom-right,
+// bottom-left. The blend state and the previous key are restored afterwards.
 void DrawFullScreenOverlay(const uint32_t colours[4]);

@@ -5,8 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/render/CommandListFixture.h"
 #include "graphics/render/RenderCommandPlayer.h"
+#include "graphics/render/RenderCore.h"
+#include "graphics/render/Renderer.h"
 #include "platform/video/RecordingDevice.h"
 #include "platform/video/RenderStates.h"
 #include "scene/SceneDraw.h"
@@ -24,21 +25,31 @@ struct Vertex {
   uint32_t colour;
 };
 
-// Records the scene manager's covers into a test list and plays them to a recording device.
+// Records the scene manager's covers into a render core's current context over a 640 x 480
+// screen and plays them to a recording device.
 class SceneDrawTest : public testing::Test {
  protected:
-  SceneDrawTest() : t(4096, 64) {
+  SceneDrawTest() {
+    Renderer::Instance().device = &device;
     player.SetDevice(&device);
-    EXPECT_EQ(t.writer.Begin(), kOk);
-    SetSceneDrawTarget({&t.writer, 640.0f, 480.0f});
+    EXPECT_EQ(core.CreateCommandBuffers(), kOk);
+    core.shaderParams.SetScreenSize(640, 480);
+    EXPECT_EQ(Writer().Begin(), kOk);
+    SetSceneDrawTarget({&core});
   }
-  ~SceneDrawTest() override { SetSceneDrawTarget({}); }
+  ~SceneDrawTest() override {
+    SetSceneDrawTarget({});
+    core.ReleaseCommandBuffers();
+    Renderer::Instance().device = nullptr;
+  }
+  RenderCommandWriter& Writer() { return core.GetCurrentContext().Writer(); }
+  RenderCommandList& List() { return core.GetCurrentContext().List(); }
 
   // Plays what was recorded; returns the device calls up to the reset after playback.
   std::vector<DeviceCall> Play() {
-    EXPECT_EQ(t.writer.End(), kOk);
+    EXPECT_EQ(Writer().End(), kOk);
     device.ClearLog();
-    player.Play(t.list);
+    player.Play(List());
     std::vector<DeviceCall> calls = device.Calls();
     for (size_t i = 0; i < calls.size(); ++i) {
       if (calls[i].name == "GetDeviceCaps") {
@@ -64,7 +75,7 @@ class SceneDrawTest : public testing::Test {
 
   RecordingDevice device;
   RenderCommandPlayer player;
-  TestList t;
+  RenderCore core;
 };
 
 TEST_F(SceneDrawTest, CoversBlendTheirColourByAlphaOverTheWholeScreen) {
@@ -89,7 +100,7 @@ TEST_F(SceneDrawTest, CoversBlendTheirColourByAlphaOverTheWholeScreen) {
     std::unique_ptr<SceneTransition> transition(c.transition);
     transition->Draw(c.alpha);
     const std::vector<DeviceCall> calls = Play();
-    ASSERT_EQ(t.writer.Begin(), kOk);
+    ASSERT_EQ(Writer().Begin(), kOk);
     const std::vector<Vertex> quad = DrawnQuad(calls);
     if (!c.drawn) {
       EXPECT_TRUE(quad.empty());
@@ -107,26 +118,28 @@ TEST_F(SceneDrawTest, CoversBlendTheirColourByAlphaOverTheWholeScreen) {
 }
 
 TEST_F(SceneDrawTest, TheCoverIsAlphaBlendedAtTheTopLevelAndRestoresBlendingOff) {
-  t.writer.SetCurrentKey(PackDrawSortKey(3, 2, 1, 5));
+  Writer().SetCurrentKey(PackDrawSortKey(3, 2, 1, 5));
   FadeBlackTransition().Draw(1.0f);
   // Whatever is recorded after the cover keeps the scene's key.
-  EXPECT_EQ(t.writer.CurrentKey(), PackDrawSortKey(3, 2, 1, 5));
-  EXPECT_EQ(t.writer.End(), kOk);
+  EXPECT_EQ(Writer().CurrentKey(), PackDrawSortKey(3, 2, 1, 5));
+  EXPECT_EQ(Writer().End(), kOk);
   bool found = false;
-  for (uint32_t i = 0; i < t.list.EntryCount(); ++i) {
-    if (t.list.Entries()[i].key == PackDrawSortKey(7, 0, 12, 0)) found = true;
+  for (uint32_t i = 0; i < List().EntryCount(); ++i) {
+    if (List().Entries()[i].key == PackDrawSortKey(7, 0, 12, 0)) found = true;
   }
   EXPECT_TRUE(found);
   // The cover's run is sorted last.
-  EXPECT_EQ(t.list.Entries()[t.list.EntryCount() - 1].key, PackDrawSortKey(7, 0, 12, 0));
-  t.list.Rewind();
-  ASSERT_EQ(t.writer.Begin(), kOk);
+  EXPECT_EQ(List().Entries()[List().EntryCount() - 1].key, PackDrawSortKey(7, 0, 12, 0));
+  List().Rewind();
+  ASSERT_EQ(Writer().Begin(), kOk);
 
   FadeBlackTransition().Draw(0.5f);
   std::vector<std::string> texts;
   for (const DeviceCall& call : Play()) {
-    if (call.name != "SetRenderState" || call.args[0] == platform::kRsAlphaBlendEnable) {
-      texts.push_back(call.name == "SetRenderState" ? call.text : call.name);
+    if (call.name == "SetRenderState" && call.args[0] == platform::kRsAlphaBlendEnable) {
+      texts.push_back(call.text);
+    } else if (call.name == "DrawPrimitiveUP") {
+      texts.push_back(call.name);
     }
   }
   EXPECT_THAT(texts, testing::ElementsAre("SetRenderState(27, 1)", "DrawPrimitiveUP",
@@ -149,7 +162,7 @@ TEST_F(SceneDrawTest, NothingIsRecordedWithoutAWriter) {
   SetSceneDrawTarget({});
   FadeWhiteTransition().Draw(1.0f);
   BlackInterlude().Render();
-  SetSceneDrawTarget({&t.writer, 640.0f, 480.0f});
+  SetSceneDrawTarget({&core});
   EXPECT_TRUE(DrawnQuad(Play()).empty());
 }
 
