@@ -39,7 +39,12 @@ Result GameApp::Initialize() {
   NoteChainStep("GameAppBase::Initialize");
   if (GameAppBase::Initialize() != kOk) return 1;
   NoteChainStep("GameContext::CreateSession");
-  GameContext::Instance().CreateSession();
+  if (GameContext::Instance().CreateSession() == 0) {
+    // Without a session there is no game: what the base started goes down again.
+    NoteChainStep("GameAppBase::Finalize");
+    GameAppBase::Finalize();
+    return 1;
+  }
   // The arcade bridge with its event handler is given to the player entry state here (both side
   // states reset, the shared-side flag from the session's LAN flag); then the user asset bank
   // and the menu system start.

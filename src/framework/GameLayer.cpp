@@ -35,9 +35,13 @@ Result GameLayer::OnCreate() {
   return kOk;
 }
 
+// The running scenes stop, unload and go before the scene manager is deleted with the module
+// (nothing to stop when a suspension already took the module down).
 void GameLayer::OnFinalize() {
+  GameApp& game = GameApp::Instance();
+  game.StopScenes();
   NoteChainStep("GameApp::Finalize");
-  GameApp::Instance().Finalize();
+  game.Finalize();
   // The arcade system shuts down after the game module.
 }
 

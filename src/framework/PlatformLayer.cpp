@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/shader/BuiltinShaderPairs.h"
+#include "scene/SessionConfig.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ Result PlatformLayer::OnInitialize() {
   } else {
     const bool wide = (JvsManager::GetConfigurationByte() & kWideDisplayBit) != 0;
     app.SetAspectMode(wide ? kAspect16x9 : kAspect4x3);
+    // The session's layouts and pictures follow the display the cabinet drives.
+    SessionConfig config = CurrentSessionConfig();
+    config.wideScreen = wide ? 1 : 0;
+    SetSessionConfig(config);
   }
   return next_->OnInitialize();
 }

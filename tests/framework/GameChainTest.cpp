@@ -3,7 +3,9 @@
 // TEST switch and by a JVS fault with the resume from the test menu.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include "arcade/PlayerEntryState.h"
 #include "arcade/jvs/JvsManager.h"
@@ -92,11 +94,13 @@ int StartUpAndShutDown() {
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
   Check(GameApp::Instance().GetSceneManager() != nullptr, "the scene manager runs");
   Check(GameContext::Instance().battleSetup != nullptr, "the game session exists");
+  Check(GameContext::Instance().screenMode == 0, "the wide display bit selects the 1280 x 720 set");
   Check(FontLibrary::Instance() != nullptr, "the font library is up");
 
   const int shutDown = chain::log.count;
   run.Finish();
-  CheckSteps(shutDown, {"GameApp::Finalize", "SceneManager::Release", "FontLibrary::Finalize",
+  CheckSteps(shutDown, {"SceneManager::StopAll", "SceneManager::Update", "GameApp::Finalize",
+                        "SceneManager::Release", "FontLibrary::Finalize",
                         "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                         "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet",
@@ -126,6 +130,8 @@ int NarrowDisplay() {
   Check(run.Start() == kOk, "start-up succeeds");
   Check(App().GetBackBufferWidth() == 640 && App().GetBackBufferHeight() == 480,
         "without the wide display bit the back buffer is 640 x 480");
+  Check(GameContext::Instance().screenMode == kScreenMode640,
+        "without the wide display bit the session uses the 640 x 480 set");
   run.Finish();
   run.Exit();
 }
@@ -323,6 +329,47 @@ int BusFailsAtStart() {
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();
   run.Exit();
+}
+
+// Every heap handle is taken while the session is created, so its builder cannot be had, and
+// given back when the game module's base goes down.
+struct HandleHoard {
+  static constexpr int kCapacity = 40000;
+  void* blocks[kCapacity];
+  int count = 0;
+};
+HandleHoard hoard;
+
+void ObserveAndHoard(const char* step) {
+  chain::Observe(step);
+  if (std::strcmp(step, "GameContext::CreateSession") == 0) {
+    while (hoard.count < HandleHoard::kCapacity) {
+      void* block = ::operator new(64, std::nothrow);
+      if (block == nullptr) break;
+      hoard.blocks[hoard.count++] = block;
+    }
+  } else if (std::strcmp(step, "GameAppBase::Finalize") == 0) {
+    while (hoard.count > 0) ::operator delete(hoard.blocks[--hoard.count]);
+  }
+}
+
+int SessionCannotBeCreated() {
+  static chain::Run run(NewCabinet(0x01));
+  SetChainObserver(ObserveAndHoard);
+  Check(run.Start() != kOk, "start-up fails without a game session");
+  const int at = Find("GameContext::CreateSession");
+  CheckStepsAt(at, {"GameContext::CreateSession", "GameAppBase::Finalize", "InputRecorder::Free",
+                    "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
+                    "ClearShaderSet"});
+  Check(Find("BattleSystem::Initialize") < 0, "nothing after the session starts");
+  Check(GameApp::Instance().IsInitialized() == 0, "the game module is not up");
+  Check(GameApp::Instance().GetSceneManager() == nullptr, "no scene manager");
+  run.Finish();
+  run.Exit();
+}
+
+TEST(GameChain, AGameSessionThatCannotBeCreatedFailsTheStartUp) {
+  RunInChild(SessionCannotBeCreated);
 }
 
 TEST(GameChain, ABusThatCannotStartSuspendsTheGame) {
