@@ -30,8 +30,8 @@ bool ReadSettings(int argc, char** argv) {
   std::string error;
   if (platform::ApplyLaunchOptions(argc, argv, &settings, &error) != kOk) {
     std::fprintf(stderr,
-                 "vorlax4: %s\nusage: vorlax4 [--headless] [--frames N] [--snapshot-dir DIR] "
-                 "[--snapshot-every K] [--jvs-device PATH] [--run-dir DIR]\n",
+                 "vorlax4: %s\nusage: vorlax4 [--headless] [--fullscreen] [--frames N] "
+                 "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR]\n",
                  error.c_str());
     return false;
   }

@@ -46,6 +46,7 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     SetHeadless(settings, headless);
     return true;
   }
+  if (key == "fullscreen") return ParseFlag(value, &settings->fullscreen);
   if (key == "frames") return ParseInteger(value, &settings->frames);
   if (key == "snapshot_every") {
     int64_t every = 0;
@@ -137,6 +138,10 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
     const std::string option = argv[i];
     if (option == "--headless") {
       SetHeadless(settings, true);
+      continue;
+    }
+    if (option == "--fullscreen") {
+      settings->fullscreen = true;
       continue;
     }
     const ValueOption* match = nullptr;

@@ -12,6 +12,7 @@ namespace platform {
 struct LaunchSettings {
   bool headless = false;        // SDL's offscreen video driver, no pacing
   bool pacing = true;           // Present waits for the next 1/60 s slot
+  bool fullscreen = false;      // the picture takes the whole display, letterboxed
   int64_t frames = -1;          // request exit after this many frames; negative: run on
   std::string snapshotDir;      // empty: no snapshots
   int64_t snapshotEvery = 60;   // write every K-th presented frame
@@ -24,16 +25,16 @@ LaunchSettings& Settings();
 // The settings file's name, looked for in the executable's directory.
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
-// Applies "key = value" lines (keys: headless, frames, snapshot_dir, snapshot_every,
-// jvs_device, run_dir; blank lines and lines starting with '#' are skipped). Every good line is
+// Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
+// snapshot_every, jvs_device, run_dir; blank lines and lines starting with '#' are skipped). Every good line is
 // applied; a line with an unknown key or a bad value is skipped and makes the result
 // kErrBadData, with its number in *badLine (the first one) when badLine is not null.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine);
 // Reads and applies a settings file; kErrOpenFailure when it cannot be read.
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
-// Applies the launcher options (--headless, --frames N, --snapshot-dir DIR, --snapshot-every K,
-// --jvs-device PATH, --run-dir DIR). On a bad option returns kErrInvalid with a message in
+// Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
+// --snapshot-every K, --jvs-device PATH, --run-dir DIR). On a bad option returns kErrInvalid with a message in
 // *error; the options before it are applied.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error);

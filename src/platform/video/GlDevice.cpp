@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/system/LaunchSettings.h"
 #include "platform/image/PngWriter.h"
 #include "platform/video/SdlVideo.h"
+#include "platform/video/WindowPlacement.h"
 
 namespace platform {
 
@@ -239,9 +241,28 @@ void GlDevice::ConfigurePresentation() {
   if (!vsync_) SDL_GL_SetSwapInterval(0);
   limiter_ = paced && !vsync_;
   pacer_.Restart();
-  SDL_SetWindowSize(window_, static_cast<int>(params_.backBufferWidth),
-                    static_cast<int>(params_.backBufferHeight));
+  PlaceWindow();
   SDL_ShowWindow(window_);
+}
+
+// Full screen takes the whole desktop (the picture letterboxed into it); a window gets the back
+// buffer's size, scaled down to fit a smaller display, and is centred once it has that size.
+void GlDevice::PlaceWindow() {
+  const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+  if (Settings().fullscreen && !Settings().headless &&
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+    return;
+  }
+  SDL_SetWindowFullscreen(window_, 0);
+  SDL_Rect bounds = {0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
+  const PixelRect area{bounds.x, bounds.y, bounds.w, bounds.h};
+  const PixelRect size = FitWindowToDisplay(params_.backBufferWidth, params_.backBufferHeight, area);
+  SDL_SetWindowSize(window_, size.width, size.height);
+  if (area.width > 0 && area.height > 0) {
+    const PixelRect placed = CentreOnDisplay(size.width, size.height, area);
+    SDL_SetWindowPosition(window_, placed.x, placed.y);
+  }
 }
 
 void GlDevice::Rebind(ObjectId* slot, ObjectId object) {
@@ -290,8 +311,18 @@ void GlDevice::ShowBackBuffer() {
   SDL_GL_GetDrawableSize(window_, &width, &height);
   const auto sourceWidth = static_cast<GLint>(params_.backBufferWidth);
   const auto sourceHeight = static_cast<GLint>(params_.backBufferHeight);
-  const bool sameSize = width == sourceWidth && height == sourceHeight;
-  glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+  const PixelRect box = LetterboxRect(params_.backBufferWidth, params_.backBufferHeight, width,
+                                      height);
+  if (box.width != width || box.height != height) {
+    // The bars beside the picture are black.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    GlRenderStates::OpenWriteMasks();
+    glClearBufferfv(GL_COLOR, 0, black);
+    states_.RestoreWriteMasks();
+  }
+  const bool sameSize = box.width == sourceWidth && box.height == sourceHeight;
+  glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, box.x, height - box.y, box.x + box.width,
+                    height - box.y - box.height, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -300,6 +331,9 @@ void GlDevice::WriteSnapshotIfDue() {
   const LaunchSettings& settings = Settings();
   if (settings.snapshotDir.empty() || settings.snapshotEvery <= 0) return;
   if (presentedFrames_ % static_cast<uint64_t>(settings.snapshotEvery) != 0) return;
+  // The folder is made on the way, as a newcomer naming a new one expects.
+  std::error_code error;
+  std::filesystem::create_directories(settings.snapshotDir, error);
   GlTargets source;
   source.color[0] = backBuffer_;
   if (!framebuffers_.Bind(source, objects_)) return;

@@ -161,6 +161,7 @@ class GlDevice : public Device, public ShaderValidator {
   void ResetState();
   void ReleaseBindings();
   void ConfigurePresentation();
+  void PlaceWindow();
   void Rebind(ObjectId* slot, ObjectId object);
   bool IsNullOr(ObjectId object, GlObjectKind kind) const;
   void ApplyViewport();

@@ -23,6 +23,7 @@ TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
       "# launcher settings\n"
       "\n"
       "headless = yes\r\n"
+      "fullscreen = on\n"
       "frames=120\n"
       "  snapshot_dir =  /tmp/shots dir  \n"
       "snapshot_every = 30\n"
@@ -31,6 +32,7 @@ TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
   EXPECT_EQ(Apply(text, &settings), kOk);
   EXPECT_TRUE(settings.headless);
   EXPECT_FALSE(settings.pacing);
+  EXPECT_TRUE(settings.fullscreen);
   EXPECT_EQ(settings.frames, 120);
   EXPECT_EQ(settings.snapshotDir, "/tmp/shots dir");
   EXPECT_EQ(settings.snapshotEvery, 30);
@@ -45,7 +47,7 @@ TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {
   const Case cases[] = {
       {"colour = red"},          {"frames = ten"},   {"frames = 12x"},
       {"snapshot_every = 0"},    {"headless = maybe"}, {"no equals sign"},
-      {"frames = 99999999999999999999999"},          {"= 5"},
+      {"frames = 99999999999999999999999"},          {"= 5"}, {"fullscreen = maybe"},
   };
   for (const Case& c : cases) {
     LaunchSettings settings;
@@ -88,11 +90,13 @@ TEST(LaunchOptions, SettingsFileIsReadFromDisk) {
 TEST(LaunchOptions, CommandLineOptionsSetTheSettings) {
   const char* argv[] = {"vorlax4",          "--headless",     "--frames",  "10",
                         "--snapshot-dir",   "/tmp/out",       "--snapshot-every", "5",
-                        "--jvs-device",     "/dev/ttyUSB0",   "--run-dir", "/tmp/r"};
+                        "--jvs-device",     "/dev/ttyUSB0",   "--run-dir", "/tmp/r",
+                        "--fullscreen"};
   LaunchSettings settings;
   std::string error;
-  ASSERT_EQ(platform::ApplyLaunchOptions(12, argv, &settings, &error), kOk) << error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(13, argv, &settings, &error), kOk) << error;
   EXPECT_TRUE(settings.headless);
+  EXPECT_TRUE(settings.fullscreen);
   EXPECT_FALSE(settings.pacing);
   EXPECT_EQ(settings.frames, 10);
   EXPECT_EQ(settings.snapshotDir, "/tmp/out");
@@ -107,7 +111,7 @@ TEST(LaunchOptions, BadOptionsAreRefusedWithAMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {{"vorlax4", "--fullscreen"}, "unknown option --fullscreen"},
+      {{"vorlax4", "--windowed"}, "unknown option --windowed"},
       {{"vorlax4", "--frames"}, "--frames needs a value"},
       {{"vorlax4", "--snapshot-every", "0"}, "bad value for --snapshot-every: 0"},
       {{"vorlax4", "--frames", "many"}, "bad value for --frames: many"},

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -292,6 +293,33 @@ TEST_F(GlDeviceTest, PresentWritesASnapshotEveryKthFrameTopRowFirst) {
   ASSERT_TRUE(ReadPng(dir + "/frame-000004.png", &image));
   EXPECT_EQ(image.At(639, 479), 0xFFAABBCCu);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(GlDeviceTest, ASnapshotFolderThatDoesNotExistIsMade) {
+  char pattern[] = "/tmp/vorlax-snapshots-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  Settings().snapshotDir = root + "/new/inner";
+  Settings().snapshotEvery = 1;
+  ClearTo(0xFF336699u);
+  ASSERT_EQ(device_->Present(), kD3dOk);
+  PngImage image;
+  EXPECT_TRUE(ReadPng(root + "/new/inner/frame-000001.png", &image));
+  std::filesystem::remove_all(root);
+}
+
+TEST_F(GlDeviceTest, TheWindowIsCentredOnTheDisplayOnceItHasItsSize) {
+  SDL_Window* window = SdlWindowOf(window_);
+  SDL_Rect bounds;
+  ASSERT_EQ(SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds),
+            0);
+  ASSERT_GE(bounds.w, 640);
+  ASSERT_GE(bounds.h, 480);
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  EXPECT_EQ(x, bounds.x + (bounds.w - 640) / 2);
+  EXPECT_EQ(y, bounds.y + (bounds.h - 480) / 2);
 }
 
 TEST_F(GlDeviceTest, ScenesDoNotNestAndPresentWaitsForTheSceneToEnd) {
