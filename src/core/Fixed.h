@@ -15,3 +15,11 @@ constexpr Fixed FixedMul(Fixed a, Fixed b) {
 constexpr Fixed FixedDiv(Fixed a, Fixed b) {
   return b == 0 ? 0 : static_cast<Fixed>((static_cast<int64_t>(a) << 16) / b);
 }
+
+// Float view of a 16.16 value: the low half as a fraction plus the high half shifted
+// arithmetically, so negative values read the same on every build.
+inline float FixedToFloat(Fixed value) {
+  return static_cast<float>(value & 0xFFFF) * (1.0f / 65536.0f) + static_cast<float>(value >> 16);
+}
+// Truncation toward zero of value x 65536.
+inline Fixed FixedFromFloat(float value) { return static_cast<Fixed>(value * 65536.0f); }

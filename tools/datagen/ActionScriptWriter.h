@@ -1,0 +1,68 @@
+#pragma once
+// Writes action-script blocks: a header with the offset of the body-size table, the entry
+// offset table, and entries of tracks whose ranges own one element each of the track's data.
+#include <cstdint>
+#include <vector>
+
+#include "tools/datagen/ByteWriter.h"
+
+namespace datagen {
+
+struct ScriptRangeSpec {
+  uint16_t start = 0;
+  uint16_t end = 0;
+  Bytes element;  // exactly the kind's element size
+};
+
+struct ScriptTrackSpec {
+  uint16_t kind = 0;
+  std::vector<ScriptRangeSpec> ranges;
+};
+
+struct ScriptEntrySpec {
+  bool present = true;
+  uint16_t boundary1 = 0;
+  uint16_t boundary2 = 0;
+  uint16_t boundary3 = 0;
+  int16_t length = 1;
+  uint32_t flags = 0;
+  int16_t valueA = -1;
+  int16_t valueB = 0;
+  uint32_t valueC = 0;
+  uint16_t attributes = 0;
+  std::vector<ScriptTrackSpec> tracks;
+};
+
+struct ScriptBlockSpec {
+  std::vector<ScriptEntrySpec> entries;
+  // 28 records of six floats (body parts 0-23, push boxes 24-27); empty: no table.
+  std::vector<float> sizeTable;
+};
+
+Bytes WriteActionScript(const ScriptBlockSpec& spec);
+
+// Element builders of the common track kinds.
+Bytes ConditionElement(uint16_t kind, uint16_t argument, int16_t entry, int16_t frame);
+Bytes MotionElement(uint16_t motion, uint8_t layer, uint8_t flags, int16_t first, int16_t end);
+Bytes BlendElement(int16_t kind, uint16_t id, const float rates[6]);
+Bytes FlagElement(uint32_t bits);
+Bytes SpeedElement(float speed);
+Bytes MovementElement(float vx, float vy, uint32_t mode, float ax, float ay);
+Bytes CommandElement(uint16_t kind, uint16_t argument, int32_t value);
+
+struct BoxElementSpec {
+  float offsetX = 0, offsetY = 0, offsetZ = 0;
+  float halfWidth = 0.1f, halfLength = 0.1f;
+  int8_t enableBit = -1;
+  uint8_t pool = 1;
+  uint8_t flags = 0;
+  int8_t pointA = 0;
+  int8_t pointB = -1;
+  uint8_t hitData[5] = {};
+  uint8_t hitLevel = 0;
+  uint8_t hitLimit = 0;
+  uint8_t passData[12] = {};
+};
+Bytes BoxElement(const BoxElementSpec& box);
+
+}  // namespace datagen
