@@ -219,3 +219,61 @@ TEST(InputDevices, ListUpdatesInRegistrationOrderAndShutsDownBackwards) {
   UpdateInputDevices();
   EXPECT_EQ(log, (std::vector<int>{1, 2, 3, -3, -2, -1}));
 }
+
+// Key codes read their keys by the literal scan codes of the key table.
+TEST(KeyboardDevice, KeyCodesReadTheirScanCodes) {
+  InputWorld world;
+  ASSERT_EQ(InitializeInputDevices(0), kOk);
+  KeyboardDevice& keyboard = KeyboardDevice::Instance();
+  const struct {
+    int code;
+    uint8_t scan;
+  } keys[] = {
+      {16, 0x0B},  {17, 0x02},  {25, 0x0A},  {26, 0x52},  {40, 0xB5},  {41, 0x9C},
+      {42, 0x1E},  {46, 0x12},  {64, 0x11},  {67, 0x2C},  {68, 0x91},  {73, 0x92},
+      {81, 0x7D},  {82, 0x0F},  {87, 0x70},  {88, 0x94},  {90, 0x7B},  {91, 0xD2},
+      {97, 0xC8},  {100, 0xCD}, {101, 0xDB}, {108, 0xB8}, {109, 0xB7}, {111, 0xC5},
+      {113, 0x3A}, {114, 0x3B}, {123, 0x44}, {124, 0x57}, {125, 0x58},
+  };
+  for (const auto& key : keys) {
+    platform::SetVirtualKey(0, key.scan, true);
+    UpdateInputDevices();
+    EXPECT_EQ(keyboard.GetKeyState(0, key.code) & KeyboardDevice::kHeld, KeyboardDevice::kHeld)
+        << key.code;
+    platform::SetVirtualKey(0, key.scan, false);
+    UpdateInputDevices();
+  }
+}
+
+// Release restarts the hold counter, which then counts down: after 40 frames held, none of the
+// following frames repeats (a counter left at 40 would pass 35 on the fifth frame up).
+TEST(KeyboardDevice, ReleaseRestartsTheHoldCounter) {
+  InputWorld world;
+  ASSERT_EQ(InitializeInputDevices(0), kOk);
+  KeyboardDevice& keyboard = KeyboardDevice::Instance();
+  const int w = KeyLetter('W');
+  platform::SetVirtualKey(0, 0x11, true);
+  for (int frame = 0; frame < 40; ++frame) UpdateInputDevices();
+  platform::SetVirtualKey(0, 0x11, false);
+  UpdateInputDevices();
+  EXPECT_EQ(keyboard.GetKeyState(0, w), KeyboardDevice::kReleased);
+  for (int frame = 2; frame <= 20; ++frame) {
+    UpdateInputDevices();
+    EXPECT_EQ(keyboard.GetKeyState(0, w), 0) << frame;
+  }
+}
+
+// With a repeat interval of 0 every frame from the delay on repeats.
+TEST(KeyboardDevice, RepeatIntervalZeroRepeatsEveryFrameFromTheDelay) {
+  InputWorld world;
+  ASSERT_EQ(InitializeInputDevices(0), kOk);
+  KeyboardDevice& keyboard = KeyboardDevice::Instance();
+  keyboard.SetRepeat(3, 0);
+  platform::SetVirtualKey(0, 0x11, true);
+  std::vector<int> repeats;
+  for (int frame = 1; frame <= 6; ++frame) {
+    UpdateInputDevices();
+    if (keyboard.GetKeyState(0, KeyLetter('W')) & KeyboardDevice::kRepeat) repeats.push_back(frame);
+  }
+  EXPECT_EQ(repeats, (std::vector<int>{1, 3, 4, 5, 6}));
+}

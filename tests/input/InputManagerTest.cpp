@@ -192,3 +192,122 @@ TEST(InputRecorder, PlaybackReproducesTheRecordedWords) {
   recorder.ReadFrame(out);
   EXPECT_EQ(out[0] | out[1] | out[2] | out[3], 0u);
 }
+
+// Each player's twelve keys pressed by their literal scan codes, in the order of game bits 0-11.
+TEST(InputManager, PlayerKeysByTheirScanCodes) {
+  ManagerWorld world;
+  InputManager& input = InputManager::Instance();
+  const uint8_t scanCodes[2][12] = {
+      // W, Z, A, S, F, G, H, V, B, N, space, return
+      {0x11, 0x2C, 0x1E, 0x1F, 0x21, 0x22, 0x23, 0x2F, 0x30, 0x31, 0x39, 0x1C},
+      // up, down, left, right, keypad 4, 5, 6, 1, 2, 3, keypad add, keypad enter
+      {0xC8, 0xD0, 0xCB, 0xCD, 0x4B, 0x4C, 0x4D, 0x4F, 0x50, 0x51, 0x4E, 0x9C},
+  };
+  for (int player = 0; player < 2; ++player) {
+    for (int bit = 0; bit < 12; ++bit) {
+      platform::SetVirtualKey(0, scanCodes[player][bit], true);
+      Frame();
+      EXPECT_EQ(input.GetHeld(player), 1u << bit) << player << " " << bit;
+      EXPECT_EQ(input.GetHeld(1 - player), 0u) << player << " " << bit;
+      platform::SetVirtualKey(0, scanCodes[player][bit], false);
+      Frame();
+    }
+  }
+}
+
+// The default map by every logical pad bit: directions from bits 0-3 and 4-7, start from 9,
+// buttons 1-6 from 16-21, nothing from the rest; the same for both players.
+TEST(InputManager, DefaultMapOfEveryPadBit) {
+  ManagerWorld world;
+  InputManager& input = InputManager::Instance();
+  uint32_t expected[32] = {};
+  expected[0] = expected[4] = 0x1;
+  expected[1] = expected[5] = 0x2;
+  expected[2] = expected[6] = 0x4;
+  expected[3] = expected[7] = 0x8;
+  expected[9] = 0x400;
+  for (int button = 0; button < 6; ++button) expected[16 + button] = 0x10u << button;
+  for (int player = 0; player < 2; ++player) {
+    for (int bit = 0; bit < 32; ++bit) {
+      EXPECT_EQ(input.GetMapping(player, bit), expected[bit]) << player << " " << bit;
+    }
+  }
+  // Through the pad: raw button 7 (logical bit 22) and service (bit 10) set no game bit.
+  world.source.words[0] = 1u << 19 | 1u << 30;
+  Frame();
+  EXPECT_EQ(input.GetHeld(0), 0u);
+  world.source.words[0] = 1u << 20;  // raw button 6: logical bit 21
+  Frame();
+  EXPECT_EQ(input.GetHeld(0), 0x200u);
+}
+
+// The repeat word: a pad button and a keyboard key held for 40 frames each repeat on frames 1,
+// 30, 35 and 40; pad and keyboard repeats of different bits combine.
+TEST(InputManager, RepeatWordFollowsPadAndKeyboardRepeats) {
+  ManagerWorld world;
+  InputManager& input = InputManager::Instance();
+  world.source.words[0] = 1u << 25;            // pad button 1: 0x10
+  platform::SetVirtualKey(0, 0x22, true);      // G: 0x20
+  std::vector<int> padFrames;
+  std::vector<int> keyFrames;
+  for (int frame = 1; frame <= 40; ++frame) {
+    Frame();
+    if (input.GetRepeat(0) & 0x10) padFrames.push_back(frame);
+    if (input.GetRepeat(0) & 0x20) keyFrames.push_back(frame);
+    EXPECT_EQ(input.GetRepeat(0) & ~0x30u, 0u) << frame;
+    EXPECT_EQ(input.GetRepeat(1), 0u) << frame;
+  }
+  EXPECT_EQ(padFrames, (std::vector<int>{1, 30, 35, 40}));
+  EXPECT_EQ(keyFrames, (std::vector<int>{1, 30, 35, 40}));
+}
+
+// A read level for "-1" sets both players' levels.
+TEST(InputReader, ReadLevelOfAllPlayers) {
+  ManagerWorld world;
+  world.source.words[0] = 1u << 25;
+  world.source.words[1] = 1u << 25;
+  Frame();
+  InputManager& input = InputManager::Instance();
+  input.SetReadLevel(-1, 2);
+  EXPECT_EQ(input.GetReadLevel(0), 2);
+  EXPECT_EQ(input.GetReadLevel(1), 2);
+  for (int player = 0; player < 2; ++player) {
+    EXPECT_EQ(InputReader(player, 1).Direct(), 0u) << player;
+    EXPECT_EQ(InputReader(player, 2).Direct(), 0x10u) << player;
+  }
+  input.SetReadLevel(1, 0);
+  EXPECT_EQ(input.GetReadLevel(0), 2);
+  EXPECT_EQ(input.GetReadLevel(1), 0);
+}
+
+// Recording puts player 0's twelve bits in bits 0-11 of each channel word and player 1's in bits
+// 12-23; playback reads them back from the same places.
+TEST(InputRecorder, ChannelWordsHoldPlayerOneInBitsTwelveUp) {
+  ManagerWorld world;
+  InputRecorder& recorder = InputRecorder::Instance();
+  ASSERT_EQ(recorder.Allocate(), kOk);
+  recorder.StartRecording();
+  world.source.words[0] = 1u << 25;  // side 0: button 1, 0x10
+  world.source.words[1] = 1u << 31;  // side 1: start, 0x400
+  platform::SetVirtualKey(0, 0x1C, true);  // side 0: return, 0x800
+  Frame();
+  world.source.words[0] = 0;
+  Frame();
+  recorder.Stop();
+  platform::SetVirtualKey(0, 0x1C, false);
+  world.source.words[1] = 0;
+  const RleWordBuffer& held = recorder.GetChannel(0);
+  EXPECT_EQ(held.GetAt(1), 0x810u | 0x400u << 12);
+  EXPECT_EQ(held.GetAt(2), 0x800u | 0x400u << 12);
+  EXPECT_EQ(recorder.GetChannel(1).GetAt(1), 0x810u | 0x400u << 12);
+  EXPECT_EQ(recorder.GetChannel(1).GetAt(2), 0u);
+  EXPECT_EQ(recorder.GetChannel(2).GetAt(2), 0x10u);
+  EXPECT_EQ(recorder.GetChannel(3).GetAt(1), 0x810u | 0x400u << 12);
+
+  recorder.StartPlayback();
+  Frame();
+  InputManager& input = InputManager::Instance();
+  EXPECT_EQ(input.GetHeld(0), 0x810u);
+  EXPECT_EQ(input.GetHeld(1), 0x400u);
+  EXPECT_EQ(input.GetPressed(1), 0x400u);
+}

@@ -32,6 +32,12 @@ class InputWorld {
     platform::SetKeyboardFocusOverride(1);
   }
   ~InputWorld() {
+    // Nothing held any more, so the manager's words (which outlive a test) start from zero.
+    InputRecorder::Instance().Stop();
+    platform::ReleaseVirtualKeys();
+    SetPadSource(nullptr);
+    UpdateInputDevices();
+    InputManager::Instance().Update();
     ShutdownInputDevices();
     SetPadSource(nullptr);
     PadDevice::Instance().SetRepeat(30, 5);
