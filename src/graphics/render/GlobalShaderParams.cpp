@@ -291,13 +291,21 @@ void GlobalShaderParams::UploadFog() {
   PixelFloat(kPsFogColor1, fogColor1);
 }
 
-void GlobalShaderParams::UploadScreenParams() {
+void GlobalShaderParams::GetNearFar(float* nearOut, float* farOut) {
   if (matrixDirty & kDirtyNearFar) {
     const float zScale = projection.m[2][2];
     nearZ = -projection.m[3][2] / zScale;
     farZ = nearZ * zScale / (zScale - 1.0f);
     matrixDirty &= ~kDirtyNearFar;
   }
+  *nearOut = nearZ;
+  *farOut = farZ;
+}
+
+void GlobalShaderParams::UploadScreenParams() {
+  float nearPlane;
+  float farPlane;
+  GetNearFar(&nearPlane, &farPlane);
   VertexFloat(kVsScreenParams,
               V(static_cast<float>(renderWidth), static_cast<float>(renderHeight), nearZ, farZ));
 }

@@ -38,6 +38,8 @@ class GlobalShaderParams {
   const Vec4& GetAmbientTerm0();
   const Vec4& GetAmbientTerm1();
   const Vec4& GetAmbientTerm2();
+  // The projection's near and far planes, recomputed while the near/far dirty bit is set.
+  void GetNearFar(float* nearOut, float* farOut);
 
   // The frame upload, at every frame begin, after a device reset and when the command buffers
   // are created; it switches skinning, ambient occlusion, fixed projection, fog, frame, glare

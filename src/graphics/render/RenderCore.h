@@ -32,6 +32,9 @@ class RenderCore {
   GlobalShaderParams shaderParams;
   RenderContext contexts[2];
   DrawParams drawParams;
+  // Chooses which material parameters take the animated override vectors; each material's
+  // set-up makes its own current (bits 0-3 MatCol0-3, bits 16-19 TexScrl0-3).
+  int32_t animationChannel = 0;
 
  private:
   uint32_t contextIndex_ = 0;
