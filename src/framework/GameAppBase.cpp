@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "graphics/material/MaterialLibrary.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "input/InputManager.h"
@@ -19,7 +20,8 @@ Result GameAppBase::Initialize() {
   // built-in programs with the technique file; a file that does not load leaves the built-ins.
   NoteChainStep("LoadGameShaderSet");
   LoadGameShaderSet();
-  // The program materials are built here.
+  NoteChainStep("MaterialLibrary::BuildProgramMaterials");
+  MaterialLibrary::BuildProgramMaterials();
   NoteChainStep("CriSrBasic::SetDownmixMode");
   if (platform::CriSrBasic* renderer = SoundManager::GetRenderer()) renderer->SetDownmixMode(4);
   // The post-effect techniques are resolved here.
@@ -54,7 +56,8 @@ void GameAppBase::Finalize() {
   // The post-effect target set is deleted here.
   NoteChainStep("ClearShaderSet");
   ClearShaderSet();
-  // The default material library is released here.
+  NoteChainStep("MaterialLibrary::Release");
+  MaterialLibrary::DefaultInstance().Release();
 }
 
 void GameAppBase::Update() {

@@ -6,6 +6,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/resource/IndexBufferManager.h"
 #include "graphics/resource/RenderTargetPool.h"
+#include "graphics/material/MaterialLibrary.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "graphics/resource/TextureCreateQueue.h"
@@ -183,7 +184,8 @@ void ServiceLayer::StopServices() {
   FileSystem::Instance().Stop();
   NoteChainStep("ClearShaderSet");
   ClearShaderSet();
-  // The default material library is released here.
+  NoteChainStep("MaterialLibrary::Release");
+  MaterialLibrary::DefaultInstance().Release();
   NoteChainStep("RenderCore::ReleaseCommandBuffers");
   Renderer& renderer = Renderer::Instance();
   renderer.Core().ReleaseCommandBuffers();

@@ -69,7 +69,7 @@ int StartUpAndShutDown() {
                  "CompileBuiltinShaders", "Renderer::CreateCommandBuffers", "LoadBuiltinShaderSet",
                  "FileSystem::Start", "InitializeInputDevices", "SoundManager::Initialize",
                  "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
-                 "LoadGameShaderSet", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
+                 "LoadGameShaderSet", "MaterialLibrary::BuildProgramMaterials", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
                  "GameContext::CreateSession", "BattleSystem::Initialize", "SceneManager",
                  "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
@@ -103,9 +103,9 @@ int StartUpAndShutDown() {
                         "SceneManager::Release", "FontLibrary::Finalize",
                         "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                        "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet",
+                        "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
                         "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
-                        "ClearShaderSet", "RenderCore::ReleaseCommandBuffers",
+                        "ClearShaderSet", "MaterialLibrary::Release", "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
@@ -193,7 +193,7 @@ int TestSwitch() {
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
                 "FontLibrary::Finalize", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
-                "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet",
+                "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
                 "JvsManager::Poll"});
   Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
@@ -214,6 +214,7 @@ int TestSwitch() {
   Check(App().GetState() == kAppRunning, "leaving the test menu resumes the game");
   CheckStepsAt(Find("GameApp::Initialize", resumed),
                {"GameApp::Initialize", "GameAppBase::Initialize", "LoadGameShaderSet",
+                "MaterialLibrary::BuildProgramMaterials",
                 "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize", "InputManager::Initialize",
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
                 "BattleSystem::Initialize", "SceneManager", "FontLibrary::Initialize",
@@ -324,7 +325,7 @@ int BusFailsAtStart() {
                      "FontLibrary::Finalize", "BattleSystem::Shutdown",
                      "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
                      "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
-                     "ClearShaderSet", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
+                     "ClearShaderSet", "MaterialLibrary::Release", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
                      "FileSystem::Kick"});
   Check(run.Game().queries == 1 && run.Game().lastCode == code, "the error screen runs");
   run.Finish();

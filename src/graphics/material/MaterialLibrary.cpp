@@ -67,7 +67,7 @@ Result MaterialLibrary::Bind(const void* block, uint32_t size) {
 
 void MaterialLibrary::Release() {
   for (int32_t i = 0; i < sets_.Count(); ++i) delete static_cast<MaterialSet*>(sets_.At(i));
-  sets_.Clear();
+  sets_.Free();
   MaterialLibraryPool::Instance().Free(handle_);
   handle_ = 0xFFFFFFFFu;
   block_ = nullptr;
