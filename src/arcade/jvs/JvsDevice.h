@@ -19,6 +19,9 @@ class alignas(64) JvsDevice {
   virtual void QueueCommands() {}
   // The reply bytes the command used, or -1 when it is not this device's command.
   virtual int OnReply(int node, const uint8_t* command, const uint8_t* reply, int remaining);
+  // Empties the node's queue, for a poll that a fault ended before this device queued: the
+  // exchange must not send last poll's commands again (an answered coin decrement twice).
+  void DropQueuedCommands() { ClearQueue(); }
 
  protected:
   // Queues one command for the device's node; a full queue sets the status 0x80020004.

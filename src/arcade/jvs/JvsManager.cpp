@@ -14,6 +14,10 @@ constexpr int kStartupValue = 1000;
 
 float SixtiethOfASecond() { return 1.0f / 60.0f; }
 
+bool IsCoinCode(Result code) {
+  return code == kJvsErrCoinJam || code == kJvsErrCoinCounter || code == kJvsErrCoinBusy;
+}
+
 struct ManagerState {
   JvsSwitchCoinDevice* switchCoin[kJvsMaxDevicesPerKind] = {};
   int32_t switchCoinCount = 0;
@@ -140,11 +144,21 @@ Result JvsManager::Poll() {
   ManagerState& manager = Manager();
   const int32_t linkStatus = JvsLink::GetStatus();
   if (linkStatus == kJvsLinkIdle) {
+    // The coin boards work their slots' condition out again in this loop, so a coin code of
+    // the last poll must not stop it before the board that set it is reached (a reader on a
+    // higher node would keep a cleared jam for ever).
+    if (IsCoinCode(GetStatusCode())) SetStatusCode(kOk);
+    // A fault ends the device loop; the devices after it send nothing in this exchange.
+    bool faulted = false;
     for (int node = JvsLink::GetNodeCount(); node >= 0; --node) {
       JvsDevice* device = manager.devices[node];
       if (device == nullptr) continue;
+      if (faulted) {
+        device->DropQueuedCommands();
+        continue;
+      }
       device->QueueCommands();
-      if (GetStatusCode() != kOk) break;
+      faulted = GetStatusCode() != kOk;
     }
     JvsLink::RequestExchange();
     return GetStatusCode();

@@ -168,6 +168,54 @@ TEST(JvsManager, CoinDecrementLifeCycle) {
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 6);
 }
 
+// Two boards and a card reader: the reader is node 3, the second board node 2 and the first
+// board node 1, polled in that order. A jam on the second board ends the poll before the first
+// board queues, and the decrement the first board sent in the poll before must not go again.
+// The reader above the jammed board does not keep the jam's code once it clears.
+TEST(JvsManager, AFaultEndsThePollWithoutResendingTheDevicesBelowIt) {
+  SimulatedBus bus(Cabinet({SimJvsNode::SwitchCoinBoard(), SimJvsNode::SwitchCoinBoard(),
+                            SimJvsNode::CardReader()}));
+  ManagerSession session;
+  ASSERT_EQ(JvsManager::Initialize(), kOk);
+  ASSERT_EQ(JvsManager::GetSwitchCoinDeviceCount(), 2);
+  JvsSwitchCoinDevice* first = JvsManager::GetSwitchCoinDevice(1);
+  ASSERT_EQ(first->GetNode(), 1);
+  bus.Board().InsertCoins(0, 0, 10);
+  Frame();
+  Frame();
+  ASSERT_EQ(first->GetCoinWord(), 10);
+
+  WaitLinkSettled();
+  bus.Board().SetCoinCondition(1, 0, 1);  // read by the exchange that also takes the coins
+  ASSERT_EQ(first->RequestCoinDecrement(3), 1);
+  EXPECT_EQ(Frame(), kOk);
+  WaitLinkSettled();
+  EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
+  bus.Board().TakeHostFrames();
+  EXPECT_EQ(Frame(), kJvsErrCoinJam);
+  EXPECT_EQ(Frame(), kJvsErrCoinJam);
+  WaitLinkSettled();
+  EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
+  const std::vector<SimJvsBoard::HostFrame> frames = bus.Board().TakeHostFrames();
+  int toFirst = 0;
+  int toSecond = 0;
+  for (const SimJvsBoard::HostFrame& frame : frames) {
+    toFirst += frame.node == 1 ? 1 : 0;
+    toSecond += frame.node == 2 ? 1 : 0;
+  }
+  EXPECT_EQ(toFirst, 0);
+  EXPECT_EQ(toSecond, 2);
+
+  // Once the jam clears the first board is polled again and its decrement reported done.
+  bus.Board().SetCoinCondition(1, 0, 0);
+  Frame();
+  EXPECT_EQ(Frame(), kOk);
+  Frame();
+  EXPECT_EQ(first->GetCoinDecrementRequest(), 0);
+  EXPECT_EQ(first->GetCoinWord(), 7);
+  EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
+}
+
 TEST(JvsManager, DevicesFollowTheNodeFeatures) {
   SimJvsNode both = SimJvsNode::SwitchCoinBoard();
   both.generalInput = true;  // switches, coins, general-purpose input and output
