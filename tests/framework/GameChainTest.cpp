@@ -82,7 +82,7 @@ int StartUpAndShutDown() {
   auto* kept = static_cast<uint8_t*>(::operator new(64));
   Check(Heap::Instance().Contains(kept), "objects come from the game heap");
   kept[63] = 0x5A;
-  Check(JvsManager::GetSwitchCoinDeviceCount() == 1, "the cabinet's switch board is on the bus");
+  Check(JvsManager::GetSwitchCoinDeviceCount() == 2, "the cabinet's switch boards are on the bus");
   Check(FileSystem::Instance().IsRunning(), "the file loader runs");
   Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
   Check(VertexShaderTable::Instance().Count() == VertexShaderTable::kBuiltinCount &&

@@ -29,7 +29,7 @@ void Press(uint8_t dik, bool down) { platform::SetVirtualKey(0, dik, down); }
 TEST(SimJvsPanel, KeysBecomeSwitchesAndCoins) {
   InputWorld world;
   std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinet();
-  SimJvsPanel panel(*board, 0);
+  SimJvsPanel panel(*board);
 
   struct Case {
     uint8_t dik;
@@ -46,15 +46,16 @@ TEST(SimJvsPanel, KeysBecomeSwitchesAndCoins) {
   for (const Case& c : cases) {
     Press(c.dik, true);
     panel.Update();
-    EXPECT_EQ(board->GetNode(0).playerSwitches[c.player], c.bit) << int(c.dik);
+    // Player 1 is on the board with the highest address, the one added last.
+    EXPECT_EQ(board->GetNode(1 - c.player).playerSwitches[0], c.bit) << int(c.dik);
     Press(c.dik, false);
     panel.Update();
-    EXPECT_EQ(board->GetNode(0).playerSwitches[c.player], 0u);
+    EXPECT_EQ(board->GetNode(1 - c.player).playerSwitches[0], 0u);
   }
 
   Press(0x3C, true);  // F2
   panel.Update();
-  EXPECT_EQ(board->GetNode(0).systemSwitches, SimJvsPanel::kTest);
+  EXPECT_EQ(board->GetNode(1).systemSwitches, SimJvsPanel::kTest);
   Press(0x3C, false);
 
   // One coin for each press, held or not.
@@ -65,14 +66,14 @@ TEST(SimJvsPanel, KeysBecomeSwitchesAndCoins) {
   panel.Update();
   Press(0x06, true);
   panel.Update();
-  EXPECT_EQ(board->GetCoinCount(0, 0), 2);
-  EXPECT_EQ(board->GetCoinCount(0, 1), 0);
+  EXPECT_EQ(board->GetCoinCount(1, 0), 2);
+  EXPECT_EQ(board->GetCoinCount(0, 0), 0);
 }
 
 TEST(SimJvsPanel, ControllersDriveThePlayers) {
   InputWorld world;
   std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinet();
-  SimJvsPanel panel(*board, 0);
+  SimJvsPanel panel(*board);
   platform::GamepadState pad;
   pad.connected = true;
   pad.buttons = platform::kPadStart | platform::kPadX | platform::kPadBack;
@@ -80,13 +81,44 @@ TEST(SimJvsPanel, ControllersDriveThePlayers) {
   pad.axes[platform::kAxisRightTrigger] = 30000;
   platform::SetVirtualGamepad(1, &pad);
   panel.Update();
-  EXPECT_EQ(board->GetNode(0).playerSwitches[1],
+  EXPECT_EQ(board->GetNode(0).playerSwitches[0],
             SimJvsPanel::kStart | SimJvsPanel::kLeft | SimJvsPanel::kButton1 | (SimJvsPanel::kButton1 >> 5));
-  EXPECT_EQ(board->GetCoinCount(0, 1), 1);
+  EXPECT_EQ(board->GetCoinCount(0, 0), 1);
   pad.buttons = platform::kPadGuide;
   platform::SetVirtualGamepad(1, &pad);
   panel.Update();
-  EXPECT_EQ(board->GetNode(0).systemSwitches, SimJvsPanel::kTest);
+  EXPECT_EQ(board->GetNode(1).systemSwitches, SimJvsPanel::kTest);
+}
+
+// Player i's coins are the coins of the game's i-th switch-and-coin board, slot 1.
+TEST(SimCabinet, EachPlayersCoinsAndSwitchesReachThatPlayersBoard) {
+  InputWorld world;
+  JvsLink::SetTiming(5, 1, 250);
+  SimCabinet::Install();
+  ASSERT_EQ(JvsManager::Initialize(), kOk);
+  ASSERT_EQ(JvsManager::GetSwitchCoinDeviceCount(), 2);
+  auto frame = [] {
+    SimCabinet::UpdatePanel();
+    while (JvsLink::GetStatus() > kJvsLinkIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(JvsManager::Poll(), kOk);
+  };
+  Press(0x07, true);  // 2P coin
+  frame();
+  Press(0x07, false);
+  Press(0x06, true);  // 1P coin
+  frame();
+  Press(0x06, false);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(JvsManager::GetSwitchCoinDevice(0)->GetCoinWord(), 1);
+  EXPECT_EQ(JvsManager::GetSwitchCoinDevice(1)->GetCoinWord(), 1);
+  Press(0x4E, true);  // 2P start
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(JvsManager::GetSwitchCoinDevice(1)->GetSwitchBytes()[1] & 0x80, 0x80);
+  EXPECT_EQ(JvsManager::GetSwitchCoinDevice(0)->GetSwitchBytes()[1] & 0x80, 0);
+  Press(0x4E, false);
+  JvsManager::Shutdown();
+  SimCabinet::Uninstall();
+  JvsLink::SetTiming(1000, 1000);
 }
 
 TEST(SimCabinet, TestKeyIsSeenByTheJvsManager) {
