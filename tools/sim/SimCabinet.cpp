@@ -25,7 +25,7 @@ void SimCabinet::Install() {
     if (!cabinet.board) return;
     // A cabinet runs for hours: nobody reads the host frames.
     cabinet.board->SetHostFrameLog(false);
-    cabinet.panel.reset(new SimJvsPanel(*cabinet.board, 0));
+    cabinet.panel.reset(new SimJvsPanel(*cabinet.board));
   }
   cabinet.board->InstallAsSerialProvider();
 }

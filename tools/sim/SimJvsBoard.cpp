@@ -92,7 +92,8 @@ std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinet() {
   std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
   if (!board) return board;
   board->SetConfigurationByte(0x01);
-  board->AddNode(SimJvsNode::SwitchCoinBoard());
+  board->AddNode(SimJvsNode::PlayerBoard());
+  board->AddNode(SimJvsNode::PlayerBoard());
   return board;
 }
 

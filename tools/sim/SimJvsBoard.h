@@ -25,7 +25,8 @@ class SimJvsBoard {
   SimJvsBoard(const SimJvsBoard&) = delete;
   SimJvsBoard& operator=(const SimJvsBoard&) = delete;
 
-  // The usual cabinet: a 2-player switch-and-coin board; the configuration node reports the
+  // The usual cabinet: one 1-player switch-and-coin board per player (the game takes each
+  // player's switches and coins from that player's board); the configuration node reports the
   // wide display.
   static std::unique_ptr<SimJvsBoard> CreateCabinet();
 

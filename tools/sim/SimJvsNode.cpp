@@ -2,6 +2,14 @@
 
 SimJvsNode SimJvsNode::SwitchCoinBoard() { return SimJvsNode(); }
 
+SimJvsNode SimJvsNode::PlayerBoard() {
+  SimJvsNode node;
+  node.identification = "VORLAX;Simulated I/O Board;Ver1.00;1P 13SW 1COIN";
+  node.players = 1;
+  node.coinSlots = 1;
+  return node;
+}
+
 SimJvsNode SimJvsNode::CardReader() {
   SimJvsNode node;
   node.kind = Kind::kCardReader;

@@ -40,6 +40,8 @@ struct SimJvsNode {
   int selectedBlock = -1;
 
   static SimJvsNode SwitchCoinBoard();
+  // One player's board: 13 switches, one coin slot.
+  static SimJvsNode PlayerBoard();
   static SimJvsNode CardReader();
   static SimJvsNode Plain();
 };

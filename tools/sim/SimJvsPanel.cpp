@@ -51,7 +51,13 @@ uint32_t ReadPad(const platform::GamepadState& pad, bool& coin, bool& test) {
 
 }  // namespace
 
-SimJvsPanel::SimJvsPanel(SimJvsBoard& board, int node) : board_(board), node_(node) {}
+SimJvsPanel::SimJvsPanel(SimJvsBoard& board) : board_(board) {}
+
+SimJvsPanel::Seat SimJvsPanel::SeatOf(int player) const {
+  const int nodes = board_.GetNodeCount();
+  if (nodes >= 2) return Seat{nodes - 1 - player, 0};
+  return Seat{0, player};
+}
 
 SimJvsPanel::~SimJvsPanel() { platform::ReleaseKeyboard(keyboard_); }
 
@@ -85,10 +91,11 @@ void SimJvsPanel::Update() {
   for (int player = 0; player < 2; ++player) {
     bool coin = keys[kPlayerKeys[player].coin] != 0;
     const uint32_t bits = ReadKeys(keys, player) | ReadPad(pads[player], coin, test);
-    board_.SetPlayerSwitches(node_, player, bits);
+    const Seat seat = SeatOf(player);
+    board_.SetPlayerSwitches(seat.node, seat.player, bits);
     // One coin for each press of the coin key.
-    if (coin && !coinHeld_[player]) board_.InsertCoins(node_, player, 1);
+    if (coin && !coinHeld_[player]) board_.InsertCoins(seat.node, seat.player, 1);
     coinHeld_[player] = coin;
   }
-  board_.SetSystemSwitches(node_, test ? kTest : 0);
+  board_.SetSystemSwitches(SeatOf(0).node, test ? kTest : 0);
 }

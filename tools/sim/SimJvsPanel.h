@@ -19,8 +19,11 @@ class SimJvsPanel {
   static constexpr uint32_t kButton1 = 1u << 25;  // buttons 2-6 follow downwards
   static constexpr uint8_t kTest = 0x80;          // in the system byte
 
-  // Drives node `node` (its index among the board's nodes) of the board.
-  SimJvsPanel(SimJvsBoard& board, int node);
+  // Drives the board's switch nodes: with one node per player, player p sits on the node the
+  // game takes as its p-th board (counted from the highest address, which the node added last
+  // gets) with its coins in slot 1; with a single node both players share it, player p's coins
+  // in slot p + 1. The TEST switch is on player 1's node.
+  explicit SimJvsPanel(SimJvsBoard& board);
   ~SimJvsPanel();
   SimJvsPanel(const SimJvsPanel&) = delete;
   SimJvsPanel& operator=(const SimJvsPanel&) = delete;
@@ -28,10 +31,14 @@ class SimJvsPanel {
   void Update();
 
  private:
+  struct Seat {
+    int node;    // index among the board's nodes
+    int player;  // player on that node, also its coin slot
+  };
+  Seat SeatOf(int player) const;
   uint32_t ReadKeys(const uint8_t* keys, int player) const;
 
   SimJvsBoard& board_;
-  int node_;
   platform::Keyboard* keyboard_ = nullptr;
   bool coinHeld_[2] = {};
 };
