@@ -66,6 +66,14 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->runDir = value;
     return true;
   }
+  if (key == "lan_address") {
+    settings->lanAddress = value;
+    return true;
+  }
+  if (key == "lan_broadcast") {
+    settings->lanBroadcast = value;
+    return true;
+  }
   return false;
 }
 
@@ -132,7 +140,8 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
   static const ValueOption kValueOptions[] = {
       {"--frames", "frames"},           {"--snapshot-dir", "snapshot_dir"},
       {"--snapshot-every", "snapshot_every"}, {"--jvs-device", "jvs_device"},
-      {"--run-dir", "run_dir"},
+      {"--run-dir", "run_dir"},         {"--lan-address", "lan_address"},
+      {"--lan-broadcast", "lan_broadcast"},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

@@ -18,6 +18,8 @@ struct LaunchSettings {
   int64_t snapshotEvery = 60;   // write every K-th presented frame
   std::string jvsDevice;        // empty: the simulated I/O board in-process
   std::string runDir;           // empty: the user's default run directory
+  std::string lanAddress;       // dotted IPv4 the LAN transport binds; empty: the first interface
+  std::string lanBroadcast;     // dotted IPv4 broadcasts go to; empty: 255.255.255.255
 };
 
 LaunchSettings& Settings();
@@ -26,7 +28,8 @@ LaunchSettings& Settings();
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, run_dir; blank lines and lines starting with '#' are skipped). Every good line is
+// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast; blank lines and lines
+// starting with '#' are skipped). Every good line is
 // applied; a line with an unknown key or a bad value is skipped and makes the result
 // kErrBadData, with its number in *badLine (the first one) when badLine is not null.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
@@ -34,8 +37,8 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 // Reads and applies a settings file; kErrOpenFailure when it cannot be read.
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
-// --snapshot-every K, --jvs-device PATH, --run-dir DIR). On a bad option returns kErrInvalid with a message in
-// *error; the options before it are applied.
+// --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B). On a
+// bad option returns kErrInvalid with a message in *error; the options before it are applied.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error);
 

@@ -1,0 +1,62 @@
+#pragma once
+// Non-blocking IPv4 sockets for the LAN transport. Addresses are 32-bit values in network byte
+// order (the bytes in transmission order), ports are host-order numbers. No call ever waits:
+// would-block is reported as its own result, never as an error.
+#include <cstdint>
+
+namespace platform {
+
+using SocketHandle = int32_t;
+constexpr SocketHandle kInvalidSocket = -1;
+
+// Results of the transfer calls besides a byte count.
+constexpr int32_t kSocketWouldBlock = -2;
+constexpr int32_t kSocketError = -1;
+
+// Connection progress of a stream socket.
+enum class ConnectProgress : int32_t { kFailed = -1, kPending = 0, kConnected = 1 };
+
+// The network stack; it always starts here. Kept as a pair so start-up and shut-down read as
+// they do on systems that need it.
+bool StartNetworking();
+void StopNetworking();
+
+// Fresh non-blocking sockets; kInvalidSocket on failure.
+SocketHandle OpenDatagramSocket();
+SocketHandle OpenStreamSocket();
+void CloseSocket(SocketHandle socket);
+// Makes an accepted socket non-blocking.
+bool SetNonBlocking(SocketHandle socket);
+bool SetReuseAddress(SocketHandle socket);
+bool SetNoDelay(SocketHandle socket);
+bool SetBroadcast(SocketHandle socket);
+
+bool BindSocket(SocketHandle socket, uint32_t address, uint16_t port);
+bool ListenSocket(SocketHandle socket);
+// An accepted connection, or kInvalidSocket when none is waiting (or on error).
+SocketHandle AcceptSocket(SocketHandle listener, uint32_t* address, uint16_t* port);
+// Starts a connection; kPending while it is under way, kFailed when it cannot start.
+ConnectProgress ConnectSocket(SocketHandle socket, uint32_t address, uint16_t port);
+// Zero-timeout check of a connect in progress.
+ConnectProgress PollConnect(SocketHandle socket);
+bool GetPeerAddress(SocketHandle socket, uint32_t* address, uint16_t* port);
+bool GetLocalPort(SocketHandle socket, uint16_t* port);
+
+// Byte counts, kSocketWouldBlock or kSocketError; a stream receive of 0 means closed. Sends
+// never raise a signal when the other side has gone.
+int32_t SendSocket(SocketHandle socket, const void* data, int32_t size);
+int32_t SendSocketTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
+                     uint16_t port);
+int32_t ReceiveSocket(SocketHandle socket, void* buffer, int32_t capacity);
+// A datagram that did not fit the buffer counts as an error.
+int32_t ReceiveSocketFrom(SocketHandle socket, void* buffer, int32_t capacity, uint32_t* address,
+                          uint16_t* port);
+
+// Dotted text of an address into 16 characters; the text parser gives 0xFFFFFFFF for an empty
+// or malformed text.
+void AddressToText(uint32_t address, char* text16);
+uint32_t TextToAddress(const char* text);
+// The computer's name, at most capacity - 1 characters and a terminator.
+void GetHostName(char* name, int32_t capacity);
+
+}  // namespace platform
