@@ -24,7 +24,12 @@ foreach(dir ${test_folders})
     target_link_libraries(${target} PRIVATE vx_test_support)
   endif()
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  # LAN tests share the loopback broadcast address and port 30000: one at a time.
+  set(lock "")
+  if(label MATCHES "^net_lan")
+    set(lock RESOURCE_LOCK lan_port_30000)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${label}
+                       PROPERTIES LABELS ${label} ${lock}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "LanTestSupport.h"
+#include "net/lan/LanChannelTable.h"
+#include "platform/system/Clock.h"
+
+namespace {
+
+using namespace lantest;
+
+// The cabinet under test is 127.0.0.2; plain sockets on 127.0.0.9 play the other cabinet. The
+// transport's clock is a manual one.
+class NetworkSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseCabinetAddress(2);
+    platform::SetClock(&clock_);
+    ASSERT_EQ(net_.Start(), kOk);
+    ASSERT_EQ(net_.AddListener(&listener_), 1);
+    LanConnection* host = net_.OpenListener(kLanPort, kLanPort);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->GetState(), kLanConnected);
+    LanChannelTable::Instance().OpenChannel(kLanChannelSession);
+  }
+  void TearDown() override {
+    net_.Stop();
+    platform::SetClock(nullptr);
+    ForgetCabinetAddress();
+    for (int fd : fds_) close(fd);
+  }
+  int Keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+  // Polls until the session channel holds a message (at most about 2 s).
+  bool PollForMessage(LanChannelMessage* out) {
+    for (int i = 0; i < 200; ++i) {
+      net_.Poll();
+      if (LanChannelTable::Instance().GetChannel(kLanChannelSession)->Receive(out)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Accepts a stream from 127.0.0.9 and polls until it is connected.
+  LanConnection* AcceptStream(int* client) {
+    *client = Keep(ConnectFrom(Loopback(9), Loopback(2), kLanPort));
+    const LanPeerId id = Loopback(9);
+    for (int i = 0; i < 200; ++i) {
+      net_.Poll();
+      LanConnection* c = net_.FindConnection(&id);
+      if (c != nullptr && c->GetState() == kLanConnected) return c;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return nullptr;
+  }
+
+  NetworkSystem& net_ = NetworkSystem::Instance();
+  platform::ManualClock clock_;
+  CountingListener listener_;
+  std::vector<int> fds_;
+};
+
+TEST_F(NetworkSystemTest, OwnBroadcastComesBackWithOwnPeerId) {
+  const uint8_t payload[] = {'h', 'i'};
+  LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelSession);
+  ASSERT_EQ(channel->Broadcast(LanChannelMessage{kLanBroadcastPeer, 2, payload, kLanUdp}, kLanPort),
+            0);
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollForMessage(&out));
+  EXPECT_EQ(out.peerId, Loopback(2));
+  ASSERT_EQ(out.size, 2);
+  EXPECT_EQ(out.data[1], 'i');
+}
+
+TEST_F(NetworkSystemTest, DatagramOfAStrangerCarriesPeerIdZero) {
+  const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
+  const std::vector<uint8_t> bytes = Packet(1, {1, 2, 3});
+  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof(to)),
+            static_cast<ssize_t>(bytes.size()));
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollForMessage(&out));
+  EXPECT_EQ(out.peerId, 0u);
+  EXPECT_EQ(out.size, 3);
+}
+
+TEST_F(NetworkSystemTest, DatagramWithAnOverlongPacketDropsItsRest) {
+  const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
+  std::vector<uint8_t> bytes = Packet(1, {7});
+  const std::vector<uint8_t> liar = {0x41, 0x06, 1, 2};  // channel 1, 50 bytes claimed
+  bytes.insert(bytes.end(), liar.begin(), liar.end());
+  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollForMessage(&out));
+  EXPECT_EQ(out.size, 1);
+  net_.Poll();
+  EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
+}
+
+TEST_F(NetworkSystemTest, ClosedChannelDropsItsPackets) {
+  LanChannelTable::Instance().CloseChannel(kLanChannelSession);
+  const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
+  const std::vector<uint8_t> bytes = Packet(1, {1});
+  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  net_.Poll();
+  LanChannelTable::Instance().OpenChannel(kLanChannelSession);
+  EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
+}
+
+TEST_F(NetworkSystemTest, KeepAliveAfterTwoSecondsAndCloseAfterEightOfSilence) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(listener_.connected, 2) << "host and the accepted stream";
+  EXPECT_EQ(net_.GetLinkState(), kLanLinkPeers);
+
+  clock_.AdvanceSeconds(2.0);
+  net_.Poll();
+  net_.Update();
+  EXPECT_FALSE(Readable(client, 50)) << "2.0 s exactly is not yet more than 2.0 s";
+  clock_.AdvanceSeconds(0.1);
+  net_.Poll();
+  net_.Update();
+  EXPECT_EQ(ReadBytes(client, 2), (std::vector<uint8_t>{0, 0})) << "one empty packet, channel 0";
+
+  // A packet from the other side refreshes the receive time.
+  const std::vector<uint8_t> bytes = Packet(1, {4, 5});
+  send(client, bytes.data(), bytes.size(), 0);
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollForMessage(&out));
+  EXPECT_EQ(out.peerId, Loopback(9));
+
+  clock_.AdvanceSeconds(8.0);
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanConnected);
+  clock_.AdvanceSeconds(0.1);
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanClosing);
+  EXPECT_EQ(listener_.disconnected, 0);
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanClosed);
+  EXPECT_EQ(listener_.disconnected, 1) << "told once, on the step to closed";
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanFree);
+  EXPECT_EQ(listener_.disconnected, 1);
+  EXPECT_EQ(ReadBytes(client, 1, 500).size(), 0u) << "the stream was closed";
+}
+
+TEST_F(NetworkSystemTest, SecondPacketThatDoesNotFitSendsTheBatchAtOnce) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  const std::vector<uint8_t> payload(740, 0x5A);
+  const LanChannelMessage m{Loopback(9), 740, payload.data(), kLanTcp};
+  ASSERT_EQ(c->Send(1, m, 1), kLanQueued);
+  EXPECT_FALSE(Readable(client, 50)) << "waits for the frame's flush";
+  ASSERT_EQ(c->Send(1, m, 1), kLanQueued);
+  EXPECT_EQ(ReadBytes(client, 742).size(), 742u) << "the first left to make room";
+  EXPECT_FALSE(Readable(client, 50));
+  net_.Update();
+  EXPECT_EQ(ReadBytes(client, 742).size(), 742u);
+}
+
+TEST_F(NetworkSystemTest, SendResults) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  const std::vector<uint8_t> payload(2047, 1);
+  struct Case {
+    const char* name;
+    LanChannelMessage message;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"2046 bytes never fit a batch", {Loopback(9), 2046, payload.data(), kLanTcp}, kLanSendFailed},
+      {"2047 bytes are too long", {Loopback(9), 2047, payload.data(), kLanTcp}, kLanTooLong},
+      {"another peer id", {Loopback(8), 4, payload.data(), kLanTcp}, kLanSendRefused},
+      {"transport 2", {Loopback(9), 4, payload.data(), 2}, kLanSendRefused},
+      {"1458 bytes fit", {Loopback(9), 1458, payload.data(), kLanTcp}, kLanQueued},
+  };
+  for (const Case& k : cases) EXPECT_EQ(c->Send(1, k.message, 0), k.result) << k.name;
+  LanChannel* channel = LanChannelTable::Instance().GetChannel(1);
+  EXPECT_EQ(channel->SendToPeer(LanChannelMessage{0, 4, payload.data(), kLanTcp}, 1),
+            kLanSendRefused)
+      << "peer id 0 is a free connection";
+}
+
+TEST_F(NetworkSystemTest, StreamPacketSplitOverTwoReceivesIsDeliveredWhole) {
+  int client = -1;
+  ASSERT_NE(AcceptStream(&client), nullptr);
+  const std::vector<uint8_t> bytes = Packet(1, {1, 2, 3, 4, 5, 6});
+  send(client, bytes.data(), 3, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  net_.Poll();
+  EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
+  send(client, bytes.data() + 3, bytes.size() - 3, 0);
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollForMessage(&out));
+  ASSERT_EQ(out.size, 6);
+  EXPECT_EQ(out.data[5], 6);
+}
+
+TEST_F(NetworkSystemTest, ConnectingToAKnownAddressReturnsItsConnection) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  params.address.Set(Loopback(9));
+  EXPECT_EQ(net_.ConnectPeer(params), c);
+}
+
+TEST_F(NetworkSystemTest, OutgoingStreamComesFromTheCabinetAddress) {
+  const int server = Keep(BoundSocket(SOCK_STREAM, Loopback(9), kLanPort));
+  ASSERT_GE(server, 0);
+  listen(server, 4);
+  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  params.address.Set(Loopback(9));
+  LanConnection* c = net_.ConnectPeer(params);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetState(), kLanConnecting);
+  EXPECT_STREQ(c->GetAddress()->text, "127.0.0.9");
+  sockaddr_in from{};
+  socklen_t length = sizeof(from);
+  const int accepted = Keep(accept(server, reinterpret_cast<sockaddr*>(&from), &length));
+  ASSERT_GE(accepted, 0);
+  EXPECT_EQ(from.sin_addr.s_addr, Loopback(2));
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanConnected);
+}
+
+TEST_F(NetworkSystemTest, FailedConnectIsGivenUpAndCanBeRetried) {
+  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  params.address.Set(Loopback(10));  // nobody listens there
+  LanConnection* c = net_.ConnectPeer(params);
+  ASSERT_NE(c, nullptr);
+  for (int i = 0; i < 100 && c->GetState() == kLanConnecting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net_.Poll();
+  }
+  EXPECT_EQ(c->GetState(), kLanClosing);
+  net_.Poll();
+  net_.Poll();
+  EXPECT_EQ(c->GetState(), kLanFree);
+  EXPECT_NE(net_.ConnectPeer(params), nullptr) << "a new attempt";
+}
+
+TEST_F(NetworkSystemTest, WithAllSevenPeersBusyANewStreamIsClosed) {
+  for (int i = 0; i < kLanPeerCount; ++i) {
+    Keep(ConnectFrom(Loopback(20 + i), Loopback(2), kLanPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net_.Poll();
+  }
+  EXPECT_EQ(net_.IsIdle(), 0);
+  const int eighth = Keep(ConnectFrom(Loopback(40), Loopback(2), kLanPort));
+  ASSERT_GE(eighth, 0);
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net_.Poll();
+  }
+  ASSERT_TRUE(Readable(eighth, 1000));
+  uint8_t byte = 0;
+  EXPECT_LE(recv(eighth, &byte, 1, 0), 0) << "closed by the cabinet";
+  const LanPeerId id = Loopback(40);
+  EXPECT_EQ(net_.FindConnection(&id), nullptr);
+}
+
+TEST_F(NetworkSystemTest, ListenerListHoldsSixteenWithoutDuplicates) {
+  CountingListener more[16];
+  EXPECT_EQ(net_.AddListener(&listener_), 1);
+  EXPECT_EQ(net_.GetListenerCount(), 1);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(net_.AddListener(&more[i]), 1);
+  EXPECT_EQ(net_.AddListener(&more[15]), 0);
+  net_.RemoveListener(&more[0]);
+  EXPECT_EQ(net_.GetListenerCount(), 15);
+}
+
+TEST_F(NetworkSystemTest, OnlyAddressesOfTheOwnSubnetAreHeard) {
+  EXPECT_EQ(net_.IsInsideLan(Loopback(77)), 1);
+  EXPECT_EQ(net_.IsInsideLan(htonl(0x0A000001u)), 0);
+  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  params.address.Set(htonl(0x0A000001u));
+  EXPECT_EQ(net_.ConnectPeer(params), nullptr);
+}
+
+TEST(NetworkSystemStopped, EveryOperationIsInert) {
+  NetworkSystem net;
+  EXPECT_EQ(net.OpenListener(kLanPort, kLanPort), nullptr);
+  EXPECT_EQ(net.IsIdle(), 1);
+  EXPECT_EQ(net.GetLinkState(), kLanLinkIdle);
+  CountingListener listener;
+  EXPECT_EQ(net.AddListener(&listener), 0);
+  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  EXPECT_EQ(net.ConnectPeer(params), nullptr);
+}
+
+}  // namespace
