@@ -5,6 +5,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
+#include "net/lan/NetworkSystem.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"
 #include "scene/SceneId.h"
@@ -50,7 +51,8 @@ Result GameApp::Initialize() {
   // and the menu system start.
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
-  // The LAN network system starts here.
+  NoteChainStep("NetworkSystem::Start");
+  NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");
   sceneManager_ = new SceneManager(GetSceneTable(), kSceneTableSize);
   if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
@@ -77,7 +79,8 @@ void GameApp::Finalize() {
   NoteChainStep("FontLibrary::Finalize");
   if (FontLibrary* fonts = FontLibrary::Instance()) fonts->ReleaseFace();
   FontLibrary::Finalize();
-  // The LAN network system stops here.
+  NoteChainStep("NetworkSystem::Stop");
+  NetworkSystem::Instance().Stop();
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
   // The menu system and the user asset bank go here.
@@ -89,11 +92,11 @@ void GameApp::Finalize() {
   initialized_ = 0;
 }
 
-// The LAN link state is polled and the player entry state updated here.
-void GameApp::PreUpdate() {}
+// The LAN link state and receive pass; the player entry state is updated here.
+void GameApp::PreUpdate() { NetworkSystem::Instance().Poll(); }
 
-// Every LAN connection's per-frame work runs here.
-void GameApp::PostUpdate() {}
+// Every LAN connection sends what the frame queued.
+void GameApp::PostUpdate() { NetworkSystem::Instance().Update(); }
 
 // The overlay's notice part is switched off here.
 void GameApp::ResetOverlay() {}

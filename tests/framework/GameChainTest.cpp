@@ -71,7 +71,8 @@ int StartUpAndShutDown() {
                  "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
                  "LoadGameShaderSet", "MaterialLibrary::BuildProgramMaterials", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
-                 "GameContext::CreateSession", "BattleSystem::Initialize", "SceneManager",
+                 "GameContext::CreateSession", "BattleSystem::Initialize",
+                 "NetworkSystem::Start", "SceneManager",
                  "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
                  "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
@@ -100,7 +101,7 @@ int StartUpAndShutDown() {
   const int shutDown = chain::log.count;
   run.Finish();
   CheckSteps(shutDown, {"SceneManager::StopAll", "SceneManager::Update", "GameApp::Finalize",
-                        "SceneManager::Release", "FontLibrary::Finalize",
+                        "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
                         "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                         "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
@@ -191,7 +192,8 @@ int TestSwitch() {
   CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                "FontLibrary::Finalize", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                "FontLibrary::Finalize", "NetworkSystem::Stop", "BattleSystem::Shutdown",
+                "GameContext::ReleaseSession",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                 "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
                 "JvsManager::Poll"});
@@ -217,7 +219,8 @@ int TestSwitch() {
                 "MaterialLibrary::BuildProgramMaterials",
                 "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize", "InputManager::Initialize",
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
-                "BattleSystem::Initialize", "SceneManager", "FontLibrary::Initialize",
+                "BattleSystem::Initialize", "NetworkSystem::Start", "SceneManager",
+                "FontLibrary::Initialize",
                 "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
@@ -322,7 +325,7 @@ int BusFailsAtStart() {
   run.Pass();
   CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                      "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                     "FontLibrary::Finalize", "BattleSystem::Shutdown",
+                     "FontLibrary::Finalize", "NetworkSystem::Stop", "BattleSystem::Shutdown",
                      "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
                      "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
                      "ClearShaderSet", "MaterialLibrary::Release", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",

@@ -179,7 +179,8 @@ TEST_F(NetworkSystemTest, SendResults) {
     int32_t result;
   };
   const Case cases[] = {
-      {"2046 bytes never fit a batch", {Loopback(9), 2046, payload.data(), kLanTcp}, kLanSendFailed},
+      {"2046 bytes never fit a batch", {Loopback(9), 2046, payload.data(), kLanTcp},
+       kLanSendFailed},
       {"2047 bytes are too long", {Loopback(9), 2047, payload.data(), kLanTcp}, kLanTooLong},
       {"another peer id", {Loopback(8), 4, payload.data(), kLanTcp}, kLanSendRefused},
       {"transport 2", {Loopback(9), 4, payload.data(), 2}, kLanSendRefused},
