@@ -5,6 +5,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
+#include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"
@@ -56,8 +57,9 @@ Result GameApp::Initialize() {
   NoteChainStep("SceneManager");
   sceneManager_ = new SceneManager(GetSceneTable(), kSceneTableSize);
   if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
-  // The match session starts here; then the challenger detector is cleared and disarmed and
-  // the challenger notice loaded.
+  NoteChainStep("MatchSession::Init");
+  MatchSession::Instance().Init();
+  // The challenger detector is cleared and disarmed and the challenger notice loaded here.
   NoteChainStep("FontLibrary::Initialize");
   FontLibrary::Initialize(FontLibrary::HeapHooks());
   if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace(kSystemFont);
@@ -70,8 +72,10 @@ Result GameApp::Initialize() {
 
 void GameApp::Finalize() {
   if (initialized_ == 0) return;
-  // The event data, the challenger notice, the challenger detector and its task, the match
-  // session and the overlay go first.
+  // The event data, the challenger notice, the challenger detector and its task go first.
+  NoteChainStep("MatchSession::Release");
+  MatchSession::Instance().Release();
+  // The overlay goes here.
   NoteChainStep("SceneManager::Release");
   delete sceneManager_;
   sceneManager_ = nullptr;

@@ -72,7 +72,7 @@ int StartUpAndShutDown() {
                  "LoadGameShaderSet", "MaterialLibrary::BuildProgramMaterials", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
                  "GameContext::CreateSession", "BattleSystem::Initialize",
-                 "NetworkSystem::Start", "SceneManager",
+                 "NetworkSystem::Start", "SceneManager", "MatchSession::Init",
                  "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
                  "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
@@ -101,8 +101,8 @@ int StartUpAndShutDown() {
   const int shutDown = chain::log.count;
   run.Finish();
   CheckSteps(shutDown, {"SceneManager::StopAll", "SceneManager::Update", "GameApp::Finalize",
-                        "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
-                        "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                        "MatchSession::Release", "SceneManager::Release", "FontLibrary::Finalize",
+                        "NetworkSystem::Stop", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                         "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
                         "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
@@ -191,8 +191,9 @@ int TestSwitch() {
   Check(App().GetExitCode() == kOk, "the test menu's code is 0");
   CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
-                "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                "FontLibrary::Finalize", "NetworkSystem::Stop", "BattleSystem::Shutdown",
+                "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
+                "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
+                "BattleSystem::Shutdown",
                 "GameContext::ReleaseSession",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                 "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
@@ -220,7 +221,7 @@ int TestSwitch() {
                 "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize", "InputManager::Initialize",
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
                 "BattleSystem::Initialize", "NetworkSystem::Start", "SceneManager",
-                "FontLibrary::Initialize",
+                "MatchSession::Init", "FontLibrary::Initialize",
                 "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
@@ -324,8 +325,9 @@ int BusFailsAtStart() {
   const int first = chain::log.count;
   run.Pass();
   CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
-                     "SceneManager::Update", "GameApp::Finalize", "SceneManager::Release",
-                     "FontLibrary::Finalize", "NetworkSystem::Stop", "BattleSystem::Shutdown",
+                     "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
+                     "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
+                "BattleSystem::Shutdown",
                      "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
                      "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
                      "ClearShaderSet", "MaterialLibrary::Release", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
