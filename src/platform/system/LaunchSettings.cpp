@@ -62,6 +62,11 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->jvsDevice = value;
     return true;
   }
+  if (key == "backup_pass_phrase") {
+    if (value.empty()) return false;
+    settings->backupPassPhrase = value;
+    return true;
+  }
   if (key == "run_dir") {
     settings->runDir = value;
     return true;

@@ -20,6 +20,9 @@ struct LaunchSettings {
   std::string runDir;           // empty: the user's default run directory
   std::string lanAddress;       // dotted IPv4 the LAN transport binds; empty: the first interface
   std::string lanBroadcast;     // dotted IPv4 broadcasts go to; empty: 255.255.255.255
+  // Hashed into the key of the backup files; files written under another phrase do not read
+  // back. Never printed.
+  std::string backupPassPhrase = "Vx4Bk7Qm2Lr9Tz5W";
 };
 
 LaunchSettings& Settings();
@@ -28,10 +31,10 @@ LaunchSettings& Settings();
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast; blank lines and lines
-// starting with '#' are skipped). Every good line is
-// applied; a line with an unknown key or a bad value is skipped and makes the result
-// kErrBadData, with its number in *badLine (the first one) when badLine is not null.
+// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, backup_pass_phrase; blank
+// lines and lines starting with '#' are skipped). Every good line is applied; a line with an
+// unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
+// *badLine (the first one) when badLine is not null.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine);
 // Reads and applies a settings file; kErrOpenFailure when it cannot be read.

@@ -1,0 +1,83 @@
+#include "arcade/backup/BackupRecord.h"
+
+#include <cstring>
+
+#include "core/AlignedAlloc.h"
+
+namespace {
+
+// A zero-filled 64-byte-aligned payload buffer that is freed with its owner.
+class PayloadBuffer {
+ public:
+  explicit PayloadBuffer(int32_t size)
+      : size_(size > 0 ? size : 0), data_(static_cast<uint8_t*>(AllocAligned64(size_))) {
+    if (data_ != nullptr) std::memset(data_, 0, size_);
+  }
+  ~PayloadBuffer() { FreeAligned64(data_); }
+  PayloadBuffer(const PayloadBuffer&) = delete;
+  PayloadBuffer& operator=(const PayloadBuffer&) = delete;
+  uint8_t* Data() const { return data_; }
+  int32_t Size() const { return size_; }
+
+ private:
+  int32_t size_;
+  uint8_t* data_;
+};
+
+}  // namespace
+
+BackupRecord::BackupRecord(const char tag[4], int32_t version, int32_t payloadSize)
+    : version_(version), payloadSize_(payloadSize) {
+  std::memcpy(tag_, tag, 3);
+  tag_[3] = 0;
+}
+
+void BackupRecord::CopyBaseFrom(const BackupRecord& other) {
+  std::memcpy(tag_, other.tag_, sizeof(tag_));
+  version_ = other.version_;
+  readVersion_ = other.readVersion_;
+  payloadSize_ = other.payloadSize_;
+  generations_.count = other.generations_.count;
+}
+
+int32_t BackupRecord::WriteHeader(BinaryStream& writer) const {
+  int32_t ok = 1;
+  for (int i = 0; i < 3; ++i) ok &= writer.WriteInt8(static_cast<int8_t>(tag_[i]));
+  ok &= writer.WriteInt8(0);
+  ok &= writer.WriteInt32(version_);
+  return ok;
+}
+
+int32_t BackupRecord::ReadHeader(BinaryStream& reader) {
+  for (int i = 0; i < 3; ++i) {
+    uint8_t byte = 0;
+    if (reader.ReadByte(byte) == 0 || byte != static_cast<uint8_t>(tag_[i])) return 0;
+  }
+  uint8_t ignored = 0;
+  int32_t version = 0;
+  if (reader.ReadByte(ignored) == 0 || reader.ReadInt32(version) == 0) return 0;
+  readVersion_ = version;
+  return 1;
+}
+
+int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune) {
+  PayloadBuffer buffer(payloadSize_);
+  if (buffer.Data() == nullptr) return 0;
+  BinaryStream writer(buffer.Data(), buffer.Size(), BinaryStreamMode::kWrite);
+  if (Serialize(writer) == 0) return 0;
+  const int32_t result = BackupStore::Write(buffer.Data(), generations_, base, ext,
+                                            static_cast<uint32_t>(buffer.Size()), prune);
+  return result == kBackupWritten ? 1 : 0;
+}
+
+int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
+  PayloadBuffer buffer(payloadSize_);
+  if (buffer.Data() == nullptr) return 0;
+  uint32_t length = 0;
+  const int32_t result = BackupStore::ReadNewest(ext, buffer.Data(), generations_, base,
+                                                 static_cast<uint32_t>(buffer.Size()), &length,
+                                                 &check_);
+  if (result != kBackupRead) return Save(base, ext, false);
+  BinaryStream reader(buffer.Data(), buffer.Size(), BinaryStreamMode::kRead);
+  return Deserialize(reader);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Base of the records saved through the backup store: a record serialises itself into a payload
+// of fixed size that starts with its header (3-letter tag, a zero byte, the int32 version), and
+// reads itself back from the newest valid generation.
+#include <cstdint>
+
+#include "arcade/backup/BackupGenerations.h"
+#include "arcade/backup/BackupStore.h"
+#include "core/BinaryStream.h"
+
+// Accepts every payload (the records of the cabinet check their own header when they read it).
+class AcceptAllCheck : public BackupRecordCheck {
+ public:
+  int32_t Check(const uint8_t*, uint32_t) override { return 1; }
+};
+
+class BackupRecord {
+ public:
+  BackupRecord(const char tag[4], int32_t version, int32_t payloadSize);
+  virtual ~BackupRecord() = default;
+
+  // 1 written, 0 the payload is full.
+  virtual int32_t Serialize(BinaryStream& writer) = 0;
+  // 1 read, 0 bad data.
+  virtual int32_t Deserialize(BinaryStream& reader) = 0;
+
+  // 1 saved, 0 failed.
+  int32_t Save(const char16_t* base, const char16_t* ext, bool prune);
+  // 1 loaded (or, without a valid generation, the record as it stands saved), 0 failed.
+  int32_t Load(const char16_t* base, const char16_t* ext);
+
+  int32_t WriteHeader(BinaryStream& writer) const;
+  // 1 when the tag matches; the version read is kept in readVersion.
+  int32_t ReadHeader(BinaryStream& reader);
+
+  const char* GetTag() const { return tag_; }
+  int32_t GetVersion() const { return version_; }
+  int32_t GetReadVersion() const { return readVersion_; }
+  int32_t GetPayloadSize() const { return payloadSize_; }
+  const BackupGenerations& GetGenerations() const { return generations_; }
+
+ protected:
+  void CopyBaseFrom(const BackupRecord& other);
+
+ private:
+  AcceptAllCheck check_;
+  char tag_[4];
+  int32_t version_;
+  int32_t readVersion_ = 0;
+  int32_t payloadSize_;
+  BackupGenerations generations_;
+};

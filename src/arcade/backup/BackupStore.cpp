@@ -1,0 +1,389 @@
+#include "arcade/backup/BackupStore.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "arcade/backup/BackupCrypto.h"
+#include "arcade/backup/BackupFileHeader.h"
+#include "platform/system/DataDrive.h"
+#include "platform/system/WallClock.h"
+
+namespace {
+
+constexpr char kDrive[] = "d:\\";
+constexpr char kStampSeparator = '_';
+constexpr int kStampDigits = 14;
+// A generation is written under its name plus this suffix and renamed when complete; the
+// generation pattern never matches such a file.
+constexpr char kPartialSuffix[] = ".new";
+constexpr int kNameUnits = 64;
+
+using platform::DataDrive;
+using platform::Drive;
+using platform::kDrivePathUnits;
+
+// Base names and extensions are short ASCII words; anything else is refused.
+bool ToAscii(const char16_t* text, char* out, int capacity) {
+  int i = 0;
+  for (; text[i] != 0; ++i) {
+    if (i + 1 >= capacity || text[i] >= 0x80 || text[i] < 0x20) return false;
+    out[i] = static_cast<char>(text[i]);
+  }
+  out[i] = 0;
+  return true;
+}
+
+struct RecordNames {
+  char base[kNameUnits];
+  char ext[kNameUnits];
+};
+
+bool MakeNames(const char16_t* base, const char16_t* ext, RecordNames* names) {
+  return base != nullptr && ext != nullptr && ToAscii(base, names->base, kNameUnits) &&
+         ToAscii(ext, names->ext, kNameUnits);
+}
+
+bool FormatFileName(const RecordNames& names, uint64_t stamp, char* out) {
+  const int n = std::snprintf(out, kDrivePathUnits, "%s%s%c%" PRIu64 ".%s", kDrive, names.base,
+                              kStampSeparator, stamp, names.ext);
+  return n > 0 && n < kDrivePathUnits;
+}
+
+// The generations' search pattern; with a suffix, the pattern of their partial files.
+bool FormatPattern(const RecordNames& names, const char* suffix, char* out) {
+  const int n = std::snprintf(out, kDrivePathUnits, "%s%s%c??????????????.%s%s", kDrive,
+                              names.base, kStampSeparator, names.ext, suffix);
+  return n > 0 && n < kDrivePathUnits;
+}
+
+bool CountVisitor(void* context, const char*) {
+  ++*static_cast<int32_t*>(context);
+  return true;
+}
+
+int32_t CountMatches(const char* pattern) {
+  int32_t count = 0;
+  if (!Drive().Search(pattern, CountVisitor, &count)) return 0;
+  return count;
+}
+
+struct GenerationList {
+  BackupGenerationEntry* entries = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+  bool overflow = false;
+
+  ~GenerationList() { delete[] entries; }
+};
+
+bool CollectVisitor(void* context, const char* name) {
+  GenerationList* list = static_cast<GenerationList*>(context);
+  if (list->count >= list->capacity) {
+    list->overflow = true;
+    return false;
+  }
+  BackupGenerationEntry& entry = list->entries[list->count];
+  const int n = std::snprintf(entry.path, sizeof(entry.path), "%s%s", kDrive, name);
+  if (n <= 0 || n >= static_cast<int>(sizeof(entry.path))) return true;  // cannot be ours
+  entry.stamp = BackupStore::ParseStamp(name);
+  entry.state = kBackupToDelete;
+  entry.damaged = 0;
+  ++list->count;
+  return true;
+}
+
+// Newest first: repeatedly the greatest stamp among those not yet taken (the first met wins
+// among equals); unparsed stamps keep their listing order at the end.
+void SortNewestFirst(GenerationList* list) {
+  for (int32_t place = 0; place < list->count; ++place) {
+    int32_t best = place;
+    for (int32_t i = place + 1; i < list->count; ++i) {
+      if (list->entries[i].stamp > list->entries[best].stamp) best = i;
+    }
+    if (list->entries[best].stamp == 0) return;  // the rest are unparsed, in listing order
+    const BackupGenerationEntry taken = list->entries[best];
+    for (int32_t i = best; i > place; --i) list->entries[i] = list->entries[i - 1];
+    list->entries[place] = taken;
+  }
+}
+
+// Lists the files of the pattern, n of them expected; false when the listing fails.
+bool ListGenerations(const char* pattern, int32_t expected, GenerationList* list) {
+  if (expected <= 0) return false;
+  list->entries = new BackupGenerationEntry[expected];
+  if (list->entries == nullptr) return false;
+  list->capacity = expected;
+  if (!Drive().Search(pattern, CollectVisitor, list) || list->overflow) return false;
+  SortNewestFirst(list);
+  return true;
+}
+
+bool CanOpen(const char* path) {
+  const int file = Drive().OpenRead(path);
+  if (file == platform::kNoDriveFile) return false;
+  Drive().Close(file);
+  return true;
+}
+
+void DeletePartialFiles(const RecordNames& names) {
+  char pattern[kDrivePathUnits];
+  if (!FormatPattern(names, kPartialSuffix, pattern)) return;
+  GenerationList partial;
+  if (!ListGenerations(pattern, CountMatches(pattern), &partial)) return;
+  for (int32_t i = 0; i < partial.count; ++i) Drive().Remove(partial.entries[i].path);
+}
+
+bool HasFreeSpace(uint32_t size) {
+  uint64_t free = 0;
+  if (!Drive().FreeBytes(kDrive, &free)) return false;
+  return free >= static_cast<uint64_t>(size) + kBackupSpareBytes;
+}
+
+// Writes the whole buffer under the partial name, then renames it over the final name.
+bool WriteFileAtomically(const char* path, const uint8_t* data, uint32_t size) {
+  char partial[kDrivePathUnits + sizeof(kPartialSuffix)];
+  std::snprintf(partial, sizeof(partial), "%s%s", path, kPartialSuffix);
+  DataDrive& drive = Drive();
+  const int file = drive.Create(partial);
+  if (file == platform::kNoDriveFile) return false;
+  const int64_t written = drive.Write(file, data, size);
+  const bool whole = written == static_cast<int64_t>(size) && drive.Flush(file);
+  drive.Close(file);
+  if (!whole || !drive.Replace(partial, path)) {
+    drive.Remove(partial);
+    return false;
+  }
+  return true;
+}
+
+// Keeps the newest count files that can be opened and deletes the older ones. Files that cannot
+// be opened are left alone: nothing proves them damaged.
+void Prune(const RecordNames& names, const BackupGenerations& generations) {
+  char pattern[kDrivePathUnits];
+  if (!FormatPattern(names, "", pattern)) return;
+  GenerationList list;
+  if (!ListGenerations(pattern, CountMatches(pattern), &list)) return;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < list.count; ++i) {
+    BackupGenerationEntry& entry = list.entries[i];
+    if (!CanOpen(entry.path)) {
+      entry.state = kBackupKeep;
+    } else if (kept < generations.count) {
+      entry.state = kBackupKeep;
+      ++kept;
+    }
+  }
+  for (int32_t i = 0; i < list.count; ++i) {
+    if (list.entries[i].state == kBackupToDelete) Drive().Remove(list.entries[i].path);
+  }
+  DeletePartialFiles(names);
+}
+
+// Reads the whole file into a new buffer; null when it cannot be read or is not sized like a
+// backup file (*damaged then tells which).
+uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, bool* damaged) {
+  *damaged = false;
+  DataDrive& drive = Drive();
+  const int file = drive.OpenRead(path);
+  if (file == platform::kNoDriveFile) return nullptr;
+  const int64_t length = drive.Size(file);
+  uint8_t* data = nullptr;
+  if (length < kBackupHeaderSize || length - kBackupHeaderSize > static_cast<int64_t>(capacity)) {
+    *damaged = length >= 0;
+  } else {
+    data = new uint8_t[static_cast<size_t>(length)];
+    if (data != nullptr &&
+        drive.Read(file, data, static_cast<uint32_t>(length), 0) != length) {
+      delete[] data;
+      data = nullptr;
+    }
+    *size = static_cast<uint32_t>(length);
+  }
+  drive.Close(file);
+  return data;
+}
+
+}  // namespace
+
+uint64_t BackupStore::CurrentStamp() {
+  const platform::CalendarTime t = platform::LocalCalendar(platform::WallTimeNow());
+  uint64_t stamp = static_cast<uint64_t>(t.year);
+  stamp = stamp * 100 + static_cast<uint64_t>(t.month);
+  stamp = stamp * 100 + static_cast<uint64_t>(t.day);
+  stamp = stamp * 100 + static_cast<uint64_t>(t.hour);
+  stamp = stamp * 100 + static_cast<uint64_t>(t.minute);
+  return stamp * 100 + static_cast<uint64_t>(t.second);
+}
+
+uint64_t BackupStore::ParseStamp(const char* name) {
+  if (name == nullptr) return 0;
+  const char* separator = std::strrchr(name, kStampSeparator);
+  if (separator == nullptr) return 0;
+  uint64_t stamp = 0;
+  const char* digit = separator + 1;
+  for (int i = 0; i < kStampDigits && *digit >= '0' && *digit <= '9'; ++i, ++digit) {
+    stamp = stamp * 10 + static_cast<uint64_t>(*digit - '0');
+  }
+  return stamp;
+}
+
+uint16_t BackupStore::Crc16(const uint8_t* data, uint32_t size) {
+  uint16_t crc = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                : static_cast<uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+int32_t BackupStore::Write(const void* payload, const BackupGenerations& generations,
+                           const char16_t* base, const char16_t* ext, uint32_t size,
+                           bool prune) {
+  RecordNames names;
+  if (payload == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
+  if (!HasFreeSpace(size)) return kBackupNoSpace;
+
+  char path[kDrivePathUnits];
+  if (!FormatFileName(names, CurrentStamp(), path)) return kBackupBadArgument;
+  uint8_t* file = new uint8_t[size + kBackupHeaderSize];
+  if (file == nullptr) return kBackupFileError;
+  BackupFileHeader header = {{'c', 'h', 'k', 0}, kBackupFileVersion, 0, 0};
+  header.crc = Crc16(static_cast<const uint8_t*>(payload), size);
+  std::memcpy(file, &header, sizeof(header));
+  std::memcpy(file + kBackupHeaderSize, payload, size);
+  BackupKey::CryptBuffer(file, size + kBackupHeaderSize);
+  const bool written = WriteFileAtomically(path, file, size + kBackupHeaderSize);
+  delete[] file;
+  if (!written) return kBackupFileError;
+  if (prune) Prune(names, generations);
+  return kBackupWritten;
+}
+
+bool BackupStore::ReadGeneration(void* buffer, BackupRecordCheck* check, const char* path,
+                                 uint32_t capacity, uint32_t* outLength, bool* damaged) {
+  uint32_t size = 0;
+  uint8_t* file = ReadWholeFile(path, capacity, &size, damaged);
+  if (file == nullptr) return false;
+  BackupKey::CryptBuffer(file, size);
+  const uint32_t length = size - kBackupHeaderSize;
+  std::memcpy(buffer, file + kBackupHeaderSize, length);
+  BackupFileHeader header;
+  std::memcpy(&header, file, sizeof(header));
+  delete[] file;
+  const bool valid = std::memcmp(header.magic, "chk", 4) == 0 &&
+                     header.version == kBackupFileVersion &&
+                     header.crc == Crc16(static_cast<const uint8_t*>(buffer), length) &&
+                     (check == nullptr ||
+                      check->Check(static_cast<const uint8_t*>(buffer), size) != 0);
+  *damaged = !valid;
+  if (valid) std::memset(static_cast<uint8_t*>(buffer) + length, 0, capacity - length);
+  if (valid && outLength != nullptr) *outLength = length;
+  return valid;
+}
+
+namespace {
+
+struct ReadResult {
+  int32_t found = -1;  // entry of the valid generation
+  uint32_t length = 0;
+};
+
+// Walks the list newest first: the first valid file is read, the next ones are kept up to the
+// generation count; damaged files before it and readable files after the kept ones are marked
+// for deletion, files that cannot be opened are left.
+ReadResult ChooseGenerations(GenerationList* list, const BackupGenerations& generations,
+                             void* buffer, uint32_t capacity, BackupRecordCheck* check) {
+  ReadResult result;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < list->count; ++i) {
+    BackupGenerationEntry& entry = list->entries[i];
+    if (entry.state == kBackupDeleted) continue;
+    if (kept >= generations.count || !CanOpen(entry.path)) {
+      if (!CanOpen(entry.path)) entry.state = kBackupKeep;
+      continue;
+    }
+    if (result.found >= 0) {
+      entry.state = kBackupKeep;
+      ++kept;
+      continue;
+    }
+    bool damaged = false;
+    if (BackupStore::ReadGeneration(buffer, check, entry.path, capacity, &result.length,
+                                    &damaged)) {
+      result.found = i;
+      entry.state = kBackupKeep;
+      ++kept;
+    } else if (!damaged) {
+      entry.state = kBackupKeep;
+    }
+  }
+  return result;
+}
+
+int32_t ReadNewestOnce(const RecordNames& names, const char16_t* base, const char16_t* ext,
+                       void* buffer, const BackupGenerations& generations, uint32_t capacity,
+                       uint32_t* outLength, BackupRecordCheck* check, bool restamp) {
+  char pattern[kDrivePathUnits];
+  if (!FormatPattern(names, "", pattern)) return kBackupBadArgument;
+  const int32_t expected = CountMatches(pattern);
+  if (expected == 0) return kBackupNoGeneration;
+  GenerationList list;
+  if (!ListGenerations(pattern, expected, &list)) return kBackupNoGeneration;
+
+  const ReadResult read = ChooseGenerations(&list, generations, buffer, capacity, check);
+  for (int32_t i = 0; i < list.count; ++i) {
+    if (list.entries[i].state == kBackupToDelete) Drive().Remove(list.entries[i].path);
+  }
+  if (read.found < 0) return kBackupNoGeneration;
+
+  // A generation dated after the cabinet clock (the clock was set back) keeps its data: it is
+  // written again under the current time and the future-dated files go.
+  const uint64_t now = BackupStore::CurrentStamp();
+  if (restamp && list.entries[read.found].stamp > now &&
+      BackupStore::Write(buffer, generations, base, ext, read.length, false) == kBackupWritten) {
+    for (int32_t i = 0; i < list.count; ++i) {
+      if (list.entries[i].stamp > now && list.entries[i].state != kBackupDeleted) {
+        Drive().Remove(list.entries[i].path);
+      }
+    }
+    return ReadNewestOnce(names, base, ext, buffer, generations, capacity, outLength, check,
+                          false);
+  }
+  if (outLength != nullptr) *outLength = read.length;
+  return kBackupRead;
+}
+
+}  // namespace
+
+int32_t BackupStore::ReadNewest(const char16_t* ext, void* buffer,
+                                const BackupGenerations& generations, const char16_t* base,
+                                uint32_t capacity, uint32_t* outLength,
+                                BackupRecordCheck* check) {
+  RecordNames names;
+  if (buffer == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
+  return ReadNewestOnce(names, base, ext, buffer, generations, capacity, outLength, check, true);
+}
+
+void BackupStore::DeleteAll(const char16_t* ext, const char16_t* base) {
+  RecordNames names;
+  if (!MakeNames(base, ext, &names)) return;
+  char pattern[kDrivePathUnits];
+  if (!FormatPattern(names, "", pattern)) return;
+  GenerationList list;
+  if (ListGenerations(pattern, CountMatches(pattern), &list)) {
+    for (int32_t i = 0; i < list.count; ++i) Drive().Remove(list.entries[i].path);
+  }
+  DeletePartialFiles(names);
+}
+
+int32_t BackupStore::Count(const char16_t* ext, const char16_t* base) {
+  RecordNames names;
+  if (!MakeNames(base, ext, &names)) return 0;
+  char pattern[kDrivePathUnits];
+  if (!FormatPattern(names, "", pattern)) return 0;
+  return CountMatches(pattern);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The cabinet's persistent records as encrypted, checksummed files on the data drive "d:\".
+// Every save writes a new file named base + "_" + local time stamp + "." + extension; the newest
+// few files of a record are kept as generations, so a file damaged by a power cut falls back to
+// the one before it.
+//
+// A file is first written under a temporary name and then renamed over its final name, so a
+// power cut at any moment leaves every earlier generation whole. Only files proven damaged are
+// deleted when reading; files dated after the cabinet clock are not thrown away but their data is
+// written again under the current time.
+#include <cstdint>
+
+#include "arcade/backup/BackupGenerations.h"
+
+class BackupRecordCheck {
+ public:
+  virtual ~BackupRecordCheck() = default;
+  // 1 accept, 0 reject.
+  virtual int32_t Check(const uint8_t* payload, uint32_t fileSize) = 0;
+};
+
+// Results of Write.
+constexpr int32_t kBackupWritten = 0;
+constexpr int32_t kBackupBadArgument = 1;
+constexpr int32_t kBackupNoSpace = 3;
+constexpr int32_t kBackupFileError = 4;
+// Results of ReadNewest (kBackupBadArgument as above).
+constexpr int32_t kBackupRead = 0;
+constexpr int32_t kBackupNoGeneration = 2;
+
+// Free space that must remain beyond the file written.
+constexpr uint64_t kBackupSpareBytes = 10252;
+
+class BackupStore {
+ public:
+  static int32_t Write(const void* payload, const BackupGenerations& generations,
+                       const char16_t* base, const char16_t* ext, uint32_t size, bool prune);
+  static int32_t ReadNewest(const char16_t* ext, void* buffer,
+                            const BackupGenerations& generations, const char16_t* base,
+                            uint32_t capacity, uint32_t* outLength, BackupRecordCheck* check);
+  static void DeleteAll(const char16_t* ext, const char16_t* base);
+  static int32_t Count(const char16_t* ext, const char16_t* base);
+
+  // YYYYMMDDhhmmss of the local time as one number.
+  static uint64_t CurrentStamp();
+  // The stamp after the last '_' of a file name (at most 14 characters, up to the '.'); 0 when
+  // there is none.
+  static uint64_t ParseStamp(const char* name);
+  // CRC-16/XMODEM: polynomial 0x1021, initial 0, most significant bit first.
+  static uint16_t Crc16(const uint8_t* data, uint32_t size);
+  // Reads, decrypts and checks one file; true when it is a valid generation, whose payload is
+  // then in buffer. *damaged tells a file that was read and failed the checks from one that could
+  // not be read at all.
+  static bool ReadGeneration(void* buffer, BackupRecordCheck* check, const char* path,
+                             uint32_t capacity, uint32_t* outLength, bool* damaged);
+};

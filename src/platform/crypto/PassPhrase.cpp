@@ -1,0 +1,12 @@
+#include "platform/crypto/PassPhrase.h"
+
+#include "platform/system/LaunchSettings.h"
+
+namespace platform {
+
+Rc4Cipher BackupCipher() {
+  const std::string& phrase = Settings().backupPassPhrase;
+  return DeriveRc4FromPassPhrase(phrase.data(), phrase.size());
+}
+
+}  // namespace platform
