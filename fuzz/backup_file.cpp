@@ -1,6 +1,7 @@
 // Backup files as the store reads them: the input is the plain content of one generation (it is
 // encrypted before it is served, so short runs reach the header and payload checks), served from
 // memory as the only file of a record.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
