@@ -45,6 +45,7 @@ void RunTestTask(Task** handle) {
     gWorld->updateRuns.push_back(data->name);
     gWorld->clockSeen.push_back(gWorld->battle.GetClock());
   }
+  if (gWorld != nullptr && data->list == 1) gWorld->renderRuns.emplace_back(gWorld->frame, data->name);
   data->owner->RunTask(data->which);
 }
 

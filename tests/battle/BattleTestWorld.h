@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "battle/BattleEnvironment.h"
@@ -248,6 +249,7 @@ class BattleTestWorld {
   std::vector<int32_t> phases;
   std::vector<int64_t> phaseFrames;  // the frame of each phase change
   std::vector<std::string> updateRuns;
+  std::vector<std::pair<int64_t, std::string>> renderRuns;  // the frame and name of each draw task run
   std::vector<Fixed> clockSeen;
   int32_t netCardDone = 1;
   int32_t netSkip = 0;
