@@ -3,6 +3,7 @@
 #include "core/Random.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "graphics/2d/SpriteFilters.h"
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/shader/ShaderSetup.h"
@@ -35,6 +36,7 @@ Result GameAppBase::Initialize() {
   NoteChainStep("InputRecorder::Allocate");
   InputRecorder::Instance().Allocate();
   // The sprite filters are registered last.
+  SpriteFilters::Register();
   return kOk;
 }
 
@@ -42,6 +44,7 @@ Result GameAppBase::Initialize() {
 // down for the test menu.
 void GameAppBase::Finalize() {
   // The sprite filters are unregistered first.
+  SpriteFilters::Unregister();
   NoteChainStep("InputRecorder::Free");
   InputRecorder::Instance().Free();
   NoteChainStep("InputManager::Shutdown");

@@ -1,5 +1,7 @@
 #include "framework/ServiceLayer.h"
 
+#include "graphics/2d/SpriteManager.h"
+
 #include "core/GlobalNew.h"
 #include "core/Heap.h"
 #include "framework/Application.h"
@@ -168,12 +170,13 @@ void ServiceLayer::StartServices() {
   }
   NoteChainStep("TextureCreateQueue::SetMode");
   TextureCreateQueue::Instance().SetMode(kCreateAtOnce);
-  // Then the sprite manager, and the particle pools {256, 1024, 1024, 2048} in a block of
-  // 0x93000 bytes.
+  SpriteManager::Instance().Start(nullptr);
+  // Then the particle pools {256, 1024, 1024, 2048} in a block of 0x93000 bytes.
 }
 
 void ServiceLayer::StopServices() {
-  // The particle pools and the sprite manager stop first.
+  // The particle pools stop first, then the sprite manager.
+  SpriteManager::Instance().Stop();
   NoteChainStep("SoundManager::Finalize");
   SoundManager::Finalize();
   ReleaseMemory(soundWork_);

@@ -1,0 +1,77 @@
+#include <cstring>
+
+#include "graphics/2d/Sprite.h"
+
+namespace {
+
+constexpr int32_t kMaxEndCount = 0x7FFFFFFE;
+
+}  // namespace
+
+void SpriteTrack::Advance(int32_t step) {
+  frame += static_cast<int32_t>((static_cast<int64_t>(speed) * step) >> 16);
+}
+
+void SpriteTrack::LoopOrClamp() {
+  // A track without length cannot loop: it stands at frame 0 and counts as ended.
+  if (length <= 0) {
+    frame = 0;
+    endCount = 1;
+    return;
+  }
+  if (frame >= length) {
+    if (loop) {
+      frame %= length;
+      if (endCount < kMaxEndCount) ++endCount;
+    } else {
+      frame = length;
+      endCount = 1;
+    }
+  } else if (frame < 0) {
+    if (loop) {
+      frame += (1 - frame / length) * length;
+      if (endCount > 0) --endCount;
+    } else {
+      frame = 0;
+      endCount = 0;
+    }
+  }
+}
+
+EmsKey SpriteTrack::Key(int32_t i) const {
+  EmsKey key;
+  std::memcpy(&key, keys + 4 * i, sizeof key);
+  return key;
+}
+
+int32_t SpriteTrack::Wrap(int32_t i) const {
+  if (i >= keyCount) return i % keyCount;
+  if (i < 0) return i + (1 - i / keyCount) * keyCount;
+  return i;
+}
+
+const uint8_t* SpriteTrack::Value(int32_t i) const { return values + kEmsValueSize * Wrap(i); }
+
+void SpriteTrack::SearchKey() {
+  const int32_t f = frame >> 16;
+  if (index < 0) index = 0;
+  if (index > keyCount - 1) index = keyCount - 1;
+  for (;;) {
+    if (Key(index).frame > f) {
+      if (index <= 0) break;
+      --index;
+    } else if (index + 1 >= keyCount || Key(index + 1).frame > f) {
+      break;
+    } else {
+      ++index;
+    }
+  }
+}
+
+float SpriteTrack::Fraction() const {
+  const int32_t j = Wrap(index + 1);
+  const int64_t start = int64_t{Key(index).frame} * 65536;
+  const int64_t end = j > index ? int64_t{Key(j).frame} * 65536 : length;
+  if (end <= start) return 0.0f;
+  return static_cast<float>(frame - start) / static_cast<float>(end - start);
+}
