@@ -15,6 +15,11 @@ void MatchTask(Task** handle) {
   if (data != nullptr) static_cast<LanMatch*>(*data)->RunMatchTask();
 }
 
+LanPeerId OwnPeerId() {
+  const LanConnection* host = NetworkSystem::Instance().GetHost();
+  return host != nullptr ? *host->GetId() : 0;
+}
+
 int32_t OwnGroup() {
   const MatchRole* role = MatchSession::Instance().GetRole();
   return role != nullptr ? role->GetGroupId() : 0;
@@ -55,6 +60,7 @@ void LanMatch::Reset() {
   opponent_ = 0;
   ownSide_ = 0;
   requesterSide_ = -1;
+  entrySent_ = 0;
 }
 
 int32_t LanMatch::StartSearch() {
@@ -150,6 +156,7 @@ void LanMatch::RunMatchTask() {
       return;
     case kStepSendEntry:
       SendPlayerEntry();
+      entrySent_ = 1;
       counter_ = kMatchSearchFrames;
       step_ = kStepWaitData;
       return;
@@ -287,8 +294,11 @@ void LanMatch::OnMatchReply(const LanChannelMessage& message) {
   if (requesterCount_ > 0) AskFirstRequester(OwnGroup());
 }
 
+// When both cabinets asked each other, both send a PlayerEntry; only the one with the lower peer
+// id builds the match, so that both end with the same match data.
 void LanMatch::OnPlayerEntry(const LanChannelMessage& message) {
   if (state_ != kLanMatchNegotiating || message.peerId != opponent_) return;
+  if (entrySent_ && OwnPeerId() > opponent_) return;
   LanPlayerEntry entry;
   if (!ReadLanMessage(entry, message) || !IsPlayerRecordHonourable(entry.player)) {
     Refuse();

@@ -97,6 +97,7 @@ class LanMatch : public LanMessageHandler {
   int32_t counter_ = 0;
   int32_t ownSide_ = 0;
   int32_t requesterSide_ = -1;
+  int32_t entrySent_ = 0;
   LanMatchData data_;
 };
 
