@@ -1,6 +1,7 @@
 #include "framework/GameApp.h"
 
 #include "battle/BattleSystem.h"
+#include "battle/modules/NetInputSync.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
@@ -52,6 +53,7 @@ Result GameApp::Initialize() {
   // and the menu system start.
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
+  BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

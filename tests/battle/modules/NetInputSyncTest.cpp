@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "battle/BattleSystem.h"
+#include "battle/modules/NetCardUpdate.h"
+#include "battle/modules/NetInputSync.h"
+#include "net/lan/LanCardDigest.h"
+#include "net/lan/LanChannelTable.h"
+#include "net/lan/NetworkSystem.h"
+
+namespace {
+
+BattleSetup MakeSetup(int32_t kind0, int32_t kind1, int32_t lan) {
+  BattleSetup setup;
+  setup.Reset();
+  setup.playerCount = 2;
+  setup.players[0].playerKind = kind0;
+  setup.players[1].playerKind = kind1;
+  setup.lanFlag = lan;
+  return setup;
+}
+
+RoundStartInfo Round(int32_t index) {
+  RoundStartInfo info{};
+  info.roundIndex = index;
+  return info;
+}
+
+// One frame as the battle runs it: the command task gives the local inputs and sends them, then
+// "NET MAIN" steps.
+void Frame(NetInputSync& sync, uint32_t word0, uint32_t word1) {
+  sync.SetLocalInput(0, word0);
+  sync.SetLocalInput(1, word1);
+  sync.SendInputs();
+  sync.RunMain();
+}
+
+TEST(NetSyncMessage, LayoutOnTheWire) {
+  const NetSyncMessage m{1, 3, 1, 0, 0x01020304, static_cast<int32_t>(0xA0B0C0D0u)};
+  uint8_t bytes[12];
+  std::memcpy(bytes, &m, 12);
+  const uint8_t expected[12] = {1, 3, 1, 0, 4, 3, 2, 1, 0xD0, 0xC0, 0xB0, 0xA0};
+  EXPECT_EQ(std::memcmp(bytes, expected, 12), 0);
+}
+
+TEST(NetInputSync, MasksFollowThePlayerKinds) {
+  struct Case {
+    int32_t kind0, kind1;
+    uint32_t local, remote;
+  };
+  const Case cases[] = {
+      {0, 1, 1, 2},  // LAN: own side 0
+      {1, 0, 2, 1},
+      {0, 2, 1, 0},  // a computer player is local only without humans
+      {2, 2, 3, 0},
+      {0, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    NetInputSync sync;
+    const BattleSetup setup = MakeSetup(c.kind0, c.kind1, 0);
+    sync.Load(&setup);
+    EXPECT_EQ(sync.GetLocalMask(), c.local) << c.kind0 << "," << c.kind1;
+    EXPECT_EQ(sync.GetRemoteMask(), c.remote) << c.kind0 << "," << c.kind1;
+    EXPECT_EQ(sync.GetMode(), 0);
+  }
+}
+
+TEST(NetInputSync, LocalInputsPlayOneFrameLater) {
+  NetInputSync sync;
+  const BattleSetup setup = MakeSetup(0, 0, 0);
+  sync.Load(&setup);
+  const RoundStartInfo info = Round(0);
+  sync.Start(&info);
+  EXPECT_EQ(sync.GetState(), kSyncLocal);
+  Frame(sync, 0x11, 0x22);
+  EXPECT_EQ(sync.GetPlayerInput(0), 0u) << "frame 0 plays input 0";
+  EXPECT_EQ(sync.GetPlayerInput(1), 0u);
+  Frame(sync, 0x33, 0x44);
+  EXPECT_EQ(sync.GetPlayerInput(0), 0x11u);
+  EXPECT_EQ(sync.GetPlayerInput(1), 0x22u);
+  Frame(sync, 0, 0);
+  EXPECT_EQ(sync.GetPlayerInput(0), 0x33u);
+  EXPECT_EQ(sync.GetPlayerInput(2), 0u);
+  EXPECT_EQ(BattleSystem::Instance().TestHaltFlags(kNetHaltFlag), 0u);
+  sync.Stop();
+  sync.Unload();
+  EXPECT_EQ(sync.GetMode(), -1);
+}
+
+TEST(NetInputSync, LocalSkipIsGivenByTheSkipButton) {
+  NetInputSync sync;
+  const BattleSetup setup = MakeSetup(0, 2, 0);
+  sync.Load(&setup);
+  const RoundStartInfo info = Round(0);
+  sync.Start(&info);
+  EXPECT_EQ(sync.CheckSkip(), 0);
+  Frame(sync, kSkipButton, 0);
+  Frame(sync, 0, 0);  // the skip button is now the agreed input
+  EXPECT_EQ(sync.CheckSkip(), 0) << "the signal is given";
+  EXPECT_EQ(sync.GetSignals(0, kSignalSkip), 1u);
+  EXPECT_EQ(sync.CheckSkip(), 1);
+  EXPECT_EQ(sync.GetSignals(0, kSignalSkip), 0u) << "and cleared once answered";
+}
+
+// On a link: no cabinet answers, so the first frames wait for the start signal, and after 480
+// waiting frames the peers are disconnected.
+class NetInputSyncLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(NetworkSystem::Instance().Start(), kOk);
+    const BattleSetup setup = MakeSetup(0, 1, 1);
+    sync_.Load(&setup);
+    const RoundStartInfo info = Round(2);
+    sync_.Start(&info);
+  }
+  void TearDown() override {
+    sync_.Stop();
+    sync_.Unload();
+    NetworkSystem::Instance().Stop();
+    BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
+  }
+  void PushFromOpponent(const NetSyncMessage& m) {
+    uint8_t bytes[12];
+    std::memcpy(bytes, &m, 12);
+    LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelInput);
+    ASSERT_NE(channel, nullptr);
+    channel->Push(LanChannelMessage{0, 12, bytes, kLanTcp}, sync_.GetOpponentId());
+  }
+  NetInputSync sync_;
+};
+
+TEST_F(NetInputSyncLinkTest, WaitsForTheStartSignalsThenForInputs) {
+  EXPECT_EQ(sync_.GetState(), kSyncWaitStart);
+  sync_.RunMain();
+  EXPECT_NE(BattleSystem::Instance().TestHaltFlags(kNetHaltFlag), 0u);
+  EXPECT_EQ(sync_.GetStallCount(), 1);
+  // The remote start signal arrives, but the own signal never left: still waiting.
+  PushFromOpponent(NetSyncMessage{1, 2, 0, 0, kSignalStart, 0});
+  sync_.RunMain();
+  EXPECT_EQ(sync_.GetSignals(2, kSignalStart), 2u);
+  EXPECT_EQ(sync_.GetState(), kSyncWaitStart);
+  // Messages of other players, of the local player and of unknown senders change nothing.
+  PushFromOpponent(NetSyncMessage{0, 2, 0, 0, kSignalStop, 0});
+  PushFromOpponent(NetSyncMessage{0xFF, 2, 0, 0, kSignalStop, 0});
+  sync_.RunMain();
+  EXPECT_EQ(sync_.GetSignals(2, kSignalStop), 0u);
+}
+
+TEST_F(NetInputSyncLinkTest, DisconnectsAfter480WaitingFrames) {
+  for (int i = 0; i < kNetStallLimit - 1; ++i) sync_.RunMain();
+  EXPECT_EQ(sync_.GetStallCount(), kNetStallLimit - 1);
+  sync_.RunMain();
+  EXPECT_EQ(sync_.GetStallCount(), kNetStallLimit);
+  EXPECT_NE(BattleSystem::Instance().TestHaltFlags(kNetHaltFlag), 0u) << "the battle stays halted";
+}
+
+TEST(NetCardUpdate, FinishKindsPackThreeBitsPerKindInTheirOrder) {
+  // Won rounds finished by kinds 1, 1, 2, 6: kind 1 is slot 0, kind 2 slot 4, kind 6 slot 6.
+  const int32_t won[8] = {1, 1, 2, 6, 0, 0, 0, 4};
+  EXPECT_EQ(NetCardUpdate::PackFinishKinds(won, 4), (2u << 0) | (1u << 12) | (1u << 18));
+  EXPECT_EQ(NetCardUpdate::PackFinishKinds(won, 0), 0u);
+}
+
+TEST(LanCardDigest, KeepsACardACardAndTheSameCardEqual) {
+  const char card[17] = "1234567812345678";
+  char digest[16];
+  MakeLanCardDigest(card, digest);
+  EXPECT_NE(std::memcmp(digest, card, 16), 0) << "the number does not travel";
+  for (char c : digest) EXPECT_TRUE(c >= '0' && c <= '9');
+  char again[16];
+  MakeLanCardDigest(card, again);
+  EXPECT_EQ(std::memcmp(digest, again, 16), 0);
+  EXPECT_EQ(NetCardUpdate::IsSameCard(card, digest, 1), 1);
+  EXPECT_EQ(NetCardUpdate::IsSameCard(card, card, 0), 1);
+  const char other[17] = "1234567812345679";
+  EXPECT_EQ(NetCardUpdate::IsSameCard(other, digest, 1), 0);
+  const char none[16] = {};
+  char kept[16];
+  MakeLanCardDigest(none, kept);
+  EXPECT_EQ(std::memcmp(kept, none, 16), 0) << "no card stays no card";
+}
+
+}  // namespace
