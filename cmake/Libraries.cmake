@@ -4,7 +4,7 @@ set(VORLAX_LIBRARIES "" CACHE INTERNAL "")
 function(vorlax_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   # The sample-data program's main stays out of the datagen library.
-  list(FILTER sources EXCLUDE REGEX "/tools/datagen/vxdata\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/tools/(datagen/vxdata|sim/vxnesys)\\.cpp$")
   if(NOT sources)
     return()
   endif()

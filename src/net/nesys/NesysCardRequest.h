@@ -52,6 +52,21 @@ struct NesysCardProfile {
   void Clear();
 };
 
+// A player's result after a networked battle, sent as one line of 18 fields.
+struct NesysPlayResult {
+  static constexpr int32_t kTextBytes = 64;
+  int32_t saveKey;          // field 1
+  char text[kTextBytes];    // field 2, single-byte text
+  int8_t resultFlag;        // field 3: 0 or 1
+  int32_t numbersA[4];      // fields 4-7; the first is the location id when 0 at request time
+  int8_t field8;            // field 8
+  int32_t numbersB[10];     // fields 9-18
+
+  // Fields 4-7 and 9-18 by their number in the line.
+  int32_t Field(int32_t number) const;
+  void Clear();
+};
+
 // One request of the card service: what was asked and what the service answered.
 struct NesysCardRequest {
   int32_t state;  // NesysCardRequestState
@@ -64,10 +79,11 @@ struct NesysCardRequest {
   NesysCardProfile profile;
   uint8_t createValue;
   int32_t saveValue;  // -1 none
+  NesysPlayResult playResult;
   CardId secondCard;  // transfer: the new card
   int32_t value;
 
   // Card cleared, free, kind none, values and error 0, status 1, empty profile, create value
-  // 0, save value -1, second card cleared, value 1.
+  // 0, save value -1, empty play result, second card cleared, value 1.
   void Reset();
 };

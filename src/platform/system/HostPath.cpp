@@ -1,5 +1,8 @@
 #include "platform/system/HostPath.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -84,6 +87,25 @@ std::string BackupRoot() {
 }
 
 }  // namespace
+
+std::string ContentRoot() {
+  const std::string& root = Paths().contentRoot;
+  return root.empty() ? DataRoot() + "/content" : root;
+}
+
+bool ResolvesInside(const char* hostPath, const std::string& folder) {
+  if (hostPath == nullptr || folder.empty()) return false;
+  char* file = realpath(hostPath, nullptr);
+  char* root = realpath(folder.c_str(), nullptr);
+  bool inside = false;
+  if (file != nullptr && root != nullptr) {
+    const size_t length = std::strlen(root);
+    inside = std::strncmp(file, root, length) == 0 && file[length] == '/';
+  }
+  std::free(file);
+  std::free(root);
+  return inside;
+}
 
 PathSettings& Paths() {
   static PathSettings settings;

@@ -11,6 +11,7 @@ namespace platform {
 struct PathSettings {
   std::string dataRoot;    // empty: the executable's folder
   std::string backupRoot;  // empty: "backup" in the data root
+  std::string contentRoot;  // empty: "content" in the data root (the service's downloads)
   std::string systemFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 };
 
@@ -19,5 +20,11 @@ PathSettings& Paths();
 // The host path for a game path, or an empty string when the drive has no mapping. A name found
 // in no letter case is kept as given, so a new file is created under the name the game uses.
 std::string MapGamePath(const char* gamePath);
+
+// The folder where the network service leaves downloaded content files.
+std::string ContentRoot();
+// True when the host path names an existing file inside the folder once every link and ".."
+// is resolved.
+bool ResolvesInside(const char* hostPath, const std::string& folder);
 
 }  // namespace platform

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "net/nesys/NesysClient.h"
+#include "tests/net/nesys/NesysServiceFixture.h"
+
+namespace {
+
+std::mutex g_lock;
+std::vector<std::pair<int32_t, int32_t>> g_events;  // (online, event), from the dispatcher
+
+int32_t Record(int32_t online, int32_t event, int32_t) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_events.emplace_back(online, event);
+  return 0;
+}
+
+class NesysClientTest : public NesysServiceFixture {
+ protected:
+  void SetUp() override {
+    NesysServiceFixture::SetUp();
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_events.clear();
+  }
+  void TearDown() override {
+    NesysClientClose();
+    NesysServiceFixture::TearDown();
+  }
+
+  std::vector<std::pair<int32_t, int32_t>> Events() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_events;
+  }
+  // Takes events as the adapter would: each one released once seen, so the next reply follows.
+  std::vector<int32_t> TakeEvents(size_t count) {
+    std::vector<int32_t> taken;
+    WaitFor([&] { return taken.size() >= count; }, [&] {
+      std::lock_guard<std::mutex> hold(g_lock);
+      for (const auto& event : g_events) {
+        taken.push_back(event.second);
+        NesysClientReleaseEvent();
+      }
+      g_events.clear();
+    });
+    return taken;
+  }
+};
+
+TEST_F(NesysClientTest, WithoutAServiceTheOpenReportsEvent255AndRequestsFail) {
+  EXPECT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Events()[0], std::make_pair(0, 255));
+  EXPECT_EQ(NesysClientSendStart(), 0);
+  EXPECT_EQ(NesysClientIsOnline(), 0);
+}
+
+TEST_F(NesysClientTest, OnlyTheFourthFailedWriteInARowRaisesEvent255) {
+  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  const size_t afterOpen = Events().size();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NesysClientSendStart(), 0);
+  EXPECT_EQ(Events().size(), afterOpen);
+  EXPECT_EQ(NesysClientSendStart(), 0);
+  ASSERT_EQ(Events().size(), afterOpen + 1);
+  EXPECT_EQ(Events().back(), std::make_pair(0, 255));
+}
+
+TEST_F(NesysClientTest, AServiceStartedAfterTheGameIsReachedByTheNextRequest) {
+  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  TakeEvents(1);
+  ASSERT_TRUE(StartService());
+  EXPECT_EQ(NesysClientSendStart(), 1);
+  const std::vector<int32_t> events = TakeEvents(4);
+  EXPECT_EQ(events, (std::vector<int32_t>{1, 3, 6, 22}));
+  EXPECT_EQ(NesysClientIsOnline(), 1);
+  EXPECT_EQ(NesysClientGetDownloadCount(), 2);
+}
+
+TEST_F(NesysClientTest, SplitAndCoalescedRepliesAreEachDispatchedWhole) {
+  for (const bool split : {true, false}) {
+    SCOPED_TRACE(split ? "split" : "coalesced");
+    SimNesysService::Misbehaviour mode;
+    mode.split = split;
+    mode.coalesce = !split;
+    service_.SetMisbehaviour(mode);
+    ASSERT_TRUE(StartService());
+    ASSERT_EQ(NesysClientOpen(&Record), 1);
+    EXPECT_EQ(TakeEvents(4), (std::vector<int32_t>{1, 3, 6, 22}));
+    nesys::LocationRecord location;
+    NesysClientGetLocationRecord(&location);
+    const int32_t locationId = location.locationId;
+    EXPECT_EQ(locationId, 1234);
+    NesysClientClose();
+    service_.Stop();
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_events.clear();
+  }
+}
+
+TEST_F(NesysClientTest, ARequestWrittenWhileRepliesWaitLosesNone) {
+  ASSERT_TRUE(StartService());
+  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  // Nothing is released: the replies queue up behind the first event.
+  ASSERT_TRUE(WaitFor([] { return NesysClientIsOnline() == 1; }));
+  EXPECT_EQ(NesysClientRequestServiceVersion(), 1);
+  EXPECT_EQ(TakeEvents(5), (std::vector<int32_t>{1, 3, 6, 22, 14}));
+  EXPECT_EQ(std::string(NesysClientGetServiceVersion()), "vxnesys 1.0");
+}
+
+TEST_F(NesysClientTest, ABadLengthOrAClosedPipeEndsOfflineAndTheNextRequestReconnects) {
+  SimNesysService::Misbehaviour mode;
+  mode.badLength = true;
+  service_.SetMisbehaviour(mode);
+  ASSERT_TRUE(StartService());
+  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  EXPECT_EQ(TakeEvents(1), (std::vector<int32_t>{255}));
+  EXPECT_EQ(NesysClientIsOnline(), 0);
+  EXPECT_EQ(NesysClientSendStart(), 1);
+  EXPECT_EQ(TakeEvents(4), (std::vector<int32_t>{1, 3, 6, 22}));
+
+  mode = SimNesysService::Misbehaviour{};
+  mode.disconnectOnRequest = true;
+  service_.SetMisbehaviour(mode);
+  EXPECT_EQ(NesysClientRequestGlobalAddress(), 1);
+  EXPECT_EQ(TakeEvents(1), (std::vector<int32_t>{255}));
+  EXPECT_EQ(NesysClientIsOnline(), 0);
+}
+
+TEST_F(NesysClientTest, RtQueriesAreBoundedAndReportModeTakesOnly0Or1) {
+  ASSERT_TRUE(StartService());
+  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  TakeEvents(4);
+  EXPECT_EQ(NesysClientRequestRt(""), 0);
+  EXPECT_EQ(NesysClientRequestRt(std::string(33, 'a').c_str()), 0);
+  EXPECT_EQ(NesysClientReportMode(2), 0);
+  EXPECT_EQ(NesysClientReportMode(1), 1);
+  EXPECT_EQ(NesysClientRequestRt(std::string(32, 'a').c_str()), 1);
+  EXPECT_EQ(TakeEvents(1), (std::vector<int32_t>{18}));
+  ASSERT_NE(NesysClientGetRtData(), nullptr);
+  EXPECT_EQ(std::string(NesysClientGetRtData()->addressA.text), "198.51.100.20");
+  EXPECT_TRUE(WaitFor([&] { return service_.RequestsSeen(3) == 1; }));
+}
+
+}  // namespace

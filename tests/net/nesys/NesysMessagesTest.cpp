@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/nesys/NesysClient.h"
+#include "net/nesys/NesysConnect.h"
+#include "net/nesys/NesysRequest.h"
+#include "net/nesys/NesysWire.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<std::pair<int32_t, int32_t>> g_events;  // (online, event)
+
+int32_t Record(int32_t online, int32_t event, int32_t) {
+  g_events.emplace_back(online, event);
+  return 0;
+}
+
+// A reply written out by hand: tag characters, little-endian total, then the body.
+Bytes Reply(const char* tag, const Bytes& body) {
+  Bytes out(tag, tag + 4);
+  const uint32_t total = static_cast<uint32_t>(body.size() + 8);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(total >> (8 * i)));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+class NesysMessages : public ::testing::Test {
+ protected:
+  void SetUp() override { g_events.clear(); }
+  bool Handle(const Bytes& reply) {
+    return client_.HandleReply(reply.data(), static_cast<int32_t>(reply.size()));
+  }
+  nesys::NesysConnect client_{&Record, "\\\\.\\pipe\\no-such-service"};
+};
+
+TEST(NesysWire, TagsAreTheirCharactersAsALittleEndianWord) {
+  EXPECT_EQ(nesys::Tag("-c.."), 0x2E2E632Du);
+  EXPECT_NE(nesys::FindReplyRule(nesys::Tag("-v..")), nullptr);
+  EXPECT_EQ(nesys::FindReplyRule(nesys::Tag("-x..")), nullptr);
+}
+
+TEST(NesysWire, RequestsCarryBigEndianPayloadsAfterALittleEndianHeader) {
+  const nesys::Request ranking = nesys::RankingRequest(4, 1234);
+  const Bytes expected = {14, 0, 0, 0, 16, 0, 0, 0, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x04, 0xD2};
+  EXPECT_EQ(Bytes(ranking.Bytes(), ranking.Bytes() + ranking.Size()), expected);
+
+  const nesys::Request load = nesys::CardLoadRequest("1234567890123456", 0);
+  ASSERT_EQ(load.Size(), 28);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(load.Bytes() + 12), 16), "1234567890123456");
+
+  const nesys::Request value = nesys::CardValueRequest("1234567890123456", 0x01020304);
+  ASSERT_EQ(value.Size(), 44);
+  EXPECT_EQ(value.Bytes()[8 + 16], 0);  // the number's field is zero-padded to 32 bytes
+  EXPECT_EQ(Bytes(value.Bytes() + 40, value.Bytes() + 44), (Bytes{1, 2, 3, 4}));
+
+  const nesys::Request create = nesys::CardCreateRequest("1234567890123456", 0, 0, "12", 2);
+  ASSERT_EQ(create.Size(), 50);
+  EXPECT_EQ(create.Bytes()[48], '1');
+  EXPECT_EQ(create.Bytes()[49], '2');
+
+  const nesys::Request transfer = nesys::CardTransferRequest("1111111111111111", "2222222222222222");
+  ASSERT_EQ(transfer.Size(), 72);
+  EXPECT_EQ(transfer.Bytes()[8], '1');
+  EXPECT_EQ(transfer.Bytes()[40], '2');
+}
+
+TEST_F(NesysMessages, AFailedStatusReplyStoresItsDigits) {
+  ASSERT_TRUE(Handle(Reply("-c..", {0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 8, 'x'})));
+  EXPECT_EQ(std::string(client_.GetResultText().text), "3");
+  EXPECT_EQ(client_.GetReplyValue1(), 9);
+  EXPECT_EQ(client_.GetReplyValue2(), 8);
+  EXPECT_EQ(client_.GetStatusWords().resultFlag, 0);
+  ASSERT_EQ(g_events.size(), 1u);
+  EXPECT_EQ(g_events[0].second, 7);
+}
+
+TEST_F(NesysMessages, TheSmallestStartReplyIs119BytesAndReportsTwoEvents) {
+  Bytes body(119, 0);
+  body[0] = 0xD2;  // location id 1234
+  body[1] = 0x04;
+  std::memcpy(body.data() + 4, "SHOP", 4);
+  ASSERT_TRUE(Handle(Reply("-s..", body)));
+  const int32_t locationId = client_.GetLocationRecord().locationId;  // packed record
+  EXPECT_EQ(locationId, 1234);
+  EXPECT_EQ(std::string(client_.GetLocationRecord().name), "SHOP");
+  EXPECT_EQ(client_.GetStartEntryCount(), 0);
+  EXPECT_EQ(client_.IsOnline(), 1);
+  ASSERT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_events[0], std::make_pair(1, 1));
+  EXPECT_EQ(g_events[1], std::make_pair(1, 3));
+  EXPECT_FALSE(Handle(Reply("-s..", Bytes(118, 0))));  // too short: not dispatched
+}
+
+TEST_F(NesysMessages, StartEntriesAndDownloadEntriesAreBoundedByTheBody) {
+  Bytes start(119 + 1032, 0);
+  start[108] = 0;    // no text
+  start[114] = 200;  // claims 200 entries, one fits
+  std::memcpy(start.data() + 119 + 8, "/news.png", 9);
+  ASSERT_TRUE(Handle(Reply("-s..", start)));
+  ASSERT_EQ(client_.GetStartEntryCount(), 1);
+  EXPECT_EQ(std::string(client_.GetStartEntries()[0].path), "/news.png");
+
+  Bytes list(5 + 2 * 2056, 0);
+  list[0] = 2;
+  std::memcpy(list.data() + 5 + 8, "/a_1", 4);
+  std::memcpy(list.data() + 2061 + 8, "/b_2", 4);
+  ASSERT_TRUE(Handle(Reply("-n..", list)));
+  ASSERT_EQ(client_.GetDownloadCount(), 2);
+  EXPECT_EQ(std::string(client_.GetDownloadEntries()[1].path), "/b_2");
+  list[0] = 9;  // more than the body holds
+  ASSERT_TRUE(Handle(Reply("-n..", list)));
+  EXPECT_EQ(client_.GetDownloadCount(), 2);
+}
+
+TEST_F(NesysMessages, ANetworkConfigurationWithStatus0IsDroppedButStillReported) {
+  Bytes body = {0, 0, 0, 1};
+  body.resize(4 + 196, 0);
+  std::memcpy(body.data() + 4 + 36, "10.0.0.5", 8);
+  ASSERT_TRUE(Handle(Reply("cn..", body)));
+  ASSERT_NE(client_.GetNetworkConfig(), nullptr);
+  EXPECT_EQ(std::string(client_.GetNetworkConfig()->ipAddress.text), "10.0.0.5");
+  ASSERT_TRUE(Handle(Reply("cn..", {0, 0, 0, 0})));
+  EXPECT_EQ(client_.GetNetworkConfig(), nullptr);
+  EXPECT_EQ(g_events.back().second, 20);
+}
+
+TEST_F(NesysMessages, RepliesOfWrongLengthOrUnknownTagAreNotDispatched) {
+  Bytes reply = Reply("-r..", {});
+  reply[4] = 9;  // says 9 bytes, has 8
+  EXPECT_FALSE(Handle(reply));
+  EXPECT_FALSE(Handle(Reply("zz..", {})));
+  EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(NesysMessages, GlobalAddressKeepsThePreviousTextUnlessStatusIs1) {
+  ASSERT_TRUE(Handle(Reply("pi..", {0, 0, 0, 1, '1', '.', '2', '.', '3', '.', '4'})));
+  EXPECT_EQ(std::string(client_.GetGlobalAddress()), "1.2.3.4");
+  ASSERT_TRUE(Handle(Reply("pi..", {0, 0, 0, 2, '9'})));
+  EXPECT_EQ(std::string(client_.GetGlobalAddress()), "1.2.3.4");
+  EXPECT_EQ(client_.GetStatusWords().globalAddressStatus, 2);
+}
+
+TEST(NesysStatusTexts, CodesAndTextsOfResultTexts) {
+  EXPECT_EQ(std::string(NesysStatusTextOf("1")), "正常に処理は完了しました。");
+  EXPECT_EQ(std::string(NesysStatusTextOf("2")), "2");
+  EXPECT_EQ(std::string(NesysStatusTextOf("Down")), "Down");
+  EXPECT_EQ(NesysStatusCodeOf("Down"), 5);
+  EXPECT_EQ(NesysStatusCodeOf("23"), 23);
+  EXPECT_EQ(NesysStatusCodeOf(nullptr), -1);
+  EXPECT_EQ(std::string(NesysStatusTextOf(nullptr)), "----");
+  EXPECT_EQ(NesysErrorCodeOf("-12", 3), -12);
+  EXPECT_EQ(NesysErrorCodeOf("(-12)", 5), -12);
+  EXPECT_EQ(NesysErrorCodeOf(nullptr, 0), 0);
+}
+
+TEST(NesysClientFunctions, WithoutAClientRequestsFailAndGettersGiveDefaults) {
+  EXPECT_EQ(NesysClientSendStart(), -1);
+  EXPECT_EQ(NesysClientRequestServiceVersion(), 0);
+  EXPECT_EQ(NesysClientGetServiceVersion(), nullptr);
+  EXPECT_EQ(std::string(NesysClientGetGlobalAddress()), "000.000.000.000");
+  EXPECT_EQ(std::string(NesysClientGetMessageText()), "---");
+  EXPECT_EQ(NesysClientIsOnline(), 0);
+  EXPECT_EQ(NesysClientGetStartEntryCount(), -1);
+  EXPECT_EQ(std::string(NesysClientGetLibraryVersion()), "1.16 2008/05/22");
+  EXPECT_EQ(NesysClientOpen(nullptr), -1);
+}
+
+}  // namespace

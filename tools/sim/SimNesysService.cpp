@@ -1,0 +1,453 @@
+#include "tools/sim/SimNesysService.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/crypto/Rc4.h"
+#include "tools/datagen/BesWriter.h"
+#include "tools/datagen/PngWriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kStamp[] = "20261214090000";
+constexpr int32_t kStampSeconds = 1797238800;  // 14 December 2026 09:00 UTC, as the names say
+constexpr int32_t kLocationId = 1234;
+constexpr char kDefaultPassPhrase[] = "5E1A7C3B-92D4-4F60-8B2E-71C9D04A6F13";
+
+void Le32(Bytes& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void Be32(Bytes& out, uint32_t value) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void Text(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+
+void Field(Bytes& out, const std::string& text, size_t width) {
+  for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+}
+
+uint32_t ReadLe(const uint8_t* at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+uint32_t ReadBe(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) << 24 | at[1] << 16 | at[2] << 8 | at[3];
+}
+
+std::string FieldText(const uint8_t* at, size_t width) {
+  return std::string(reinterpret_cast<const char*>(at), strnlen(reinterpret_cast<const char*>(at), width));
+}
+
+Bytes Reply(const char (&tag)[5], const Bytes& body) {
+  Bytes out;
+  Text(out, std::string(tag, 4));
+  Le32(out, static_cast<uint32_t>(body.size() + 8));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes StatusBody(uint32_t status, uint32_t value1, uint32_t value2, const std::string& text) {
+  Bytes body;
+  Be32(body, status);
+  Be32(body, value1);
+  Be32(body, value2);
+  Text(body, text);
+  return body;
+}
+
+Bytes Location() {
+  Bytes out;
+  Le32(out, kLocationId);
+  Field(out, "VORLAX ARCADE NORTH", 31);
+  Field(out, "2-8 Lantern Street", 33);
+  Field(out, "Floor 2", 32);
+  Le32(out, 0);
+  return out;
+}
+
+// The CSV fields of a line, quotes kept, split at commas outside quotes.
+std::vector<std::string> SplitFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i > 0 ? "," : "") + fields[i];
+  return line;
+}
+
+std::string NewProfile(int32_t character) {
+  // Character, names, numbers 4-12, title, 14-15, flags 16-27 (23 and 27 set), 28-29.
+  return std::to_string(character) +
+         ",\"\",\"\",0,0,0,0,0,0,0,0,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0";
+}
+
+const char* const kPlayers[] = {"KAITO", "MIRA", "DOV", "SELENE", "RAJ", "ODA", "LUCIA", "TEMBA"};
+const char* const kShops[] = {"VORLAX ARCADE NORTH", "GAME SPOT RIVERSIDE", "PIXEL DEN"};
+
+}  // namespace
+
+SimNesysService::SimNesysService() = default;
+
+SimNesysService::~SimNesysService() { Stop(); }
+
+bool SimNesysService::Start(const char* pipeName, const std::string& contentFolder,
+                            const std::string& passPhrase) {
+  Stop();
+  if (!contentFolder.empty()) {
+    WriteContent(contentFolder, passPhrase.empty() ? kDefaultPassPhrase : passPhrase);
+  }
+  if (!server_.Listen(pipeName)) return false;
+  running_ = true;
+  thread_ = std::thread([this] { Serve(); });
+  return true;
+}
+
+void SimNesysService::Stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+  server_.Close();
+}
+
+void SimNesysService::SetMisbehaviour(const Misbehaviour& misbehaviour) {
+  std::lock_guard<std::mutex> hold(lock_);
+  misbehaviour_ = misbehaviour;
+}
+
+int32_t SimNesysService::RequestsSeen(uint32_t kind) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return kind < 32 ? seen_[kind] : 0;
+}
+
+void SimNesysService::AddCard(const std::string& number, const std::string& profile) {
+  std::lock_guard<std::mutex> hold(lock_);
+  cards_.push_back({number, profile});
+}
+
+std::string SimNesysService::CardProfile(const std::string& number) const {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (const Card& card : cards_) {
+    if (card.number == number) return card.profile;
+  }
+  return {};
+}
+
+void SimNesysService::SetRankingText(int32_t listId, const std::string& text) {
+  std::lock_guard<std::mutex> hold(lock_);
+  rankingTexts_.emplace_back(listId, text);
+}
+
+// "<id>," then the list's fields: id, value, count, records.
+std::string SimNesysService::DefaultRankingText(int32_t listId) {
+  std::string text = std::to_string(listId) + "," + std::to_string(listId) + ",0,";
+  if (listId == 20) return text.substr(0, text.size() - 2) + "0,78,70,49,36,80,72,51,38,82,74,53,40";
+  const int32_t count = 5;
+  text += std::to_string(count);
+  for (int32_t rank = 1; rank <= count; ++rank) {
+    const std::string name = std::string("\"") + kPlayers[(rank + listId) % 8] + "\"";
+    const std::string shop = std::string("\"") + kShops[(rank + listId) % 3] + "\"";
+    const int32_t points = 9000 - rank * 650 - listId * 10;
+    const std::string r = std::to_string(rank);
+    const std::string p = std::to_string(points);
+    const std::string chara = std::to_string((rank * 7 + listId) % 19);
+    switch (listId) {
+      case 0: case 4:
+        text += "," + r + "," + p + "," + name + "," + chara + ",0," + r + "," + shop + ",\"\"";
+        break;
+      case 1: case 5:
+        text += "," + r + "," + p + "," + name + "," + chara + ",0," + r + "," + shop + ",\"\",0," +
+                std::to_string(rank == 1 ? 2 : rank - 1);
+        break;
+      case 8:
+        text += "," + r + "," + name + "," + p + "," + chara + ",0," + shop;
+        break;
+      case 9:
+        text += "," + r + "," + name + "," + p + "," + chara + ",0," + shop + ",0," + r;
+        break;
+      default:  // 14, 16
+        text += "," + r + "," + name + "," + p + "," + chara + ",0,0," + shop + ",\"\",0," + r;
+        break;
+    }
+  }
+  return text;
+}
+
+void SimNesysService::WriteContent(const std::string& folder, const std::string& passPhrase) {
+  contentFiles_.clear();
+  // News: a banner picture.
+  std::vector<uint32_t> pixels(320 * 120);
+  for (uint32_t y = 0; y < 120; ++y) {
+    for (uint32_t x = 0; x < 320; ++x) {
+      const uint32_t band = (x / 40 + y / 30) % 2;
+      pixels[y * 320 + x] = 0xFF000000u | (band != 0 ? 0x203A78u : 0x2C5AB8u) | (y * 2) << 16;
+    }
+  }
+  const Bytes news = datagen::WritePng(320, 120, pixels, false);
+  newsPath_ = folder + "/news_" + kStamp + ".png";
+  std::ofstream(newsPath_, std::ios::binary).write(reinterpret_cast<const char*>(news.data()),
+                                                    static_cast<std::streamsize>(news.size()));
+  contentFiles_.push_back(newsPath_);
+  // Ticker: UTF-16 text.
+  const std::u16string ticker =
+      u"VORLAX 4 WEEKEND EVENT: clear three battles for 500 coins and a new title!";
+  const std::string tickerPath = folder + "/ticker_" + kStamp + ".txt";
+  std::ofstream(tickerPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ticker.data()),
+             static_cast<std::streamsize>(ticker.size() * 2));
+  contentFiles_.push_back(tickerPath);
+  // Event data: encrypted as one RC4 stream under the pass phrase's key.
+  Bytes event = datagen::WriteEventFile(datagen::SampleEvents(), {});
+  platform::Rc4Cipher cipher = platform::DeriveRc4FromPassPhrase(passPhrase.data(), passPhrase.size());
+  cipher.Crypt(event.data(), event.size());
+  const std::string eventPath = folder + "/event_" + kStamp + ".bin";
+  std::ofstream(eventPath, std::ios::binary).write(reinterpret_cast<const char*>(event.data()),
+                                                    static_cast<std::streamsize>(event.size()));
+  contentFiles_.push_back(eventPath);
+}
+
+void SimNesysService::Serve() {
+  while (running_) {
+    const int fd = server_.Accept(100);
+    if (fd < 0) continue;
+    ++connections_;
+    platform::LocalPipe pipe;
+    pipe.Adopt(fd);
+    ServeClient(pipe);
+  }
+}
+
+void SimNesysService::ServeClient(platform::LocalPipe& pipe) {
+  Bytes gathered;
+  uint8_t piece[1024];
+  while (running_) {
+    const int got = pipe.Read(piece, sizeof(piece), 50);
+    if (got < 0) return;
+    gathered.insert(gathered.end(), piece, piece + got);
+    while (gathered.size() >= 8) {
+      const uint32_t total = ReadLe(gathered.data() + 4);
+      if (total < 8 || total > 65536) return;
+      if (gathered.size() < total) break;
+      const uint32_t kind = ReadLe(gathered.data());
+      const Bytes request(gathered.begin(), gathered.begin() + total);
+      gathered.erase(gathered.begin(), gathered.begin() + total);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (kind < 32) ++seen_[kind];
+      }
+      if (!Answer(pipe, kind, request.data() + 8, static_cast<int32_t>(total - 8))) return;
+    }
+  }
+}
+
+bool SimNesysService::Answer(platform::LocalPipe& pipe, uint32_t kind, const uint8_t* payload,
+                             int32_t size) {
+  Misbehaviour mode;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    mode = misbehaviour_;
+  }
+  if (mode.disconnectOnRequest) return false;
+  if (mode.silent) return true;
+  std::vector<Bytes> replies;
+  if (kind == 1 && !mode.refuseSession.empty()) {
+    Bytes body;
+    Text(body, mode.refuseSession);
+    return Send(pipe, {Reply("-e..", body)});
+  }
+  switch (kind) {
+    case 1: {
+      Bytes body = Location();
+      const std::string text = "WELCOME TO THE VORLAX 4 NETWORK";
+      Le32(body, 0);
+      Le32(body, static_cast<uint32_t>(text.size()));
+      body.push_back(0);
+      Text(body, text);
+      body.push_back(0);
+      Le32(body, 1);
+      body.push_back(0);
+      Le32(body, 1);
+      Le32(body, kStampSeconds);
+      Field(body, newsPath_, 1024);
+      replies.push_back(Reply("-s..", body));
+      replies.push_back(Reply("-r..", {}));
+      Bytes list;
+      Le32(list, contentFiles_.size() > 1 ? 2 : 0);
+      list.push_back(0);
+      for (size_t i = 1; i < contentFiles_.size(); ++i) {
+        Le32(list, static_cast<uint32_t>(i));
+        Le32(list, kStampSeconds);
+        Field(list, contentFiles_[i], 1024);
+        Field(list, contentFiles_[i].substr(contentFiles_[i].rfind('/') + 1), 1024);
+      }
+      replies.push_back(Reply("-n..", list));
+      break;
+    }
+    case 6: case 7: case 8: case 9: case 11:
+      replies.push_back(CardReply(kind, payload, size));
+      break;
+    case 14: {
+      const int32_t listId = size >= 4 ? static_cast<int32_t>(ReadBe(payload) & 0x1F) : 0;
+      std::string text = DefaultRankingText(listId);
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const auto& [id, custom] : rankingTexts_) {
+          if (id == listId) text = custom;
+        }
+      }
+      Bytes body;
+      Be32(body, 1);
+      Text(body, text);
+      replies.push_back(Reply("-l..", body));
+      break;
+    }
+    case 16: {
+      Bytes body;
+      Be32(body, 1);
+      Text(body, "203.0.113.7");
+      replies.push_back(Reply("pi..", body));
+      break;
+    }
+    case 17: replies.push_back(Reply("id..", {})); break;
+    case 18: {
+      Bytes body;
+      Be32(body, 1);
+      Le32(body, 1);
+      Le32(body, 2);
+      Field(body, "198.51.100.20", 32);
+      Field(body, "198.51.100.21", 32);
+      Le32(body, 3);
+      Le32(body, 4);
+      replies.push_back(Reply("rt..", body));
+      break;
+    }
+    case 19: {
+      Bytes body;
+      Be32(body, 1);
+      Le32(body, 0);
+      for (const char* address : {"192.168.10.1", "192.168.10.23", "255.255.255.0", "192.168.10.1",
+                                  "192.168.10.1"}) {
+        Field(body, address, 32);
+      }
+      Field(body, "02005E10AA23", 32);
+      replies.push_back(Reply("cn..", body));
+      break;
+    }
+    case 20: {
+      Bytes body;
+      Field(body, "vxnesys 1.0", 32);
+      replies.push_back(Reply("-v..", body));
+      break;
+    }
+    case 22: return false;
+    default: break;
+  }
+  if (mode.badLength && !replies.empty()) {
+    replies.front()[4] = 3;
+    replies.front()[5] = replies.front()[6] = replies.front()[7] = 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    misbehaviour_.badLength = false;
+  }
+  return Send(pipe, replies);
+}
+
+bool SimNesysService::Send(platform::LocalPipe& pipe, const std::vector<Bytes>& replies) {
+  Misbehaviour mode;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    mode = misbehaviour_;
+  }
+  if (mode.coalesce) {
+    Bytes all;
+    for (const Bytes& reply : replies) all.insert(all.end(), reply.begin(), reply.end());
+    return pipe.Write(all.data(), static_cast<int>(all.size()));
+  }
+  for (const Bytes& reply : replies) {
+    if (mode.split) {
+      for (size_t at = 0; at < reply.size(); at += 7) {
+        const size_t count = reply.size() - at < 7 ? reply.size() - at : 7;
+        if (!pipe.Write(reply.data() + at, static_cast<int>(count))) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    } else if (!pipe.Write(reply.data(), static_cast<int>(reply.size()))) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+Bytes SimNesysService::CardReply(uint32_t kind, const uint8_t* payload, int32_t size) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto find = [this](const std::string& number) -> Card* {
+    for (Card& card : cards_) {
+      if (card.number == number) return &card;
+    }
+    return nullptr;
+  };
+  switch (kind) {
+    case 6: {
+      if (size < 20) return Reply("-c..", StatusBody(7, 0, 0, ""));
+      Card* card = find(FieldText(payload + 4, 16));
+      if (card == nullptr) return Reply("-c..", StatusBody(23, 0, 0, ""));
+      return Reply("-c..", StatusBody(1, 1, 0, card->profile));
+    }
+    case 7: {
+      if (size < 40) return Reply("-i..", StatusBody(7, 0, 0, ""));
+      const std::string number = FieldText(payload + 8, 32);
+      const std::string data(reinterpret_cast<const char*>(payload + 40), static_cast<size_t>(size - 40));
+      const std::string profile = NewProfile(std::atoi(data.c_str()));
+      if (Card* card = find(number)) {
+        card->profile = profile;
+      } else {
+        cards_.push_back({number, profile});
+      }
+      return Reply("-i..", StatusBody(1, 1, 0, ""));
+    }
+    case 8: {
+      if (size < 40) return Reply("-u..", StatusBody(7, 0, 0, ""));
+      Card* card = find(FieldText(payload + 8, 32));
+      if (card == nullptr) return Reply("-u..", StatusBody(23, 0, 0, ""));
+      const std::string line(reinterpret_cast<const char*>(payload + 40), static_cast<size_t>(size - 40));
+      const std::vector<std::string> result = SplitFields(line);
+      std::vector<std::string> profile = SplitFields(card->profile);
+      if (result.size() >= 16 && profile.size() >= 29) {
+        const int32_t flag = std::atoi(result[2].c_str());
+        const int32_t counter = flag == 0 ? 9 : 10;  // numbers 10 and 11
+        profile[counter] = std::to_string(std::atoi(profile[counter].c_str()) + 1);
+        profile[8] = result[15];
+        profile[6] = result[5];
+        card->profile = JoinFields(profile);
+      }
+      return Reply("-u..", StatusBody(1, 1, 0, ""));
+    }
+    case 9: {
+      if (size < 64) return Reply("-o..", StatusBody(7, 0, 0, ""));
+      Card* old = find(FieldText(payload + 32, 32));
+      if (old == nullptr) return Reply("-o..", StatusBody(25, 0, 0, ""));
+      old->number = FieldText(payload, 32);
+      return Reply("-o..", StatusBody(1, 1, 0, ""));
+    }
+    default: {
+      if (size < 36) return Reply("-d..", StatusBody(7, 0, 0, ""));
+      if (find(FieldText(payload, 32)) == nullptr) return Reply("-d..", StatusBody(23, 0, 0, ""));
+      return Reply("-d..", StatusBody(1, ReadBe(payload + 32), 0, ""));
+    }
+  }
+}
