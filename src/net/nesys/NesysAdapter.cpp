@@ -268,7 +268,11 @@ void NesysAdapter::OwnListener::OnSession(const NesysSessionRecord& record) {
 void NesysAdapter::OwnListener::OnService(const NesysServiceRecord& record) {
   NesysAdapter& a = adapter_;
   switch (record.kind) {
-    case 0: a.state_ = kNesysOnline; break;
+    case 0:
+      // A ready reply still queued when the game asked to terminate does not bring the
+      // session back.
+      if (a.state_ != kNesysTerminating) a.state_ = kNesysOnline;
+      break;
     case 1:
       if (a.state_ == kNesysTerminating) {
         a.state_ = kNesysOffline;
