@@ -89,33 +89,34 @@ int32_t NesysDownloadList::GetCount() const {
   return count > 0 ? count : 0;
 }
 
-int32_t NesysDownloadList::GetEntry(int32_t index, NesysContentEntry* entry) const {
-  const nesys::DownloadEntry* entries = NesysClientGetDownloadEntries();
-  if (entry == nullptr || entries == nullptr || index < 0 || index >= GetCount()) return 0;
-  const nesys::DownloadEntry& source = entries[index];
+int32_t ContentEntryOf(const nesys::DownloadEntry* source, NesysContentEntry* entry) {
+  if (source == nullptr || entry == nullptr) return 0;
   entry->Clear();
-  entry->numberA = source.numberA;
-  entry->numberB = source.timeStamp;
-  CopyText(entry->path, sizeof(entry->path), source.path);
-  CopyText(entry->name, sizeof(entry->name), source.name);
+  entry->numberA = source->numberA;
+  entry->numberB = source->timeStamp;
+  CopyText(entry->path, sizeof(entry->path), source->path);
+  CopyText(entry->name, sizeof(entry->name), source->name);
   entry->kind = ContentKindOfPath(entry->path);
   return 1;
 }
 
+int32_t NesysDownloadList::GetEntry(int32_t index, NesysContentEntry* entry) const {
+  const nesys::DownloadEntry* entries = NesysClientGetDownloadEntries();
+  if (entries == nullptr || index < 0 || index >= GetCount()) return 0;
+  return ContentEntryOf(&entries[index], entry);
+}
+
 // Kinds and dates are read from the file name alone: an "_" in a folder name says nothing.
-int32_t NesysDownloadList::GetNewest(int32_t kind, NesysContentEntry* entry) const {
+int32_t NewestContentEntry(const nesys::DownloadEntry* entries, int32_t count, int32_t kind,
+                           NesysContentEntry* entry) {
   if (entry == nullptr) return 0;
   entry->Clear();
-  if (kind == kContentNews) {
-    if (record_ != nullptr) *entry = record_->news;
-    return 1;
-  }
   const char* name = KindName(kind);
   const size_t nameLength = std::strlen(name);
   const char* newestStamp = nullptr;
   NesysContentEntry candidate;
-  for (int32_t i = 0; i < GetCount(); ++i) {
-    if (GetEntry(i, &candidate) == 0) continue;
+  for (int32_t i = 0; entries != nullptr && i < count; ++i) {
+    ContentEntryOf(&entries[i], &candidate);
     const char* fileName = FileNameOf(candidate.path);
     const char* stamp = std::strrchr(fileName, '_');
     if (stamp == nullptr || std::strncmp(fileName, name, nameLength) != 0) continue;
@@ -125,6 +126,16 @@ int32_t NesysDownloadList::GetNewest(int32_t kind, NesysContentEntry* entry) con
     newestStamp = std::strrchr(FileNameOf(entry->path), '_') + 1;
   }
   return newestStamp != nullptr ? 1 : 0;
+}
+
+int32_t NesysDownloadList::GetNewest(int32_t kind, NesysContentEntry* entry) const {
+  if (entry == nullptr) return 0;
+  if (kind == kContentNews) {
+    entry->Clear();
+    if (record_ != nullptr) *entry = record_->news;
+    return 1;
+  }
+  return NewestContentEntry(NesysClientGetDownloadEntries(), GetCount(), kind, entry);
 }
 
 int32_t ContentDecryptor::Create(Callback callback, void* user) {
@@ -241,7 +252,9 @@ void ContentDecryptor::CancelQueued() {
   platform::ScopedLock hold(lock_);
   while (tail_ != head_) {
     Job& job = jobs_[(tail_ + kQueuePlaces - 1) % kQueuePlaces];
-    if (job.state == 1) callback_(job.path, job.buffer, job.size, kContentCancelled, user_);
+    if (job.state == 1 && callback_ != nullptr) {
+      callback_(job.path, job.buffer, job.size, kContentCancelled, user_);
+    }
     job.state = 0;
     tail_ = (tail_ + kQueuePlaces - 1) % kQueuePlaces;
   }

@@ -43,6 +43,17 @@ struct NesysDownloadRecord final : NesysMemberRecord {
 // The kind of a content file from its file name: "ticker..." 1, "event..." 2, else 3.
 int32_t ContentKindOfPath(const char* path);
 
+namespace nesys {
+struct DownloadEntry;
+}
+
+// A download entry as the game sees it (kind from the file name); 0 for a null source.
+int32_t ContentEntryOf(const nesys::DownloadEntry* source, NesysContentEntry* entry);
+// The newest of the entries of a kind other than news: the greatest text after the last "_"
+// of the file name, the first of equal ones; 1 when found, else 0 with an empty entry.
+int32_t NewestContentEntry(const nesys::DownloadEntry* entries, int32_t count, int32_t kind,
+                           NesysContentEntry* entry);
+
 class NesysDownloadList {
  public:
   void Bind(const NesysDownloadRecord* record) { record_ = record; }

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "net/nesys/ContentFiles.h"
+#include "net/nesys/NesysWire.h"
+#include "platform/crypto/Rc4.h"
+#include "tests/net/nesys/NesysServiceFixture.h"
+
+namespace {
+
+std::vector<nesys::DownloadEntry> Entries(const std::vector<std::string>& paths) {
+  std::vector<nesys::DownloadEntry> entries(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::memset(&entries[i], 0, sizeof(entries[i]));
+    entries[i].timeStamp = static_cast<int32_t>(i);
+    std::strncpy(entries[i].path, paths[i].c_str(), sizeof(entries[i].path) - 1);
+  }
+  return entries;
+}
+
+std::string Newest(const std::vector<std::string>& paths, int32_t kind) {
+  const std::vector<nesys::DownloadEntry> entries = Entries(paths);
+  NesysContentEntry entry;
+  if (NewestContentEntry(entries.data(), static_cast<int32_t>(entries.size()), kind, &entry) == 0) {
+    EXPECT_EQ(entry.kind, kContentNone);
+    return "(none)";
+  }
+  return std::to_string(entry.numberB) + ":" + entry.path;
+}
+
+TEST(ContentFiles, TheNewestFileOfAKindHasTheGreatestTextAfterTheLastUnderscore) {
+  EXPECT_EQ(Newest({"/c/event_20080101000000.bin", "/c/event_20080301000000.bin"}, kContentEvent),
+            "1:/c/event_20080301000000.bin");
+  EXPECT_EQ(Newest({"/c/event_2.bin", "/c/event_2.bin"}, kContentEvent), "0:/c/event_2.bin");
+  EXPECT_EQ(Newest({"/c/ticker.txt"}, kContentTicker), "(none)");
+  EXPECT_EQ(Newest({"/c/ticker_1.txt", "/c/event_9.bin"}, kContentTicker), "0:/c/ticker_1.txt");
+  // A folder's underscore or name says nothing about a file.
+  EXPECT_EQ(Newest({"/event_9/news.png"}, kContentEvent), "(none)");
+  EXPECT_EQ(Newest({"/a_9/ticker_1.txt", "/a_1/ticker_2.txt"}, kContentTicker), "1:/a_1/ticker_2.txt");
+}
+
+TEST(ContentFiles, KindsComeFromTheFileName) {
+  EXPECT_EQ(ContentKindOfPath("/x/ticker_1.txt"), kContentTicker);
+  EXPECT_EQ(ContentKindOfPath("C:\\dl\\event_1.bin"), kContentEvent);
+  EXPECT_EQ(ContentKindOfPath("/ticker/news_1.png"), kContentNone);
+}
+
+class ContentLoaderTest : public NesysServiceFixture {
+ protected:
+  void SetUp() override {
+    NesysServiceFixture::SetUp();
+    ASSERT_EQ(ContentDecryptor::Create(&ContentFileLoader::OnProgress, &loader_), 1);
+    loader_.ClearEvents();
+  }
+  void TearDown() override {
+    ContentDecryptor::Destroy();
+    loader_.ReleaseSlots();
+    NesysServiceFixture::TearDown();
+  }
+  // Writes the bytes encrypted under the content pass phrase; the file's path.
+  std::string WriteEncrypted(const std::string& name, std::vector<uint8_t> plain) {
+    const char* phrase = ContentPassPhrase();
+    platform::Rc4Cipher cipher = platform::DeriveRc4FromPassPhrase(phrase, std::strlen(phrase));
+    cipher.Crypt(plain.data(), plain.size());
+    const std::string path = (root_ / "content" / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(plain.data()), static_cast<std::streamsize>(plain.size()));
+    return path;
+  }
+  // Applies progress events until the slot leaves the loading state; the percents seen.
+  std::vector<int32_t> Finish(ContentFileSlot* slot) {
+    std::vector<int32_t> percents;
+    WaitFor([&] { return slot->GetState() != ContentFileSlot::kLoading; }, [&] {
+      const int32_t before = slot->GetPercent();
+      loader_.ApplyEvent();
+      if (slot->GetPercent() != before) percents.push_back(slot->GetPercent());
+    });
+    return percents;
+  }
+  ContentFileLoader loader_;
+};
+
+TEST_F(ContentLoaderTest, AFileOfTwoBlocksDecryptsToItsBytesWithProgress) {
+  std::vector<uint8_t> plain(131072);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  ContentFileSlot* slot = loader_.Load(WriteEncrypted("event_1.bin", plain).c_str());
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(slot->GetData(), nullptr);
+  EXPECT_EQ(Finish(slot), (std::vector<int32_t>{48, 100}));
+  ASSERT_EQ(slot->GetState(), ContentFileSlot::kDone);
+  ASSERT_NE(slot->GetData(), nullptr);
+  EXPECT_EQ(std::memcmp(slot->GetData(), plain.data(), plain.size()), 0);
+}
+
+TEST_F(ContentLoaderTest, AnEmptyFileIsDoneAtOnce) {
+  ContentFileSlot* slot = loader_.Load(WriteEncrypted("event_0.bin", {}).c_str());
+  ASSERT_NE(slot, nullptr);
+  Finish(slot);
+  EXPECT_EQ(slot->GetState(), ContentFileSlot::kDone);
+  EXPECT_EQ(slot->GetSize(), 0);
+}
+
+TEST_F(ContentLoaderTest, PathsOutsideTheContentFolderOrTooLongAreRefused) {
+  const std::string outside = (root_ / "secret.bin").string();
+  std::ofstream(outside) << "x";
+  EXPECT_EQ(loader_.Load(outside.c_str()), nullptr);
+  const std::string climbing = (root_ / "content" / ".." / "secret.bin").string();
+  EXPECT_EQ(loader_.Load(climbing.c_str()), nullptr);
+  EXPECT_EQ(loader_.Load((root_ / "content" / "missing.bin").string().c_str()), nullptr);
+  EXPECT_EQ(loader_.Load(std::string(260, 'a').c_str()), nullptr);
+  EXPECT_EQ(loader_.Load(nullptr), nullptr);
+}
+
+TEST_F(ContentLoaderTest, FourSlotsAtMostAndAReleasedSlotIsFreeAgain) {
+  const std::string path = WriteEncrypted("event_2.bin", std::vector<uint8_t>(10, 1));
+  ContentFileSlot* slots[4];
+  for (ContentFileSlot*& slot : slots) {
+    slot = loader_.Load(path.c_str());
+    ASSERT_NE(slot, nullptr);
+  }
+  EXPECT_EQ(loader_.Load(path.c_str()), nullptr);
+  slots[0]->Release();
+  EXPECT_NE(loader_.Load(path.c_str()), nullptr);
+}
+
+TEST(ContentDecryptor, TheQueueHoldsFifteenFilesAndCancelsThemAtShutdown) {
+  // Made without a callback: no worker runs, so the queue only fills.
+  ASSERT_EQ(ContentDecryptor::Create(nullptr, nullptr), 1);
+  uint8_t buffer[4];
+  int32_t queued = 0;
+  for (int32_t i = 0; i < 16; ++i) queued += ContentDecryptor::Queue("/none", "k", buffer, 4);
+  EXPECT_EQ(queued, 15);
+  ContentDecryptor::Destroy();
+  EXPECT_EQ(ContentDecryptor::Queue("/none", "k", buffer, 4), -1);
+}
+
+}  // namespace
