@@ -174,6 +174,14 @@ TEST_F(SoundMixerTest, AllCategoriesLeaveCategory8AndVoice31Alone) {
   for (int32_t voice = 0; voice < 31; ++voice) EXPECT_EQ(PlayerVolume(voice), 0.0f) << voice;
 }
 
+// Kind -1 applies every row, also voice 31's: a gain its owner wrote reaches the player.
+TEST_F(SoundMixerTest, AllCategoriesApplyEveryRowIncludingVoice31) {
+  SoundMixer::SetGain(31, 0.5f);
+  SoundMixer::SetCategoryVolume(SoundMixer::kCategoriesUpTo7, 1.0f);
+  EXPECT_EQ(SoundMixer::GetRow(31).volume, 0.5f);
+  EXPECT_EQ(PlayerVolume(31), 0.5f);
+}
+
 TEST_F(SoundMixerTest, GroupAndCategoryMultiply) {
   SoundMixer::SetGroupVolume(4, 0.5f);
   SoundMixer::SetCategoryVolume(5, 0.5f);
