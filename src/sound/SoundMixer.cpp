@@ -142,8 +142,10 @@ void SoundMixer::SetCategoryVolume(int32_t kind, float volume) {
   for (int32_t category = 0; category < kCategories; ++category) {
     if ((categories & (1u << category)) != 0) g_table.categories[category] = volume;
   }
+  // "All" sets eight categories but applies every row, category 8's included.
+  const bool allRows = kind == kCategoriesUpTo7;
   for (int32_t row = 0; row < kVoices; ++row) {
-    if ((categories & (1u << g_table.rows[row].category)) != 0) ApplyRow(row);
+    if (allRows || (categories & (1u << g_table.rows[row].category)) != 0) ApplyRow(row);
   }
 }
 
