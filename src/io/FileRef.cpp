@@ -39,6 +39,8 @@ void FileRef::Release(bool forced) {
 
 bool FileRef::IsLoaded() const { return file_ != nullptr && file_->GetStatus() == kFileDone; }
 
+bool FileRef::HasFailed() const { return file_ != nullptr && file_->GetStatus() < 0; }
+
 const void* FileRef::GetData() const { return IsLoaded() ? file_->GetData() : nullptr; }
 
 int32_t FileRef::GetSize() const { return IsLoaded() ? file_->GetSize() : -1; }

@@ -22,6 +22,8 @@ class FileRef {
   void Release(bool forced);
   // True when the slot holds a file whose status is 6.
   bool IsLoaded() const;
+  // True when the slot holds a file whose load ended in an error status (negative).
+  bool HasFailed() const;
 
   FileStream* GetFile() const { return file_; }
   int32_t GetReferences() const { return references_; }

@@ -20,7 +20,13 @@ bool IsChannel(int32_t channel) { return channel >= 0 && channel < SoundManager:
 bool CueSheetRequest::HoldsOtherFile(const char* fileName, int32_t slot) const {
   const FileStream* held = file_.GetFile();
   if (held == nullptr || !AsciiEqualNoCase(held->GetPath(), fileName)) return true;
+  if (state_ == kFailed) return true;  // a failed request starts afresh
   return state_ > kFileRequested && slot_ != slot;
+}
+
+int32_t CueSheetRequest::Fail() {
+  state_ = kFailed;
+  return kPollFailed;
 }
 
 int32_t CueSheetRequest::Load(const char* fileName, int32_t slot, const char* archiveName,
@@ -36,9 +42,14 @@ int32_t CueSheetRequest::Load(const char* fileName, int32_t slot, const char* ar
     archiveName_[0] = '\0';
     channel_ = -1;
   }
-  state_ = kFileRequested;
+  // The same file again only counts: its sheet stays registered as it is.
+  if (state_ == kIdle) state_ = kFileRequested;
   const int32_t references = file_.Acquire(fileName, ownLoader, loadFlags);
-  PollCueSheet();
+  if (references < 0) {
+    Fail();
+    return references;
+  }
+  Poll();
   return references;
 }
 
@@ -50,16 +61,24 @@ int32_t CueSheetRequest::Poll() {
       return PollStreamArchive();
     case kReady:
       return 1;
+    case kFailed:
+      return kPollFailed;
     default:
       return 0;
   }
 }
 
-// A slot that is already taken keeps its sheet (the sound manager refuses the load); the request
-// goes on as registered all the same.
+// A slot that is already taken keeps its sheet (the sound manager refuses the load): the
+// request fails without counting the sheet as its own, so its release leaves the other owner's
+// sheet alone.
 int32_t CueSheetRequest::PollCueSheet() {
+  if (file_.HasFailed()) return Fail();
   if (!file_.IsLoaded()) return 0;
-  SoundManager::LoadCueSheet(slot_, file_.GetData(), static_cast<uint32_t>(file_.GetSize()));
+  if (SoundManager::LoadCueSheet(slot_, file_.GetData(), static_cast<uint32_t>(file_.GetSize())) !=
+      kOk) {
+    return Fail();
+  }
+  registered_ = true;
   state_ = kSheetRegistered;
   if (archiveName_[0] == '\0') {
     state_ = kReady;
@@ -77,9 +96,10 @@ int32_t CueSheetRequest::PollCueSheet() {
 int32_t CueSheetRequest::PollStreamArchive() {
   if (!IsChannel(channel_)) return 0;
   const platform::CriFsManagerCpk* stream = SoundManager::GetCpkManager(channel_);
-  if (stream == nullptr || stream->GetStatus() != platform::CriFsManagerCpk::kStatusReady) {
-    return 0;
-  }
+  if (stream == nullptr) return 0;
+  const int32_t status = stream->GetStatus();
+  if (status == platform::CriFsManagerCpk::kStatusError) return Fail();
+  if (status != platform::CriFsManagerCpk::kStatusReady) return 0;
   SoundManager::AttachCpk(slot_, channel_);
   state_ = kReady;
   return 1;
@@ -87,12 +107,12 @@ int32_t CueSheetRequest::PollStreamArchive() {
 
 int32_t CueSheetRequest::Release(int32_t all) {
   if (state_ == kIdle) return 0;
-  const bool last = all != 0 || file_.GetReferences() == 1;
-  if (last) {
-    if (state_ > kFileRequested && slot_ != -1) {
-      if (IsSlot(slot_)) SoundManager::UnloadCueSheet(slot_);
-      slot_ = -1;
-    }
+  const bool last = all != 0 || file_.GetReferences() <= 1;
+  // A request still waiting keeps its state when a reference it never had is dropped.
+  if (last && (state_ != kFileRequested || file_.GetReferences() > 0 || all != 0)) {
+    if (registered_ && IsSlot(slot_)) SoundManager::UnloadCueSheet(slot_);
+    registered_ = false;
+    slot_ = -1;
     state_ = kIdle;
   }
   // The file slot drops one reference (all of them when forced) and deletes the loader at 0.

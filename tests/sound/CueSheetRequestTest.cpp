@@ -116,18 +116,18 @@ TEST_F(CueSheetRequestTest, TheSameFileForAnotherSlotMovesTheSheet) {
   EXPECT_EQ(SoundManager::GetCueSheet(7), nullptr);
 }
 
-TEST_F(CueSheetRequestTest, AMissingFileLeavesTheRequestWaitingWithoutALoader) {
+// A file that cannot be read fails the request: the owner sees it instead of waiting for ever.
+TEST_F(CueSheetRequestTest, AMissingFileFailsTheRequest) {
   CueSheetRequest request;
   EXPECT_EQ(request.Load("Game\\Sound\\NONE.csb", 8, nullptr, -1, 1, 0), -1);
-  EXPECT_EQ(request.GetState(), CueSheetRequest::kFileRequested);
+  EXPECT_EQ(request.GetState(), CueSheetRequest::kFailed);
   EXPECT_EQ(request.GetFile().GetFile(), nullptr);
   EXPECT_EQ(request.GetReferences(), 0);
-  EXPECT_EQ(request.Poll(), 0);
+  EXPECT_EQ(request.Poll(), CueSheetRequest::kPollFailed);
+  EXPECT_EQ(request.Poll(), CueSheetRequest::kPollFailed);
   EXPECT_EQ(SoundManager::GetCueSheet(8), nullptr);
-  // One reference less of none leaves it waiting; releasing all makes it idle.
+  // Nothing is held: a release makes it idle.
   EXPECT_EQ(request.Release(0), 0);
-  EXPECT_EQ(request.GetState(), CueSheetRequest::kFileRequested);
-  EXPECT_EQ(request.Release(1), 0);
   EXPECT_EQ(request.GetState(), CueSheetRequest::kIdle);
   // A later request for an existing file starts afresh.
   EXPECT_EQ(request.Load("Game\\Sound\\NONE.csb", 8, nullptr, -1, 1, 0), -1);
@@ -136,18 +136,46 @@ TEST_F(CueSheetRequestTest, AMissingFileLeavesTheRequestWaitingWithoutALoader) {
   EXPECT_NE(SoundManager::GetCueSheet(8), nullptr);
 }
 
-// A slot already taken keeps its sheet; the request goes on, and its release unloads the slot.
-TEST_F(CueSheetRequestTest, ASlotAlreadyTakenKeepsItsSheet) {
+// A slot already taken keeps its sheet and the late request fails; its release leaves the
+// owner's sheet where it is.
+TEST_F(CueSheetRequestTest, ASlotAlreadyTakenFailsTheLateRequestAndKeepsTheOwnersSheet) {
   CueSheetRequest owner;
   CueSheetRequest late;
   owner.Load(kGameSe, 10, nullptr, -1, 1, 0);
   CueSheet* sheet = SoundManager::GetCueSheet(10);
+  ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(late.Load(kBattleSheet, 10, nullptr, -1, 1, 0), 1);
-  EXPECT_EQ(late.GetState(), CueSheetRequest::kReady);
+  EXPECT_EQ(late.GetState(), CueSheetRequest::kFailed);
+  EXPECT_EQ(late.Poll(), CueSheetRequest::kPollFailed);
   EXPECT_EQ(SoundManager::GetCueSheet(10), sheet);
-  late.Release(0);
-  EXPECT_EQ(SoundManager::GetCueSheet(10), nullptr);
+  EXPECT_EQ(late.Release(0), 0);
+  EXPECT_EQ(late.GetState(), CueSheetRequest::kIdle);
+  EXPECT_EQ(SoundManager::GetCueSheet(10), sheet);
+  EXPECT_EQ(owner.GetState(), CueSheetRequest::kReady);
   owner.Release(0);
+  EXPECT_EQ(SoundManager::GetCueSheet(10), nullptr);
+}
+
+TEST_F(CueSheetRequestTest, ACueSheetOfBadDataFailsAndLeavesTheSlotEmpty) {
+  root_.Write("Game\\Sound\\BAD.csb", std::vector<uint8_t>(64, 0x5A));
+  CueSheetRequest request;
+  EXPECT_EQ(request.Load("Game\\Sound\\BAD.csb", 11, nullptr, -1, 1, 0), 1);
+  EXPECT_EQ(request.GetState(), CueSheetRequest::kFailed);
+  EXPECT_EQ(request.Poll(), CueSheetRequest::kPollFailed);
+  EXPECT_EQ(SoundManager::GetCueSheet(11), nullptr);
+  EXPECT_EQ(request.Release(0), 0);
+  EXPECT_EQ(request.GetFile().GetFile(), nullptr);
+}
+
+// Two references and the request goes away: the sheet leaves its slot before the file's data.
+TEST_F(CueSheetRequestTest, DestroyingARequestWithTwoReferencesUnloadsItsSlot) {
+  {
+    CueSheetRequest request;
+    request.Load(kGameSe, 13, nullptr, -1, 1, 0);
+    EXPECT_EQ(request.Load(kGameSe, 13, nullptr, -1, 1, 0), 2);
+    ASSERT_NE(SoundManager::GetCueSheet(13), nullptr);
+  }
+  EXPECT_EQ(SoundManager::GetCueSheet(13), nullptr);
 }
 
 TEST_F(CueSheetRequestTest, TheArchiveMountsOnItsChannelAndTheSlotIsBoundToIt) {
@@ -185,12 +213,23 @@ TEST_F(CueSheetRequestTest, AChannelOutsideZeroToThreeWaitsForGood) {
   EXPECT_EQ(SoundManager::GetCueSheet(5), nullptr);
 }
 
-TEST_F(CueSheetRequestTest, AMissingArchiveNeverGetsReady) {
+// The channel reports the missing archive (status 3) and the request fails; the sheet it
+// registered still leaves the slot at its release.
+TEST_F(CueSheetRequestTest, AMissingArchiveFailsTheRequest) {
   CueSheetRequest request;
   request.Load(kBattleSheet, 5, "Battle\\System\\NONE.cpk", 1, 1, 0);
-  EXPECT_EQ(PollUntilReady(request, 20), -1);
-  EXPECT_EQ(request.GetState(), CueSheetRequest::kSheetRegistered);
-  request.Release(0);
+  int polls = 0;
+  int32_t result = 0;
+  for (; polls < 20 && result == 0; ++polls) {
+    platform::CriKitUpdate();
+    result = request.Poll();
+  }
+  EXPECT_EQ(SoundManager::GetCpkManager(1)->GetStatus(), platform::CriFsManagerCpk::kStatusError);
+  EXPECT_EQ(result, CueSheetRequest::kPollFailed);
+  EXPECT_EQ(request.GetState(), CueSheetRequest::kFailed);
+  EXPECT_NE(SoundManager::GetCueSheet(5), nullptr);
+  EXPECT_EQ(request.Release(0), 0);
+  EXPECT_EQ(SoundManager::GetCueSheet(5), nullptr);
 }
 
 TEST_F(CueSheetRequestTest, ArchiveNamesAreCutTo255Characters) {
@@ -235,6 +274,22 @@ TEST_F(CueSheetRequestTest, TheLoaderThreadReadsTheFileForLaterPolls) {
     EXPECT_EQ(request.Release(0), 1);
     EXPECT_EQ(request.Release(0), 0);
     EXPECT_EQ(SoundManager::GetCueSheet(4), nullptr);
+    files.ServicePass();
+    EXPECT_EQ(files.GetRequestsInUse(), 0);
+  }
+  {
+    // A file the loader thread cannot open fails the request once the thread has tried.
+    CueSheetRequest request;
+    EXPECT_EQ(request.Load("Game\\Sound\\NONE.csb", 4, nullptr, -1, 0, 0xB), 1);
+    int32_t result = 0;
+    for (int pass = 0; pass < 10 && result == 0; ++pass) {
+      files.ServicePass();
+      result = request.Poll();
+    }
+    EXPECT_EQ(result, CueSheetRequest::kPollFailed);
+    EXPECT_EQ(request.GetState(), CueSheetRequest::kFailed);
+    EXPECT_EQ(SoundManager::GetCueSheet(4), nullptr);
+    EXPECT_EQ(request.Release(0), 0);
     files.ServicePass();
     EXPECT_EQ(files.GetRequestsInUse(), 0);
   }

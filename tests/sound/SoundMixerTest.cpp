@@ -293,7 +293,7 @@ TEST(SoundMixerWithoutSound, WorksOnTheTableAlone) {
   TempDataRoot emptyRoot;
   ASSERT_EQ(SoundManager::Instance(), nullptr);
   SoundMixer::Initialize();
-  EXPECT_EQ(SoundMixer::GetCommonSheetRequest().GetState(), CueSheetRequest::kFileRequested);
+  EXPECT_EQ(SoundMixer::GetCommonSheetRequest().GetState(), CueSheetRequest::kFailed);
   SoundMixer::SetGroupVolume(0, 0.5f);
   EXPECT_EQ(SoundMixer::GetRow(1).volume, 0.5f);
   SoundMixer::PlayCueChecked(0, kCommonSlot, 0);
