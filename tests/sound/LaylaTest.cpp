@@ -225,6 +225,41 @@ TEST(Layla, DecompressorJobRunsInPlaceOnItsWorker) {
   EXPECT_EQ(heap->GetUsedBlockCount(), 0u);
 }
 
+// A decode whose decoder cannot be allocated fails once; taking that result clears the error,
+// so the next entry of the same archive decodes.
+TEST(Layla, ADecoderThatCannotBeAllocatedFailsOnlyItsOwnDecode) {
+  KitMessages messages;
+  TestHeap heap(1u << 20);
+  int32_t error = 0;
+  CriFsDecompressor* job = CriFsDecompressor::Create(heap.get(), error);
+  ASSERT_NE(job, nullptr);
+  const Bytes data = Sample("text", 5000);
+  const Bytes entry = datagen::LaylaCompress(data);
+  Bytes buffer(data.size());
+  std::memcpy(buffer.data(), entry.data(), entry.size());
+
+  std::vector<void*> hoard;
+  while (void* block = heap->Alloc(64, "hoard")) hoard.push_back(block);
+  ASSERT_EQ(job->Start(buffer.data(), static_cast<uint32_t>(entry.size()),
+                       static_cast<uint32_t>(buffer.size())),
+            0);
+  while (job->IsBusy() == 1) platform::Sleep(1);
+  int64_t result = 1;
+  ASSERT_TRUE(job->TakeResult(buffer.data(), &result));
+  EXPECT_LE(result, 0);
+  for (void* block : hoard) heap->Free(block);
+
+  EXPECT_EQ(job->IsBusy(), 0);
+  ASSERT_EQ(job->Start(buffer.data(), static_cast<uint32_t>(entry.size()),
+                       static_cast<uint32_t>(buffer.size())),
+            0);
+  while (job->IsBusy() == 1) platform::Sleep(1);
+  ASSERT_TRUE(job->TakeResult(buffer.data(), &result));
+  EXPECT_EQ(result, static_cast<int64_t>(data.size()));
+  EXPECT_EQ(buffer, data);
+  job->Destroy();
+}
+
 // A whole compressed entry written byte by byte: the 16-byte header (coded size 6 and stream size
 // 6, little-endian), six stream bytes and the 256 raw bytes. The stream, read from its last byte
 // as one bit string, is 0 01100011, 0 01100010, 0 01100001 (literals 'c', 'b', 'a' from the top
