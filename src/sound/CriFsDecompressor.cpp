@@ -65,6 +65,8 @@ bool CriFsDecompressor::TakeResult(const uint8_t* buffer, int64_t* result) {
   ScopedLock lock(lock_);
   if (running_ || !unclaimed_ || buffer != buffer_) return false;
   *result = errorFlag_ ? 0 : result_;
+  // The failure belonged to this decode only: the next one may try again.
+  errorFlag_ = false;
   unclaimed_ = false;
   return true;
 }

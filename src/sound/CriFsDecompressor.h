@@ -25,7 +25,7 @@ class CriFsDecompressor {
   int32_t IsBusy();
   // The finished decode's result (bytes produced, 0 or less on failure) for the buffer that
   // started it; false while it runs or when buffer did not start the last decode. Taking the
-  // result lets the next Start go ahead.
+  // result lets the next Start go ahead and clears a failed decoder allocation.
   bool TakeResult(const uint8_t* buffer, int64_t* result);
 
  private:
