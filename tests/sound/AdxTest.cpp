@@ -214,6 +214,26 @@ TEST(Adx, HeaderReadersRefuseShortAndWrongData) {
   EXPECT_EQ(info.cutoff, 500);
 }
 
+// The data-offset field is 16 bits, its sum with 4 is not: 0xFFFD puts the frames at 65537,
+// not at 1 (which would decode the header's bytes as audio).
+TEST(Adx, TheDataOffsetIsWorkedOutBeyondSixteenBits) {
+  Bytes header(16, 0);
+  header[0] = 0x80;
+  header[2] = 0xFF;
+  header[3] = 0xFD;
+  header[4] = 3;
+  header[5] = 18;
+  header[6] = 4;
+  header[7] = 1;
+  AdxHeaderInfo info;
+  ASSERT_EQ(AdxParseHeaderInfo(header.data(), 16, &info), 0);
+  EXPECT_EQ(info.dataOffset, 65537u);
+  header[2] = 0x00;
+  header[3] = 0x1C;
+  ASSERT_EQ(AdxParseHeaderInfo(header.data(), 16, &info), 0);
+  EXPECT_EQ(info.dataOffset, 32u);
+}
+
 TEST(Adx, FooterAndCoefficients) {
   Bytes footer(18, 0);
   footer[0] = 0x80;

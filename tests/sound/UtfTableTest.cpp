@@ -50,6 +50,31 @@ class UtfTableTest : public ::testing::Test {
 
 }  // namespace
 
+// Written byte by byte: one named constant u32 column (flags 0x34, name "val", 500), row width
+// 0 and 40 rows whose data start where the string pool does: no row stores anything.
+TEST_F(UtfTableTest, ATableOfConstantColumnsOnlyHasRowsOfWidthZero) {
+  const Bytes data = {
+      '@', 'U', 'T', 'F', 0x00, 0x00, 0x00, 0x2C,              // block header: 44 bytes follow
+      0x00, 0x00, 0x00, 0x21,                                  // row data at 33
+      0x00, 0x00, 0x00, 0x21,                                  // string pool at 33
+      0x00, 0x00, 0x00, 0x2C,                                  // data pool at 44
+      0x00, 0x00, 0x00, 0x00,                                  // table name: pool offset 0
+      0x00, 0x01, 0x00, 0x00,                                  // 1 column, row width 0
+      0x00, 0x00, 0x00, 0x28,                                  // 40 rows
+      0x34, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x01, 0xF4,    // the column
+      'C', 'o', 'n', 's', 't', 's', 0, 'v', 'a', 'l', 0,       // string pool
+  };
+  ASSERT_EQ(data.size(), 52u);
+  UtfTable* table = Open(data);
+  ASSERT_NE(table, nullptr);
+  EXPECT_STREQ(table->GetTableName(), "Consts");
+  EXPECT_EQ(table->GetRowCount(), 40u);
+  EXPECT_EQ(table->FindColumn("val"), 0);
+  EXPECT_EQ(table->GetU32(0, 0), 500u);
+  EXPECT_EQ(table->GetU32(39, 0), 500u);
+  UtfTable::Close(table);
+}
+
 TEST_F(UtfTableTest, ReadsEveryValueTypePerRow) {
   const Bytes data = EveryTypeTable();
   UtfTable* table = Open(data);
