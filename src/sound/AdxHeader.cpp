@@ -16,7 +16,7 @@ bool Signature(const uint8_t* data) { return data[0] == 0x80 && data[1] == 0x00;
 int32_t ReadBasic(const uint8_t* data, uint32_t size, AdxHeaderInfo* out) {
   if (size < 16) return kTooShort;
   if (!Signature(data)) return kWrongValue;
-  out->dataOffset = static_cast<uint16_t>(ReadBe16(data + 2) + 4);
+  out->dataOffset = static_cast<uint32_t>(ReadBe16(data + 2)) + 4;
   out->encoding = data[4];
   out->blockSize = data[5];
   out->bitsPerSample = data[6];

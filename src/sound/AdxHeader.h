@@ -26,7 +26,7 @@ struct AdxAinf {
 
 struct AdxHeaderInfo {
   // Basic fields.
-  uint16_t dataOffset;  // where the frames start (the header's field + 4)
+  uint32_t dataOffset;  // where the frames start (the header's 16-bit field + 4, up to 65539)
   uint8_t encoding;
   uint8_t blockSize;
   uint8_t bitsPerSample;

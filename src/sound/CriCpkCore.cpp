@@ -1,5 +1,6 @@
 #include "sound/CriCpkCore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -387,7 +388,10 @@ bool CriCpkCore::FindFileById(CpkFileInfo* out, uint32_t id) const {
   uint64_t position = header_.contentOffset;
   for (UtfTable* table : {itocLow_, itocHigh_}) {
     if (table == nullptr) continue;
-    for (uint32_t r = 0; r < table->GetRowCount(); ++r) {
+    // No more rows than the archive has files: a table whose rows take no bytes may claim any
+    // number of them.
+    const uint32_t rows = std::min(table->GetRowCount(), header_.files);
+    for (uint32_t r = 0; r < rows; ++r) {
       if (table->GetU32(r, 0) < id) position += AlignUp(table->GetU32(r, 1), header_.align);
     }
   }

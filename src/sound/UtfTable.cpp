@@ -79,10 +79,9 @@ bool UtfTable::ReadHeader(const uint8_t* block, size_t length) {
   columnCount_ = ReadBe16(base_ + 16);
   rowWidth_ = ReadBe16(base_ + 18);
   rowCount_ = ReadBe32(base_ + 20);
-  // Every row takes at least one byte of the table, even one that stores nothing: work done
-  // per row then stays bounded by the data actually given.
-  const uint64_t rowsEnd =
-      rowData_ + static_cast<uint64_t>(rowWidth_ > 0 ? rowWidth_ : 1) * rowCount_;
+  // A table of constant columns only stores nothing per row: its rows have width 0 and take
+  // no bytes, whatever their count.
+  const uint64_t rowsEnd = rowData_ + static_cast<uint64_t>(rowWidth_) * rowCount_;
   if (rowData_ > tableSize_ || stringPool_ > tableSize_ || dataPool_ > tableSize_ ||
       rowsEnd > tableSize_) {
     KitError(kSizeError);
