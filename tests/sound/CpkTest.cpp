@@ -416,3 +416,29 @@ TEST_F(CpkTest, HandWrittenArchiveWithAnItocFindsFilesById) {
   EXPECT_EQ(entry[0], 0);
   EXPECT_EQ(entry[99], static_cast<uint8_t>(99 * 3));
 }
+
+// A streamed voice stops under the renderer's lock and closes its reader there: the close must
+// not wait for a decode still running (the feeder would stall). The decode keeps its buffer and
+// frees it when it ends, and the next entry decodes as usual.
+TEST_F(CpkTest, ClosingAReaderDuringItsDecodeDoesNotWaitForIt) {
+  CpkWriter writer;
+  writer.Add({"", "Huge.bin", 1, Content('h', 2u << 20), true, 0, ""});
+  writer.Add({"", "Packed.bin", 2, Content('c', 20000), true, 0, ""});
+  const Bytes archive = writer.Build();
+  ASSERT_EQ(Mount(archive), CriCpkCore::kStateReady);
+  const uint32_t blocksBefore = heap_->GetUsedBlockCount();
+  {
+    CpkFileReader reader(Ref());
+    ASSERT_GT(reader.OpenEntry("Huge.bin"), 0);
+    for (int i = 0; i < 1000 && reader.GetOpenState() != CpkFileReader::kOpenDecompressing; ++i) {
+      reader.GetStatus();
+    }
+    ASSERT_EQ(reader.GetOpenState(), CpkFileReader::kOpenDecompressing);
+    reader.Close();
+    // Two megabytes take the idle-priority worker far longer than the close took.
+    EXPECT_EQ(decompressor_->IsBusy(), 1);
+  }
+  while (decompressor_->IsBusy() == 1) platform::Sleep(1);
+  EXPECT_EQ(heap_->GetUsedBlockCount(), blocksBefore);
+  EXPECT_EQ(ReadEntry("Packed.bin"), Content('c', 20000));
+}
