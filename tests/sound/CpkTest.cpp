@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/audio/CriFsMemory.h"
@@ -427,17 +428,15 @@ TEST_F(CpkTest, ClosingAReaderDuringItsDecodeDoesNotWaitForIt) {
   const Bytes archive = writer.Build();
   ASSERT_EQ(Mount(archive), CriCpkCore::kStateReady);
   const uint32_t blocksBefore = heap_->GetUsedBlockCount();
-  {
-    CpkFileReader reader(Ref());
-    ASSERT_GT(reader.OpenEntry("Huge.bin"), 0);
-    for (int i = 0; i < 1000 && reader.GetOpenState() != CpkFileReader::kOpenDecompressing; ++i) {
-      reader.GetStatus();
-    }
-    ASSERT_EQ(reader.GetOpenState(), CpkFileReader::kOpenDecompressing);
-    reader.Close();
-    // Two megabytes take the idle-priority worker far longer than the close took.
-    EXPECT_EQ(decompressor_->IsBusy(), 1);
+  std::unique_ptr<CpkFileReader> reader(new CpkFileReader(Ref()));
+  ASSERT_GT(reader->OpenEntry("Huge.bin"), 0);
+  for (int i = 0; i < 1000 && reader->GetOpenState() != CpkFileReader::kOpenDecompressing; ++i) {
+    reader->GetStatus();
   }
+  ASSERT_EQ(reader->GetOpenState(), CpkFileReader::kOpenDecompressing);
+  reader.reset();
+  // Two megabytes take the idle-priority worker far longer than the close took.
+  EXPECT_EQ(decompressor_->IsBusy(), 1);
   while (decompressor_->IsBusy() == 1) platform::Sleep(1);
   EXPECT_EQ(heap_->GetUsedBlockCount(), blocksBefore);
   EXPECT_EQ(ReadEntry("Packed.bin"), Content('c', 20000));
