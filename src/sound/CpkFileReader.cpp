@@ -4,7 +4,6 @@
 
 #include "platform/audio/CriHeap.h"
 #include "platform/audio/KitError.h"
-#include "platform/system/Thread.h"
 #include "sound/CriCpkCore.h"
 #include "sound/CriFsDecompressor.h"
 
@@ -13,11 +12,11 @@ using platform::KitError;
 CpkFileReader::~CpkFileReader() { Close(); }
 
 void CpkFileReader::Close() {
-  // A decode still running writes into the buffer: wait for it before letting the buffer go.
-  if (openState_ == kOpenDecompressing && archive_.decompressor != nullptr) {
-    int64_t result = 0;
-    while (archive_.decompressor->IsBusy() == 1) platform::Sleep(1);
-    archive_.decompressor->TakeResult(buffer_, &result);
+  // A decode still running writes into the buffer, and a streamed voice closes its reader under
+  // the renderer's lock: the decode keeps the buffer and frees it when it ends, never waited for.
+  if (openState_ == kOpenDecompressing && archive_.decompressor != nullptr && buffer_ != nullptr) {
+    archive_.decompressor->Abandon(buffer_, archive_.heap);
+    buffer_ = nullptr;
   }
   if (inner_ != nullptr) {
     inner_->Stop();

@@ -34,6 +34,8 @@ void CriFsDecompressor::Destroy() {
     wake_.Set();
     worker_.Wait();
   }
+  // A decode abandoned but never run (the worker quit first) still owns its buffer.
+  if (abandonedHeap_ != nullptr) abandonedHeap_->Free(buffer_);
   platform::CriHeap* heap = heap_;
   this->~CriFsDecompressor();
   heap->Free(this);
@@ -71,6 +73,35 @@ bool CriFsDecompressor::TakeResult(const uint8_t* buffer, int64_t* result) {
   return true;
 }
 
+void CriFsDecompressor::Abandon(uint8_t* buffer, platform::CriHeap* heap) {
+  ScopedLock lock(lock_);
+  if (buffer == nullptr || heap == nullptr) return;
+  if (buffer != buffer_ || !unclaimed_) {
+    heap->Free(buffer);
+    return;
+  }
+  unclaimed_ = false;
+  if (running_) {
+    abandonedHeap_ = heap;
+    return;
+  }
+  errorFlag_ = false;
+  buffer_ = nullptr;
+  heap->Free(buffer);
+}
+
+void CriFsDecompressor::FinishJob(int64_t result, bool failed) {
+  result_ = result;
+  errorFlag_ = failed;
+  running_ = false;
+  if (abandonedHeap_ != nullptr) {
+    abandonedHeap_->Free(buffer_);
+    abandonedHeap_ = nullptr;
+    buffer_ = nullptr;
+    errorFlag_ = false;
+  }
+}
+
 uint32_t CriFsDecompressor::WorkerMain(void* self) {
   CriFsDecompressor* job = static_cast<CriFsDecompressor*>(self);
   for (;;) {
@@ -95,13 +126,11 @@ void CriFsDecompressor::RunJob() {
   if (decoder == nullptr) {
     platform::KitError("E2007022001");
     ScopedLock lock(lock_);
-    errorFlag_ = true;
-    running_ = false;
+    FinishJob(0, true);
     return;
   }
   const int64_t result = decoder->Decompress(buffer, stored, buffer, extracted);
   decoder->Destroy();
   ScopedLock lock(lock_);
-  result_ = result;
-  running_ = false;
+  FinishJob(result, false);
 }

@@ -27,11 +27,17 @@ class CriFsDecompressor {
   // started it; false while it runs or when buffer did not start the last decode. Taking the
   // result lets the next Start go ahead and clears a failed decoder allocation.
   bool TakeResult(const uint8_t* buffer, int64_t* result);
+  // Gives up the decode that `buffer` started without waiting for it: the buffer, allocated
+  // from `heap`, is freed when the decode ends (at once when it has ended, or when the buffer
+  // started no decode of this job), and its result is dropped. Safe under the renderer's lock.
+  void Abandon(uint8_t* buffer, platform::CriHeap* heap);
 
  private:
   CriFsDecompressor() = default;
   static uint32_t WorkerMain(void* self);
   void RunJob();
+  // Under lock_: records the end of the running decode and frees an abandoned buffer.
+  void FinishJob(int64_t result, bool failed);
 
   platform::CriHeap* heap_ = nullptr;
   platform::Thread worker_;
@@ -47,4 +53,5 @@ class CriFsDecompressor {
   bool errorFlag_ = false;
   bool running_ = false;
   bool unclaimed_ = false;
+  platform::CriHeap* abandonedHeap_ = nullptr;  // frees buffer_ when the running decode ends
 };
