@@ -184,6 +184,36 @@ void main() {
 }
 )";
 
+// Lit models (characters and stage props): position and normal skinned while b0 is on, texture 0
+// scaled by VS c47; light 0's direction in object space (PS c64) and colour times the material's
+// diffuse colour (MatDif0, PS c65), the ambient colour times the material's (MatAmbUni, PS c59)
+// and the material colour (MatCol0, PS c84) multiply the texel.
+const char kLitVertex[] = R"(
+layout(location = VX_NORMAL) in vec3 inNormal;
+layout(location = VX_TEXCOORD0) in vec2 inTex0;
+out vec3 vNormal;
+out vec2 vTex0;
+void main() {
+  vec4 p = SkinPosition(inPosition);
+  gl_Position = ProjectPosition(p);
+  vNormal = SkinNormal(inNormal);
+  vTex0 = inTex0 * c[47].xy;
+}
+)";
+const char kLitPixel[] = R"(
+uniform sampler2D s0;
+in vec3 vNormal;
+in vec2 vTex0;
+void main() {
+  vec4 t = texture(s0, vTex0);
+  float l2 = dot(vNormal, vNormal);
+  vec3 n = l2 > 1e-12 ? vNormal * inversesqrt(l2) : vec3(0.0, 0.0, 1.0);
+  float diffuse = max(dot(n, c[64].xyz), 0.0);
+  vec3 light = c[65].rgb * diffuse + c[59].rgb;
+  oC0 = vec4(t.rgb * c[84].rgb * light, t.a * c[84].a);
+}
+)";
+
 struct SpriteFilterShader {
   const char* name;
   const char* body;
@@ -208,7 +238,10 @@ std::string SpritePixel(bool mrt, const char* body, bool edge = false) {
 }  // namespace
 
 std::vector<PackShader> UserVertexShaders() {
-  return {{"Sprite_VS.vso", std::string(kGlslVertexCommon) + kSpriteVertex}};
+  return {{"Sprite_VS.vso", std::string(kGlslVertexCommon) + kSpriteVertex},
+          {"CharaLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
+                                  "layout(location = VX_POSITION) in vec4 inPosition;\n" +
+                                  kLitVertex}};
 }
 
 std::vector<PackShader> UserPixelShaders() {
@@ -217,6 +250,7 @@ std::vector<PackShader> UserPixelShaders() {
       {"MrtSprite_PS.pso", SpritePixel(true, kSpritePixel)},
       {"SpriteFillColor_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"SpriteLine_PS.pso", SpritePixel(false, kSpriteFillPixel)},
+      {"CharaLit_PS.pso", kLitPixel},
   };
   for (const SpriteFilterShader& filter : kFilters) {
     shaders.push_back({std::string(filter.name) + "_PS.pso",
@@ -244,6 +278,9 @@ std::vector<std::string> TechniqueLines() {
     lines.push_back(std::string(filter.name) + "\tSprite_VS\t" + filter.name + "_PS");
     lines.push_back(std::string("Mrt") + filter.name + "\tSprite_VS\tMrt" + filter.name + "_PS");
   }
+  lines.push_back(
+      "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
+      "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
   lines.push_back("BgSimple\tBgSimple_VS\tBgSimple_PS\t/MtxP WVP\t/GblP LightVec0_VS ProjScale");
   return lines;
 }

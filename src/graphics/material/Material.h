@@ -10,24 +10,11 @@
 #include "graphics/material/MaterialFormat.h"
 #include "graphics/material/MaterialParams.h"
 #include "graphics/material/ShaderParamBinderList.h"
+#include "graphics/model/DrawnPart.h"
 #include "graphics/render/RenderContext.h"
 
 class RenderCore;
-struct ModelMeshPart;
 struct ModelSubPartRecord;
-struct PoseBuffer;
-
-// The part being drawn: its mesh part and which of its sub-parts.
-struct DrawnPart {
-  const ModelMeshPart* part;
-  int32_t subPart;
-};
-
-// The current pose and the one before it.
-struct PosePair {
-  const PoseBuffer* current;
-  const PoseBuffer* previous;
-};
 
 class Material {
  public:

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/Mat44.h"
+#include "graphics/model/DrawnPart.h"
 #include "graphics/model/ModelMeshInstance.h"
 #include "graphics/model/NodeChannel.h"
 #include "graphics/model/PoseBuffer.h"
@@ -20,6 +21,7 @@
 
 class MaterialLookup;
 class ModelData;
+class RenderCore;
 class ModelDataCache;
 class Motion;
 
@@ -63,6 +65,15 @@ class ModelInstance {
   void GetNodeWorldMatrix(int32_t index, Mat44& out) const;
   // Opens a new pose for a direct edit, then world matrix i = m x the second root matrix.
   void SetNodeWorldMatrix(int32_t index, const Mat44& m);
+
+  // Drawing (ModelInstanceDraw.cpp). Draw commits the pose when needed and renders the current
+  // and the previous pose into the core's current context (the Renderer's by default). Render
+  // returns 0 when the frustum test culled the whole model, else 1. RenderSimple draws with
+  // the "SimpleDif_W" program and without materials.
+  void Draw();
+  void Draw(RenderCore& core);
+  int32_t Render(RenderCore& core, const PosePair& poses);
+  int32_t RenderSimple(RenderCore& core, const PosePair& poses);
 
   // Applies a sampled motion: skeletal motions (kind 0) pose the nodes, material motions
   // (kind 3) fill the material blocks; returns 0 then. Other kinds change nothing and return
@@ -150,3 +161,8 @@ class ModelInstance {
   bool committed_ = false;
   bool driven_ = false;
 };
+
+// The two draw functions for callers that choose per draw: Render, then RenderSimple.
+using ModelDrawFunction = int32_t (*)(ModelInstance& instance, RenderCore& core,
+                                      const PosePair& poses);
+extern ModelDrawFunction const kModelDrawFunctions[2];

@@ -87,6 +87,11 @@ inline std::string DecodeCommand(const uint32_t* c, uint32_t* length) {
       std::snprintf(text, sizeof text, "%s %u=%u", op == kOpTexture ? "Texture" : "Target", arg,
                     c[1]);
       return text;
+    case kOpDrawIndexedPrimitive:
+      *length = 5;
+      std::snprintf(text, sizeof text, "DrawIndexed %u prims=%u base=%d vertices=%u start=%u", arg,
+                    c[1], static_cast<int32_t>(c[2]), c[3], c[4]);
+      return text;
     case kOpDrawPrimitiveUP:
       *length = 4;
       std::snprintf(text, sizeof text, "DrawUP %u prims=%u stride=%u", arg, c[1], c[2]);
