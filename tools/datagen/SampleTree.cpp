@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 
@@ -15,6 +16,7 @@ constexpr ContentArea kContentAreas[] = {
     {"folders", BuildFolders},
     {"shaders", BuildShaders},
     {"sound", BuildSoundContent},
+    {"sample scene", BuildSampleScene},
 };
 
 }  // namespace

@@ -5,11 +5,17 @@
 #include "graphics/material/Material.h"
 #include "graphics/material/MaterialPool.h"
 #include "graphics/material/MaterialSet.h"
+#include "graphics/material/ShaderParamBinderPool.h"
 #include "graphics/shader/ShaderLibrary.h"
 
 MaterialLibrary* MaterialLibrary::Create() { return new MaterialLibrary; }
 
 MaterialLibrary& MaterialLibrary::DefaultInstance() {
+  // The pools its materials free into at program exit must outlive it: built first, they are
+  // destroyed after it.
+  ShaderParamBinderPool::Instance();
+  MaterialPool::Instance();
+  MaterialLibraryPool::Instance();
   static MaterialLibrary library;
   return library;
 }
