@@ -398,3 +398,54 @@ TEST_F(ApplicationTest, OverfullFrameListKeepsWhatFitsAndReportsIt) {
   EXPECT_TRUE(capture.Contains("frame list is full"));
   FreeAndClear(&state);
 }
+
+// An exit delay of 0 ms is a countdown of 0.0, which is not negative: the first suspended frame
+// ends it and asks to quit with code 0, without asking the game to resume.
+TEST_F(ApplicationTest, SuspendedGameWithAZeroDelayQuitsOnItsFirstFrame) {
+  params_.exitDelay = 0;
+  Start();
+  callback_.resumeAnswer = 1;
+  app_.Suspend(ResultCode(0x80020001u));
+  clock_.AdvanceSeconds(0.016);
+  EXPECT_FALSE(Pass());
+  EXPECT_EQ(app_.GetState(), kAppQuit);
+  EXPECT_EQ(app_.GetExitCode(), kOk);
+  EXPECT_EQ(callback_.Count("QueryResume"), 0u);
+  EXPECT_EQ(callback_.Count("OnResume"), 0u);
+  EXPECT_TRUE(Pass());
+}
+
+// A device flagged lost is not presented again: only the pass that found it lost presented.
+TEST_F(ApplicationTest, LostDeviceIsNotPresented) {
+  Start();
+  EXPECT_FALSE(Pass());
+  Device().ForceLost();
+  for (int i = 0; i < 4; ++i) Device().testCooperativeLevelResults.Push(platform::kD3dErrDeviceLost);
+  Device().ClearLog();
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(Pass());
+  EXPECT_TRUE(app_.IsDeviceLost());
+  EXPECT_EQ(Device().CountCalls("Present"), 1u);
+}
+
+// The reset sequence itself clears the player's cache, before any frame is played.
+TEST_F(ApplicationTest, ResetClearsThePlayersCacheBeforeTheNextFrame) {
+  Start();
+  Pass();
+  RenderCommandPlayer& player = RenderCommandPlayer::Instance();
+  std::vector<uint8_t> buffer(RenderCommandList::BufferBytes(64, 8) + 64);
+  RenderCommandList list;
+  ASSERT_EQ(list.Init(buffer.data(), 64, 8), kOk);
+  RenderWriterState* state = nullptr;
+  ASSERT_EQ(AllocWriterStateBlock(&state), kOk);
+  RenderCommandWriter writer{state, &list};
+  writer.Begin();
+  writer.SetVertexShader(42);
+  writer.End();
+  player.PlayRun(list.Entries()[0].run);
+  ASSERT_EQ(player.Cache().vertexShader, 42u);
+  Device().ForceLost();
+  EXPECT_FALSE(app_.PumpMessages());  // Present fails, the reset goes through
+  EXPECT_FALSE(app_.IsDeviceLost());
+  EXPECT_EQ(player.Cache().vertexShader, 0u);
+  FreeAndClear(&state);
+}

@@ -233,3 +233,45 @@ TEST(FontLibraryHeap, TheGamesHooksAllocateFromTheHeap) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RenderThroughTheHeap(), testing::ExitedWithCode(0), "");
 }
+
+// Glyph placement by the pinned face's literal metrics at 24 pixels (ascender 22, line height
+// 25; advances 12; "B" bearing x 1, y 18, bitmap 10 x 17; "." bearing 2, 3, 4 x 3; "g" bearing
+// 1, 13, 10 x 16) with letter spacing 3 and line spacing 2. "B" is placed at left 1, top 22 - 18;
+// "." at x 12 + 3 plus 2, top 22 - 3; after the line feed y = 25 + 2 and "g" at left 1, top 22 - 13.
+// The texture is (15 + 15) + 1 wide and 2 x 27 high.
+TEST_F(FontLibraryTest, GlyphsArePlacedByAdvanceBearingsAndSpacing) {
+  FontStyle style;
+  style.letterSpacing = 3;
+  style.lineSpacing = 2;
+  font->SetStyle(style);
+  TextTexture* text = nullptr;
+  ASSERT_EQ(font->RenderText(u"B.\ng", &text), kOk);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  text->GetSize(&width, &height);
+  ASSERT_EQ(width, 31u);
+  ASSERT_EQ(height, 54u);
+  const std::vector<uint32_t> pixels = Pixels(*text);
+  struct Box {
+    int left = 1000, right = -1, top = 1000, bottom = -1;
+    bool operator==(const Box&) const = default;
+  };
+  // The covered pixels inside [x0, x1) x [y0, y1).
+  auto box = [&](int x0, int x1, int y0, int y1) {
+    Box b;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        if (pixels[y * width + x] == 0) continue;
+        b.left = std::min(b.left, x);
+        b.right = std::max(b.right, x);
+        b.top = std::min(b.top, y);
+        b.bottom = std::max(b.bottom, y);
+      }
+    }
+    return b;
+  };
+  EXPECT_TRUE((box(0, 15, 0, 27) == Box{1, 10, 4, 20}));
+  EXPECT_TRUE((box(15, 31, 0, 27) == Box{17, 20, 19, 21}));
+  EXPECT_TRUE((box(0, 31, 27, 54) == Box{1, 10, 36, 51}));
+  font->ReleaseText(&text);
+}
