@@ -226,3 +226,31 @@ TEST_F(Draw2DTest, BuiltinPairsCompileAndSelectIntoAWriter) {
   EXPECT_EQ(BuiltinScreenProjection()[0], 2.0f / 640);
   EXPECT_EQ(BuiltinScreenProjection()[7], 1.0f);
 }
+
+// A restore brings back both the saved width and the saved height, and only when both were saved.
+TEST_F(Draw2DTest, ScreenLayoutRestoreBringsBackWidthAndHeight) {
+  core.shaderParams.SetScreenSize(1000, 600);
+  Recorded();
+  ScreenSize saved;
+  ASSERT_TRUE(SetScreenLayout(kScreenLayoutWide, &saved, &core));
+  EXPECT_EQ(saved.width, 1000u);
+  EXPECT_EQ(saved.height, 600u);
+  Recorded();
+  RestoreScreenLayout(&saved, core);
+  EXPECT_EQ(core.shaderParams.screenWidth, 1000u);
+  EXPECT_EQ(core.shaderParams.screenHeight, 600u);
+  // 2 / 1000 and -2 / 600.
+  EXPECT_THAT(Recorded(), ElementsAre(StartsWith("VS c0=(0.002,0,0,-1) c1=(0,-0.00333333,0,1)")));
+  EXPECT_EQ(saved.width, 0u);
+  EXPECT_EQ(saved.height, 0u);
+
+  for (const ScreenSize half : {ScreenSize{640, 0}, ScreenSize{0, 480}}) {
+    ScreenSize partial = half;
+    RestoreScreenLayout(&partial, core);
+    EXPECT_EQ(core.shaderParams.screenWidth, 1000u);
+    EXPECT_EQ(core.shaderParams.screenHeight, 600u);
+    EXPECT_TRUE(Recorded().empty());
+    EXPECT_EQ(partial.width, 0u);
+    EXPECT_EQ(partial.height, 0u);
+  }
+}

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "graphics/shader/BuiltinShaderPairs.h"
 #include "graphics/2d/Draw2D.h"
 #include "graphics/resource/IndexBufferManager.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureManager.h"
 #include "graphics/resource/VertexBufferManager.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tools/datagen/DdsWriter.h"
 
 namespace {
 
@@ -145,5 +149,78 @@ TEST_F(GlGraphicsTest, BuiltinPairsDrawIntoTheApplicationsListAndBadSourceStaysN
   CompileBuiltinPixelShader(device_, "void main() { oC0 = undefinedThing; }\n", &shader);
   EXPECT_EQ(shader, 0u);
   EXPECT_NE(Messages().find("undefinedThing"), std::string::npos) << Messages();
+  ReleaseBuiltinShaders(device_);
+}
+
+namespace {
+
+// Draws a 64 x 64 quad at (100, 100) with a built-in pair from vertices of `stride` bytes, each
+// corner given by its position (x, y) and the caller's fields after it.
+void DrawBuiltinQuad(GlGraphicsTest& test, RenderCommandWriter& writer, int32_t pair,
+                     uint32_t stride, const std::function<void(uint8_t*, float u, float v)>& fill) {
+  const float corners[4][2] = {{100, 100}, {164, 100}, {164, 164}, {100, 164}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  SelectBuiltinShader(pair, writer);
+  writer.SetVertexShaderConstantF(0, BuiltinScreenProjection(), 4);
+  auto* block = static_cast<uint8_t*>(writer.AllocInlineData(16, 4 * stride));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    uint8_t* vertex = block + i * stride;
+    const float position[3] = {corners[i][0], corners[i][1], 0.0f};
+    std::memcpy(vertex, position, sizeof position);
+    if (fill) fill(vertex + 12, uv[i][0], uv[i][1]);
+  }
+  writer.DrawPrimitiveUP(platform::kPrimTriangleFan, 2, stride, block);
+  (void)test;
+}
+
+}  // namespace
+
+// Pair 0 draws white, pair 2 the texture of stage 0, pair 3 the vertex colour times the texture:
+// a texture whose top quarter is red and the rest blue, under cyan, is black on top and blue below.
+TEST_F(GlGraphicsTest, BuiltinPairsZeroTwoAndThreeDrawWhiteTextureAndColourTimesTexture) {
+  CompileBuiltinShaders(device_);
+  SetBuiltinScreenSize(kWidth, kHeight);
+  datagen::DdsSpec spec;
+  const datagen::Bytes dds = datagen::WriteDds(
+      spec, [](uint32_t, uint32_t, uint32_t, uint32_t y) { return y < 2 ? 0xFFFF0000u : 0xFF0000FFu; });
+  Texture* entry = TextureManager::Instance().CreateTexture(dds.data(), static_cast<uint32_t>(dds.size()), 0);
+  ASSERT_NE(entry, nullptr);
+  auto uvAfter = [](uint32_t offset) {
+    return [offset](uint8_t* fields, float u, float v) {
+      const float coordinates[2] = {u, v};
+      std::memcpy(fields + offset, coordinates, sizeof coordinates);
+    };
+  };
+
+  ClearTo(kBlack);
+  DrawBuiltinQuad(*this, Writer(), 0, 12, nullptr);
+  Play();
+  std::vector<uint32_t> pixels = ReadBackBuffer();
+  EXPECT_EQ(At(pixels, 110, 110), 0xFFFFFFFFu);
+  EXPECT_EQ(At(pixels, 163, 163), 0xFFFFFFFFu);
+  EXPECT_EQ(At(pixels, 99, 110), kBlack);
+
+  ClearTo(kBlack);
+  BindTexture(0, entry, core);
+  DrawBuiltinQuad(*this, Writer(), 2, 20, uvAfter(0));
+  Play();
+  pixels = ReadBackBuffer();
+  EXPECT_EQ(At(pixels, 110, 105), kRed);
+  EXPECT_EQ(At(pixels, 110, 150), 0xFF0000FFu);
+
+  ClearTo(kBlack);
+  BindTexture(0, entry, core);
+  DrawBuiltinQuad(*this, Writer(), 3, 24, [&](uint8_t* fields, float u, float v) {
+    const uint32_t cyan = 0xFF00FFFFu;
+    std::memcpy(fields, &cyan, 4);
+    uvAfter(4)(fields, u, v);
+  });
+  Play();
+  pixels = ReadBackBuffer();
+  EXPECT_EQ(At(pixels, 110, 105), kBlack);
+  EXPECT_EQ(At(pixels, 110, 150), 0xFF0000FFu);
+  EXPECT_TRUE(Messages().empty()) << Messages();
+  TextureManager::Instance().FreeTexture(entry);
   ReleaseBuiltinShaders(device_);
 }
