@@ -1,0 +1,64 @@
+#pragma once
+// The cabinet's statistics and the live play state that feeds them: coins, credits, play starts,
+// continues, play time per side, character use and versus results, counted in the totals, today
+// and this month, saved as a new backup generation after each event and every 30 seconds while
+// no one plays, and rolled over at local midnight and at the turn of the month.
+#include <cstdint>
+
+#include "arcade/bookkeeping/BookkeepingRecord.h"
+
+class Bookkeeping {
+ public:
+  static constexpr int32_t kIdleSaveSeconds = 30;
+
+  static Bookkeeping& Instance();
+
+  // Clears the record and the live state; the clock starts now.
+  void ResetState();
+  // Loads the stored record (or saves the defaults when none is valid): 0, or -1.
+  int32_t LoadRecord();
+  // Once per frame: counts power-on and play time, rolls periods over and saves when asked.
+  // The result of a save (1 saved, 0 failed), or 0 without one.
+  int32_t UpdateClock();
+  void RollOver(int64_t now, int64_t previous);
+  void RequestSave();
+
+  // Events; player and side are 0 or 1, counts are taken as 8 bits.
+  void AddCoins(int32_t player, int32_t n);
+  void AddCoinCredits(int32_t n);
+  void AddServiceCredits(int32_t n);
+  void PlayStart(int32_t side);
+  void PlayContinue(int32_t side);
+  void PlayEnd(int32_t side);
+  // result 0: the first character won, 1: the second won; others change no cell.
+  void AddVersusResult(int32_t result, int32_t first, int32_t second);
+  void AddCharacterUse(int32_t character, int32_t cardFlag);
+  void AddCardPlay();
+
+  BookkeepingRecord& Record() { return record_; }
+  const BookkeepingRecord& Record() const { return record_; }
+  bool IsPlayActive() const { return playActive_ != 0; }
+  bool IsSaveRequested() const { return saveRequest_ != 0; }
+  // Saves now ("bookkeeping"/"bkd", pruned): 1 saved, 0 failed.
+  int32_t Save();
+
+ private:
+  struct SideTimer {
+    int32_t active = 0;
+    uint32_t seconds = 0;  // the current play segment
+    int64_t lastUpdate = 0;
+  };
+
+  void AddToPeriods(int32_t counter, uint32_t n);
+  void CloseSegment(int32_t side, bool keepRunning);
+  static int64_t SecondsSince(int64_t then, int64_t now);
+
+  BookkeepingRecord record_;
+  int32_t playActive_ = 0;
+  int32_t idleSeconds_ = 0;
+  int64_t lastClockUpdate_ = 0;
+  int64_t lastPlayUpdate_ = 0;
+  SideTimer sides_[2];
+  int32_t idle_ = 1;
+  int32_t saveRequest_ = 0;
+};

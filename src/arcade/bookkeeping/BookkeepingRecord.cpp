@@ -1,0 +1,67 @@
+#include "arcade/bookkeeping/BookkeepingRecord.h"
+
+#include "platform/system/WallClock.h"
+
+namespace {
+
+int32_t WriteCounters(BinaryStream& writer, const BookkeepingPeriod& period) {
+  int32_t ok = writer.WriteInt64(period.startTime);
+  for (uint32_t counter : period.counters) ok &= writer.WriteInt32(static_cast<int32_t>(counter));
+  return ok;
+}
+
+int32_t ReadCounters(BinaryStream& reader, BookkeepingPeriod& period) {
+  int32_t ok = reader.ReadInt64(period.startTime);
+  for (uint32_t& counter : period.counters) {
+    int32_t value = 0;
+    ok &= reader.ReadInt32(value);
+    counter = static_cast<uint32_t>(value);
+  }
+  return ok;
+}
+
+}  // namespace
+
+BookkeepingRecord::BookkeepingRecord() : BackupRecord("bkd", kVersion, kPayloadSize) {}
+
+int32_t BookkeepingRecord::Serialize(BinaryStream& writer) {
+  int32_t ok = WriteHeader(writer);
+  ok &= WriteCounters(writer, totals);
+  for (uint32_t use : totals.usage) ok &= writer.WriteInt32(static_cast<int32_t>(use));
+  for (const auto& row : totals.versus) {
+    for (int16_t cell : row) ok &= writer.WriteInt16(cell);
+  }
+  for (const BookkeepingPeriod& day : daily) ok &= WriteCounters(writer, day);
+  for (const BookkeepingPeriod& month : monthly) ok &= WriteCounters(writer, month);
+  return ok;
+}
+
+int32_t BookkeepingRecord::Deserialize(BinaryStream& reader) {
+  if (ReadHeader(reader) == 0 || GetReadVersion() != kVersion) {
+    Clear();
+    return 0;
+  }
+  int32_t ok = ReadCounters(reader, totals);
+  for (uint32_t& use : totals.usage) {
+    int32_t value = 0;
+    ok &= reader.ReadInt32(value);
+    use = static_cast<uint32_t>(value);
+  }
+  for (auto& row : totals.versus) {
+    for (int16_t& cell : row) ok &= reader.ReadInt16(cell);
+  }
+  for (BookkeepingPeriod& day : daily) ok &= ReadCounters(reader, day);
+  for (BookkeepingPeriod& month : monthly) ok &= ReadCounters(reader, month);
+  // Nothing of a record that fails part-way is kept.
+  if (ok == 0) Clear();
+  return ok;
+}
+
+void BookkeepingRecord::Clear() {
+  totals.Clear();
+  for (BookkeepingPeriod& day : daily) day.Clear();
+  for (BookkeepingPeriod& month : monthly) month.Clear();
+  const int64_t now = platform::WallTimeNow();
+  daily[0].startTime = now;
+  monthly[0].startTime = now;
+}

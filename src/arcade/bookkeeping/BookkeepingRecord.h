@@ -1,0 +1,25 @@
+#pragma once
+// The stored statistics of the cabinet: totals, 30 daily periods (0 = today) and 12 monthly
+// periods (0 = this month), kept as "bookkeeping"/"bkd" backup files of 6144 bytes.
+#include "arcade/backup/BackupRecord.h"
+#include "arcade/bookkeeping/BookkeepingPeriod.h"
+
+class BookkeepingRecord : public BackupRecord {
+ public:
+  static constexpr int32_t kVersion = 0x00010000;
+  static constexpr int32_t kPayloadSize = 6144;
+  static constexpr int32_t kDays = 30;
+  static constexpr int32_t kMonths = 12;
+  static constexpr char16_t kBaseName[] = u"bookkeeping";
+  static constexpr char16_t kExtension[] = u"bkd";
+
+  BookkeepingRecord();
+  int32_t Serialize(BinaryStream& writer) override;
+  int32_t Deserialize(BinaryStream& reader) override;
+  // Every period cleared; today's and this month's stamped with the current time.
+  void Clear();
+
+  BookkeepingPeriod totals;
+  BookkeepingPeriod daily[kDays];
+  BookkeepingPeriod monthly[kMonths];
+};
