@@ -18,6 +18,8 @@ class JvsSwitchCoinDevice final : public JvsDevice {
 
   // As of the last poll: byte 0 the system byte, then the players' bytes.
   const uint8_t* GetSwitchBytes() const { return switches_; }
+  // Switch bytes of one player in GetSwitchBytes.
+  int GetBytesPerPlayer() const { return BytesPerPlayer(); }
   // Bits 14-15 the condition (0 normal, 1 jam, 2 counter disconnected, 3 busy), bits 0-13 count.
   uint16_t GetCoinWord() const { return coinWord_; }
   int16_t GetCoinDecrementRequest() const { return decrementRequest_; }
