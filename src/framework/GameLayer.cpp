@@ -1,5 +1,6 @@
 #include "framework/GameLayer.h"
 
+#include "arcade/ArcadeServices.h"
 #include "arcade/PlayerEntryState.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
@@ -21,6 +22,7 @@ void GameLayer::Update() {
   }
   // The arcade system's update runs last with code 0: coins, card readers, the network
   // service, the test menu and the error screen, recorded into its own list.
+  ArcadeServices::Update();
 }
 
 // Without the arcade system nothing lets the game resume.
@@ -29,6 +31,7 @@ int32_t GameLayer::QueryResume(Result) { return 0; }
 Result GameLayer::OnCreate() {
   // The arcade system starts first (work buffer, overlay font, sounds, bookkeeping and the
   // network-service adapter).
+  ArcadeServices::Start();
   NoteChainStep("GameApp::Initialize");
   if (GameApp::Instance().Initialize() != kOk) return 1;
   StartGame();

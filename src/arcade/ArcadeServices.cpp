@@ -1,0 +1,96 @@
+#include "arcade/ArcadeServices.h"
+
+#include <cstdio>
+
+#include "arcade/backup/BackupCrypto.h"
+#include "arcade/bookkeeping/Bookkeeping.h"
+#include "arcade/card/CardReaders.h"
+#include "arcade/credit/CreditManager.h"
+#include "arcade/input/CabinetInput.h"
+#include "arcade/jvs/JvsManager.h"
+#include "platform/system/DebugOutput.h"
+#include "scene/SessionConfig.h"
+
+namespace {
+
+constexpr uint8_t kWideDisplayBit = 0x01;
+
+// Counts coin events in the bookkeeping and reports the credits until the overlay shows them.
+class CoinBookkeeping : public CoinEventListener {
+ public:
+  void OnCreditSpent(int32_t player) override { Report(player, "spent"); }
+  void OnCoinEvent(int32_t player, int32_t coins, int32_t credits, int32_t service) override {
+    Bookkeeping& book = Bookkeeping::Instance();
+    if (coins > 0) book.AddCoins(player, coins);
+    if (credits > 0) book.AddCoinCredits(credits);
+    if (service != 0) book.AddServiceCredits(1);
+    Report(player, service != 0 && coins == 0 ? "service" : "coin");
+  }
+  void PlayCoinSound(int32_t) override {}
+
+ private:
+  static void Report(int32_t player, const char* what) {
+    CreditStatus status;
+    CreditManager::Instance().GetCreditStatus(player, &status);
+    char line[96];
+    std::snprintf(line, sizeof(line), "credit %dP %s: credits %d, coins %d/%d\n", player + 1, what,
+                  status.credits, status.coins, status.coinsNeeded);
+    platform::OutputDebugString(line);
+  }
+};
+
+CoinBookkeeping g_coinListener;
+
+}  // namespace
+
+ConfigRecord& ArcadeServices::Config() {
+  static ConfigRecord config;
+  return config;
+}
+
+int32_t ArcadeServices::LoadConfig() {
+  ConfigRecord& config = Config();
+  const int32_t loaded = config.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension);
+  config.wideScreen = (JvsManager::GetConfigurationByte() & kWideDisplayBit) != 0 ? 1 : 0;
+  return loaded;
+}
+
+void ArcadeServices::ApplyConfig() {
+  const ConfigRecord& config = Config();
+  SessionConfig session = CurrentSessionConfig();
+  config.FillSessionConfig(&session);
+  SetSessionConfig(session);
+  CoinSettings coins;
+  coins.chuteMode = config.chuteMode;
+  coins.coinsPerCredit = config.coinsPerCredit;
+  coins.creditsPerCoinUnit = config.creditsPerCoinUnit;
+  coins.continuePrice = config.continuePrice;
+  coins.freePlay = config.freePlay;
+  CreditManager& credits = CreditManager::Instance();
+  credits.ApplySettings(coins, &g_coinListener);
+  credits.SetPriceState(0, kPriceStart);
+  credits.SetPriceState(1, kPriceStart);
+}
+
+void ArcadeServices::Start() {
+  BackupCrypto::Instance().Acquire();
+  Bookkeeping& book = Bookkeeping::Instance();
+  book.ResetState();
+  book.LoadRecord();
+  LoadConfig();
+  ApplyConfig();
+  CabinetInput::Instance().Clear();
+  CardReaders::Instance().ResetAll();
+}
+
+void ArcadeServices::Update() {
+  CabinetInput::Instance().ReadInputs();
+  CreditManager::Instance().Update();
+  CardReaders::Instance().Update();
+  Bookkeeping::Instance().UpdateClock();
+}
+
+void ArcadeServices::Shutdown() {
+  Bookkeeping::Instance().Save();
+  BackupCrypto::Instance().Release();
+}
