@@ -334,3 +334,19 @@ TEST_F(ScriptHostTest, HostNamesKeepAtMost31Characters) {
 }
 
 }  // namespace
+
+// A self-kill removes only the task that asked for it: a later task that yields in the same
+// update stays and is resumed by the next one.
+TEST_F(ScriptHostTest, LaterTasksOfAnUpdateSurviveASelfKill) {
+  g_selfHandle = SpawnWith("Trace.KillSelf() Trace.Mark(1) coroutine.yield() Trace.Mark(2)");
+  const uint32_t later = SpawnWith("Trace.Mark(3) coroutine.yield() Trace.Mark(4)");
+  host_->Update();
+  EXPECT_EQ(g_marks, (std::vector<int>{1, 3}));
+  EXPECT_EQ(host_->FindScript(g_selfHandle), nullptr);
+  ASSERT_NE(host_->FindScript(later), nullptr);
+  EXPECT_EQ(StatusOf(later), kScriptYielded);
+  EXPECT_EQ(host_->GetTaskCount(), 1);
+  host_->Update();
+  EXPECT_EQ(g_marks, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(host_->GetTaskCount(), 0);
+}

@@ -360,3 +360,15 @@ TEST_F(ScriptObjectTest, WithoutHeapMemoryNoStateIsMade) {
 }
 
 }  // namespace
+
+// The memory figure is Lua's own count: kilobytes x 1024 plus the remainder in bytes.
+TEST_F(ScriptObjectTest, MemoryUsageIsLuasKilobytesAndRemainder) {
+  ScriptObject script;
+  ASSERT_EQ(script.OpenLibraries(kScriptLibBase), 1);
+  ASSERT_EQ(RunText(script, "kept = {} for i = 1, 3000 do kept[i] = {i} end"), 1);
+  lua_State* thread = ThreadOf(script);
+  const int32_t kilobytes = lua_gc(thread, LUA_GCCOUNT, 0);
+  const int32_t bytes = lua_gc(thread, LUA_GCCOUNTB, 0);
+  EXPECT_GT(kilobytes, 64);
+  EXPECT_EQ(script.GetMemoryUsage(), static_cast<size_t>(kilobytes) * 1024 + static_cast<size_t>(bytes));
+}

@@ -368,3 +368,52 @@ TEST_F(SoundMixerRenderTest, VoicesMixAtTheirRowsVolumes) {
     ASSERT_EQ(out[f], cue[f] * 0.5f + cue[f] * 0.25f) << f;
   }
 }
+
+// Category 0.3, group 0.3, gain 0.7 in single precision: (0.3 x 0.3) x 0.7 rounds to
+// 0x1.020c4ap-4, while 0.3 x (0.3 x 0.7) or (0.3 x 0.7) x 0.3 round to 0x1.020c4cp-4.
+TEST_F(SoundMixerTest, VolumesMultiplyCategoryGroupGainMasterInThatOrder) {
+  SoundMixer::SetCategoryVolume(5, 0.3f);
+  SoundMixer::SetGroupVolume(4, 0.3f);
+  SoundMixer::SetGain(13, 0.7f);
+  SoundMixer::ApplyVoiceVolume(13);
+  EXPECT_EQ(SoundMixer::GetRow(13).volume, 0x1.020c4ap-4f);
+  EXPECT_EQ(PlayerVolume(13), 0x1.020c4ap-4f);
+}
+
+// Writes to groups and gains that do not exist change no volume, gain or result (the table's
+// neighbouring entries included).
+TEST_F(SoundMixerTest, OutOfRangeGroupAndGainWritesChangeNothing) {
+  for (int32_t group : {-1, 7, 100}) SoundMixer::SetGroupVolume(group, 0.25f);
+  for (int32_t row : {-1, -2, 32, 33}) SoundMixer::SetGain(row, 0.25f);
+  SoundMixer::ApplyVoiceVolume(SoundMixer::kAllRows);
+  for (int32_t group = 0; group < SoundMixer::kGroups; ++group) {
+    EXPECT_EQ(SoundMixer::GetGroupVolume(group), 1.0f) << group;
+  }
+  for (int32_t category = 0; category < SoundMixer::kCategories; ++category) {
+    EXPECT_EQ(SoundMixer::GetCategoryVolume(category), 1.0f) << category;
+  }
+  EXPECT_EQ(SoundMixer::GetMasterVolume(), 1.0f);
+  for (int32_t voice = 0; voice < SoundMixer::kVoices; ++voice) {
+    EXPECT_EQ(SoundMixer::GetRow(voice).group, ExpectedRow(voice).group) << voice;
+    EXPECT_EQ(SoundMixer::GetRow(voice).category, ExpectedRow(voice).category) << voice;
+    EXPECT_EQ(SoundMixer::GetRow(voice).gain, 1.0f) << voice;
+    EXPECT_EQ(PlayerVolume(voice), 1.0f) << voice;
+  }
+}
+
+// A second start takes a second reference to the common sheet: the first finalisation keeps the
+// sheet in slot 4, the second unloads it.
+TEST_F(SoundMixerTest, TheCommonSheetStaysUntilItsLastReferenceIsReleased) {
+  SoundMixer::Initialize();
+  const CueSheetRequest& request = SoundMixer::GetCommonSheetRequest();
+  EXPECT_EQ(request.GetReferences(), 2);
+  SoundMixer::Finalize();
+  EXPECT_EQ(request.GetReferences(), 1);
+  EXPECT_EQ(request.GetState(), CueSheetRequest::kReady);
+  ASSERT_NE(SoundManager::GetCueSheet(kCommonSlot), nullptr);
+  EXPECT_EQ(SoundManager::GetCueSheet(kCommonSlot)->GetNumCues(), datagen::kGameSeCues);
+  SoundMixer::Finalize();
+  EXPECT_EQ(request.GetReferences(), 0);
+  EXPECT_EQ(SoundManager::GetCueSheet(kCommonSlot), nullptr);
+  SoundMixer::Initialize();  // for the fixture's Finalize
+}
