@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/TempDataRoot.h"
+#include "platform/system/DebugOutput.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptTestSupport.h"
 
@@ -93,6 +94,53 @@ TEST_F(ScriptObjectTest, FailuresLeaveStatusMinusOneWithLuasCode) {
     EXPECT_EQ(LoadText(script, "x = 1"), 0);
     EXPECT_EQ(script.GetError(), c.error);
   }
+}
+
+// A script that never yields ends at its run's instruction budget with status -1 and a message,
+// also when it catches errors itself, and a run of shared code on the state likewise; work that
+// yields in time gets a fresh budget with every resume.
+TEST_F(ScriptObjectTest, ARunThatNeverYieldsEndsAtItsInstructionBudget) {
+  platform::DebugCapture debug;
+  const uint32_t saved = GetScriptInstructionBudget();
+  SetScriptInstructionBudget(200000);
+  const char* loops[] = {"while true do end",
+                         "while true do pcall(function() while true do end end) end"};
+  for (const char* loop : loops) {
+    SCOPED_TRACE(loop);
+    ScriptObject script;
+    script.OpenLibraries(kScriptLibBase);
+    script.SetName("Setup");
+    ASSERT_EQ(LoadText(script, loop), 1);
+    EXPECT_EQ(script.Resume(), kScriptError);
+    EXPECT_EQ(script.GetError(), LUA_ERRRUN);
+  }
+  bool told = false;
+  for (const std::string& line : debug.Texts()) {
+    told = told || (line.find("Setup") != std::string::npos &&
+                     line.find("instruction budget") != std::string::npos);
+  }
+  EXPECT_TRUE(told);
+
+  ScriptObject shared;
+  EXPECT_EQ(shared.RunBuffer("while true do end", 17), 0);
+  EXPECT_EQ(shared.GetStatus(), kScriptError);
+
+  // 50000 instructions or so per resume, far more in all: every resume has its own budget.
+  ScriptObject worker;
+  worker.OpenLibraries(kScriptLibBase);
+  ASSERT_EQ(LoadText(worker,
+                     "for frame = 1, 20 do\n"
+                     "  local n = 0\n"
+                     "  for i = 1, 10000 do n = n + i end\n"
+                     "  coroutine.yield()\n"
+                     "end\n"),
+            1);
+  int32_t status = kScriptLoaded;
+  for (int frame = 0; frame < 30 && status != kScriptFinished && status != kScriptError; ++frame) {
+    status = worker.Resume();
+  }
+  EXPECT_EQ(status, kScriptFinished);
+  SetScriptInstructionBudget(saved);
 }
 
 TEST_F(ScriptObjectTest, APausedTaskReportsFiveAndIsNotResumed) {
