@@ -79,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Heap& heap = FuzzHeap();
   SetScriptHeap(&heap);
   SetPrecompiledScriptsAccepted(false);
+  // The host's own budget of a run, kept as small as the input's whole budget.
+  SetScriptInstructionBudget(kHookInterval * kBudget);
   const uint32_t liveBefore = heap.GetLiveCount();
   g_checks = 0;
 

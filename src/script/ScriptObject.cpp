@@ -4,8 +4,10 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "platform/system/DebugOutput.h"
 #include "script/ScriptAllocator.h"
 #include "script/ScriptChunk.h"
 
@@ -30,6 +32,56 @@ constexpr StandardLibrary kStandardLibraries[] = {
 
 // The registry key that keeps the thread alive for as long as the state.
 const char kThreadAnchor = 0;
+
+// Every run (a resume, a run of code on the state) may execute this many instructions; a script
+// that loops without yielding is ended instead of freezing its caller.
+constexpr int kBudgetCheckInterval = 1000;  // instructions between two checks
+uint32_t g_instructionBudget = kScriptDefaultInstructionBudget;
+
+struct RunBudgetState {
+  int64_t checksLeft = 0;
+  bool spent = false;
+};
+RunBudgetState g_runBudget;
+
+void BudgetHook(lua_State* state, lua_Debug*) {
+  if (--g_runBudget.checksLeft >= 0) return;
+  g_runBudget.spent = true;
+  // From here on every instruction fails, so that a protected call inside the script cannot
+  // catch the end of the run and go on.
+  lua_sethook(state, &BudgetHook, LUA_MASKCOUNT, 1);
+  luaL_error(state, "instruction budget spent");
+}
+
+// The budget of one run on one Lua state, given back when the run ends; runs may nest.
+class RunBudget {
+ public:
+  explicit RunBudget(lua_State* state) : state_(state), outer_(g_runBudget) {
+    g_runBudget.checksLeft = g_instructionBudget / kBudgetCheckInterval;
+    g_runBudget.spent = false;
+    lua_sethook(state_, &BudgetHook, LUA_MASKCOUNT, kBudgetCheckInterval);
+  }
+  ~RunBudget() {
+    lua_sethook(state_, nullptr, 0, 0);
+    g_runBudget = outer_;
+  }
+  RunBudget(const RunBudget&) = delete;
+  RunBudget& operator=(const RunBudget&) = delete;
+
+  bool Spent() const { return g_runBudget.spent; }
+
+ private:
+  lua_State* state_;
+  RunBudgetState outer_;
+};
+
+void ReportBudgetSpent(const char* name) {
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "script \"%s\": ran past its instruction budget (%u) and was ended\n", name,
+                g_instructionBudget);
+  platform::OutputDebugString(text);
+}
 
 // Everything below that allocates runs through lua_cpcall, so that a shortage of memory becomes
 // a status code instead of Lua's panic, which would end the process. These functions are called
@@ -114,12 +166,19 @@ int32_t ScriptObject::Resume() {
   if (paused_ != 0 || (status_ != kScriptLoaded && status_ != kScriptYielded)) return GetStatus();
   int arguments = lua_gettop(thread_);
   if (status_ == kScriptLoaded) --arguments;  // the loaded function lies below them
-  const int code = lua_resume(thread_, arguments);
+  int code = 0;
+  bool spent = false;
+  {
+    RunBudget budget(thread_);
+    code = lua_resume(thread_, arguments);
+    spent = budget.Spent();
+  }
   if (code == LUA_YIELD) {
     status_ = kScriptYielded;
   } else if (code == 0) {
     status_ = kScriptFinished;
   } else {
+    if (spent) ReportBudgetSpent(name_);
     Fail(code);
   }
   return GetStatus();
@@ -137,7 +196,7 @@ int32_t ScriptObject::RunFile(const char* path) {
   if (state_ == nullptr) return 0;
   const int top = lua_gettop(state_);
   int code = LoadScriptFile(state_, path);
-  if (code == 0) code = lua_pcall(state_, 0, 0, 0);
+  if (code == 0) code = RunLoaded();
   lua_settop(state_, top);  // an error message is not kept
   return code == 0 ? 1 : Fail(code);
 }
@@ -146,10 +205,29 @@ int32_t ScriptObject::RunBuffer(const void* data, size_t size) {
   if (state_ == nullptr) return 0;
   const int top = lua_gettop(state_);
   int code = LoadScriptChunk(state_, data, size, "?");
-  if (code == 0) code = lua_pcall(state_, 0, 0, 0);
+  if (code == 0) code = RunLoaded();
   lua_settop(state_, top);
   return code == 0 ? 1 : Fail(code);
 }
+
+// Runs the function on top of the state's stack under a run's budget; Lua's status code.
+int ScriptObject::RunLoaded() {
+  int code = 0;
+  bool spent = false;
+  {
+    RunBudget budget(state_);
+    code = lua_pcall(state_, 0, 0, 0);
+    spent = budget.Spent();
+  }
+  if (spent) ReportBudgetSpent(name_);
+  return code;
+}
+
+void SetScriptInstructionBudget(uint32_t instructions) {
+  g_instructionBudget = instructions < kBudgetCheckInterval ? kBudgetCheckInterval : instructions;
+}
+
+uint32_t GetScriptInstructionBudget() { return g_instructionBudget; }
 
 int32_t ScriptObject::RegisterLibrary(const luaL_Reg* functions, const char* name) {
   if (state_ == nullptr || functions == nullptr) return 0;

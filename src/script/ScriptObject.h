@@ -31,6 +31,13 @@ constexpr uint32_t kScriptLibDebug = 0x80;
 
 constexpr size_t kScriptNameCapacity = 32;  // at most 31 characters are kept
 
+// Instructions one run may execute: a resume, or a file or block run on the state. A run that
+// goes past it (a loop that never yields) is ended as a Lua run-time error (status -1, error 2)
+// and a debug message names the script. Checked every 1000 instructions; at least 1000.
+constexpr uint32_t kScriptDefaultInstructionBudget = 20000000;
+void SetScriptInstructionBudget(uint32_t instructions);
+uint32_t GetScriptInstructionBudget();
+
 class ScriptObject : public ScriptObjectBase {
  public:
   // Makes the state (in the heap that GetScriptHeap names) and its thread: status 1, or -1 with
@@ -47,7 +54,7 @@ class ScriptObject : public ScriptObjectBase {
 
   // At status 2 or 3 and not paused: resumes the thread with every value on its stack as
   // arguments (at status 2 all but the loaded function below them). A yield gives status 3, a
-  // return status 4, an error status -1. Returns GetStatus.
+  // return status 4, an error (the instruction budget spent too) status -1. Returns GetStatus.
   int32_t Resume() override;
   // Opens the standard libraries of the mask (bit order) with the collector stopped; 1, or 0
   // without a state or when Lua fails (status -1).
@@ -84,6 +91,7 @@ class ScriptObject : public ScriptObjectBase {
 
  private:
   int32_t Fail(int32_t code);
+  int RunLoaded();
   void CloseState();
 
   int32_t status_ = 0;
