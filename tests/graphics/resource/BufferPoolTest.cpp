@@ -108,6 +108,28 @@ TEST_F(BufferPoolTest, BuffersSurviveADeviceResetWithTheSameBytes) {
   EXPECT_TRUE(vertices.IsValid(vb));
 }
 
+// Re-creating what is still held first lets the old buffers go, so the device can be reset.
+TEST_F(BufferPoolTest, RecreateAllReleasesTheBuffersItStillHolds) {
+  const uint32_t vb = vertices.Create(3, triangle, 12);
+  const uint32_t ib = indices.Create(4, order);
+  const platform::ObjectId vbOld = vertices.Get(vb)->buffer;
+  const platform::ObjectId ibOld = indices.Get(ib)->buffer;
+  vertices.RecreateAll();
+  indices.RecreateAll();
+  EXPECT_EQ(device.BufferBytes(vbOld), nullptr);
+  EXPECT_EQ(device.BufferBytes(ibOld), nullptr);
+  ASSERT_NE(vertices.Get(vb)->buffer, 0u);
+  EXPECT_EQ(std::memcmp(device.BufferBytes(vertices.Get(vb)->buffer)->data(), triangle,
+                        sizeof triangle),
+            0);
+  vertices.ReleaseAll();
+  indices.ReleaseAll();
+  device.ForceLost();
+  EXPECT_EQ(device.Reset(platform::PresentParameters{}), platform::kD3dOk);
+  vertices.Release(vb);
+  indices.Release(ib);
+}
+
 TEST_F(BufferPoolTest, DeferredCreationBindsNoBufferUntilTheQueueIsDrained) {
   VertexBufferCreateQueue& queue = VertexBufferCreateQueue::Instance();
   queue.ring.mode = kCreateDeferred;

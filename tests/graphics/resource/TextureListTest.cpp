@@ -249,6 +249,35 @@ TEST_F(TextureTest, AFailedDeferredCreationLeavesTheEntryToItsList) {
   delete list;
 }
 
+// Requests name their entries by handle: a list released before the drain, and a later list
+// that took the same slots, get nothing made into them, and no texture is left behind.
+TEST_F(TextureTest, ADrainSkipsRequestsOfEntriesReleasedBeforeIt) {
+  const Bytes pack = Pack({Dds(platform::kFmtDxt1, 4, 4, 1, false),
+                           Dds(platform::kFmtDxt1, 8, 8, 1, false)});
+  TextureCreateQueue& queue = TextureCreateQueue::Instance();
+  queue.SetMode(kCreateDeferred);
+  TextureList* released = TextureList::CreateFromPack(pack.data(), Size(pack), 0);
+  ASSERT_NE(released, nullptr);
+  ASSERT_EQ(queue.Count(), 2u);
+  delete released;
+  EXPECT_EQ(queue.Drain(), kErrInvalid);
+  EXPECT_EQ(device.TextureCount(), 0u);
+
+  released = TextureList::CreateFromPack(pack.data(), Size(pack), 0);
+  delete released;
+  queue.SetMode(kCreateAtOnce);
+  TextureList* owner = TextureList::CreateFromPack(pack.data(), Size(pack), 0);
+  ASSERT_NE(owner, nullptr);
+  const platform::ObjectId first = owner->At(0)->texture;
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(device.TextureCount(), 2u);
+  EXPECT_EQ(queue.Drain(), kErrInvalid);
+  EXPECT_EQ(owner->At(0)->texture, first);
+  EXPECT_EQ(device.TextureCount(), 2u);
+  delete owner;
+  EXPECT_EQ(device.TextureCount(), 0u);
+}
+
 TEST_F(TextureTest, TexturesSurviveADeviceResetWithTheSameBytes) {
   const Bytes pack = Pack({Dds(platform::kFmtDxt1, 64, 32, 4, true),
                            Dds(platform::kFmtA8R8G8B8, 30, 20, 1, false),
