@@ -63,6 +63,8 @@ void DeviceBufferPool::RecreateAll() {
   if (entries_ == nullptr) return;
   for (int32_t slot = pool_.First(); slot >= 0; slot = pool_.Next()) {
     DeviceBufferEntry& entry = entries_[slot];
+    // A buffer still held would be lost (and keep the device from its next reset).
+    ReleaseDeviceBuffer(entry);
     if (entry.size != 0 && entry.source != nullptr) CreateDeviceBuffer(entry);
   }
 }

@@ -1,6 +1,7 @@
 #include "graphics/resource/TextureCreateQueue.h"
 
 #include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureManager.h"
 
 TextureCreateQueue& TextureCreateQueue::Instance() {
   static TextureCreateQueue queue;
@@ -19,7 +20,13 @@ Result TextureCreateQueue::Drain() {
   uint32_t processed = 0;
   TextureCreateRequest request;
   while (processed < kDrainBudget && ring_.Pop(&request)) {
-    Texture& entry = *request.entry;
+    processed += request.size;
+    Texture* found = TextureManager::Instance().Find(request.handle);
+    if (found == nullptr) {
+      last = kErrInvalid;
+      continue;
+    }
+    Texture& entry = *found;
     last = entry.CreateFromMemory(request.data, request.size, request.flags);
     if (last != kOk) {
       entry.ReleaseDeviceTexture();
@@ -28,7 +35,6 @@ Result TextureCreateQueue::Drain() {
       entry.dataSize = entry.sourceSize = 0;
       entry.source = nullptr;
     }
-    processed += request.size;
   }
   return last;
 }

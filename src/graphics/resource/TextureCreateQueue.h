@@ -8,13 +8,13 @@
 #include "core/Result.h"
 #include "graphics/resource/CreateRequestRing.h"
 
-struct Texture;
-
+// The entry is named by its pool handle, so that a request whose entry was released (and maybe
+// taken again by another owner) before the drain finds nothing.
 struct TextureCreateRequest {
   const void* data;
   uint32_t size;
   uint32_t flags;
-  Texture* entry;
+  uint32_t handle;
 };
 
 class TextureCreateQueue {
@@ -31,8 +31,9 @@ class TextureCreateQueue {
   // False when the ring is full and cannot grow.
   bool Push(const TextureCreateRequest& request);
   // Creates queued textures until the ring is empty or 4 MiB of image data were used; returns
-  // the result of the last creation (0 when nothing was created). A failed entry is left without
-  // a texture; its list still owns it.
+  // the result of the last request (0 when nothing was created, kErrInvalid for a request whose
+  // entry was released meanwhile, which is skipped). A failed entry is left without a texture;
+  // its list still owns it.
   Result Drain();
   // A battle abandoned while loading: back to creating at once, the requests dropped unmade.
   void Abandon();

@@ -23,7 +23,7 @@ Texture* TextureManager::CreateTexture(const void* data, uint32_t size, uint32_t
   if (entry == nullptr) return nullptr;
   TextureCreateQueue& queue = TextureCreateQueue::Instance();
   if (queue.GetMode() == kCreateDeferred) {
-    if (queue.Push({data, size, flags, entry})) return entry;
+    if (queue.Push({data, size, flags, entry->handle})) return entry;
   } else if (entry->CreateFromMemory(data, size, flags) == kOk) {
     return entry;
   }
