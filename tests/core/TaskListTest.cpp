@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "core/Heap.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -493,4 +497,35 @@ TEST(TaskHandle, StaleHandleOfARecreatedListIsIgnored) {
   again->Run();
   EXPECT_EQ(again->GetTaskCount(), 0);
   manager.DestroyTaskList(again);
+}
+
+namespace {
+
+// In a child with the game heap serving: its first-fit blocks put a list made again right where
+// the destroyed one lay, unless the list keeps that from happening.
+int StaleHandleOfAListRecreatedInPlace() {
+  const HeapConfig config{16u << 20, 4096u, 0u, 0u, nullptr};
+  if (Heap::Instance().Configure(&config) != kOk) return 100;
+  TaskManager& manager = TaskManager::Instance();
+  TaskList* list = manager.CreateTaskList(nullptr);
+  Task* stale = nullptr;
+  list->AddTask(&stale, 1, 1, 0);
+  manager.DestroyTaskList(list);
+  TaskList* again = manager.CreateTaskList(nullptr);
+  Task* fresh = nullptr;
+  again->AddTask(&fresh, 1, 1, 0);
+  int failures = 0;
+  if (GetTaskHandleData(&stale) != nullptr) failures += 1;
+  ReleaseTaskHandle(&stale);
+  if (GetTaskHandleData(&fresh) == nullptr) failures += 2;
+  ReleaseTaskHandle(&fresh);
+  manager.DestroyTaskList(again);
+  return failures;
+}
+
+}  // namespace
+
+TEST(TaskHandle, AStaleHandleLeavesAloneTheTaskOfAListRecreatedWhereTheOldOneLay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(StaleHandleOfAListRecreatedInPlace()), ::testing::ExitedWithCode(0), "");
 }
