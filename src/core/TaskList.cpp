@@ -90,7 +90,11 @@ Task* TaskOf(Task** handle) { return handle != nullptr ? *handle : nullptr; }
 
 }  // namespace
 
-TaskList::~TaskList() { Clear(); }
+TaskList::~TaskList() {
+  Clear();
+  ::operator delete(retiredBlock_);
+  retiredBlock_ = nullptr;
+}
 
 bool TaskList::Build(const TaskListDesc* desc) {
   const TaskListDesc d = Normalized(desc);
@@ -99,6 +103,9 @@ bool TaskList::Build(const TaskListDesc* desc) {
   const size_t slack = alignment > kNewAlignment ? alignment - kNewAlignment : 0;
   // The game's operator new reports exhaustion with null.
   void* block = ::operator new(layout.size + slack);
+  // The new block exists: the last life's may go now without being handed out for this one.
+  ::operator delete(retiredBlock_);
+  retiredBlock_ = nullptr;
   if (block == nullptr) return false;
   std::memset(block, 0, layout.size + slack);
 
@@ -147,7 +154,8 @@ void TaskList::Clear() {
     Task* handle = task;
     ReleaseTask(&handle);
   }
-  ::operator delete(block_);
+  ::operator delete(retiredBlock_);
+  retiredBlock_ = block_;
   std::memset(name_, 0, sizeof(name_));
   dataSize_ = 0;
   sharedSize_ = 0;

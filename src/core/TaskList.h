@@ -112,7 +112,10 @@ class TaskList final : public TaskListBase {
   bool valid_ = false;
   bool timing_ = false;
   size_t taskStride_ = 0;
-  // Kept across Clear: the manager's bookkeeping.
+  // Kept across Clear: the manager's bookkeeping, and the block of the list's last life, held
+  // until the next Build has its own block so that the two never lie at the same address (a
+  // handle kept from the old life would otherwise name a task of the new one).
+  void* retiredBlock_ = nullptr;
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
   TaskManager* manager_ = nullptr;

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "core/Heap.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/Heap.h"
 #include "core/TaskHandle.h"
 #include "core/TaskManager.h"
 #include "platform/system/Clock.h"
@@ -517,7 +515,8 @@ int StaleHandleOfAListRecreatedInPlace() {
   int failures = 0;
   if (GetTaskHandleData(&stale) != nullptr) failures += 1;
   ReleaseTaskHandle(&stale);
-  if (GetTaskHandleData(&fresh) == nullptr) failures += 2;
+  again->Run();
+  if (again->GetTaskCount() != 1 || GetTaskHandleData(&fresh) == nullptr) failures += 2;
   ReleaseTaskHandle(&fresh);
   manager.DestroyTaskList(again);
   return failures;
