@@ -6,6 +6,9 @@
 #include "framework/ChainObserver.h"
 #include "framework/GameApp.h"
 #include "graphics/render/RenderCommandList.h"
+#include "net/nesys/NesysConnection.h"
+#include "scene/EventData.h"
+#include "scene/GameContext.h"
 
 void GameLayer::Update() {
   Application& app = Application::Instance();
@@ -23,6 +26,7 @@ void GameLayer::Update() {
   // The arcade system's update runs last with code 0: coins, card readers, the network
   // service, the test menu and the error screen, recorded into its own list.
   ArcadeServices::Update();
+  NesysConnection::Instance().Update();
 }
 
 // Without the arcade system nothing lets the game resume.
@@ -32,6 +36,7 @@ Result GameLayer::OnCreate() {
   // The arcade system starts first (work buffer, overlay font, sounds, bookkeeping and the
   // network-service adapter).
   ArcadeServices::Start();
+  NesysConnection::Instance().Start(GameContext::Instance().ratingThresholds.rows);
   NoteChainStep("GameApp::Initialize");
   if (GameApp::Instance().Initialize() != kOk) return 1;
   StartGame();
@@ -46,6 +51,8 @@ void GameLayer::OnFinalize() {
   NoteChainStep("GameApp::Finalize");
   game.Finalize();
   // The arcade system shuts down after the game module.
+  EventData::Instance().Release();
+  NesysConnection::Instance().Shutdown();
 }
 
 // A non-zero code is a cabinet or heap fault and takes the player entry state into the Error

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
 #include "tools/datagen/BesWriter.h"
 #include "tools/datagen/PngWriter.h"
@@ -17,7 +18,6 @@ using Bytes = std::vector<uint8_t>;
 constexpr char kStamp[] = "20261214090000";
 constexpr int32_t kStampSeconds = 1797238800;  // 14 December 2026 09:00 UTC, as the names say
 constexpr int32_t kLocationId = 1234;
-constexpr char kDefaultPassPhrase[] = "5E1A7C3B-92D4-4F60-8B2E-71C9D04A6F13";
 
 void Le32(Bytes& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -112,7 +112,7 @@ bool SimNesysService::Start(const char* pipeName, const std::string& contentFold
                             const std::string& passPhrase) {
   Stop();
   if (!contentFolder.empty()) {
-    WriteContent(contentFolder, passPhrase.empty() ? kDefaultPassPhrase : passPhrase);
+    WriteContent(contentFolder, passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
   }
   if (!server_.Listen(pipeName)) return false;
   running_ = true;

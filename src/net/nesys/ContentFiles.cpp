@@ -5,6 +5,7 @@
 
 #include "net/nesys/NesysClient.h"
 #include "net/nesys/NesysWire.h"
+#include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/HostPath.h"
@@ -12,9 +13,6 @@
 namespace {
 
 ContentDecryptor* g_decryptor = nullptr;
-
-// The default the operator's configuration starts from.
-char g_passPhrase[64] = "5E1A7C3B-92D4-4F60-8B2E-71C9D04A6F13";
 
 void CopyText(char* destination, size_t size, const char* source) {
   const size_t length = strnlen(source, size - 1);
@@ -41,12 +39,6 @@ const char* KindName(int32_t kind) {
 }
 
 }  // namespace
-
-const char* ContentPassPhrase() { return g_passPhrase; }
-
-void SetContentPassPhrase(const char* passPhrase) {
-  if (passPhrase != nullptr) CopyText(g_passPhrase, sizeof(g_passPhrase), passPhrase);
-}
 
 void NesysContentEntry::Clear() {
   std::memset(this, 0, sizeof(NesysContentEntry));
@@ -271,7 +263,7 @@ bool ContentFileSlot::Start(const char* path) {
   if (size < 0 || size > INT32_MAX) return false;
   uint8_t* buffer = new (std::nothrow) uint8_t[size > 0 ? size : 1];
   if (buffer == nullptr) return false;
-  if (ContentDecryptor::Queue(path, ContentPassPhrase(), buffer, static_cast<int32_t>(size)) != 1) {
+  if (ContentDecryptor::Queue(path, platform::ContentPassPhrase(), buffer, static_cast<int32_t>(size)) != 1) {
     delete[] buffer;
     return false;
   }

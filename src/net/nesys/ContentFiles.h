@@ -173,7 +173,3 @@ class ContentFileLoader {
   int32_t ringWrite_ = -1;
   int32_t ringRead_ = -1;
 };
-
-// The pass phrase of the content files (a setting; 36 characters in GUID form).
-const char* ContentPassPhrase();
-void SetContentPassPhrase(const char* passPhrase);

@@ -9,4 +9,6 @@ Rc4Cipher BackupCipher() {
   return DeriveRc4FromPassPhrase(phrase.data(), phrase.size());
 }
 
+const char* ContentPassPhrase() { return Settings().contentPassPhrase.c_str(); }
+
 }  // namespace platform

@@ -7,5 +7,7 @@ namespace platform {
 
 // A fresh cipher keyed from the backup pass phrase (the MD5 digest of its bytes).
 Rc4Cipher BackupCipher();
+// The pass phrase of the network service's event files.
+const char* ContentPassPhrase();
 
 }  // namespace platform

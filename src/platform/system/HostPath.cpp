@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system/ExecutableDirectory.h"
+#include "platform/system/LaunchSettings.h"
 
 namespace platform {
 
@@ -90,7 +91,9 @@ std::string BackupRoot() {
 
 std::string ContentRoot() {
   const std::string& root = Paths().contentRoot;
-  return root.empty() ? DataRoot() + "/content" : root;
+  if (!root.empty()) return root;
+  const std::string& configured = Settings().contentDir;
+  return configured.empty() ? DataRoot() + "/content" : configured;
 }
 
 bool ResolvesInside(const char* hostPath, const std::string& folder) {

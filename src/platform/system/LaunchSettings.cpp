@@ -67,6 +67,15 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->backupPassPhrase = value;
     return true;
   }
+  if (key == "content_pass_phrase") {
+    if (value.empty()) return false;
+    settings->contentPassPhrase = value;
+    return true;
+  }
+  if (key == "content_dir") {
+    settings->contentDir = value;
+    return true;
+  }
   if (key == "run_dir") {
     settings->runDir = value;
     return true;

@@ -23,6 +23,9 @@ struct LaunchSettings {
   // Hashed into the key of the backup files; files written under another phrase do not read
   // back. Never printed.
   std::string backupPassPhrase = "Vx4Bk7Qm2Lr9Tz5W";
+  // Hashed into the key of the network service's event files (GUID form); never printed.
+  std::string contentPassPhrase = "5E1A7C3B-92D4-4F60-8B2E-71C9D04A6F13";
+  std::string contentDir;       // the service's download folder; empty: "content" in the data root
 };
 
 LaunchSettings& Settings();
@@ -31,7 +34,8 @@ LaunchSettings& Settings();
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, backup_pass_phrase; blank
+// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, backup_pass_phrase, content_pass_phrase, content_dir;
+// blank
 // lines and lines starting with '#' are skipped). Every good line is applied; a line with an
 // unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
 // *badLine (the first one) when badLine is not null.

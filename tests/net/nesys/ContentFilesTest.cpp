@@ -7,6 +7,7 @@
 
 #include "net/nesys/ContentFiles.h"
 #include "net/nesys/NesysWire.h"
+#include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
@@ -63,7 +64,7 @@ class ContentLoaderTest : public NesysServiceFixture {
   }
   // Writes the bytes encrypted under the content pass phrase; the file's path.
   std::string WriteEncrypted(const std::string& name, std::vector<uint8_t> plain) {
-    const char* phrase = ContentPassPhrase();
+    const char* phrase = platform::ContentPassPhrase();
     platform::Rc4Cipher cipher = platform::DeriveRc4FromPassPhrase(phrase, std::strlen(phrase));
     cipher.Crypt(plain.data(), plain.size());
     const std::string path = (root_ / "content" / name).string();

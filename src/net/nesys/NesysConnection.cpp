@@ -1,0 +1,72 @@
+#include "net/nesys/NesysConnection.h"
+
+#include <cstdio>
+
+#include "net/nesys/NesysAdapter.h"
+#include "net/nesys/NesysRankingChain.h"
+#include "platform/system/DebugOutput.h"
+
+namespace {
+
+NesysRankingChain* g_chain = nullptr;
+
+const char* StateName(int32_t state) {
+  switch (state) {
+    case kNesysOnline: return "online";
+    case kNesysConnecting: return "connecting";
+    case kNesysError: return "unreachable, playing offline";
+    case kNesysTerminating: return "closing";
+    default: return "offline";
+  }
+}
+
+}  // namespace
+
+NesysConnection& NesysConnection::Instance() {
+  static NesysConnection connection;
+  return connection;
+}
+
+void NesysConnection::Start(int32_t (*thresholdRows)[5]) {
+  if (started_) return;
+  NesysAdapter& adapter = NesysAdapter::Instance();
+  if (adapter.Start() != kOk) return;
+  g_chain = new NesysRankingChain(adapter, thresholdRows);
+  if (g_chain != nullptr) adapter.AddListener(g_chain);
+  adapter.Connect();
+  framesInState_ = 0;
+  lastState_ = -1;
+  started_ = true;
+}
+
+// A connection that neither comes up nor fails within the retry time is dropped; once offline
+// it connects again, so a service started later, or restarted, is found.
+void NesysConnection::Update() {
+  if (!started_) return;
+  NesysAdapter& adapter = NesysAdapter::Instance();
+  adapter.Update();
+  const int32_t state = adapter.GetState();
+  if (state != lastState_) {
+    char line[96];
+    std::snprintf(line, sizeof(line), "network service: %s\n", StateName(state));
+    platform::OutputDebugString(line);
+    lastState_ = state;
+    framesInState_ = 0;
+  }
+  ++framesInState_;
+  if ((state == kNesysConnecting || state == kNesysError) && framesInState_ >= kRetryFrames) {
+    adapter.Disconnect();
+  } else if (state == kNesysOffline) {
+    adapter.Connect();
+  }
+}
+
+void NesysConnection::Shutdown() {
+  if (!started_) return;
+  NesysAdapter& adapter = NesysAdapter::Instance();
+  if (g_chain != nullptr) adapter.RemoveListener(g_chain);
+  adapter.Shutdown();
+  delete g_chain;
+  g_chain = nullptr;
+  started_ = false;
+}
