@@ -142,6 +142,7 @@ class BattleSystem {
   // the resources are not ready yet (LoadStep retries); 0x80000002 for a setup that cannot be
   // honoured (the battle does not start).
   Result Setup(BattleSetupBuilder* builder);
+  // 1 once loaded, 0 while loading, a negative result code when a resource failed to load.
   int32_t LoadStep();
   void Start();
   int32_t IsFinished() const { return state_ == kBattleFinished; }

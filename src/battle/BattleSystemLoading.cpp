@@ -26,7 +26,10 @@ bool DrainQueue(DeferredCreationQueue* queue) {
 
 int32_t BattleSystem::LoadStep() {
   if (state_ == kBattleWaitingResources) {
-    if (!CheckResources()) return 0;
+    // A resource that failed (a missing or unreadable data file) ends the loading with its code.
+    const int32_t resources = CheckResources();
+    if (resources < 0) return resources;
+    if (resources == 0) return 0;
     state_ = kBattleLoading;
     CreateTaskLists();
   }

@@ -13,6 +13,7 @@ class ResourceModule {
   virtual void Request(const ResourceRequest& request, uint32_t flags) = 0;
   virtual void Release(const ResourceRequest& request) = 0;
   virtual void ReleaseAll() = 0;
+  // 1 ready, 0 not yet, or a negative result code for a request that failed.
   virtual int32_t IsReady(const ResourceRequest& request) = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "battle/ResourceModuleRegistry.h"
 
 #include "battle/BattleSetup.h"
+#include "battle/chara/CharacterDataManager.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ ResourceModule* NullEntry() { return NullResourceModule::Instance(); }
 // set, the effect bank, the HUD resource table and the battle sound bank register here as they
 // are built; until then their places answer null and are skipped.
 ResourceModule* NoModule() { return nullptr; }
+ResourceModule* CharacterEntry() { return CharacterDataManager::Instance(); }
 
 }  // namespace
 
@@ -28,6 +30,7 @@ ResourceModuleRegistry::ResourceModuleRegistry() { RestoreDefaultEntries(); }
 void ResourceModuleRegistry::RestoreDefaultEntries() {
   entries_[0] = NullEntry;
   for (int i = 1; i < kEntryCount; ++i) entries_[i] = NoModule;
+  entries_[1] = CharacterEntry;
 }
 
 int32_t ResourceModuleRegistry::Initialize() {
@@ -72,29 +75,37 @@ void ResourceModuleRegistry::ReleaseAll() {
 
 int32_t ResourceModuleRegistry::IsReady(const ResourceRequest& request) {
   if (!initialized_) return 0;
+  int32_t ready = 1;
   for (EntryGetter getter : entries_) {
     ResourceModule* module = getter();
-    if (module != nullptr && module->IsReady(request) == 0) return 0;
+    if (module == nullptr) continue;
+    // A failed request (a missing or unreadable file) is reported at once, not waited for.
+    const int32_t state = module->IsReady(request);
+    if (state < 0) return state;
+    if (state == 0) ready = 0;
   }
-  return 1;
+  return ready;
 }
 
 int32_t ResourceModuleRegistry::IsSetupReady(const BattleSetup& setup) {
   ResourceRequest request(kRequestCommon);
   setup.GetCommonRequestWords(&request.words[1]);
-  if (!IsReady(request)) return 0;
+  int32_t state = IsReady(request);
+  if (state != 1) return state;
 
   request.words[0] = kRequestCharacter;
   for (int i = 0; i < setup.playerCount && i < kBattleMaxPlayers; ++i) {
     request.words[1] = setup.players[i].characterId;
     request.words[2] = setup.players[i].costume;
     request.words[3] = setup.players[i].colour;
-    if (!IsReady(request)) return 0;
+    state = IsReady(request);
+    if (state != 1) return state;
   }
 
   request.words[0] = kRequestStage;
   request.words[1] = setup.stageId;
-  if (!IsReady(request)) return 0;
+  state = IsReady(request);
+  if (state != 1) return state;
 
   request.words[0] = kRequestWholeSetup;
   request.setup = &setup;

@@ -19,11 +19,12 @@ class ResourceModuleRegistry {
   void Request(const ResourceRequest& request, uint32_t flags);
   void Release(const ResourceRequest& request);
   void ReleaseAll();
+  // 1 when every module is ready, 0 while one is not, the first failure's code otherwise.
   int32_t IsReady(const ResourceRequest& request);
   bool IsInitialized() const { return initialized_ != 0; }
 
   // The readiness of a whole battle: common words, each player's character, the stage, then the
-  // setup itself, stopping at the first that is not ready.
+  // setup itself, stopping at the first that is not ready (0) or failed (its negative code).
   int32_t IsSetupReady(const BattleSetup& setup);
 
   // Entries are looked up through their modules' instance getters at every call; a getter may

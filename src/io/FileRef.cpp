@@ -6,6 +6,16 @@
 #include "io/FileSystem.h"
 
 int32_t FileRef::Acquire(const char* path, int32_t synchronous, uint32_t flags) {
+  // A file that failed to load is opened again by the next acquisition, so a request that was
+  // refused once (a missing disc file, a full loader) can succeed later. The count is kept.
+  if (HasFailed()) {
+    file_->Release();
+    file_ = nullptr;
+    const int32_t kept = references_;
+    references_ = 0;
+    if (Acquire(path, synchronous, flags) < 0) return -1;
+    references_ = kept;
+  }
   if (references_ == 0) {
     if (synchronous != 0) {
       File* file = new (std::nothrow) File();

@@ -14,6 +14,7 @@ class FileRef {
   FileRef(const FileRef&) = delete;
   FileRef& operator=(const FileRef&) = delete;
 
+  // A slot whose file failed is opened again (the count is kept).
   // The new reference count, or -1 when the file cannot be opened (the synchronous read failed,
   // or the loader thread had no free request); the slot then stays empty.
   int32_t Acquire(const char* path, int32_t synchronous, uint32_t flags);

@@ -51,6 +51,8 @@ class RegistryFixture : public ::testing::Test {
     auto& registry = ResourceModuleRegistry::Instance();
     registry.Shutdown();
     registry.SetEntry(2, LoggingEntry);
+    // The logging module stands in for every loader: no character files exist here.
+    registry.SetEntry(1, []() -> ResourceModule* { return nullptr; });
     ASSERT_EQ(registry.Initialize(), 0);
   }
   void TearDown() override {

@@ -268,6 +268,8 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
     HoldingModule holding;
     gHolding = &holding;
     ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
+    // Only the holding module decides: no character files exist here.
+    ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
     {
       BattleTestWorld world;
       holding.heldKind = kind;

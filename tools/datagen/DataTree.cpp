@@ -54,4 +54,9 @@ bool WriteHostFile(const std::string& path, const Bytes& data) {
   return static_cast<bool>(out);
 }
 
+void DataTree::ReportUnreadable(const std::string& gamePath) {
+  std::fprintf(stderr, "vxdata: the game cannot read %s\n", gamePath.c_str());
+  ++failures_;
+}
+
 }  // namespace datagen

@@ -20,6 +20,8 @@ class DataTree {
   // Files written so far, and writes that failed.
   int Written() const { return written_; }
   int Failures() const { return failures_; }
+  // A written file that its reader refused: counted with the failed writes and reported.
+  void ReportUnreadable(const std::string& gamePath);
 
  private:
   std::string root_;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tools/datagen/SampleScene.h"
+#include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 
@@ -17,6 +18,7 @@ constexpr ContentArea kContentAreas[] = {
     {"shaders", BuildShaders},
     {"sound", BuildSoundContent},
     {"sample scene", BuildSampleScene},
+    {"characters", BuildCharacterContent},
 };
 
 }  // namespace

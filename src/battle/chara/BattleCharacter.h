@@ -1,0 +1,439 @@
+#pragma once
+// The battle character: a BattleObject with a skinned model and its motions, two action-script
+// players (its own and the opponent's scripts, for throws), 39 body points with 32 point frames,
+// 24 body boxes, 4 push and 4 throw boxes, gauges, and the links to its opponent. The battle
+// reaches it through the Character interface; effects and the stage through its BattleEntity.
+//
+// The work is spread over files by concern: construction, setup and round reset
+// (BattleCharacterSetup.cpp), transforms and body points (BattleCharacterTransforms.cpp), body
+// boxes (BattleCharacterBoxes.cpp), motion layers (BattleCharacterMotion.cpp) and the look-at
+// (BattleCharacterLookAt.cpp).
+#include <cstdint>
+
+#include "battle/chara/BattleObject.h"
+#include "battle/chara/Character.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/chara/CharacterParamTable.h"
+#include "battle/chara/CharacterTables.h"
+#include "battle/chara/CollisionBox.h"
+#include "core/Mat44.h"
+
+class ActionScriptPlayer;
+class CollisionBoxPool;
+class ModelInstance;
+class Motion;
+class TextureList;
+struct BattleSetup;
+struct RoundStartInfo;
+
+constexpr int32_t kCharacterBoxPoolSize = 64;
+constexpr int32_t kGaugeCount = 5;
+constexpr int32_t kBoxAdjustmentCount = 8;
+constexpr int32_t kMotionHistory = 3;
+
+enum GaugeIndex : int32_t {
+  kGaugeVitality = 0,
+  kGaugeRecoverable = 1,
+  kGaugeSuper = 2,    // setup bytes 36, 40
+  kGaugeRevenge = 3,  // setup bytes 44, 48
+  kGaugeStun = 4,     // setup bytes 52, 56
+};
+
+struct CharacterGauge {
+  Fixed value;
+  Fixed maximum;
+  Fixed extra;
+};
+
+// A box adjustment of the script (body part, offsets, half sizes, flag word).
+struct BodyBoxAdjustment {
+  int32_t active;
+  int32_t part;
+  float offsetX;
+  float offsetY;
+  float halfWidth;
+  float halfHeight;
+  uint32_t flags;
+};
+
+// One record of the body size table: offsets, half sizes and a word that is not read.
+struct BodySizeRecord {
+  float x, y, z, halfWidth, halfHeight, unused;
+};
+
+class BattleCharacter : public BattleObject, public Character {
+ public:
+  explicit BattleCharacter(int32_t playerIndex);
+  ~BattleCharacter() override;
+
+  // ---- setup and round reset ----
+  // Builds models, motions, script players, body-point tables and box pools from the data
+  // files of the setup's player block. Runs on the battle loader thread.
+  int32_t Setup(const BattleSetup* setup);
+  void StartRound(const RoundStartInfo* start);
+  void ResetForRound(const RoundStartInfo* start);
+  void ReleaseResources();
+  // Points the character at the other characters of the battle (null when absent).
+  void SetOpponent(BattleCharacter* opponent) { opponent_ = opponent; }
+
+  // ---- BattleEntity ----
+  int32_t GetKind() override { return 0; }
+  int32_t GetPlayerIndex() override { return playerIndex_; }
+  int32_t GetCharacterId() override { return characterId_; }
+  int32_t GetFacing() override { return facing_; }
+  const Mat44* GetWorldMatrix() override { return &worldMatrix_; }
+  const Mat44* GetPreviousWorldMatrix() override { return &previousWorldMatrix_; }
+  const Vec4* GetPointPosition(int32_t i) override;
+  const Vec4* GetPreviousPointPosition(int32_t i) override;
+  const Mat44* GetPointMatrix(int32_t i) override;
+  const Mat44* GetPreviousPointMatrix(int32_t i) override;
+  int32_t GetMirroredPartIndex(int32_t i) override { return MirroredPartIndex(i); }
+  int32_t IsMirrored() override { return mirrored_; }
+
+  // ---- BattleObject ----
+  int32_t GetClassCode() override { return 6; }
+  const void* GetMotionSet(int32_t k) override;
+  int32_t GetVoiceSheetSlot() override { return playerIndex_ + 9; }
+  void DrawModelPass(uint32_t passFlags) override;
+
+  // ---- Character (the battle's view) ----
+  const Vec4* GetFocusPoint() override { return &smoothedCentre_; }
+  void GetVitality(Fixed* out) override { *out = gauges_[kGaugeVitality].value; }
+  void GetVitalityMax(Fixed* out) override { *out = gauges_[kGaugeVitality].maximum; }
+  void GetVitalityRatio(Fixed* out) override { *out = GaugeRatio(kGaugeVitality); }
+  void GetRecoverableVitality(Fixed* out) override { *out = gauges_[kGaugeRecoverable].value; }
+  void GetRecoverableVitalityMax(Fixed* out) override { *out = gauges_[kGaugeRecoverable].maximum; }
+  void GetRecoverableVitalityRatio(Fixed* out) override { *out = GaugeRatio(kGaugeRecoverable); }
+  void GetSuperGauge(Fixed* out) override { *out = gauges_[kGaugeSuper].value; }
+  void GetSuperGaugeMax(Fixed* out) override { *out = gauges_[kGaugeSuper].maximum; }
+  void GetSuperGaugeRatio(Fixed* out) override { *out = GaugeRatio(kGaugeSuper); }
+  void GetRevengeGauge(Fixed* out) override { *out = gauges_[kGaugeRevenge].value; }
+  void GetRevengeGaugeMax(Fixed* out) override { *out = gauges_[kGaugeRevenge].maximum; }
+  void GetRevengeGaugeRatio(Fixed* out) override { *out = GaugeRatio(kGaugeRevenge); }
+  void GetStun(Fixed* out) override { *out = gauges_[kGaugeStun].value; }
+  void GetStunMax(Fixed* out) override { *out = gauges_[kGaugeStun].maximum; }
+  void GetStunRatio(Fixed* out) override { *out = GaugeRatio(kGaugeStun); }
+  int32_t GetStateKind() override { return stateKind_; }
+  int32_t IsSequenceOver() override;
+  int32_t IsDefeated() override { return knockedOut_; }
+  uint32_t GetFinishFlags() override { return finishFlags_; }
+  int32_t EndRound() override { return 0; }
+  int32_t IsPushExempt() override { return 0; }
+  uint32_t GetFeatureMask() override { return 0xFFFFFFFFu; }
+  void SetOptionFlag(int32_t value) override { optionFlag_ = value; }
+  int32_t IsInvisible() override { return hidden_; }
+  uint32_t GetStateWord() override { return stateFlags_; }
+
+  // ---- character operations ----
+  int32_t GetCostume() const { return costume_; }
+  int32_t GetColour() const { return colour_; }
+  int32_t GetOpponentIndex() const { return opponentIndex_; }
+  BattleCharacter* GetOpponent() const { return opponent_; }
+  float GetOpponentDistanceX(BattleCharacter* opponent);
+  float GetOpponentHeightDifference(BattleCharacter* opponent);
+  int32_t GetSideToFace() const { return sideToFace_; }
+  int32_t GetEffectiveFacing() const { return reverseFacing_ ? 1 - facing_ : facing_; }
+  int32_t GetStateFacing() const { return (stateFlags_ & 0x800000) ? 1 - facing_ : facing_; }
+  const Vec4* GetGroundAnchor() const { return &groundAnchor_; }
+  const Vec4* GetSmoothedCentre() const { return &smoothedCentre_; }
+  void GetScaledScriptSpeed(Fixed* out) const;
+  void GetMotionFrame(Fixed* out) const;
+  int32_t GetScriptLoopCount() const;
+  int32_t GetScriptEntryValueA() const;
+  int32_t GetScriptEntryValueB() const;
+  uint32_t GetScriptEntryValueC() const;
+  Fixed GaugeRatio(int32_t gauge) const;
+  const CharacterGauge& GetGauge(int32_t gauge) const { return gauges_[gauge]; }
+  int32_t IsInAir(int32_t flag) const;
+  int32_t IsOnGround(int32_t flag) const { return !IsInAir(flag); }
+  int32_t IsCrouching(int32_t flag) const;
+  int32_t IsStanding(int32_t flag) const { return IsOnGround(flag) && !IsCrouching(flag); }
+  int32_t IsControlEnabled() const { return controlEnabled_; }
+  void SetControlEnabled(int32_t v) { controlEnabled_ = v; }
+  int32_t IsDrawEnabled() const { return drawEnabled_; }
+  void SetDrawEnabled(int32_t v) { drawEnabled_ = v; }
+  int32_t IsHidden() const { return hidden_; }
+  void SetInvisible(int32_t v) { hidden_ = v; }
+  int32_t IsKnockedOut() const { return knockedOut_; }
+  uint32_t GetFrameFlags() const { return frameFlags_; }
+  void SetStateKind(int32_t kind) {
+    previousStateKind_ = stateKind_;
+    stateKind_ = kind;
+  }
+  void SetStateFlagsWord(uint32_t flags) { stateFlags_ = flags; }
+  void SetReverseFacing(int32_t v) { reverseFacing_ = v; }
+  int32_t IsHeldByOpponent() const { return heldByOpponent_; }
+  void ChangeHeldByOpponent(int32_t v);
+  void ChangeHoldingOpponent(int32_t v) { holdingOpponent_ = v; }
+  int32_t IsHoldingOpponent() const { return holdingOpponent_; }
+  int32_t IsInThrow() const { return holdingOpponent_ || heldByOpponent_; }
+  const CharacterDataBlocks& GetDataBlocks() const { return dataBlocks_; }
+  ModelInstance* GetMainModel() const { return mainModel_; }
+  ModelInstance* GetSecondModel() const { return secondModel_; }
+  ModelInstance* GetThirdModel() const { return thirdModel_; }
+  TextureList* GetTextureList() const { return textureList_; }
+  Motion* GetCurrentMotion() const { return currentMotion_; }
+  Motion* GetOwnMotion(int32_t i) const { return ownMotions_[i]; }
+  ActionScriptPlayer* GetOwnScriptPlayer(int32_t i) const { return scriptPlayers_[i]; }
+  int32_t GetModelBone(int32_t point) const { return modelBones_[point]; }
+  int32_t GetMotionBone(int32_t point) const { return motionBones_[point]; }
+  int32_t GetNodeGroup(int32_t group) const { return nodeGroups_[group]; }
+  const Vec4& GetStandingHeight() const { return standingHeight_; }
+  float GetReferenceHeight(int32_t i) const { return referenceHeights_[i]; }
+  const Vec4* GetLookAtLimitVectors() const { return lookAtLimits_; }
+  void SetFinishFlags(uint32_t flags) { finishFlags_ = flags; }
+
+  // ---- transforms and body points ----
+  void SavePreviousTransforms();
+  void CopyPointMatrices(uint32_t mask);
+  void UpdatePoints(uint32_t mask);
+  void BuildWorldMatrix();
+  void UpdateCentreOffset();
+  void UpdateModel();
+  void CommitPose();
+  int32_t SetFacing(int32_t side);
+  void FaceOpponent() { SetFacing(GetSideToFace()); }
+  int32_t NeedsTurn() const { return GetSideToFace() != GetEffectiveFacing(); }
+  void SetTargetYaw();
+  void ComputeSideToFace();
+  static int32_t SideOfX(float x, float reference, int32_t defaultSide);
+  void StartSlide(float frames, float distance);
+  void ApplyLaunch(const Vec4& velocity, const Vec4& acceleration);
+  void ClampPositionX(float limit);
+  void SetPin() { pinFlag_ = 1; }
+  void SetPoint38Offset(const Vec4& offset) { point38Offset_ = offset; }
+  void SetWorldOffset(const Vec4& offset) { worldOffset_ = offset; }
+  const Mat44& GetModelRotation() const { return modelRotation_; }
+  const Vec4& GetRotationAngles() const { return rotationAngles_; }
+  const Vec4& GetTargetYaw() const { return targetYaw_; }
+  Fixed GetSlideTime() const { return slideTime_; }
+  int32_t HasLanded() const { return landed_; }
+  void SetLanded(int32_t v) { landed_ = v; }
+
+  // ---- body, push and throw boxes ----
+  void UpdatePushBoxes();
+  void UpdateBodyBoxes();
+  const CollisionBox& GetBodyBox(int32_t i) const { return bodyBoxes_[i]; }
+  const CollisionBox& GetPreviousBodyBox(int32_t i) const { return previousBodyBoxes_[i]; }
+  const CollisionBox& GetPushBox(int32_t i) const { return pushBoxes_[i]; }
+  const CollisionBox& GetPreviousPushBox(int32_t i) const { return previousPushBoxes_[i]; }
+  const CollisionBox& GetThrowBox(int32_t i) const { return throwBoxes_[i]; }
+  const CollisionBox& GetPreviousThrowBox(int32_t i) const { return previousThrowBoxes_[i]; }
+  const Vec4& GetBodyCentre() const { return bodyCentre_; }
+  const Vec4& GetBodyBoundsMin() const { return bodyBoundsMin_; }
+  const Vec4& GetBodyBoundsMax() const { return bodyBoundsMax_; }
+  uint32_t GetVulnerabilityMask(int32_t k) const { return vulnerabilityMasks_[k]; }
+  uint32_t GetEffectiveMask(int32_t k) const { return effectiveMasks_[k]; }
+  void SetVulnerabilityMask(int32_t k, uint32_t mask) { vulnerabilityMasks_[k] = mask; }
+  void SetEffectiveMask(int32_t k, uint32_t mask) { effectiveMasks_[k] = mask; }
+  BodyBoxAdjustment* GetBoxAdjustment(int32_t i) { return &boxAdjustments_[i]; }
+  // Size record i of the character's own script block (zeros without one).
+  BodySizeRecord GetSizeRecord(int32_t i) const;
+
+  // ---- motion layers and pose corrections ----
+  // Layer 0 of the motion track: the current motion at the track's frame. The script events of
+  // the other layers and kinds are the state code's.
+  void OnMotionTrack(int32_t layer, int32_t motion, int32_t flags, float frame) override;
+  // The frame's motion steps in order, then the output applied to the main model.
+  void BuildPose();
+  void UpdateMotionLayers();
+  void CrossFadeTurn();
+  void SelectLayerWeight();
+  void HeightCorrectWhileHeld(Motion* layer);
+  void ClampNodesToFloor();
+  void ApplyNodeEdits();
+  void UpdateSpecialValues(Fixed step);
+  void ResetSpecials();
+  // The script's motion track fills these.
+  void SetLayer(int32_t i, Motion* motion, uint32_t flags);
+  void SetLayerCount(int32_t n) { layerCount_ = n; }
+  void SetOverrideMotion(Motion* motion, uint32_t flags) {
+    overrideMotion_ = motion;
+    overrideFlags_ = flags;
+  }
+  void SetTransition(int32_t kind, const float offsets[6]);
+  void SetLayerWeights(int32_t mode, float direct, float fade) {
+    layerWeightMode_ = mode;
+    directWeight_ = direct;
+    fadeWeight_ = fade;
+  }
+  void SetBlendReset(int32_t v) { blendReset_ = v; }
+  void PushHistory(Motion* motion);
+  Motion* GetOutputMotion() const { return outputMotion_; }
+  float GetSelectedWeight() const { return selectedWeight_; }
+  // Values of characters 15 and 16.
+  struct SpecialValues {
+    float fade;
+    float rateSign;
+    int32_t rateSlow;
+    float phase;
+    float fadeOutputs[2];
+    float angles[3];
+    float angularSpeeds[3];
+  };
+  const SpecialValues& GetSpecialValues() const { return specials_; }
+  void SetSlowRate(float sign) {
+    specials_.rateSign = sign;
+    specials_.rateSlow = 1;
+  }
+
+  // ---- look-at ----
+  void LookAt();
+  uint32_t GetLookAtMask() const;
+  Fixed GetLookAtStep() const;
+  float GetHeadWeight() const { return headWeight_; }
+  float GetEyeWeight() const { return eyeWeight_; }
+  const Vec4& GetHeadTarget() const { return headTarget_; }
+  const Vec4& GetEyeTarget() const { return eyeTarget_; }
+  void SetDynamicsDriveState(int32_t v) { dynamicsDriveState_ = v; }
+  int32_t IsInRevenge() const { return revengeState_ >= 1; }
+
+ private:
+  void LookUpBones();
+  void ComputeReferencePose(int32_t entry);
+  void CreateBoxPools();
+  void ReleaseBoxPools();
+  bool IsFrozenBySlowMotion() const;
+  void ClearSpecialBlock();
+  void PrepareLayer(int32_t i);
+
+  // Transforms.
+  Mat44 worldMatrix_;
+  Mat44 previousWorldMatrix_;
+  Mat44 secondMatrices_[2];
+  Mat44 pointMatrices_[kPointMatrixCount];
+  Mat44 previousPointMatrices_[kPointMatrixCount];
+  Mat44 modelRotation_;
+  Mat44 previousModelRotation_;
+  Vec4 rotationAngles_;
+  Vec4 targetYaw_;
+  Vec4 worldOffset_;
+  Vec4 points_[kBodyPointCount];
+  Vec4 previousPoints_[kBodyPointCount];
+  Vec4 point38Offset_;
+  Vec4 groundAnchor_;
+  Vec4 smoothedCentre_;
+  Vec4 extraVectors_[5];
+  Vec4 standingHeight_;
+  int32_t pinFlag_ = 0;
+  int32_t previousStopRunning_ = 0;
+
+  // Data and resources.
+  CharacterDataBlocks dataBlocks_;
+  ModelInstance* mainModel_ = nullptr;
+  const void* mainMaterials_ = nullptr;
+  TextureList* textureList_ = nullptr;
+  ModelInstance* secondModel_ = nullptr;
+  ModelInstance* thirdModel_ = nullptr;
+  const void* thirdMaterials_ = nullptr;
+  ModelInstance* attachmentModels_[2] = {};
+  int32_t modelBones_[kBodyPointCount];
+  int32_t motionBones_[kBodyPointCount];
+  int32_t nodeGroups_[kNodeGroupCount];
+  int32_t gimmickNodes_[kGimmickNodeCount];
+  Motion* ownMotions_[3] = {};
+  Motion* opponentMotions_[2] = {};
+  Motion* motionSet1_ = nullptr;
+  Motion* motionSet2_ = nullptr;
+  Motion* currentMotion_ = nullptr;
+  ActionScriptPlayer* scriptPlayers_[2] = {};
+  void* poolBlocks_[kBoxPoolCount] = {};
+  CollisionBoxPool* ownPools_[kBoxPoolCount] = {};
+  BattleCharacter* opponent_ = nullptr;
+
+  // Action state (the state machine writes these).
+  int32_t stateKind_ = 0;
+  int32_t previousStateKind_ = 0;
+  int32_t stateValue_ = 0;
+  int32_t stateParam_ = -1;
+  int32_t reverseFacing_ = 0;
+  int32_t faceLock_ = 0;
+  uint32_t frameFlags_ = 0x1110F;
+  int32_t knockedOut_ = 0;
+  uint32_t finishFlags_ = 0;
+  int32_t revengeState_ = 0;
+  int32_t optionFlag_ = 0;
+  Fixed recoveryTime_ = 0;
+  Fixed slideTime_ = 0;
+  int32_t landed_ = 0;
+  int32_t holdingOpponent_ = 0;
+  int32_t heldByOpponent_ = 0;
+  int32_t holdParams_[3] = {-1, -1, -1};
+
+  // Boxes.
+  CollisionBox bodyBoxes_[kBodyPartCount];
+  CollisionBox previousBodyBoxes_[kBodyPartCount];
+  CollisionBox pushBoxes_[kPushBoxCount];
+  CollisionBox previousPushBoxes_[kPushBoxCount];
+  CollisionBox throwBoxes_[kPushBoxCount];
+  CollisionBox previousThrowBoxes_[kPushBoxCount];
+  Vec4 bodyBoundsMin_;
+  Vec4 bodyBoundsMax_;
+  Vec4 bodyCentre_;
+  uint32_t vulnerabilityMasks_[4] = {};
+  uint32_t effectiveMasks_[4] = {};
+  BodyBoxAdjustment boxAdjustments_[kBoxAdjustmentCount] = {};
+  uint32_t partFlags_[kBodyPartCount] = {};
+
+  // Identity and gauges.
+  float referenceHeights_[3] = {};
+  int32_t playerIndex_;
+  int32_t opponentIndex_ = -1;
+  int32_t characterId_ = -1;
+  int32_t costume_ = -1;
+  int32_t colour_ = -1;
+  const CharacterParamRow* characterParams_ = nullptr;
+  const uint32_t* costumeParams_ = nullptr;
+  int32_t controlEnabled_ = -1;
+  CharacterGauge gauges_[kGaugeCount] = {};
+  uint32_t voiceHandle_ = 0xFFFFFFFFu;
+  uint32_t soundHandles_[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
+  int32_t voiceState_ = 0;
+
+  // Look-at.
+  Vec4 lookAtLimits_[kLookAtLimitCount];
+  const int32_t* lookAtBones_ = nullptr;
+  Vec4 headTarget_;
+  Vec4 eyeTarget_;
+  float headWeight_ = 0.0f;
+  float eyeWeight_ = 0.0f;
+  int32_t dynamicsDriveState_ = 0;
+
+  // Facing and drawing.
+  Fixed scriptTimeScale_ = kFixedOne;
+  Fixed scriptTimeScaleBefore_ = kFixedOne;
+  int32_t facing_ = -1;
+  int32_t sideToFace_ = -1;
+  int32_t mirrored_ = 0;
+  int32_t drawSuppressed_ = 0;
+  int32_t drawEnabled_ = 1;
+  int32_t hidden_ = 0;
+
+  // Motion layers.
+  int32_t layerCount_ = 1;
+  Motion* layers_[2] = {};
+  Vec4* layerRotations_[2] = {};
+  uint32_t layerFlags_[2] = {};
+  Motion* overrideMotion_ = nullptr;
+  uint32_t overrideFlags_ = 0;
+  Motion* extraMotion_ = nullptr;
+  uint32_t extraFlags_ = 0;
+  Motion* outputMotion_ = nullptr;
+  Motion* history_[kMotionHistory] = {};
+  Vec4 historyRotations_[kMotionHistory];
+  int32_t historyIndex_ = 0;
+  int32_t selectedHistory_ = 0;
+  Vec4 layerRotationStore_[2];
+  int32_t transitionKind_ = -1;
+  float groupOffsets_[6] = {};
+  float transitionFrameOffset_ = 0.0f;
+  int32_t blendReset_ = 0;
+  int32_t layerWeightMode_ = 0;
+  float directWeight_ = 0.0f;
+  float fadeWeight_ = 0.0f;
+  float selectedWeight_ = 0.0f;
+  int32_t floorNodes_[4] = {-1, -1, -1, -1};
+  int32_t copyNodes_[2] = {-1, -1};
+  int32_t correctionNodes_[2] = {-1, -1};
+  SpecialValues specials_ = {};
+};

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/BattleModule.h"
+#include "battle/BattleSetup.h"
+#include "battle/chara/ActionScriptPlayer.h"
+#include "battle/chara/BattleCharacter.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/chara/CollisionBoxPool.h"
+#include "core/Result.h"
+#include "graphics/model/ModelInstance.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CompressWriters.h"
+
+namespace {
+
+ResourceRequest CharacterRequest(int32_t id, int32_t costume, int32_t colour) {
+  ResourceRequest request(kRequestCharacter);
+  request.words[1] = id;
+  request.words[2] = costume;
+  request.words[3] = colour;
+  return request;
+}
+
+// Two generated characters loaded, set up and started as a round begins.
+class CharacterFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager = CharacterDataManager::Instance();
+    manager->Shutdown();
+    ASSERT_EQ(manager->Initialize(), kOk);
+    setup.Reset();
+    setup.playerCount = 2;
+    const int32_t ids[2] = {0, 3};
+    for (int32_t p = 0; p < 2; ++p) {
+      BattlePlayerSetup& player = setup.players[p];
+      player.characterId = ids[p];
+      player.costume = p;
+      player.colour = 0;
+      player.vitality = player.vitalityMax = FixedFromInt(1000);
+      player.recoverableVitality = FixedFromInt(400);
+      player.recoverableVitalityMax = FixedFromInt(1000);
+      player.superGauge = FixedFromInt(250);
+      player.superGaugeMax = FixedFromInt(1000);
+      player.revengeGauge = 0;
+      player.revengeGaugeMax = FixedFromInt(400);
+      player.stun = 0;
+      player.stunMax = FixedFromInt(1100);
+      Write(ids[p], p, 0);
+      manager->Request(CharacterRequest(ids[p], p, 0), 1);
+    }
+    for (int32_t p = 0; p < 2; ++p) {
+      characters[p] = new BattleCharacter(p);
+      ASSERT_EQ(characters[p]->Setup(&setup), kOk);
+    }
+    characters[0]->SetOpponent(characters[1]);
+    characters[1]->SetOpponent(characters[0]);
+    start.setup = &setup;
+    start.roundIndex = 0;
+    for (BattleCharacter* character : characters) character->StartRound(&start);
+  }
+  void TearDown() override {
+    for (BattleCharacter* character : characters) delete character;
+    manager->Shutdown();
+  }
+  void Write(int32_t id, int32_t costume, int32_t colour) {
+    char path[256];
+    MakeCommonPath(path, sizeof path, id);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCommon(id)));
+    MakeCostumePath(path, sizeof path, id, costume);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCostume(id, costume)));
+    MakeColourPath(path, sizeof path, id, costume, colour);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterColour(id, costume, colour)));
+    MakeVoicePath(path, sizeof path, id);
+    root.Write(path, datagen::BuildCharacterVoice(id));
+  }
+
+  TempDataRoot root;
+  CharacterDataManager* manager = nullptr;
+  BattleSetup setup;
+  RoundStartInfo start = {};
+  BattleCharacter* characters[2] = {};
+};
+
+// Waist height of a generated figure in its stance: thigh, shin, ankle and 0.05 of scale, less
+// the stance's 0.05 dip (the generator's proportions for height h and leg factor 1).
+float StanceWaistHeight(float height) {
+  const float s = height / 1.75f;
+  return (0.42f + 0.42f + 0.08f + 0.05f) * s - 0.05f;
+}
+
+TEST_F(CharacterFixture, StartPositionsAndFacings) {
+  EXPECT_FLOAT_EQ(characters[0]->GetPosition()->x, -1.5f);
+  EXPECT_FLOAT_EQ(characters[1]->GetPosition()->x, 1.5f);
+  EXPECT_EQ(characters[0]->GetFacing(), 0);
+  EXPECT_EQ(characters[1]->GetFacing(), 1);
+  EXPECT_EQ(characters[0]->IsMirrored(), 0);
+  EXPECT_EQ(characters[1]->IsMirrored(), 1);
+  EXPECT_FLOAT_EQ(characters[1]->GetRotationAngles().y, 1.5707964f);
+  EXPECT_FLOAT_EQ(characters[0]->GetRotationAngles().y, -1.5707964f);
+  EXPECT_EQ(characters[0]->GetOpponentIndex(), 1);
+  EXPECT_EQ(characters[0]->IsControlEnabled(), 0);
+  EXPECT_EQ(characters[1]->GetBoxOwnerMask(), 2u);
+}
+
+TEST_F(CharacterFixture, GaugesComeFromThePlayerSetup) {
+  Fixed value;
+  characters[0]->GetRecoverableVitality(&value);
+  EXPECT_EQ(value, FixedFromInt(400));
+  characters[0]->GetSuperGaugeMax(&value);
+  EXPECT_EQ(value, FixedFromInt(1000));
+  characters[0]->GetStunMax(&value);
+  EXPECT_EQ(value, FixedFromInt(1100));
+  characters[0]->GetVitalityRatio(&value);
+  EXPECT_EQ(value, 0x10000);
+  characters[0]->GetSuperGaugeRatio(&value);
+  EXPECT_EQ(value, 0x4000);
+}
+
+TEST_F(CharacterFixture, ModelsMotionsAndBonesFromTheBlocks) {
+  for (BattleCharacter* character : characters) {
+    ASSERT_NE(character->GetMainModel(), nullptr);
+    EXPECT_EQ(character->GetSecondModel(), nullptr);
+    ASSERT_NE(character->GetCurrentMotion(), nullptr);
+    EXPECT_NE(character->GetOwnScriptPlayer(0), nullptr);
+    EXPECT_NE(character->GetOwnScriptPlayer(1), nullptr);
+    EXPECT_NE(character->GetBoxPool(1), nullptr);
+    EXPECT_EQ(character->GetBoxPool(1)->GetCapacity(), 64);
+    for (int32_t point = 0; point < 20; ++point) EXPECT_GE(character->GetModelBone(point), 0) << point;
+    // Fallbacks: point 29 ("WAN") takes the waist, 31 the head.
+    EXPECT_EQ(character->GetModelBone(29), character->GetModelBone(0));
+    EXPECT_EQ(character->GetModelBone(31), character->GetModelBone(3));
+    EXPECT_GE(character->GetNodeGroup(0), 0);
+  }
+  // Each character plays the other's script block through its second player.
+  EXPECT_EQ(characters[0]->GetOwnScriptPlayer(1)->GetScript(),
+            characters[1]->GetOwnScriptPlayer(1)->GetScript());
+  EXPECT_NE(characters[0]->GetOwnScriptPlayer(0)->GetScript(),
+            characters[0]->GetOwnScriptPlayer(1)->GetScript());
+}
+
+TEST_F(CharacterFixture, BodyPointsFollowTheStancePose) {
+  const float waist = StanceWaistHeight(datagen::RosterLook(0).height);
+  const Vec4* p0 = characters[0]->GetPointPosition(0);
+  EXPECT_NEAR(p0->x, -1.5f, 1e-4f);
+  EXPECT_NEAR(p0->y, waist, 1e-4f);
+  EXPECT_FLOAT_EQ(p0->w, 1.0f);
+  const Vec4* reference = characters[0]->GetPointPosition(25);
+  EXPECT_NEAR(reference->x, -1.5f, 1e-5f);
+  EXPECT_NEAR(reference->y, 0.0f, 1e-5f);
+  // Point 36 is the midpoint of the hands' points 6 and 14.
+  const Vec4* a = characters[0]->GetPointPosition(6);
+  const Vec4* b = characters[0]->GetPointPosition(14);
+  EXPECT_NEAR(characters[0]->GetPointPosition(36)->x, (a->x + b->x) * 0.5f, 1e-5f);
+  EXPECT_NEAR(characters[0]->GetPointPosition(36)->y, (a->y + b->y) * 0.5f, 1e-5f);
+  // Out-of-range indices answer point 0 and matrix 0.
+  EXPECT_EQ(characters[0]->GetPointPosition(39), characters[0]->GetPointPosition(0));
+  EXPECT_EQ(characters[0]->GetPointMatrix(32), characters[0]->GetPointMatrix(0));
+  // The standing height of the reference pose: head end (30) over the ground point (28).
+  EXPECT_GT(characters[0]->GetStandingHeight().y, 1.5f);
+  EXPECT_NEAR(characters[0]->GetReferenceHeight(2), characters[0]->GetReferenceHeight(1) * 0.5f, 1e-6f);
+  // The previous-frame copies equal the current values after the start.
+  EXPECT_FLOAT_EQ(characters[1]->GetPreviousPointPosition(3)->y, characters[1]->GetPointPosition(3)->y);
+}
+
+TEST_F(CharacterFixture, BodyAndPushBoxesFromTheSizeTable) {
+  const float s = datagen::RosterLook(0).height / 1.75f;
+  const float b = datagen::RosterLook(0).build;
+  const Vec4 waist = *characters[0]->GetPointPosition(0);
+  // Part 0 spans point 0 alone: an upright box of 2W by 2H around it.
+  const CollisionBox& part0 = characters[0]->GetBodyBox(0);
+  EXPECT_NEAR(part0.GetCentre().x, waist.x, 1e-5f);
+  EXPECT_NEAR(part0.GetCentre().y, waist.y, 1e-5f);
+  EXPECT_NEAR(part0.GetCorner(1).x - part0.GetCorner(0).x, 2 * 0.16f * s * b, 1e-5f);
+  EXPECT_NEAR(part0.GetCorner(0).y - part0.GetCorner(3).y, 2 * 0.1f * s, 1e-5f);
+  // Push box 1 sits on the waist; push box 0 below it on the ground.
+  const CollisionBox& push1 = characters[0]->GetPushBox(1);
+  EXPECT_NEAR(push1.GetCentre().y, waist.y, 1e-5f);
+  EXPECT_NEAR(push1.GetCorner(1).x - push1.GetCorner(0).x, 2 * 0.2f * s * b, 1e-5f);
+  const CollisionBox& push0 = characters[0]->GetPushBox(0);
+  EXPECT_NEAR(push0.GetCentre().y, waist.y - (0.1f * s + 0.15f * s), 1e-5f);
+  // Throw box 0 is centred on the front of the body (facing 0: the larger of points 0 and 25).
+  const float front = std::max(waist.x, characters[0]->GetPointPosition(25)->x);
+  EXPECT_NEAR(characters[0]->GetThrowBox(0).GetCentre().x, front, 1e-5f);
+  // Previous-frame boxes equal the current ones after the start.
+  EXPECT_FLOAT_EQ(characters[0]->GetPreviousBodyBox(5).GetCentre().x, characters[0]->GetBodyBox(5).GetCentre().x);
+  EXPECT_FLOAT_EQ(characters[0]->GetPreviousThrowBox(2).GetCentre().y, characters[0]->GetThrowBox(2).GetCentre().y);
+  // The bounds hold the body.
+  EXPECT_LT(characters[0]->GetBodyBoundsMin().y, waist.y);
+  EXPECT_GT(characters[0]->GetBodyBoundsMax().y, waist.y);
+}
+
+TEST_F(CharacterFixture, MirroredCharacterRenumbersHurtMasksAndAdjustments) {
+  BattleCharacter& mirrored = *characters[1];
+  mirrored.SetVulnerabilityMask(1, (1u << 4) | (1u << 0) | (1u << 20));
+  const float before13 = mirrored.GetBodyBox(13).GetRadius();
+  const float before5 = mirrored.GetBodyBox(5).GetRadius();
+  // An adjustment of part 5 with width 0 (the table's is kept) and half height 0.3.
+  *mirrored.GetBoxAdjustment(0) = {1, 5, 0.0f, 0.0f, 0.0f, 0.3f, 0};
+  mirrored.UpdateBodyBoxes();
+  EXPECT_EQ(mirrored.GetVulnerabilityMask(1), (1u << 12) | (1u << 0) | (1u << 22));
+  // The mirrored character's part 5 is its part 13.
+  EXPECT_GT(mirrored.GetBodyBox(13).GetRadius(), before13 + 0.2f);
+  EXPECT_FLOAT_EQ(mirrored.GetBodyBox(5).GetRadius(), before5);
+}
+
+TEST_F(CharacterFixture, PartnerTableAndOpponentQueries) {
+  EXPECT_EQ(characters[0]->GetMirroredPartIndex(25), 25);
+  EXPECT_EQ(characters[0]->GetMirroredPartIndex(20), 22);
+  EXPECT_EQ(characters[0]->GetMirroredPartIndex(4), 12);
+  EXPECT_EQ(characters[0]->GetMirroredPartIndex(19), 11);
+  EXPECT_EQ(characters[0]->GetMirroredPartIndex(35), 34);
+  EXPECT_EQ(characters[1]->GetSidedPartIndex(4), 12);
+  EXPECT_EQ(characters[0]->GetSidedPartIndex(4), 4);
+  EXPECT_FLOAT_EQ(characters[0]->GetOpponentDistanceX(nullptr), 1000.0f);
+  EXPECT_FLOAT_EQ(characters[1]->GetOpponentDistanceX(nullptr), 1000.0f);
+  EXPECT_NEAR(characters[0]->GetOpponentDistanceX(characters[1]), 3.0f, 1e-4f);
+  EXPECT_NEAR(characters[1]->GetOpponentDistanceX(characters[0]), 3.0f, 1e-4f);
+  characters[0]->ComputeSideToFace();
+  characters[1]->ComputeSideToFace();
+  EXPECT_EQ(characters[0]->GetSideToFace(), 0);
+  EXPECT_EQ(characters[1]->GetSideToFace(), 1);
+}
+
+TEST(BattleCharacterState, AirAndCrouchByStateKind) {
+  BattleCharacter character(0);
+  struct Case {
+    int32_t kind;
+    uint32_t flags;
+    int32_t flag;
+    int32_t air;
+    int32_t crouch;
+  };
+  const Case cases[] = {{2, 0, 0, 1, 0},   {5, 0, 1, 1, 0},  {5, 0, 0, 0, 0},  {5, 2, 0, 1, 0},
+                        {12, 2, 0, 1, 0},  {21, 2, 1, 0, 0}, {21, 2, 0, 1, 0}, {1, 0, 0, 0, 1},
+                        {0, 1, 0, 0, 1},   {0, 0, 0, 0, 0},  {8, 2, 0, 0, 1}};
+  for (const Case& c : cases) {
+    character.SetStateKind(c.kind);
+    character.SetStateFlagsWord(c.flags);
+    EXPECT_EQ(character.IsInAir(c.flag), c.air) << c.kind << "/" << c.flags;
+    EXPECT_EQ(character.IsCrouching(c.flag), c.crouch) << c.kind << "/" << c.flags;
+  }
+}
+
+TEST(BattleCharacterMoves, SlideLaunchAndClamp) {
+  BattleCharacter character(1);
+  character.SetFacing(1);
+  character.StartSlide(0.5f, 1.0f);
+  EXPECT_FLOAT_EQ(character.GetMovementBody()->GetVelocity().x, 2.0f);
+  EXPECT_FLOAT_EQ(character.GetMovementBody()->GetAcceleration().x, -2.0f);
+  EXPECT_EQ(character.GetMovementBody()->GetModeWord(), 0x60006u);
+  EXPECT_EQ(character.GetSlideTime(), kFixedOne);
+  character.SetFacing(0);
+  character.StartSlide(4.0f, 2.0f);
+  EXPECT_FLOAT_EQ(character.GetMovementBody()->GetVelocity().x, -1.0f);
+  EXPECT_FLOAT_EQ(character.GetMovementBody()->GetAcceleration().x, 0.25f);
+
+  character.SetLanded(1);
+  character.ApplyLaunch(Vec4{1.0f, 0.5f, 0, 0}, Vec4{0, -0.1f, 0, 0});
+  EXPECT_EQ(character.HasLanded(), 0);
+  EXPECT_FLOAT_EQ(character.GetMovementBody()->GetVelocity().x, -1.0f);
+
+  character.SetPosition(Vec4{-4.0f, 0, 0, 1});
+  character.ClampPositionX(3.0f);
+  EXPECT_FLOAT_EQ(character.GetPosition()->x, -3.0f);
+  EXPECT_EQ(BattleCharacter::SideOfX(1.0f, 1.0f, 1), 1);
+  EXPECT_EQ(BattleCharacter::SideOfX(0.5f, 1.0f, 1), 0);
+  EXPECT_EQ(BattleCharacter::SideOfX(1.5f, 1.0f, 0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,797 @@
+#include "tools/datagen/CharacterContent.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "battle/chara/CharacterDataManager.h"
+#include "graphics/model/ModelData.h"
+#include "graphics/model/Motion.h"
+#include "io/EmbContainer.h"
+#include "tools/datagen/ActionScriptWriter.h"
+#include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/CueSheetWriter.h"
+#include "tools/datagen/DataTree.h"
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmaWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/EmoWriter.h"
+
+namespace datagen {
+
+namespace {
+
+using Vec3 = std::array<float, 3>;
+
+// Skeleton nodes of every sample character.
+enum Node : int16_t {
+  kTrs, kLnd, kWaist, kStomach, kChest, kNeck, kHead, kHen, kLeftEye, kRightEye,
+  kLArm1, kLArm2, kLHandRot, kLHn, kRArm1, kRArm2, kRHandRot, kRHn,
+  kLLeg1, kLLeg2, kLFoot, kLFn, kRLeg1, kRLeg2, kRFoot, kRFn, kNodeCount
+};
+
+const char* const kNodeNames[kNodeCount] = {
+    "TRS",   "LND",   "WAIST",    "STOMACH", "CHEST", "NECK",  "HEAD",     "HEN",    "FACE_LEYE",
+    "FACE_REYE", "LARM1", "LARM2", "LHANDROT", "LHN", "RARM1", "RARM2", "RHANDROT", "RHN",
+    "LLEG1", "LLEG2", "LFOOT",    "LFN",     "RLEG1", "RLEG2", "RFOOT",    "RFN"};
+
+const int16_t kParents[kNodeCount] = {-1, kTrs, kTrs, kWaist, kStomach, kChest, kNeck, kHead, kHead,
+                                      kHead, kChest, kLArm1, kLArm2, kLHandRot, kChest, kRArm1,
+                                      kRArm2, kRHandRot, kWaist, kLLeg1, kLLeg2, kLFoot, kWaist,
+                                      kRLeg1, kRLeg2, kRFoot};
+
+int16_t Partner(int16_t node) {
+  if (node == kLeftEye) return kRightEye;
+  if (node == kRightEye) return kLeftEye;
+  if (node >= kLArm1 && node <= kLHn) return static_cast<int16_t>(node + 4);
+  if (node >= kRArm1 && node <= kRHn) return static_cast<int16_t>(node - 4);
+  if (node >= kLLeg1 && node <= kLFn) return static_cast<int16_t>(node + 4);
+  if (node >= kRLeg1 && node <= kRFn) return static_cast<int16_t>(node - 4);
+  return node;
+}
+
+struct Proportions {
+  float s;         // overall scale
+  float hip;       // waist height
+  float shoulder;  // half shoulder width
+  float hipWidth;
+  float upperArm, foreArm, hand;
+  float thigh, shin, ankle, foot;
+};
+
+Proportions ProportionsOf(const CharacterLook& look) {
+  Proportions p;
+  p.s = look.height / 1.75f;
+  p.thigh = 0.42f * p.s * look.legLength;
+  p.shin = 0.42f * p.s * look.legLength;
+  p.ankle = 0.08f * p.s;
+  p.hip = p.thigh + p.shin + p.ankle + 0.05f * p.s;
+  p.shoulder = 0.19f * p.s * look.build;
+  p.hipWidth = 0.1f * p.s * look.build;
+  p.upperArm = 0.29f * p.s * look.armLength;
+  p.foreArm = 0.26f * p.s * look.armLength;
+  p.hand = 0.09f * p.s;
+  p.foot = 0.18f * p.s;
+  return p;
+}
+
+// Local bind translations; the figure faces -z with its left side at -x.
+std::array<Vec3, kNodeCount> LocalOffsets(const Proportions& p) {
+  std::array<Vec3, kNodeCount> t{};
+  t[kWaist] = {0, p.hip, 0};
+  t[kStomach] = {0, 0.13f * p.s, 0};
+  t[kChest] = {0, 0.17f * p.s, 0};
+  t[kNeck] = {0, 0.24f * p.s, 0};
+  t[kHead] = {0, 0.08f * p.s, 0};
+  t[kHen] = {0, 0.24f * p.s, 0};
+  t[kLeftEye] = {-0.035f * p.s, 0.11f * p.s, -0.1f * p.s};
+  t[kRightEye] = {0.035f * p.s, 0.11f * p.s, -0.1f * p.s};
+  t[kLArm1] = {-p.shoulder, 0.2f * p.s, 0};
+  t[kLArm2] = {0, -p.upperArm, 0};
+  t[kLHandRot] = {0, -p.foreArm, 0};
+  t[kLHn] = {0, -p.hand, 0};
+  t[kLLeg1] = {-p.hipWidth, -0.05f * p.s, 0};
+  t[kLLeg2] = {0, -p.thigh, 0};
+  t[kLFoot] = {0, -p.shin, 0};
+  t[kLFn] = {0, -p.ankle, -p.foot};
+  for (int n = kRArm1; n <= kRHn; ++n) t[n] = {-t[n - 4][0], t[n - 4][1], t[n - 4][2]};
+  for (int n = kRLeg1; n <= kRFn; ++n) t[n] = {-t[n - 4][0], t[n - 4][1], t[n - 4][2]};
+  return t;
+}
+
+SkeletonSpec MakeSkeleton(const CharacterLook& look) {
+  const auto offsets = LocalOffsets(ProportionsOf(look));
+  SkeletonSpec spec;
+  for (int n = 0; n < kNodeCount; ++n) {
+    SkeletonNodeSpec node;
+    node.name = kNodeNames[n];
+    node.parent = kParents[n];
+    node.bind = TranslationMatrix(offsets[n][0], offsets[n][1], offsets[n][2]);
+    spec.nodes.push_back(node);
+  }
+  spec.groups = {{"BODY", {kTrs, kWaist, kStomach, kChest}},
+                 {"HEAD", {kNeck, kHead, kHen, kLeftEye, kRightEye}},
+                 {"LARM", {kLArm1, kLArm2, kLHandRot, kLHn}},
+                 {"LLEG", {kLLeg1, kLLeg2, kLFoot, kLFn}},
+                 {"RARM", {kRArm1, kRArm2, kRHandRot, kRHn}},
+                 {"RLEG", {kRLeg1, kRLeg2, kRFoot, kRFn}}};
+  for (int n = 0; n < kNodeCount; ++n) {
+    MirrorSpec mirror;
+    mirror.source = Partner(static_cast<int16_t>(n));
+    mirror.rotation[1] = 1;  // mirrored across x = 0: turns about y and z change sign
+    mirror.rotation[2] = 1;
+    mirror.flip[0] = true;
+    spec.mirrors.push_back(mirror);
+  }
+  spec.baseNode = kTrs;
+  spec.explicitIdentity = true;
+  spec.identity[0] = 0x43484152;  // one numbering for the whole roster
+  spec.identity[1] = 1;
+  return spec;
+}
+
+// ---- mesh ----
+
+// Palette cells of the colour texture (4 x 4 cells of 4 x 4 texels).
+enum Cell { kCellSkin, kCellHair, kCellTop, kCellBottom, kCellShoes, kCellDark, kCellAccent, kCellGlove };
+
+struct MeshBuilder {
+  std::vector<uint8_t> bytes;
+  std::vector<uint16_t> indices;
+  uint16_t count = 0;
+
+  void Vertex(const Vec3& p, const Vec3& n, int cell, int16_t node) {
+    ByteWriter out;
+    for (float v : p) out.F32(v);
+    for (float v : n) out.F32(v);
+    out.F32((static_cast<float>(cell % 4) + 0.5f) / 4.0f);
+    out.F32((static_cast<float>(cell / 4) + 0.5f) / 4.0f);
+    out.U8(static_cast<uint8_t>(node));
+    out.Zeros(3);
+    out.F32(1.0f);
+    out.F32(0.0f);
+    out.F32(0.0f);
+    const Bytes& data = out.Data();
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    ++count;
+  }
+
+  // An oriented box: centre c, axes x, y, z (unit) and half sizes.
+  void Box(const Vec3& c, const Vec3& ax, const Vec3& ay, const Vec3& az, float hx, float hy, float hz,
+           int cell, int16_t node) {
+    const Vec3 axes[3] = {ax, ay, az};
+    const float halves[3] = {hx, hy, hz};
+    for (int axis = 0; axis < 3; ++axis) {
+      for (int sign = -1; sign <= 1; sign += 2) {
+        const Vec3& n = axes[axis];
+        const Vec3& u = axes[(axis + 1) % 3];
+        const Vec3& v = axes[(axis + 2) % 3];
+        const float hu = halves[(axis + 1) % 3];
+        const float hv = halves[(axis + 2) % 3];
+        const uint16_t first = count;
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& corner : corners) {
+          Vec3 p;
+          for (int k = 0; k < 3; ++k) {
+            p[k] = c[k] + n[k] * halves[axis] * sign + u[k] * hu * corner[0] + v[k] * hv * corner[1];
+          }
+          Vertex(p, {n[0] * sign, n[1] * sign, n[2] * sign}, cell, node);
+        }
+        // Both windings keep the faces visible whatever the cull mode of the material.
+        const uint16_t a = first, b = first + 1, c2 = first + 2, d = first + 3;
+        if (sign > 0) indices.insert(indices.end(), {a, b, c2, a, c2, d});
+        else indices.insert(indices.end(), {a, c2, b, a, d, c2});
+      }
+    }
+  }
+
+  // A box around the segment from a to b, widened by w (side) and d (depth), extended by e.
+  void Segment(const Vec3& a, const Vec3& b, float w, float d, float e, int cell, int16_t node) {
+    Vec3 u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (length < 1e-6f) u = {0, 1, 0};
+    else u = {u[0] / length, u[1] / length, u[2] / length};
+    // Side axis: x unless the segment runs along x.
+    Vec3 side = std::fabs(u[0]) > 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};
+    Vec3 depth = {u[1] * side[2] - u[2] * side[1], u[2] * side[0] - u[0] * side[2], u[0] * side[1] - u[1] * side[0]};
+    const float dl = std::sqrt(depth[0] * depth[0] + depth[1] * depth[1] + depth[2] * depth[2]);
+    depth = {depth[0] / dl, depth[1] / dl, depth[2] / dl};
+    side = {depth[1] * u[2] - depth[2] * u[1], depth[2] * u[0] - depth[0] * u[2], depth[0] * u[1] - depth[1] * u[0]};
+    const Vec3 centre = {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f};
+    Box(centre, side, u, depth, w, length * 0.5f + e, d, cell, node);
+  }
+};
+
+Bytes BuildModel(const CharacterLook& look, int32_t costume) {
+  const SkeletonSpec skeleton = MakeSkeleton(look);
+  const std::vector<Matrix> world = WorldBinds(skeleton);
+  auto at = [&](int n) { return Vec3{world[n][12], world[n][13], world[n][14]}; };
+  const Proportions p = ProportionsOf(look);
+  const float s = p.s;
+  const float b = look.build;
+  MeshBuilder mesh;
+  const Vec3 x = {1, 0, 0}, y = {0, 1, 0}, z = {0, 0, 1};
+
+  // Torso: hips, belly and chest, shaped wider at the shoulders.
+  mesh.Box({0, p.hip, 0}, x, y, z, 0.15f * s * b, 0.09f * s, 0.1f * s, kCellBottom, kWaist);
+  const Vec3 belly = at(kStomach);
+  mesh.Box({belly[0], belly[1] + 0.06f * s, belly[2]}, x, y, z, 0.14f * s * b, 0.1f * s, 0.095f * s,
+           costume == 0 ? kCellTop : kCellAccent, kStomach);
+  const Vec3 chest = at(kChest);
+  mesh.Box({chest[0], chest[1] + 0.1f * s, chest[2]}, x, y, z, 0.19f * s * b, 0.13f * s, 0.11f * s, kCellTop,
+           kChest);
+  // Neck, head with hair and eyes.
+  mesh.Segment(at(kNeck), at(kHead), 0.05f * s, 0.05f * s, 0.0f, kCellSkin, kNeck);
+  const Vec3 head = at(kHead);
+  mesh.Box({head[0], head[1] + 0.11f * s, head[2]}, x, y, z, 0.085f * s, 0.115f * s, 0.1f * s, kCellSkin, kHead);
+  mesh.Box({head[0], head[1] + 0.2f * s, head[2] + 0.015f * s}, x, y, z, 0.095f * s, 0.045f * s, 0.11f * s,
+           kCellHair, kHead);
+  mesh.Box({head[0], head[1] + 0.13f * s, head[2] + 0.09f * s}, x, y, z, 0.09f * s, 0.07f * s, 0.025f * s,
+           kCellHair, kHead);
+  for (int eye : {kLeftEye, kRightEye}) {
+    const Vec3 e = at(eye);
+    mesh.Box({e[0], e[1], e[2] - 0.005f * s}, x, y, z, 0.018f * s, 0.012f * s, 0.008f * s, kCellDark,
+             static_cast<int16_t>(eye));
+  }
+  // Limbs of both sides.
+  for (int side = 0; side < 2; ++side) {
+    const int arm = side == 0 ? kLArm1 : kRArm1;
+    const int leg = side == 0 ? kLLeg1 : kRLeg1;
+    const int sleeve = costume == 0 ? kCellSkin : kCellTop;
+    mesh.Segment(at(arm), at(arm + 1), 0.055f * s * b, 0.055f * s * b, 0.03f * s, sleeve,
+                 static_cast<int16_t>(arm));
+    mesh.Segment(at(arm + 1), at(arm + 2), 0.045f * s * b, 0.045f * s * b, 0.01f * s, kCellSkin,
+                 static_cast<int16_t>(arm + 1));
+    mesh.Segment(at(arm + 2), at(arm + 3), 0.05f * s, 0.035f * s, 0.02f * s, kCellGlove,
+                 static_cast<int16_t>(arm + 2));
+    mesh.Segment(at(leg), at(leg + 1), 0.075f * s * b, 0.075f * s * b, 0.03f * s, kCellBottom,
+                 static_cast<int16_t>(leg));
+    mesh.Segment(at(leg + 1), at(leg + 2), 0.06f * s * b, 0.06f * s * b, 0.02f * s, kCellBottom,
+                 static_cast<int16_t>(leg + 1));
+    const Vec3 ankle = at(leg + 2);
+    const Vec3 toe = at(leg + 3);
+    mesh.Box({ankle[0], toe[1] + 0.04f * s, (ankle[2] + toe[2]) * 0.5f - 0.02f * s}, x, y, z, 0.05f * s,
+             0.045f * s, p.foot * 0.6f, kCellShoes, static_cast<int16_t>(leg + 2));
+  }
+  if (costume == 1) {
+    // The second costume wears a coat whose tails hang over the hips.
+    mesh.Box({0, p.hip - 0.12f * s, 0.02f * s}, x, y, z, 0.17f * s * b, 0.14f * s, 0.115f * s, kCellTop, kWaist);
+  }
+
+  ModelSpec model;
+  model.skeleton = skeleton;
+  model.materialCount = 1;
+  PartSpec part;
+  part.vertexFlags = 0x207;
+  part.stride = 48;
+  part.vertexCount = mesh.count;
+  part.vertices = mesh.bytes;
+  part.samplerSets = {{SamplerEntrySpec{0, 2, 2, 0, 0, 1.0f, 1.0f}}};
+  SubPartSpec sub;
+  sub.referencePoint = {0, p.hip, 0, 1};
+  sub.indices = mesh.indices;
+  for (int n = 0; n < kNodeCount; ++n) sub.palette.push_back(static_cast<int16_t>(n));
+  sub.material = "body";
+  part.subParts.push_back(sub);
+  part.sphere = {0, look.height * 0.5f, 0, look.height * 0.7f};
+  VariantSpec variant;
+  variant.node = kTrs;
+  variant.parts.push_back(part);
+  MeshSpec meshSpec;
+  meshSpec.variants.push_back(variant);
+  model.meshes.push_back(meshSpec);
+  return WriteEmo(model);
+}
+
+// ---- motions ----
+
+// A pose: rotations in degrees per node, and the waist's offset from its bind place.
+struct Pose {
+  std::map<int, Vec3> rotations;
+  Vec3 waist = {0, 0, 0};
+  Pose& R(int node, float x, float y = 0, float z = 0) {
+    rotations[node] = {x, y, z};
+    return *this;
+  }
+  Pose& W(float dx, float dy, float dz = 0) {
+    waist = {dx, dy, dz};
+    return *this;
+  }
+};
+
+struct Clip {
+  std::string name;
+  uint16_t frames;
+  std::vector<std::pair<uint16_t, Pose>> keys;
+};
+
+// Arms in a fighting guard, knees soft: the base of most poses.
+Pose Guard(float bob = 0.0f) {
+  Pose p;
+  p.R(kLArm1, 35, 0, -15).R(kLArm2, 110, 0, 10).R(kRArm1, 45, 0, 15).R(kRArm2, 115, 0, -10);
+  p.R(kLLeg1, 18, 0, -4).R(kLLeg2, -30).R(kLFoot, 12).R(kRLeg1, 5, 0, 4).R(kRLeg2, -22).R(kRFoot, 17);
+  p.R(kChest, 4, 8).R(kNeck, -4).R(kHead, 0).W(0, -0.05f + bob);
+  return p;
+}
+
+Pose Crouched() {
+  Pose p = Guard();
+  p.R(kLLeg1, 80, 0, -8).R(kLLeg2, -125).R(kLFoot, 45).R(kRLeg1, 70, 0, 8).R(kRLeg2, -120).R(kRFoot, 50);
+  p.R(kChest, 18, 8).W(0, -0.36f);
+  return p;
+}
+
+Pose Tucked() {
+  Pose p = Guard();
+  p.R(kLLeg1, 70).R(kLLeg2, -100).R(kRLeg1, 60).R(kRLeg2, -110).W(0, 0);
+  return p;
+}
+
+Pose Lying(float pitch) {
+  Pose p;
+  p.R(kWaist, -pitch).R(kLArm1, 10, 0, -60).R(kRArm1, 10, 0, 60).R(kLLeg1, 5).R(kRLeg1, -5).W(0, -0.8f);
+  return p;
+}
+
+Pose With(Pose base, int node, float x, float y = 0, float z = 0) { return base.R(node, x, y, z); }
+
+std::vector<Clip> MakeClips(const CharacterLook& look) {
+  const int f = look.flavour;
+  std::vector<Clip> clips;
+  auto add = [&](const std::string& name, uint16_t frames, std::vector<std::pair<uint16_t, Pose>> keys) {
+    clips.push_back({name, frames, std::move(keys)});
+  };
+  add("stance", 60, {{0, Guard(0)}, {30, Guard(-0.015f)}, {59, Guard(0)}});
+  Pose stepA = Guard(), stepB = Guard();
+  stepA.R(kLLeg1, 35, 0, -4).R(kLLeg2, -20).R(kRLeg1, -10, 0, 4).R(kRLeg2, -35);
+  stepB.R(kLLeg1, -8, 0, -4).R(kLLeg2, -35).R(kRLeg1, 32, 0, 4).R(kRLeg2, -18);
+  add("walk_forward", 32, {{0, stepA}, {16, stepB}, {31, stepA}});
+  add("walk_back", 36, {{0, stepB}, {18, stepA}, {35, stepB}});
+  add("crouch", 40, {{0, Crouched()}, {39, Crouched()}});
+  add("jump", 36, {{0, Crouched()}, {6, Guard()}, {14, Tucked()}, {28, Tucked()}, {35, Guard()}});
+  add("landing", 8, {{0, Crouched()}, {7, Guard()}});
+  Pose cover = Guard();
+  cover.R(kLArm1, 70, 0, -5).R(kLArm2, 130).R(kRArm1, 75, 0, 5).R(kRArm2, 135).R(kChest, 10, 0).R(kHead, 12);
+  add("guard", 12, {{0, cover}, {11, cover}});
+  Pose crouchCover = Crouched();
+  crouchCover.R(kLArm1, 70, 0, -5).R(kLArm2, 130).R(kRArm1, 75, 0, 5).R(kRArm2, 135);
+  add("crouch_guard", 12, {{0, crouchCover}, {11, crouchCover}});
+
+  Pose jab = With(Guard(), kRArm1, 88, 0, 5);
+  jab.R(kRArm2, 8).R(kChest, 4, -12);
+  add("punch_light", 16, {{0, Guard()}, {3, jab}, {6, jab}, {15, Guard()}});
+  Pose straight = With(Guard(), kRArm1, 90, 0, 0);
+  straight.R(kRArm2, 2).R(kChest, 8, -35).R(kLLeg1, 30).W(0, -0.08f, -0.08f);
+  add("punch_heavy", 30, {{0, Guard()}, {7, straight}, {12, straight}, {29, Guard()}});
+  Pose snap = Guard();
+  snap.R(kRLeg1, 80 + 10 * f, 0, 10).R(kRLeg2, -20).R(kRFoot, -10).R(kChest, -8, 10);
+  add("kick_light", 20, {{0, Guard()}, {4, snap}, {8, snap}, {19, Guard()}});
+  Pose round = Guard();
+  round.R(kRLeg1, 95, 0, 40).R(kRLeg2, -5).R(kChest, -15, 30).R(kLLeg1, 5).W(0, 0.02f);
+  add("kick_heavy", 34, {{0, Guard()}, {8, round}, {14, round}, {33, Guard()}});
+  Pose lowJab = With(Crouched(), kRArm1, 85, 0, 5);
+  lowJab.R(kRArm2, 10);
+  add("crouch_punch_light", 16, {{0, Crouched()}, {3, lowJab}, {6, lowJab}, {15, Crouched()}});
+  Pose uppercut = Crouched();
+  uppercut.R(kRArm1, 150, 0, 5).R(kRArm2, 40).R(kChest, -10, -20).W(0, -0.2f);
+  add("crouch_punch_heavy", 30, {{0, Crouched()}, {6, uppercut}, {11, uppercut}, {29, Crouched()}});
+  Pose sweepShort = Crouched();
+  sweepShort.R(kRLeg1, 75, 0, 10).R(kRLeg2, -10).R(kRFoot, -20);
+  add("crouch_kick_light", 18, {{0, Crouched()}, {4, sweepShort}, {8, sweepShort}, {17, Crouched()}});
+  Pose sweep = Crouched();
+  sweep.R(kRLeg1, 85, -40, 0).R(kRLeg2, -5).R(kChest, 25, 40).W(0, -0.45f);
+  add("crouch_kick_heavy", 36, {{0, Crouched()}, {8, sweep}, {14, sweep}, {35, Crouched()}});
+  Pose airJab = With(Tucked(), kRArm1, 70, 0, 5);
+  airJab.R(kRArm2, 5);
+  add("air_punch_light", 14, {{0, Tucked()}, {3, airJab}, {13, airJab}});
+  Pose airHammer = With(Tucked(), kRArm1, 60, 0, 5);
+  airHammer.R(kRArm2, 5).R(kLArm1, 60).R(kLArm2, 5).R(kChest, 20);
+  add("air_punch_heavy", 20, {{0, Tucked()}, {5, airHammer}, {19, airHammer}});
+  Pose airKnee = Tucked();
+  airKnee.R(kRLeg1, 90).R(kRLeg2, -110);
+  add("air_kick_light", 14, {{0, Tucked()}, {3, airKnee}, {13, airKnee}});
+  Pose airKick = Tucked();
+  airKick.R(kRLeg1, 70).R(kRLeg2, -5).R(kLLeg1, 40).R(kLLeg2, -100).R(kChest, -15);
+  add("air_kick_heavy", 20, {{0, Tucked()}, {5, airKick}, {19, airKick}});
+
+  Pose push = Guard();
+  push.R(kLArm1, 85, 0, 10).R(kLArm2, 15).R(kRArm1, 85, 0, -10).R(kRArm2, 15).R(kChest, 6, 0).W(0, -0.1f, -0.05f);
+  Pose charge = Guard();
+  charge.R(kLArm1, 20, 0, -10).R(kLArm2, 120).R(kRArm1, 20, 0, 10).R(kRArm2, 120).R(kChest, -5, 50);
+  add("special_1", 44, {{0, Guard()}, {10, charge}, {16, push}, {28, push}, {43, Guard()}});
+  Pose rising = Guard();
+  rising.R(kRArm1, 170, 0, 10).R(kRArm2, 15).R(kLLeg1, 60).R(kLLeg2, -90).R(kChest, -10, -20).W(0, 0.05f);
+  if (f == 2) rising.R(kRLeg1, 150).R(kRLeg2, -5).R(kRArm1, 40);
+  add("special_2", 48, {{0, Crouched()}, {6, rising}, {20, rising}, {47, Guard()}});
+  Pose grab = Guard();
+  grab.R(kLArm1, 80).R(kLArm2, 40).R(kRArm1, 80).R(kRArm2, 40);
+  Pose heave = grab;
+  heave.R(kChest, -20, 90).R(kLArm1, 150).R(kRArm1, 150);
+  add("throw", 50, {{0, Guard()}, {6, grab}, {20, grab}, {34, heave}, {49, Guard()}});
+  Pose lifted = Guard();
+  lifted.R(kChest, -30).R(kLLeg1, -20).R(kRLeg1, 20).R(kLArm1, 100, 0, -40).R(kRArm1, 100, 0, 40).W(0, 0.2f);
+  add("thrown", 50, {{0, Guard()}, {10, lifted}, {34, Lying(60)}, {49, Lying(90)}});
+  Pose flurry = jab;
+  Pose flurry2 = With(Guard(), kLArm1, 88, 0, -5);
+  flurry2.R(kLArm2, 8).R(kChest, 4, 12);
+  add("super", 80, {{0, Guard()}, {8, charge}, {14, flurry}, {20, flurry2}, {26, flurry}, {32, flurry2},
+                    {44, rising}, {62, rising}, {79, Guard()}});
+  Pose reelHigh = Guard();
+  reelHigh.R(kNeck, -25).R(kChest, -15).R(kHead, -10).W(0, -0.03f, 0.05f);
+  add("hit_high", 20, {{0, Guard()}, {3, reelHigh}, {19, Guard()}});
+  Pose reelLow = Guard();
+  reelLow.R(kStomach, 30).R(kChest, 15).R(kNeck, 10).W(0, -0.08f, 0.03f);
+  add("hit_low", 20, {{0, Guard()}, {3, reelLow}, {19, Guard()}});
+  Pose airReel = Tucked();
+  airReel.R(kChest, -30).R(kLLeg1, -10).R(kRLeg1, 10).R(kLArm1, 60, 0, -60).R(kRArm1, 60, 0, 60);
+  add("hit_air", 24, {{0, airReel}, {23, airReel}});
+  add("knockdown", 40, {{0, reelHigh}, {12, Lying(40)}, {39, Lying(90)}});
+  add("down", 30, {{0, Lying(90)}, {29, Lying(90)}});
+  Pose kneel = Crouched();
+  kneel.R(kLArm1, 20).R(kRArm1, 20).R(kChest, 30);
+  add("get_up", 36, {{0, Lying(90)}, {14, Lying(45)}, {24, kneel}, {35, Guard()}});
+  add("knockout", 60, {{0, reelHigh}, {20, Lying(45)}, {40, Lying(90)}, {59, Lying(90)}});
+  Pose folded = Guard();
+  folded.R(kLArm1, 80, 0, 60).R(kLArm2, 120).R(kRArm1, 80, 0, -60).R(kRArm2, 120).R(kLLeg1, 0).R(kRLeg1, 0).W(0, 0);
+  add("entrance", 90, {{0, folded}, {60, folded}, {89, Guard()}});
+  Pose victory = Guard();
+  victory.R(kRArm1, 175, 0, 20).R(kRArm2, 10).R(kLArm1, 10, 0, -10).R(kLArm2, 80).R(kHead, -10).W(0, 0);
+  add("win", 90, {{0, Guard()}, {20, victory}, {89, victory}});
+  return clips;
+}
+
+Bytes BuildMotions(const CharacterLook& look) {
+  MotionFileSpec file;
+  file.skeleton = MakeSkeleton(look);
+  const auto offsets = LocalOffsets(ProportionsOf(look));
+  for (const Clip& clip : MakeClips(look)) {
+    AnimationSpec animation;
+    animation.name = clip.name;
+    animation.frameCount = clip.frames;
+    std::map<int, bool> nodes;
+    for (const auto& key : clip.keys) {
+      for (const auto& entry : key.second.rotations) nodes[entry.first] = true;
+    }
+    for (const auto& entry : nodes) {
+      for (uint8_t axis = 0; axis < 3; ++axis) {
+        std::vector<std::pair<uint16_t, float>> keys;
+        for (const auto& key : clip.keys) {
+          auto found = key.second.rotations.find(entry.first);
+          const float value = found != key.second.rotations.end() ? found->second[axis] : 0.0f;
+          keys.push_back({key.first, value});
+        }
+        animation.tracks.push_back(LinearTrack(static_cast<int16_t>(entry.first), 1, axis, keys));
+      }
+    }
+    for (uint8_t axis = 0; axis < 3; ++axis) {
+      std::vector<std::pair<uint16_t, float>> keys;
+      for (const auto& key : clip.keys) keys.push_back({key.first, offsets[kWaist][axis] + key.second.waist[axis]});
+      animation.tracks.push_back(LinearTrack(kWaist, 0, axis, keys));
+    }
+    file.animations.push_back(animation);
+  }
+  return WriteEma(file);
+}
+
+// ---- action scripts ----
+
+struct MoveTiming {
+  int32_t entry;
+  int32_t motion;  // clip index
+  int16_t length;
+  uint16_t startup;
+  uint16_t active;
+  int8_t pointA;  // striking limb
+  int8_t pointB;
+  float halfWidth;
+  float halfLength;
+};
+
+ScriptTrackSpec OneRangeTrack(uint16_t kind, uint16_t start, uint16_t end, Bytes element) {
+  ScriptTrackSpec track;
+  track.kind = kind;
+  track.ranges.push_back({start, end, std::move(element)});
+  return track;
+}
+
+ScriptEntrySpec MotionEntry(int32_t clip, int16_t frames, bool loop) {
+  ScriptEntrySpec entry;
+  entry.length = frames;
+  entry.flags = loop ? 0x80 : 0;
+  entry.valueB = 0;
+  entry.tracks.push_back(OneRangeTrack(1, 0, static_cast<uint16_t>(frames),
+                                       MotionElement(static_cast<uint16_t>(clip), 0, loop ? 0x10 : 0, 0, frames)));
+  return entry;
+}
+
+std::vector<float> SizeTable(const CharacterLook& look) {
+  const float s = look.height / 1.75f;
+  const float b = look.build;
+  std::vector<float> table;
+  auto record = [&](float x, float y, float w, float h) {
+    table.insert(table.end(), {x, y, 0.0f, w, h, 0.0f});
+  };
+  record(0, 0, 0.16f * s * b, 0.1f * s);    // 0 waist
+  record(0, 0, 0.15f * s * b, 0.12f * s);   // 1 stomach to chest
+  record(0, 0, 0.17f * s * b, 0.1f * s);    // 2 chest to neck
+  record(0, 0, 0.1f * s, 0.12f * s);        // 3 head
+  for (int side = 0; side < 2; ++side) {
+    record(0, 0, 0.06f * s * b, 0.03f * s);  // upper arm
+    record(0, 0, 0.05f * s * b, 0.03f * s);  // forearm
+    record(0, 0, 0.05f * s, 0.04f * s);      // hand
+    record(0, 0, 0.05f * s, 0.04f * s);      // hand end
+    record(0, 0, 0.08f * s * b, 0.03f * s);  // thigh
+    record(0, 0, 0.07f * s * b, 0.03f * s);  // shin
+    record(0, 0, 0.06f * s, 0.05f * s);      // foot
+    record(0, 0, 0.05f * s, 0.04f * s);      // toe
+  }
+  for (int i = 20; i < 24; ++i) record(0, 0, 0.04f * s, 0.04f * s);
+  record(0, 0, 0.2f * s * b, 0.1f * s);   // push 0: feet
+  record(0, 0, 0.2f * s * b, 0.15f * s);  // push 1: hips
+  record(0, 0, 0.2f * s * b, 0.2f * s);   // push 2: trunk
+  record(0, 0, 0.14f * s, 0.14f * s);     // push 3: head
+  return table;
+}
+
+Bytes BuildScripts(const CharacterLook& look) {
+  const std::vector<Clip> clips = MakeClips(look);
+  auto clipIndex = [&](const std::string& name) {
+    for (size_t i = 0; i < clips.size(); ++i) {
+      if (clips[i].name == name) return static_cast<int32_t>(i);
+    }
+    return 0;
+  };
+  ScriptBlockSpec spec;
+  spec.entries.resize(kSampleEntryCount);
+  const char* const looping[] = {"stance", "walk_forward", "walk_back", "crouch"};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t clip = clipIndex(looping[i]);
+    spec.entries[i] = MotionEntry(clip, static_cast<int16_t>(clips[clip].frames), true);
+  }
+  // Walking moves the figure by its own speed; the entry keeps no motion once it ends.
+  const float walk = 0.035f * look.speed;
+  spec.entries[kSampleWalkForward].tracks.push_back(
+      OneRangeTrack(5, 0, 1, MovementElement(walk, 0.0f, 0x1, 0.0f, 0.0f)));
+  spec.entries[kSampleWalkBack].tracks.push_back(
+      OneRangeTrack(5, 0, 1, MovementElement(-walk * 0.8f, 0.0f, 0x1, 0.0f, 0.0f)));
+  // Jumps: up at 0.16 per frame against a gravity of 0.009, 36 frames in the air.
+  const float jumpX[3] = {0.0f, 0.05f * look.speed, -0.045f * look.speed};
+  for (int j = 0; j < 3; ++j) {
+    ScriptEntrySpec entry = MotionEntry(clipIndex("jump"), 36, false);
+    entry.valueB = 2;
+    entry.tracks.push_back(OneRangeTrack(5, 6, 7, MovementElement(jumpX[j], 0.16f, 0x110011, 0.0f, -0.009f)));
+    entry.tracks.push_back(OneRangeTrack(3, 6, 36, FlagElement(0x2)));
+    spec.entries[kSampleJumpUp + j] = entry;
+  }
+  spec.entries[kSampleLanding] = MotionEntry(clipIndex("landing"), 8, false);
+  spec.entries[kSampleGuard] = MotionEntry(clipIndex("guard"), 12, true);
+  spec.entries[kSampleCrouchGuard] = MotionEntry(clipIndex("crouch_guard"), 12, true);
+  spec.entries[kSampleCrouch].tracks.push_back(OneRangeTrack(3, 0, 40, FlagElement(0x1)));
+  spec.entries[kSampleCrouchGuard].tracks.push_back(OneRangeTrack(3, 0, 12, FlagElement(0x1)));
+
+  const float r = look.reach;
+  const MoveTiming moves[] = {
+      {kSampleLightPunch, clipIndex("punch_light"), 16, 3, 3, 13, 15, 0.06f, 0.08f * r},
+      {kSampleHeavyPunch, clipIndex("punch_heavy"), 30, 7, 4, 13, 15, 0.08f, 0.1f * r},
+      {kSampleLightKick, clipIndex("kick_light"), 20, 4, 4, 17, 19, 0.07f, 0.1f * r},
+      {kSampleHeavyKick, clipIndex("kick_heavy"), 34, 8, 5, 17, 19, 0.09f, 0.12f * r},
+      {kSampleCrouchLightPunch, clipIndex("crouch_punch_light"), 16, 3, 3, 13, 15, 0.06f, 0.08f * r},
+      {kSampleCrouchHeavyPunch, clipIndex("crouch_punch_heavy"), 30, 6, 5, 13, 15, 0.08f, 0.12f * r},
+      {kSampleCrouchLightKick, clipIndex("crouch_kick_light"), 18, 4, 4, 17, 19, 0.06f, 0.08f * r},
+      {kSampleCrouchHeavyKick, clipIndex("crouch_kick_heavy"), 36, 8, 6, 17, 19, 0.08f, 0.12f * r},
+      {kSampleAirLightPunch, clipIndex("air_punch_light"), 14, 3, 8, 13, 15, 0.06f, 0.08f * r},
+      {kSampleAirHeavyPunch, clipIndex("air_punch_heavy"), 20, 5, 8, 13, 15, 0.08f, 0.1f * r},
+      {kSampleAirLightKick, clipIndex("air_kick_light"), 14, 3, 8, 17, 19, 0.07f, 0.08f * r},
+      {kSampleAirHeavyKick, clipIndex("air_kick_heavy"), 20, 5, 8, 17, 19, 0.08f, 0.12f * r},
+      {kSampleSpecial1, clipIndex("special_1"), 44, 16, 10, 7, 15, 0.14f, 0.14f * r},
+      {kSampleSpecial2, clipIndex("special_2"), 48, 6, 12, 13, 15, 0.1f, 0.14f * r},
+      {kSampleThrow, clipIndex("throw"), 50, 6, 2, 7, 15, 0.12f, 0.1f},
+      {kSampleSuper, clipIndex("super"), 80, 14, 48, 13, 15, 0.12f, 0.14f * r},
+  };
+  for (const MoveTiming& move : moves) {
+    ScriptEntrySpec entry = MotionEntry(move.motion, move.length, false);
+    entry.boundary1 = move.startup;
+    entry.boundary2 = static_cast<uint16_t>(move.startup + move.active);
+    entry.attributes = 0x30;
+    BoxElementSpec box;
+    box.pool = move.entry == kSampleThrow ? 2 : 1;
+    box.pointA = move.pointA;
+    box.pointB = move.pointB;
+    box.halfWidth = move.halfWidth;
+    box.halfLength = move.halfLength;
+    entry.tracks.push_back(OneRangeTrack(7, move.startup, static_cast<uint16_t>(move.startup + move.active),
+                                         BoxElement(box)));
+    if (move.entry >= kSampleAirLightPunch && move.entry <= kSampleAirHeavyKick) {
+      entry.tracks.push_back(OneRangeTrack(3, 0, static_cast<uint16_t>(move.length), FlagElement(0x2)));
+      entry.flags |= 0x16;  // the jump's arc carries on
+    }
+    spec.entries[move.entry] = entry;
+  }
+  const std::pair<int32_t, const char*> reactions[] = {
+      {kSampleThrown, "thrown"},   {kSampleHitHigh, "hit_high"}, {kSampleHitLow, "hit_low"},
+      {kSampleHitAir, "hit_air"},  {kSampleKnockdown, "knockdown"}, {kSampleDown, "down"},
+      {kSampleGetUp, "get_up"},    {kSampleKnockout, "knockout"}, {kSampleEntrance, "entrance"},
+      {kSampleWin, "win"}};
+  for (const auto& [entryIndex, name] : reactions) {
+    const int32_t clip = clipIndex(name);
+    spec.entries[entryIndex] = MotionEntry(clip, static_cast<int16_t>(clips[clip].frames), false);
+  }
+  for (int i = kSampleWin + 1; i < kSampleEntryCount; ++i) spec.entries[i] = spec.entries[kSampleStance];
+  spec.sizeTable = SizeTable(look);
+  return WriteActionScript(spec);
+}
+
+// ---- textures, colours and voices ----
+
+uint32_t Shade(uint32_t argb, float f) {
+  auto channel = [&](int shift) {
+    const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
+    return static_cast<uint32_t>(v > 255.0f ? 255.0f : v) << shift;
+  };
+  return 0xFF000000u | channel(16) | channel(8) | channel(0);
+}
+
+// Ten colourways of a costume: the base colours, then hue rotations of top and bottom.
+uint32_t Colourway(uint32_t base, int32_t colour, int32_t salt) {
+  if (colour == 0) return base;
+  static const uint32_t kSwatches[] = {0xFFB03030, 0xFF3050B0, 0xFF30A050, 0xFFD0B030, 0xFF7040A0,
+                                       0xFF208890, 0xFFE07020, 0xFF404040, 0xFFE0E0E0};
+  return kSwatches[(colour - 1 + salt) % 9];
+}
+
+Bytes BuildTexturePack(const CharacterLook& look, int32_t costume, int32_t colour) {
+  const uint32_t top = Colourway(costume == 0 ? look.top : Shade(look.bottom, 1.2f), colour, 0);
+  const uint32_t bottom = Colourway(costume == 0 ? look.bottom : Shade(look.top, 0.6f), colour, 4);
+  const uint32_t cells[16] = {look.skin, look.hair, top,        bottom,     0xFF282020, 0xFF101010,
+                              Shade(top, 0.7f), 0xFFE8E0D0, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080,
+                              0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080};
+  DdsSpec dds;
+  dds.width = 16;
+  dds.height = 16;
+  const Bytes texture = WriteDds(dds, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
+    return cells[(y / 4) * 4 + x / 4];
+  });
+  EmbWriter pack;
+  pack.Add("body.dds", texture);
+  return pack.Build();
+}
+
+}  // namespace
+
+CharacterLook RosterLook(int32_t index) {
+  // height, build, arm, leg, skin, hair, top, bottom, speed, reach, flavour
+  static const CharacterLook kRoster[19] = {
+      {1.78f, 1.00f, 1.00f, 1.00f, 0xFFE0B090, 0xFF302010, 0xFFF0F0F0, 0xFF202020, 1.0f, 1.0f, 0},
+      {1.75f, 0.95f, 1.00f, 1.05f, 0xFFD8A880, 0xFFB02020, 0xFF2040C0, 0xFF303030, 1.1f, 1.0f, 2},
+      {1.62f, 0.85f, 0.95f, 1.05f, 0xFFF0C8A8, 0xFF101010, 0xFFC02060, 0xFF202040, 1.25f, 0.9f, 2},
+      {1.85f, 1.15f, 1.05f, 0.95f, 0xFFA07050, 0xFF101010, 0xFF606060, 0xFF304020, 0.9f, 1.1f, 1},
+      {1.80f, 1.05f, 1.00f, 1.00f, 0xFFE8C0A0, 0xFFD0B060, 0xFF208020, 0xFF603010, 1.0f, 1.05f, 0},
+      {1.95f, 1.30f, 1.10f, 0.95f, 0xFFC09070, 0xFF404040, 0xFF802010, 0xFF202020, 0.8f, 1.2f, 1},
+      {1.72f, 0.95f, 1.00f, 1.00f, 0xFF906040, 0xFF101010, 0xFFE0C020, 0xFF104080, 1.1f, 1.0f, 0},
+      {1.65f, 0.88f, 0.95f, 1.08f, 0xFFF0D0B0, 0xFF806040, 0xFF60A0E0, 0xFFF0F0F0, 1.2f, 0.95f, 2},
+      {1.88f, 1.20f, 1.05f, 1.00f, 0xFFD0A080, 0xFF202020, 0xFF404060, 0xFF202020, 0.9f, 1.1f, 1},
+      {1.82f, 1.00f, 1.08f, 1.00f, 0xFFE0B898, 0xFFE0E0E0, 0xFF600060, 0xFF101010, 1.0f, 1.1f, 0},
+      {1.90f, 1.15f, 1.00f, 1.02f, 0xFF805030, 0xFF101010, 0xFFF08020, 0xFF202020, 0.95f, 1.1f, 1},
+      {1.76f, 1.00f, 1.00f, 1.00f, 0xFFE8C8A8, 0xFF603010, 0xFF30C0C0, 0xFF404040, 1.05f, 1.0f, 2},
+      {1.68f, 0.90f, 1.00f, 1.04f, 0xFFF0D8C0, 0xFF202060, 0xFFF0F0F0, 0xFFC02020, 1.15f, 0.95f, 2},
+      {1.55f, 0.95f, 0.92f, 0.92f, 0xFFE0B090, 0xFF808080, 0xFF207040, 0xFF503020, 1.2f, 0.85f, 0},
+      {1.60f, 0.88f, 0.96f, 1.02f, 0xFFF8D8C0, 0xFFF0D070, 0xFFF090B0, 0xFF303030, 1.2f, 0.9f, 2},
+      {1.70f, 0.92f, 1.00f, 1.00f, 0xFFC89878, 0xFF101010, 0xFF101010, 0xFF800000, 1.1f, 1.0f, 0},
+      {1.70f, 1.00f, 1.00f, 1.00f, 0xFFB0B8C0, 0xFF303040, 0xFF4060A0, 0xFF202030, 1.0f, 1.0f, 0},
+      {1.84f, 1.02f, 1.02f, 1.00f, 0xFFE0C0A0, 0xFF402010, 0xFF902020, 0xFF101010, 1.0f, 1.05f, 1},
+      {1.80f, 1.05f, 1.00f, 1.00f, 0xFFD8B090, 0xFF101010, 0xFF202020, 0xFF602080, 1.0f, 1.05f, 0},
+  };
+  if (index < 0 || index >= 19) index = 0;
+  return kRoster[index];
+}
+
+Bytes BuildCharacterCommon(int32_t index) {
+  const CharacterLook look = RosterLook(index);
+  EmbWriter file;
+  file.AddAbsent("model");      // 0: no third model
+  file.AddAbsent("materials");  // 1
+  file.Add("motion", BuildMotions(look));  // 2
+  file.AddAbsent("motion1");    // 3
+  file.AddAbsent("motion2");    // 4
+  file.Add("script", BuildScripts(look));  // 5
+  file.AddAbsent("extra");      // 6
+  return file.Build();
+}
+
+Bytes BuildCharacterCostume(int32_t index, int32_t costume) {
+  EmbWriter file;
+  file.Add("model", BuildModel(RosterLook(index), costume));  // 0
+  file.AddAbsent("second_model");                              // 1
+  file.AddAbsent("textures");                                  // 2
+  file.AddAbsent("dynamics");                                  // 3
+  return file.Build();
+}
+
+Bytes BuildCharacterColour(int32_t index, int32_t costume, int32_t colour) {
+  EmbWriter file;
+  file.AddAbsent("materials");                                                // 0
+  file.Add("textures", BuildTexturePack(RosterLook(index), costume, colour));  // 1
+  return file.Build();
+}
+
+Bytes BuildCharacterVoice(int32_t index) {
+  CueSheetWriter sheet;
+  const float base = 140.0f + 12.0f * static_cast<float>(index % 7) + (index % 3 == 2 ? 90.0f : 0.0f);
+  const float pitches[4] = {base, base * 1.25f, base * 0.9f, base * 1.5f};
+  const char* const names[4] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN"};
+  for (uint32_t id = 0; id < 4; ++id) {
+    std::vector<float> tone = MakeTone(pitches[id], 0.12f, 0.4f, 48000);
+    std::vector<float> overtone = MakeTone(pitches[id] * 2.0f, 0.12f, 0.15f, 48000);
+    for (size_t i = 0; i < tone.size() && i < overtone.size(); ++i) tone[i] += overtone[i];
+    sheet.cues.push_back({names[id], id, names[id], "", 0});
+    SynthDef synth;
+    synth.name = names[id];
+    synth.element = names[id];
+    sheet.synths.push_back(synth);
+    ElementDef element;
+    element.name = names[id];
+    element.data = EncodeAdx({tone, tone}, AdxEncodeOptions());
+    element.size1 = static_cast<uint32_t>(tone.size());
+    sheet.elements.push_back(element);
+  }
+  return sheet.Build();
+}
+
+namespace {
+
+// The game's readers accept the character's files: the script block with its size table, the
+// motion file, the models of both costumes and the texture pack.
+bool ReadableByTheGame(int32_t index) {
+  const Bytes common = BuildCharacterCommon(index);
+  const EmbContainer commonFile(common.data(), static_cast<uint32_t>(common.size()));
+  if (!commonFile.IsValid()) return false;
+  if (!CheckCharacterScript(commonFile.ItemData(5), commonFile.ItemSize(5))) return false;
+  Motion* motion = Motion::Create();
+  const bool motionOk = motion != nullptr && motion->SetData(commonFile.ItemData(2), commonFile.ItemSize(2)) == 0;
+  if (motion != nullptr) motion->Delete();
+  if (!motionOk) return false;
+  for (int32_t costume = 0; costume < 2; ++costume) {
+    const Bytes file = BuildCharacterCostume(index, costume);
+    const EmbContainer costumeFile(file.data(), static_cast<uint32_t>(file.size()));
+    ModelCounts counts;
+    if (!ModelData::Check(costumeFile.ItemData(0), costumeFile.ItemSize(0), &counts)) return false;
+  }
+  const Bytes colour = BuildCharacterColour(index, 0, 0);
+  const EmbContainer colourFile(colour.data(), static_cast<uint32_t>(colour.size()));
+  return EmbHasMagic(colourFile.ItemData(1), colourFile.ItemSize(1)) != 0;
+}
+
+}  // namespace
+
+void BuildCharacterContent(DataTree& tree) {
+  tree.MakeFolder("Battle\\Chara");
+  char path[128];
+  for (int32_t index = 0; index < 19; ++index) {
+    char code[8];
+    std::snprintf(code, sizeof code, "F%02d", index);
+    std::snprintf(path, sizeof path, "Battle\\Chara\\%s", code);
+    tree.MakeFolder(path);
+    std::snprintf(path, sizeof path, "Battle\\Chara\\%s\\%s.cmn.emz", code, code);
+    tree.Write(path, WriteEmz(BuildCharacterCommon(index), 6));
+    for (int32_t costume = 0; costume < 2; ++costume) {
+      std::snprintf(path, sizeof path, "Battle\\Chara\\%s\\%s_%02d.cos.emz", code, code, costume + 1);
+      tree.Write(path, WriteEmz(BuildCharacterCostume(index, costume), 6));
+      for (int32_t colour = 0; colour < 10; ++colour) {
+        std::snprintf(path, sizeof path, "Battle\\Chara\\%s\\%s_%02d_%02d.col.emz", code, code, costume + 1,
+                      colour + 1);
+        tree.Write(path, WriteEmz(BuildCharacterColour(index, costume, colour), 6));
+      }
+    }
+    std::snprintf(path, sizeof path, "Battle\\Chara\\%s\\%s_J.csb", code, code);
+    tree.Write(path, BuildCharacterVoice(index));
+    if (!ReadableByTheGame(index)) {
+      std::snprintf(path, sizeof path, "Battle\\Chara\\%s", code);
+      tree.ReportUnreadable(path);
+    }
+  }
+}
+
+}  // namespace datagen
