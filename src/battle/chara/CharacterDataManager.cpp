@@ -19,7 +19,7 @@ const char* const kCodes[kRosterCount] = {"F00", "F01", "F02", "F03", "F04", "F0
                                           "F14", "F15", "F16", "F17", "F18"};
 
 bool ValidCharacter(int32_t id, int32_t costume, int32_t colour) {
-  return id >= 0 && id < kRosterCount && costume >= 0 && costume < kCostumeCount && colour >= 0 &&
+  return id >= 0 && id < kRosterCount && costume >= 0 && costume < kCharacterCostumeCount && colour >= 0 &&
          colour < kColourCount;
 }
 
@@ -60,7 +60,7 @@ bool MakeCommonPath(char* out, int32_t size, int32_t index) {
 
 bool MakeCostumePath(char* out, int32_t size, int32_t index, int32_t costume) {
   const char* code = CharacterCode(index);
-  if (code == nullptr || costume < 0 || costume >= kCostumeCount) return false;
+  if (code == nullptr || costume < 0 || costume >= kCharacterCostumeCount) return false;
   const int32_t c = costume + 1;
   return std::snprintf(out, size, "%s\\%s\\%s_%d%d.cos.emz", kFolder, code, code, c / 10, c % 10) < size;
 }

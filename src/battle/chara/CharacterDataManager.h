@@ -50,8 +50,8 @@ struct CharacterDataBlocks {
 
 struct CharacterDataEntry {
   FileRef common;
-  FileRef costumes[kCostumeCount];
-  FileRef colours[kCostumeCount * kColourCount];  // costume 0's ten, then costume 1's
+  FileRef costumes[kCharacterCostumeCount];
+  FileRef colours[kCharacterCostumeCount * kColourCount];  // costume 0's ten, then costume 1's
   FileRef voice;
 };
 

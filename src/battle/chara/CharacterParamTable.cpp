@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr uint32_t kPlain[kCostumeCount] = {0, 0};
-constexpr uint32_t kAlt[kCostumeCount] = {2, 2};
+constexpr uint32_t kPlain[kCharacterCostumeCount] = {0, 0};
+constexpr uint32_t kAlt[kCharacterCostumeCount] = {2, 2};
 
 constexpr CharacterParamRow kRows[kRosterSize] = {
     {0, 1000, 1000, 2, kPlain}, {0, 1000, 1000, 2, kPlain}, {2, 900, 1050, 2, kAlt},

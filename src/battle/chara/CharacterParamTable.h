@@ -5,7 +5,7 @@
 #include <cstdint>
 
 constexpr int kRosterSize = 19;
-constexpr int32_t kCostumeCount = 2;
+constexpr int32_t kCharacterCostumeCount = 2;
 constexpr uint32_t kCharacterFlagAltVoices = 0x2;
 
 struct CharacterParamRow {
