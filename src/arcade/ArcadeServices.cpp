@@ -40,12 +40,17 @@ class CoinBookkeeping : public CoinEventListener {
 };
 
 CoinBookkeeping g_coinListener;
+NameEntry g_nameEntries[2];
 
 }  // namespace
 
 ConfigRecord& ArcadeServices::Config() {
   static ConfigRecord config;
   return config;
+}
+
+NameEntry& ArcadeServices::GetNameEntry(int32_t player) {
+  return g_nameEntries[player == 1 ? 1 : 0];
 }
 
 int32_t ArcadeServices::LoadConfig() {
@@ -86,6 +91,9 @@ void ArcadeServices::Start() {
 void ArcadeServices::Update() {
   CabinetInput::Instance().ReadInputs();
   CreditManager::Instance().Update();
+  for (int32_t player = 0; player < 2; ++player) {
+    g_nameEntries[player].Update(CabinetInput::Instance().Rising(player));
+  }
   CardReaders::Instance().Update();
   Bookkeeping::Instance().UpdateClock();
 }

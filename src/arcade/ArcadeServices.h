@@ -1,11 +1,12 @@
 #pragma once
 // The cabinet services that run around the game module: the backup cipher, the operator's
 // settings and the bookkeeping read from the backup files at start-up, and once per frame the
-// cabinet switches, coins and credits, card readers and the bookkeeping clock. Coin events are
+// cabinet switches, coins and credits, name entries, card readers and the bookkeeping clock. Coin events are
 // counted in the bookkeeping and reported on the debugger output.
 #include <cstdint>
 
 #include "arcade/bookkeeping/ConfigRecord.h"
+#include "arcade/input/NameEntry.h"
 
 class ArcadeServices {
  public:
@@ -18,6 +19,8 @@ class ArcadeServices {
   static void Shutdown();
 
   static ConfigRecord& Config();
+  // The ranking name entry of a player (0 or 1), run every frame with the player's switches.
+  static NameEntry& GetNameEntry(int32_t player);
   // Loads the settings record ("config"/"dat"), or writes the defaults when none is valid; the
   // wide-screen flag comes from the I/O board. 1 loaded, 0 failed.
   static int32_t LoadConfig();
