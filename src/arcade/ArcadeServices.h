@@ -1,8 +1,8 @@
 #pragma once
 // The cabinet services that run around the game module: the backup cipher, the operator's
 // settings and the bookkeeping read from the backup files at start-up, and once per frame the
-// cabinet switches, coins and credits, name entries, card readers and the bookkeeping clock. Coin events are
-// counted in the bookkeeping and reported on the debugger output.
+// cabinet switches, coins and credits, name entries, card readers and the bookkeeping clock.
+// Coin events are counted in the bookkeeping and reported on the debugger output.
 #include <cstdint>
 
 #include "arcade/bookkeeping/ConfigRecord.h"
