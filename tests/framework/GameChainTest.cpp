@@ -247,6 +247,7 @@ int JvsFault() {
   const Result code = App().GetExitCode();
   Check(code >= ResultCode(0x80020001u) && code <= ResultCode(0x80020005u),
         "the suspension carries the bus's status code");
+  Check(code == ResultCode(0x80020003u), "a silent board is a communication failure: 0x80020003");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
   Check(bridge.entered == kSceneKindError, "the arcade system is told to show the error screen");
 
@@ -321,6 +322,7 @@ int BusFailsAtStart() {
   const Result code = App().GetExitCode();
   Check(App().GetState() == kAppSuspendRequested, "the suspension is requested at start-up");
   Check(code >= ResultCode(0x80020001u) && code <= ResultCode(0x80020005u), "with the bus's code");
+  Check(code == ResultCode(0x80020003u), "a board silent at start-up fails the bus scan: 0x80020003");
   Check(App().GetDevice() != nullptr, "the device exists");
   const int first = chain::log.count;
   run.Pass();

@@ -258,3 +258,47 @@ TEST(JvsLink, StartupCommandsGoToNodeZero) {
   EXPECT_EQ(toHost[0], (std::vector<uint8_t>{0x05, 0x03, 0xE8}));
   EXPECT_EQ(toHost[1], (std::vector<uint8_t>{0x04}));
 }
+
+// A queue holds at most 255 commands: 255 one-byte commands fit (255 bytes), the 256th does not.
+TEST(JvsLink, AQueueHoldsAtMost255Commands) {
+  JvsLink::QueueCommand(7, nullptr, 0);
+  for (int k = 0; k < 255; ++k) {
+    const uint8_t command = static_cast<uint8_t>(k);
+    ASSERT_EQ(JvsLink::QueueCommand(7, &command, 1), 1) << k;
+  }
+  const uint8_t more = 0x99;
+  EXPECT_EQ(JvsLink::QueueCommand(7, &more, 1), 0);
+  ASSERT_NE(JvsLink::GetCommand(7, 254), nullptr);
+  EXPECT_EQ(JvsLink::GetCommand(7, 254)[0], 254);
+  EXPECT_EQ(JvsLink::GetCommand(7, 255), nullptr);
+  JvsLink::QueueCommand(7, nullptr, 0);
+}
+
+// RTS is cleared while the link is idle and while it waits for a reply byte. The simulated
+// board samples the host's RTS every few milliseconds.
+TEST(JvsLink, RtsIsClearWhileIdleAndWhileWaitingForAReply) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  platform::Sleep(50);
+  EXPECT_FALSE(bus.Board().GetHostRts());
+  // A silent board: the link sends the command and then waits (up to 250 ms per try).
+  bus.Board().SetSilent(-1);
+  JvsLink::QueueCommand(1, nullptr, 0);
+  const uint8_t command = 0x11;
+  JvsLink::QueueCommand(1, &command, 1);
+  ASSERT_EQ(JvsLink::RequestExchange(), 1);
+  auto waitingSamples = 0;
+  auto clearSamples = 0;
+  for (int i = 0; i < 40; ++i) {
+    platform::Sleep(10);
+    if (JvsLink::GetStatus() != kJvsLinkExchanging) continue;
+    ++waitingSamples;
+    if (!bus.Board().GetHostRts()) ++clearSamples;
+  }
+  EXPECT_GT(waitingSamples, 10);
+  // The link sets RTS only for the moments it writes a request to send again.
+  EXPECT_GE(clearSamples, waitingSamples - 2);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+  JvsLink::Close();
+}

@@ -292,3 +292,28 @@ TEST(RenderCore, ConstructsDefaultsAndAlternatesContexts) {
   EXPECT_EQ(core.contexts[0].Writer().stateBlock, nullptr);
   EXPECT_EQ(core.EndFrame(), nullptr);
 }
+
+// With Z write on at entry the opening runs of passes 5 and 6 turn it off and their closing runs
+// turn it back on; pass 7 leaves the Z states alone, and the cache ends as it began.
+TEST_F(ContextTest, LayerPrologueRestoresZWriteOnAfterTheAdditiveAndSubtractivePasses) {
+  context.roleLayers[kRoleMain] = 3;
+  for (const uint32_t zEnable : {1u, 0u}) {
+    SCOPED_TRACE(zEnable);
+    context.SetDepthState(zEnable, 1);
+    const uint32_t firstEntry = context.List().EntryCount();
+    context.WriteLayerPrologue(6, 1);
+    const RenderCommandList& list = context.List();
+    ASSERT_EQ(list.EntryCount() - firstEntry, 7u);
+    const std::string ze = "RS 7=" + std::to_string(zEnable);
+    const std::vector<std::string> expected[6] = {
+        {"Blend 02250225", ze, "RS 14=0"}, {"Blend 01220122", ze, "RS 14=1"},
+        {"Blend 02650265", ze, "RS 14=0"}, {"Blend 01220122", ze, "RS 14=1"},
+        {"Blend 06250625"},                {"Blend 01220122"},
+    };
+    for (uint32_t i = 0; i < 6; ++i) {
+      EXPECT_THAT(DecodeRun(list.Entries()[firstEntry + i].run), ElementsAreArray(expected[i])) << i;
+    }
+    EXPECT_EQ(context.state.zEnable, zEnable);
+    EXPECT_EQ(context.state.zWriteEnable, 1u);
+  }
+}
