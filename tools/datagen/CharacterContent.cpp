@@ -18,6 +18,7 @@
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/EmmWriter.h"
 #include "tools/datagen/EmoWriter.h"
 
 namespace datagen {
@@ -712,7 +713,12 @@ Bytes BuildCharacterCostume(int32_t index, int32_t costume) {
 
 Bytes BuildCharacterColour(int32_t index, int32_t costume, int32_t colour) {
   EmbWriter file;
-  file.AddAbsent("materials");                                                // 0
+  // The colours live in the texture; the material lights it.
+  const std::vector<MaterialSpec> materials = {
+      {"body", "CharaLit",
+       {FloatParam("MatCol0R", 1.0f), FloatParam("MatCol0G", 1.0f), FloatParam("MatCol0B", 1.0f),
+        FloatParam("MatAmbR", 0.75f), FloatParam("MatAmbG", 0.75f), FloatParam("MatAmbB", 0.8f)}}};
+  file.Add("materials", WriteEmm(materials));                                   // 0
   file.Add("textures", BuildTexturePack(RosterLook(index), costume, colour));  // 1
   return file.Build();
 }

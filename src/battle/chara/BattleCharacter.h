@@ -20,6 +20,7 @@
 
 class ActionScriptPlayer;
 class CollisionBoxPool;
+class MaterialLibrary;
 class ModelInstance;
 class Motion;
 class TextureList;
@@ -169,6 +170,7 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t IsInThrow() const { return holdingOpponent_ || heldByOpponent_; }
   const CharacterDataBlocks& GetDataBlocks() const { return dataBlocks_; }
   ModelInstance* GetMainModel() const { return mainModel_; }
+  MaterialLibrary* GetMaterialLibrary() const { return mainMaterials_; }
   ModelInstance* GetSecondModel() const { return secondModel_; }
   ModelInstance* GetThirdModel() const { return thirdModel_; }
   TextureList* GetTextureList() const { return textureList_; }
@@ -321,11 +323,11 @@ class BattleCharacter : public BattleObject, public Character {
   // Data and resources.
   CharacterDataBlocks dataBlocks_;
   ModelInstance* mainModel_ = nullptr;
-  const void* mainMaterials_ = nullptr;
+  MaterialLibrary* mainMaterials_ = nullptr;
   TextureList* textureList_ = nullptr;
   ModelInstance* secondModel_ = nullptr;
   ModelInstance* thirdModel_ = nullptr;
-  const void* thirdMaterials_ = nullptr;
+  MaterialLibrary* thirdMaterials_ = nullptr;
   ModelInstance* attachmentModels_[2] = {};
   int32_t modelBones_[kBodyPointCount];
   int32_t motionBones_[kBodyPointCount];

@@ -12,6 +12,7 @@
 #include "battle/chara/CollisionBoxPool.h"
 #include "core/GlobalNew.h"
 #include "core/Result.h"
+#include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/ModelData.h"
 #include "graphics/model/ModelInstance.h"
 #include "graphics/model/Motion.h"
@@ -36,6 +37,24 @@ bool IsModelBlock(const void* block, uint32_t size) {
 ModelInstance* CreateModel(const CharacterDataBlocks& blocks, int32_t index) {
   if (!IsModelBlock(blocks.Get(index), blocks.Size(index))) return nullptr;
   return ModelInstance::Create(blocks.Get(index), blocks.Size(index));
+}
+
+// A library bound to a material block, its model's sub-parts resolved in it; null without block.
+MaterialLibrary* CreateMaterials(const CharacterDataBlocks& blocks, int32_t index, ModelInstance* model) {
+  if (blocks.Get(index) == nullptr) return nullptr;
+  MaterialLibrary* library = MaterialLibrary::Create();
+  if (library == nullptr) return nullptr;
+  library->Bind(blocks.Get(index), blocks.Size(index));
+  if (model != nullptr) model->BindMaterials(library);
+  return library;
+}
+
+void DeleteMaterials(MaterialLibrary*& library) {
+  if (library != nullptr) {
+    library->Release();
+    delete library;
+  }
+  library = nullptr;
 }
 
 Motion* CreateMotion(const void* data, uint32_t size) {
@@ -135,9 +154,8 @@ int32_t BattleCharacter::Setup(const BattleSetup* setup) {
   thirdModel_ = CreateModel(dataBlocks_, kBlockThirdModel);
   attachmentModels_[0] = CreateModel(dataBlocks_, kBlockAttachment0);
   attachmentModels_[1] = CreateModel(dataBlocks_, kBlockAttachment1);
-  // The material sets are kept for the material libraries of the drawing code.
-  mainMaterials_ = dataBlocks_.Get(kBlockMainMaterials);
-  thirdMaterials_ = dataBlocks_.Get(kBlockThirdMaterials);
+  mainMaterials_ = CreateMaterials(dataBlocks_, kBlockMainMaterials, mainModel_);
+  thirdMaterials_ = CreateMaterials(dataBlocks_, kBlockThirdMaterials, thirdModel_);
 
   const void* pack = dataBlocks_.Get(kBlockTextures);
   const void* secondPack = dataBlocks_.Get(kBlockSecondTextures);
@@ -371,7 +389,8 @@ void BattleCharacter::ReleaseResources() {
   overrideMotion_ = extraMotion_ = outputMotion_ = nullptr;
   delete textureList_;
   textureList_ = nullptr;
-  mainMaterials_ = thirdMaterials_ = nullptr;
+  DeleteMaterials(thirdMaterials_);
+  DeleteMaterials(mainMaterials_);
   for (ModelInstance*& model : attachmentModels_) DeleteModel(model);
   DeleteModel(thirdModel_);
   DeleteModel(secondModel_);

@@ -138,7 +138,7 @@ TEST_F(CharacterDataFixture, SeventeenBlocksOfAGeneratedCharacter) {
   CharacterDataBlocks blocks;
   ASSERT_EQ(manager->GetBlocks(&blocks, 4, 1, 2), kOk);
   EXPECT_EQ(std::memcmp(blocks.Get(kBlockMainModel), "#EMO", 4), 0);
-  EXPECT_EQ(blocks.Get(kBlockMainMaterials), nullptr);
+  EXPECT_EQ(std::memcmp(blocks.Get(kBlockMainMaterials), "#EMM", 4), 0);
   EXPECT_EQ(std::memcmp(blocks.Get(kBlockTextures), "#EMB", 4), 0);
   EXPECT_EQ(blocks.Get(kBlockSecondTextures), nullptr);
   EXPECT_EQ(blocks.Get(kBlockSecondModel), nullptr);
