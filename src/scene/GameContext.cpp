@@ -95,7 +95,7 @@ int32_t GameContext::CreateSession(const SessionConfig& config) {
   battleSetup = new BattleSetupBuilder;
   if (battleSetup == nullptr) return 0;
   ClearRankingTables();
-  // The stored local rankings are loaded here once the backup store is part of the program.
+  LoadLocalRankings();
   rankingAlternation = 0;
   openingMovieAlternation = 0;
   localSide = 0;

@@ -56,10 +56,21 @@ class GameContext {
   void ClearRankingTables();
   void BuildRankingTables();
 
-  LocalRankingTable scoreTable{u"localscore", 20};
-  LocalRankingTable timeTable{u"localtime", 20};
-  LocalRankingTable winsTable{u"localwins", 20};
-  LocalRankingTable usageTable{u"localusage", 19};
+  // The score, time and wins tables from their newest stored blocks, or their defaults (then
+  // saved).
+  void LoadLocalRankings();
+  // The best place the side's result would get (-1 none), whether it gets one, and its entry
+  // into the tables (each changed table saved at once; the places set).
+  int32_t FindRankingPlace(int32_t side) const;
+  int32_t QualifiesForRanking(int32_t side) const;
+  void EnterRanking(int32_t side);
+  // The usage table anew from the bookkeeping's character usage counts.
+  void UpdateUsageRanking();
+
+  ScoreRankingTable scoreTable{u"localscore", ScoreRankingTable::kScores};
+  TimeRankingTable timeTable{u"localtime"};
+  ScoreRankingTable winsTable{u"localwins", ScoreRankingTable::kWins};
+  UsageRankingTable usageTable{u"localusage"};
   // Place the last ranking entry got in each table: -1 not applicable, -2 not placed.
   int32_t timePlace;
   int32_t scorePlace;
@@ -105,6 +116,8 @@ class GameContext {
   RatingThresholds ratingThresholds;
 
  private:
+  struct RankingResult;
+  RankingResult ResultOf(int32_t side) const;
   void ResetPlaces();
   void TakeConfig(const SessionConfig& config);
 };

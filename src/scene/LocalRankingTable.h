@@ -1,13 +1,12 @@
 #pragma once
-// One of the cabinet's own high-score lists: a sorted list of entries of fixed capacity that is
-// stored as a backup block ("rnk"). This holds the list itself; reading, writing, sorting and
-// the default entries join with the backup store.
+// One of the cabinet's own high-score lists: a sorted list of entries of fixed capacity, stored
+// as a backup block of 2048 bytes ("rnk"): the version, the entry count and the entries. The
+// kind of list decides the entries it reads and its default entries.
 #include <cstdint>
 
-class RankingEntry {
- public:
-  virtual ~RankingEntry() = default;
-};
+#include "arcade/backup/BackupGenerations.h"
+#include "core/BinaryStream.h"
+#include "scene/RankingEntries.h"
 
 class LocalRankingTable {
  public:
@@ -21,10 +20,29 @@ class LocalRankingTable {
   LocalRankingTable(const LocalRankingTable&) = delete;
   LocalRankingTable& operator=(const LocalRankingTable&) = delete;
 
+  // The block: version, entry count, entries. 1 written, 0 the block is full.
+  virtual int32_t Serialize(BinaryStream& writer) const;
+  // 1 read; 0 for another version, more entries than places or data that ends early, and then
+  // nothing of the block is kept (the list is empty).
+  virtual int32_t Deserialize(BinaryStream& reader);
   // A new list of the capacity with every place empty (an earlier list is cleared first).
   virtual void Init();
   // Deletes every entry and frees the list.
   virtual void Clear();
+  // Inserts the table's default entries.
+  virtual void FillDefaults() {}
+
+  // 1 saved as a new generation (pruned to three), 0 failed.
+  int32_t Save() const;
+  // 1 loaded from the newest valid generation, 0 when there is none or it does not read.
+  int32_t Load();
+
+  // The place an entry would get, or -1 when it would fall off the list.
+  int32_t FindPlace(const RankingEntry& entry) const;
+  // Inserts a copy at a place: the last entry drops off and the ones from the place move down.
+  // The place, or -1 when it is outside the list (or the copy cannot be made).
+  int32_t InsertAt(const RankingEntry& entry, int32_t place);
+  int32_t Insert(const RankingEntry& entry) { return InsertAt(entry, FindPlace(entry)); }
 
   const char16_t* GetBaseName() const { return baseName_; }
   const char16_t* GetExtension() const { return extension_; }
@@ -39,6 +57,10 @@ class LocalRankingTable {
   // list or outside it. An entry already there is deleted.
   bool SetEntry(int32_t index, RankingEntry* entry);
 
+ protected:
+  // An empty entry of the table's kind, for reading.
+  virtual RankingEntry* NewEntry() const { return nullptr; }
+
  private:
   uint32_t version_ = kVersion;
   int32_t blockSize_ = kBlockSize;
@@ -46,4 +68,39 @@ class LocalRankingTable {
   char16_t extension_[4] = u"rnk";
   RankingEntry** entries_ = nullptr;
   int32_t capacity_;
+  BackupGenerations generations_;
+};
+
+// The score table ("localscore") and the wins table ("localwins").
+class ScoreRankingTable : public LocalRankingTable {
+ public:
+  enum Kind { kScores, kWins };
+  ScoreRankingTable(const char16_t* baseName, Kind kind)
+      : LocalRankingTable(baseName, 20), kind_(kind) {}
+  void FillDefaults() override;
+
+ protected:
+  RankingEntry* NewEntry() const override { return new ScoreEntry(); }
+
+ private:
+  Kind kind_;
+};
+
+// The trial time table ("localtime").
+class TimeRankingTable : public LocalRankingTable {
+ public:
+  explicit TimeRankingTable(const char16_t* baseName) : LocalRankingTable(baseName, 20) {}
+  void FillDefaults() override;
+
+ protected:
+  RankingEntry* NewEntry() const override { return new TimeEntry(); }
+};
+
+// The character usage table ("localusage"), rebuilt from the bookkeeping and never stored.
+class UsageRankingTable : public LocalRankingTable {
+ public:
+  explicit UsageRankingTable(const char16_t* baseName) : LocalRankingTable(baseName, 19) {}
+
+ protected:
+  RankingEntry* NewEntry() const override { return new UsageEntry(); }
 };

@@ -204,6 +204,10 @@ class CountedEntry : public RankingEntry {
  public:
   explicit CountedEntry(int* live) : live_(live) { ++*live_; }
   ~CountedEntry() override { --*live_; }
+  int32_t Serialize(BinaryStream&) const override { return 0; }
+  int32_t Deserialize(BinaryStream&) override { return 0; }
+  bool StaysAbove(const RankingEntry&) const override { return true; }
+  RankingEntry* Clone() const override { return nullptr; }
 
  private:
   int* live_;
