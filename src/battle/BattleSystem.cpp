@@ -10,6 +10,7 @@
 #include "battle/CameraManager.h"
 #include "battle/EffectObjectManager.h"
 #include "battle/HudManager.h"
+#include "battle/hud/BattleHud.h"
 #include "battle/InputReplay.h"
 #include "battle/NetSyncManager.h"
 #include "battle/ResourceModuleRegistry.h"
@@ -57,6 +58,7 @@ BattleSystem::BattleSystem() {
   basePosition_ = previousBasePosition_ = cameraCentre_ = previousCameraCentre_ = kOrigin;
   record_.Reset();
   SetCreationQueues(nullptr, nullptr, nullptr);
+  factories_[kModuleHud] = &BattleHud::Create;
 }
 
 BattleSystem::~BattleSystem() { delete loaderThread_; }

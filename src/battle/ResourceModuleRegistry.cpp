@@ -2,6 +2,7 @@
 
 #include "battle/BattleSetup.h"
 #include "battle/chara/CharacterDataManager.h"
+#include "battle/hud/HudResourceTable.h"
 
 namespace {
 
@@ -12,6 +13,10 @@ ResourceModule* NullEntry() { return NullResourceModule::Instance(); }
 // are built; until then their places answer null and are skipped.
 ResourceModule* NoModule() { return nullptr; }
 ResourceModule* CharacterEntry() { return CharacterDataManager::Instance(); }
+
+ResourceModule* HudEntry() { return HudResourceTable::Instance(); }
+
+constexpr int kHudEntry = 4;
 
 }  // namespace
 
@@ -31,6 +36,7 @@ void ResourceModuleRegistry::RestoreDefaultEntries() {
   entries_[0] = NullEntry;
   for (int i = 1; i < kEntryCount; ++i) entries_[i] = NoModule;
   entries_[1] = CharacterEntry;
+  entries_[kHudEntry] = HudEntry;
 }
 
 int32_t ResourceModuleRegistry::Initialize() {
