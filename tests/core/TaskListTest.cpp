@@ -474,8 +474,9 @@ TEST(TaskHandle, StaleHandleOfARecreatedListIsIgnored) {
   Task* stale = handle;
   manager.DestroyTaskList(list);
   TaskList* again = manager.CreateTaskList(nullptr);
-  ASSERT_EQ(again, list);  // the same list object, one generation on
-  EXPECT_EQ(again->GetId(), oldId + 1);
+  ASSERT_EQ(again, list);  // the same list object, one generation on (15 wraps to 1)
+  const uint32_t oldGeneration = oldId & 0xF;
+  EXPECT_EQ(again->GetId(), (oldId & ~0xFu) | (oldGeneration == 15 ? 1u : oldGeneration + 1));
 
   // Whether or not the new list's block lies where the old one did, the stale handle points at
   // no task in use and is ignored; it is never read outside a live list's block.
