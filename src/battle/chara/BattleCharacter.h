@@ -263,6 +263,9 @@ class BattleCharacter : public BattleObject, public Character {
   void PushHistory(Motion* motion);
   Motion* GetOutputMotion() const { return outputMotion_; }
   float GetSelectedWeight() const { return selectedWeight_; }
+  // The six group weights of the last cross-fade (body, head, left arm, left leg, right arm,
+  // right leg).
+  const float* GetCrossFadeWeights() const { return crossFadeWeights_; }
   // Values of characters 15 and 16.
   struct SpecialValues {
     float fade;
@@ -428,6 +431,7 @@ class BattleCharacter : public BattleObject, public Character {
   Vec4 layerRotationStore_[2];
   int32_t transitionKind_ = -1;
   float groupOffsets_[6] = {};
+  float crossFadeWeights_[6] = {};
   float transitionFrameOffset_ = 0.0f;
   int32_t blendReset_ = 0;
   int32_t layerWeightMode_ = 0;

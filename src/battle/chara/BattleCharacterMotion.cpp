@@ -234,6 +234,7 @@ void BattleCharacter::CrossFadeTurn() {
     if (nodeGroups_[j] < 0) continue;
     float weight = Clamp01(base + groupOffsets_[j]);
     if (inverted) weight = 1.0f - weight;
+    crossFadeWeights_[j] = weight;
     groups[groupCount++] = MotionBlendGroup{nodeGroups_[j], weight};
   }
   MotionBlendParams params;

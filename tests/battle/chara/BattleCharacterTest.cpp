@@ -11,6 +11,7 @@
 #include "battle/chara/CollisionBoxPool.h"
 #include "core/Result.h"
 #include "graphics/model/ModelInstance.h"
+#include "graphics/model/Motion.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
@@ -269,6 +270,132 @@ TEST(BattleCharacterMoves, SlideLaunchAndClamp) {
   EXPECT_EQ(BattleCharacter::SideOfX(1.0f, 1.0f, 1), 1);
   EXPECT_EQ(BattleCharacter::SideOfX(0.5f, 1.0f, 1), 0);
   EXPECT_EQ(BattleCharacter::SideOfX(1.5f, 1.0f, 0), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The angle in degrees of the rotation between two frames.
+float TurnDegrees(const Mat44& before, const Mat44& after) {
+  Mat44 inverse;
+  Mat44Inverse(inverse, before);
+  Mat44 relative;
+  Mat44Multiply(relative, after, inverse);
+  const float trace = relative.m[0][0] + relative.m[1][1] + relative.m[2][2];
+  float c = (trace - 1.0f) * 0.5f;
+  if (c > 1.0f) c = 1.0f;
+  if (c < -1.0f) c = -1.0f;
+  return std::acos(c) * 57.29578f;
+}
+
+TEST_F(CharacterFixture, CrossFadeWeightsAreTheGroupOffsetsForEqualHeadings) {
+  BattleCharacter& c = *characters[0];
+  Motion* a = c.GetOwnMotion(0);
+  Motion* b = c.GetOwnMotion(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const float offsets[6] = {0.2f, -0.5f, 1.5f, 0.4f, 0.0f, 0.7f};
+  struct Case {
+    int32_t kind;
+    float expected[6];
+  };
+  const Case cases[] = {{1, {0.2f, 0.0f, 1.0f, 0.4f, 0.0f, 0.7f}}, {0, {0.8f, 1.0f, 0.0f, 0.6f, 1.0f, 0.3f}}};
+  for (const Case& k : cases) {
+    a->SetAnimation(0);
+    b->SetAnimation(0);
+    c.SetLayer(0, a, 0);
+    c.SetLayer(1, b, 0);
+    c.SetLayerCount(2);
+    c.SetBlendReset(0);
+    c.SetTransition(k.kind, offsets);
+    c.UpdateMotionLayers();
+    c.CrossFadeTurn();
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(c.GetCrossFadeWeights()[j], k.expected[j], 1e-6f) << k.kind << "/" << j;
+    EXPECT_EQ(c.GetOutputMotion(), a);
+  }
+}
+
+TEST_F(CharacterFixture, LayerWeightByMode) {
+  BattleCharacter& c = *characters[0];
+  const float expected[4] = {0.3f, 0.3f, 0.8f, 0.2f};
+  for (int mode = 0; mode < 4; ++mode) {
+    c.SetLayerWeights(mode, 0.3f, 0.8f);
+    c.SelectLayerWeight();
+    EXPECT_FLOAT_EQ(c.GetSelectedWeight(), expected[mode]) << mode;
+  }
+  c.SetLayerWeights(7, 0.9f, 0.9f);
+  c.SelectLayerWeight();
+  EXPECT_FLOAT_EQ(c.GetSelectedWeight(), 0.2f);
+}
+
+TEST_F(CharacterFixture, LookAtWeightsRampAndJumpByMask) {
+  BattleCharacter& c = *characters[0];
+  // While the dynamics have not run, both weights jump.
+  EXPECT_EQ(c.GetLookAtMask(), 0xFu);
+  c.LookAt();
+  EXPECT_FLOAT_EQ(c.GetHeadWeight(), 1.0f);
+  EXPECT_FLOAT_EQ(c.GetEyeWeight(), 1.0f);
+  EXPECT_FLOAT_EQ(c.GetEyeTarget().y, characters[1]->GetPointPosition(3)->y);
+
+  c.SetDynamicsDriveState(1);
+  c.SetStateFlagsWord(0x4000 | 0x1000);  // neither head nor eyes wanted
+  EXPECT_EQ(c.GetLookAtMask(), 0u);
+  for (int frame = 1; frame <= 10; ++frame) {
+    c.LookAt();
+    if (frame < 10) {
+      EXPECT_GT(c.GetHeadWeight(), 0.0f) << frame;
+    }
+  }
+  EXPECT_NEAR(c.GetHeadWeight(), 0.0f, 1e-5f);
+  c.SetStateFlagsWord(0);
+  for (int frame = 1; frame <= 40; ++frame) {
+    c.LookAt();
+    if (frame < 39) {
+      EXPECT_LT(c.GetHeadWeight(), 1.0f) << frame;
+    }
+  }
+  EXPECT_NEAR(c.GetHeadWeight(), 1.0f, 1e-5f);
+  // Kinds 21 and 23 jump both weights to 0 and the targets to the opponent.
+  c.SetStateKind(21);
+  EXPECT_EQ(c.GetLookAtMask(), 12u);
+  c.LookAt();
+  EXPECT_FLOAT_EQ(c.GetHeadWeight(), 0.0f);
+  EXPECT_FLOAT_EQ(c.GetEyeWeight(), 0.0f);
+}
+
+TEST_F(CharacterFixture, LookAtTurnsTheNeckWithinItsLimit) {
+  BattleCharacter& c = *characters[0];
+  BattleCharacter& opponent = *characters[1];
+  ModelInstance* model = c.GetMainModel();
+  const int32_t neck = c.GetModelBone(24);
+  ASSERT_GE(neck, 0);
+  // The opponent's head far above: the head chain looks up as far as it may.
+  opponent.SetPosition(Vec4{1.5f, 6.0f, 0.0f, 1.0f});
+  opponent.UpdatePoints(0xFFFFFFFFu);
+  c.BuildPose();
+  const Mat44 before = model->WorldMatrices()[neck];
+  const Mat44 headBefore = model->WorldMatrices()[c.GetModelBone(3)];
+  c.LookAt();
+  const float neckTurn = TurnDegrees(before, model->WorldMatrices()[neck]);
+  EXPECT_GT(neckTurn, 1.0f);
+  EXPECT_LE(neckTurn, 15.01f);
+  const float headTurn = TurnDegrees(headBefore, model->WorldMatrices()[c.GetModelBone(3)]);
+  EXPECT_GT(headTurn, neckTurn);
+  EXPECT_LE(headTurn, 15.01f + 52.51f);
+
+  // A target within 0.25 of the neck leaves the chain at rest: the opponent's head (point 3)
+  // placed on this character's neck (point 24).
+  const Vec4 headAbove = {opponent.GetPointPosition(3)->x - opponent.GetPosition()->x,
+                          opponent.GetPointPosition(3)->y - opponent.GetPosition()->y, 0.0f, 0.0f};
+  const Vec4 neckAt = *c.GetPointPosition(24);
+  opponent.SetPosition(Vec4{neckAt.x - headAbove.x, neckAt.y - headAbove.y, neckAt.z, 1.0f});
+  opponent.UpdatePoints(0xFFFFFFFFu);
+  c.BuildPose();
+  const Mat44 rest = model->WorldMatrices()[neck];
+  c.SetDynamicsDriveState(0);
+  c.LookAt();
+  EXPECT_LT(TurnDegrees(rest, model->WorldMatrices()[neck]), 0.01f);
 }
 
 }  // namespace
