@@ -1,6 +1,7 @@
 #include "tools/datagen/ShaderContent.h"
 
 #include "graphics/shader/BuiltinShaders.h"
+#include "tools/datagen/PostEffectShaders.h"
 
 namespace datagen {
 
@@ -193,17 +194,20 @@ layout(location = VX_NORMAL) in vec3 inNormal;
 layout(location = VX_TEXCOORD0) in vec2 inTex0;
 out vec3 vNormal;
 out vec2 vTex0;
+out float vDepth;
 void main() {
   vec4 p = SkinPosition(inPosition);
   gl_Position = ProjectPosition(p);
   vNormal = SkinNormal(inNormal);
   vTex0 = inTex0 * c[47].xy;
+  vDepth = gl_Position.w * c[50].w + c[50].z;
 }
 )";
 const char kLitPixel[] = R"(
 uniform sampler2D s0;
 in vec3 vNormal;
 in vec2 vTex0;
+in float vDepth;
 void main() {
   vec4 t = texture(s0, vTex0);
   float l2 = dot(vNormal, vNormal);
@@ -211,6 +215,9 @@ void main() {
   float diffuse = max(dot(n, c[64].xyz), 0.0);
   vec3 light = c[65].rgb * diffuse + c[59].rgb;
   oC0 = vec4(t.rgb * c[84].rgb * light, t.a * c[84].a);
+  // Target 1 of the scene: the glare colour while the glare switch is on, and the normalised
+  // view depth (VS c50 holds the depth range) that depth of field reads.
+  oC1 = vec4(b[3] ? c[48].rgb : vec3(0.0), clamp(vDepth, 0.0, 1.0));
 }
 )";
 
@@ -238,10 +245,12 @@ std::string SpritePixel(bool mrt, const char* body, bool edge = false) {
 }  // namespace
 
 std::vector<PackShader> UserVertexShaders() {
-  return {{"Sprite_VS.vso", std::string(kGlslVertexCommon) + kSpriteVertex},
+  std::vector<PackShader> shaders = {{"Sprite_VS.vso", std::string(kGlslVertexCommon) + kSpriteVertex},
           {"CharaLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
                                   "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                   kLitVertex}};
+  for (PackShader& shader : PostVertexShaders()) shaders.push_back(std::move(shader));
+  return shaders;
 }
 
 std::vector<PackShader> UserPixelShaders() {
@@ -252,6 +261,7 @@ std::vector<PackShader> UserPixelShaders() {
       {"SpriteLine_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"CharaLit_PS.pso", kLitPixel},
   };
+  for (PackShader& shader : PostPixelShaders()) shaders.push_back(std::move(shader));
   for (const SpriteFilterShader& filter : kFilters) {
     shaders.push_back({std::string(filter.name) + "_PS.pso",
                        SpritePixel(false, filter.body, filter.edge)});
@@ -281,6 +291,7 @@ std::vector<std::string> TechniqueLines() {
   lines.push_back(
       "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
+  for (std::string& line : PostTechniqueLines()) lines.push_back(std::move(line));
   lines.push_back("BgSimple\tBgSimple_VS\tBgSimple_PS\t/MtxP WVP\t/GblP LightVec0_VS ProjScale");
   return lines;
 }

@@ -99,9 +99,7 @@ class ModelDrawTest : public ModelTest {
   ModelInstance* instance = nullptr;
 };
 
-// The registers a palette upload names: "VS c<first>=..." with count entries.
-std::string FirstRegister(const std::string& word) { return word.substr(0, word.find('=')); }
-
+// The registers a palette upload names: one "=" per register.
 size_t RegisterCount(const std::string& word) {
   return static_cast<size_t>(std::count(word.begin(), word.end(), '='));
 }

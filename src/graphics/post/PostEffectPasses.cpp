@@ -1,0 +1,518 @@
+// What each pass of the post-effect list does when its task runs: the frame (BeginPass, its
+// work, EndPass) around a filter from its sources into its target, a composite, a hook through
+// which the stage or the characters draw, or a plain binding of targets.
+#include <cstring>
+
+#include "core/AsciiText.h"
+#include "graphics/post/PostEffectRenderer.h"
+#include "graphics/post/ScreenQuads.h"
+#include "graphics/render/RenderCore.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/RenderTargetPool.h"
+#include "graphics/shader/ShaderLibrary.h"
+#include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/video/RenderStates.h"
+
+void VertexDeclarationTableBindColoured(RenderCore& core);
+
+namespace {
+
+struct PassRun {
+  PostEffectRenderer& post;
+  RenderCore& core;
+  const PostEffectPass& pass;
+  void* taskData;
+};
+
+using PassWork = void (*)(PassRun& run);
+
+const PostEffectPass* PassOf(Task** handle, void** data) {
+  if (handle == nullptr || *handle == nullptr || (*handle)->data == nullptr) return nullptr;
+  *data = (*handle)->data;
+  const uint32_t index = *static_cast<const uint32_t*>(*data);
+  PostEffectRenderer& post = PostEffectRenderer::Instance();
+  return index < post.PassCount() ? &post.Pass(index) : nullptr;
+}
+
+void Run(Task** handle, PassWork work) {
+  void* data = nullptr;
+  const PostEffectPass* pass = PassOf(handle, &data);
+  if (pass == nullptr) return;
+  PostEffectRenderer& post = PostEffectRenderer::Instance();
+  RenderCore& core = Renderer::Instance().Core();
+  post.BeginPass(*pass, core);
+  PassRun run{post, core, *pass, data};
+  if (work != nullptr) work(run);
+  post.EndPass(*pass, core);
+}
+
+// The size of the pass's output target (the back buffer for the final pass).
+void OutputSize(const PassRun& run, float* w, float* h) {
+  const Renderer& renderer = Renderer::Instance();
+  *w = static_cast<float>(renderer.backBufferWidth);
+  *h = static_cast<float>(renderer.backBufferHeight);
+  if (run.pass.output.backBuffer != 0) return;
+  if (const RenderTarget* target = RenderTargetPool::Instance().Get(run.pass.output.color0)) {
+    *w = static_cast<float>(target->width);
+    *h = static_cast<float>(target->height);
+  }
+}
+
+void SourceSize(const PassRun& run, uint32_t source, float* w, float* h) {
+  *w = 1;
+  *h = 1;
+  if (source >= run.pass.output.sourceCount) return;
+  if (const RenderTarget* target = RenderTargetPool::Instance().Get(run.pass.output.sources[source].handle)) {
+    *w = static_cast<float>(target->width);
+    *h = static_cast<float>(target->height);
+  }
+}
+
+void LinearClamp(RenderCore& core, uint32_t stages) {
+  RenderContext& context = core.GetCurrentContext();
+  for (uint32_t stage = 0; stage < stages; ++stage) {
+    context.SetSamplerFilter(stage, platform::kTexFilterLinear, platform::kTexFilterLinear,
+                             platform::kTexFilterNone, 1);
+    context.SetSamplerAddress(stage, platform::kTexAddressClamp, platform::kTexAddressClamp);
+  }
+}
+
+void PixelConstant(RenderCore& core, uint32_t reg, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  core.GetCurrentContext().Writer().SetPixelShaderConstantF(reg, v, 1);
+}
+
+void VertexConstant(RenderCore& core, uint32_t reg, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  core.GetCurrentContext().Writer().SetVertexShaderConstantF(reg, v, 1);
+}
+
+void CallHook(PassRun& run, DrawHook hook) {
+  if (PostEffectDrawHook draw = run.post.hooks[hook]) draw(run.core, run.taskData);
+}
+
+// The colour-filter constants c12-c14: low, 1 / (high - low), out-low per channel.
+void UploadFilterConstants(PassRun& run) {
+  const PostEffectParams& p = run.post.params;
+  float inv[3];
+  for (int i = 0; i < 3; ++i) {
+    const float span = p.filterHigh[i] - p.filterLow[i];
+    inv[i] = span != 0.0f ? 1.0f / span : 0.0f;
+  }
+  PixelConstant(run.core, 12, p.filterLow[0], p.filterLow[1], p.filterLow[2], 0);
+  PixelConstant(run.core, 13, inv[0], inv[1], inv[2], 1);
+  PixelConstant(run.core, 14, p.filterOutLow[0], p.filterOutLow[1], p.filterOutLow[2], 0);
+}
+
+void DepthRangeConstant(PassRun& run, uint32_t reg) {
+  const float n = run.post.params.depthNear;
+  const float f = run.post.params.depthFar;
+  VertexConstant(run.core, reg, 0, 0, -n / (f - n), 1.0f / (f - n));
+}
+
+// ---- filters ----
+
+void Copy(PassRun& run) {
+  const ShaderLibrary& library = ShaderLibrary::Instance();
+  const ShaderProgram* program = library.At(library.FindProgram("Sampler0"));
+  if (program == nullptr) return;
+  program->Bind(run.core);
+  LinearClamp(run.core, 1);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawTexturedQuad(run.core, -0.5f, -0.5f, w, h);
+}
+
+void NineCone(PassRun& run) {
+  if (!run.post.BindTechnique(kTechNineCone, run.core)) return;
+  LinearClamp(run.core, 1);
+  float w, h, sw, sh;
+  OutputSize(run, &w, &h);
+  SourceSize(run, 0, &sw, &sh);
+  DrawScreenQuad(run.core, w, h, 0.5f * w / sw, 0.5f * h / sh);
+}
+
+void Gauss(PassRun& run) {
+  if (!run.post.BindTechnique(kTechGauss, run.core)) return;
+  LinearClamp(run.core, 1);
+  float w, h, sw, sh;
+  OutputSize(run, &w, &h);
+  SourceSize(run, 0, &sw, &sh);
+  const float step = run.post.params.glareStep;
+  UploadGaussianKernel(run.core, step, step, sw, sh, 1.0f);
+  const float scale = run.post.params.glareScale;
+  DrawScreenQuad(run.core, w, h, scale, scale);
+}
+
+// ---- scene passes ----
+
+void ChangeMrt(PassRun& run) { DepthRangeConstant(run, 50); }
+
+void EdgeDetect(PassRun& run) {
+  const PostEffectParams& p = run.post.params;
+  static const int32_t kEdgePrograms[10] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9};
+  const int32_t type = p.edgeType >= 0 && p.edgeType < 10 ? p.edgeType : 3;
+  if (!run.post.BindTechnique(kEdgePrograms[type], run.core)) {
+    Copy(run);
+    return;
+  }
+  RenderContext& context = run.core.GetCurrentContext();
+  const uint32_t stages[3] = {0, 10, 11};
+  for (uint32_t stage : stages) {
+    context.SetSamplerFilter(stage, platform::kTexFilterLinear, platform::kTexFilterLinear,
+                             platform::kTexFilterNone, 1);
+  }
+  context.SetSamplerAddress(0, platform::kTexAddressClamp, platform::kTexAddressClamp);
+  context.SetSamplerAddress(11, platform::kTexAddressClamp, platform::kTexAddressClamp);
+  PixelConstant(run.core, 1, p.edgeColor[0], p.edgeColor[1], p.edgeColor[2], p.edgeParam2);
+  PixelConstant(run.core, 3, p.edgeParam3, 0, 0, 0);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawEdgeQuad(run.core, p.edgeQuadOffset, p.edgeQuadOffset, w, h, p.edgeWidth, p.edgeWidth);
+}
+
+bool SceneBlurGate(const PostEffectRenderer& post) {
+  return post.switches.sceneBlur != 0 || post.switches.depthOfField != 0;
+}
+
+void DofComposite(PassRun& run) {
+  const bool contrast = run.post.params.colorFilter != 0;
+  if (!run.post.BindTechnique(contrast ? kTechMrtDofContrast : kTechMrtDof, run.core)) return;
+  if (contrast) UploadFilterConstants(run);
+  LinearClamp(run.core, 2);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawScreenQuadTwoSets(run.core, w, h);
+}
+
+void DepthContrastComposite(PassRun& run) {
+  // Without the colour filter the same program composites with a neutral filter.
+  if (!run.post.BindTechnique(kTechMrtDofContrast, run.core)) return;
+  if (run.post.params.colorFilter != 0) {
+    UploadFilterConstants(run);
+  } else {
+    PixelConstant(run.core, 12, 0, 0, 0, 0);
+    PixelConstant(run.core, 13, 1, 1, 1, 1);
+    PixelConstant(run.core, 14, 0, 0, 0, 0);
+  }
+  LinearClamp(run.core, 2);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawTexturedQuad(run.core, -0.5f, -0.5f, w, h);
+}
+
+void Gradation(PassRun& run) {
+  GradationBlock& g = run.post.params.gradation;
+  if (g.enable == 0) return;
+  const bool backgroundOnly = std::strcmp(run.pass.name, "Gradation BgOnly") == 0;
+  if ((g.backgroundOnly != 0) != backgroundOnly) return;
+  RenderContext& context = run.core.GetCurrentContext();
+  context.SetDepthState(0, 0);
+  context.SetCullMode(platform::kCullNone);
+  context.SetBlendState(kBlendAlpha);
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  context.Writer().SetVertexShaderConstantF(0, identity, 4);
+  const ShaderLibrary& library = ShaderLibrary::Instance();
+  const ShaderProgram* program = backgroundOnly
+                                     ? library.At(run.post.TechniqueProgram(kTechGradBgOnly))
+                                     : library.At(library.FindProgram("VertexColor"));
+  if (program != nullptr) {
+    program->Bind(run.core);
+    VertexDeclarationTableBindColoured(run.core);
+    void* block = context.Writer().AllocInlineData(16, sizeof g.vertices);
+    if (block != nullptr) {
+      std::memcpy(block, g.vertices, sizeof g.vertices);
+      context.Writer().DrawPrimitiveUP(platform::kPrimTriangleFan, 2, sizeof g.vertices[0], block);
+    }
+  }
+  context.SetDepthState(1, 1);
+  context.SetCullMode(platform::kCullCcw);
+  context.SetBlendState(kBlendOff);
+}
+
+void ColorToDepth(PassRun& run) {
+  if ((run.post.featureFlags & kFeatureLowRez) == 0) return;
+  if (!run.post.BindTechnique(kTechColorToDepth, run.core)) return;
+  const float n = run.post.params.depthNear;
+  const float f = run.post.params.depthFar;
+  PixelConstant(run.core, 136, n, f, f - n, 1.0f / (f - n));
+  float pn, pf;
+  run.core.shaderParams.GetNearFar(&pn, &pf);
+  PixelConstant(run.core, 137, pn, pf, pf - pn, 1.0f / (pf - pn));
+  LinearClamp(run.core, 1);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawDepthQuad(run.core, w, h);
+}
+
+// ---- post passes ----
+
+void BlurChara(PassRun& run) {
+  PostEffectRenderer& post = run.post;
+  post.forcedTechnique = post.params.blurMode != 0 ? kTechVelocityStretch : kTechVelocity;
+  run.core.drawParams.flags |= kDrawCullFrustum;
+  const int32_t nearBlur = post.switches.nearBlur;
+  RenderCommandWriter& writer = run.core.GetCurrentContext().Writer();
+  writer.SetVertexShaderConstantB(1, &nearBlur, 1);
+  CallHook(run, kHookVelocity);
+  const int32_t off = 0;
+  writer.SetVertexShaderConstantB(1, &off, 1);
+  post.forcedTechnique = kTechNonVelocity;
+  VertexConstant(run.core, 52, post.params.blurParams[2].x, post.params.blurParams[2].y, 0, 0);
+  DepthRangeConstant(run, 50);
+  CallHook(run, kHookNonVelocity);
+  post.forcedTechnique = -1;
+}
+
+void BlurVfx(PassRun& run) {
+  VertexConstant(run.core, 52, run.post.params.blurParams[2].x, run.post.params.blurParams[2].y,
+                 0, 0);
+}
+
+void RadialBlur(PassRun& run) {
+  if (!run.post.BindTechnique(kTechDistanceVelocity, run.core)) return;
+  const float* r = run.post.params.radialParams;
+  VertexConstant(run.core, 90, r[0], r[1], r[2], r[3]);
+  Mat44 vp;
+  Mat44Multiply(vp, run.core.shaderParams.view, run.core.shaderParams.projection);
+  Mat44 transposed;
+  Mat44Transpose(transposed, vp);
+  run.core.GetCurrentContext().Writer().SetVertexShaderConstantF(4, transposed.m[0], 4);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawPositionQuad(run.core, w, h);
+}
+
+void AddMrtGlare(PassRun& run) {
+  if (!run.post.BindTechnique(kTechAddMrtGlare, run.core)) return;
+  LinearClamp(run.core, 2);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawScreenQuadTwoSetsAlt(run.core, w, h);
+}
+
+void Add4Texture(PassRun& run) {
+  if (!run.post.BindTechnique(kTechAddMultiTex, run.core)) return;
+  LinearClamp(run.core, 4);
+  PixelConstant(run.core, 2, 1, 1, 1, run.post.params.glareStep);
+  PixelConstant(run.core, 3, run.post.params.glareWeight, 0, 0, 0);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawTexturedQuad(run.core, 0, 0, w, h);
+}
+
+void LowRezComposite(PassRun& run) {
+  if (!run.post.BindTechnique(kTechAddLowRez, run.core)) return;
+  LinearClamp(run.core, 2);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawScreenQuadTwoSets(run.core, w, h);
+}
+
+void MotionBlur(PassRun& run) {
+  const int32_t technique = run.post.params.blurMode != 0 ? kTechMotionBlurStretch : kTechMotionBlur;
+  if (!run.post.BindTechnique(technique, run.core)) return;
+  LinearClamp(run.core, 3);
+  const Vec4& b = run.post.params.blurParams[0];
+  PixelConstant(run.core, 3, b.x, b.y, b.z, b.w);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawTexturedQuad(run.core, -0.5f, -0.5f, w, h);
+}
+
+void NearBlur(PassRun& run) { Gauss(run); }
+
+void LensFlare(PassRun& run) { CallHook(run, kHookLensFlare); }
+
+void ColorFilter(PassRun& run) {
+  const PostEffectRenderer& post = run.post;
+  const PostEffectParams& p = post.params;
+  int32_t technique = -1;
+  if (post.switches.depthOfField == 0 && post.switches.depthContrast == 0 && p.colorFilter != 0) {
+    technique = p.filterMask != 0 ? kTechContrastMask : kTechContrast;
+  }
+  if (technique < 0 || !run.post.BindTechnique(technique, run.core)) {
+    Copy(run);
+    return;
+  }
+  UploadFilterConstants(run);
+  LinearClamp(run.core, 1);
+  float w, h;
+  OutputSize(run, &w, &h);
+  DrawTexturedQuad(run.core, -0.5f, -0.5f, w, h);
+}
+
+// Planar reflection: the view mirrored in the plane y = h, what lies below clipped away.
+void Mirror(PassRun& run, bool reflect) {
+  GlobalShaderParams& params = run.core.shaderParams;
+  const Mat44 savedView = params.view;
+  const float h = run.post.params.reflectionHeight;
+  const float plane[4] = {0, reflect ? 1.0f : -1.0f, 0, reflect ? -h : h};
+  if (reflect) {
+    const float a = plane[0], b = plane[1], c = plane[2], d = plane[3];
+    const Mat44 r{{{1 - 2 * a * a, -2 * a * b, -2 * a * c, 0},
+                   {-2 * a * b, 1 - 2 * b * b, -2 * b * c, 0},
+                   {-2 * a * c, -2 * b * c, 1 - 2 * c * c, 0},
+                   {-2 * a * d, -2 * b * d, -2 * c * d, 1}}};
+    Mat44 view;
+    Mat44Multiply(view, r, params.view);
+    params.view = view;
+    params.matrixDirty |= kDirtyWorldView | kDirtyWorldViewProjection | kDirtyNearFar;
+  }
+  Mat44 vp;
+  Mat44Multiply(vp, params.view, params.projection);
+  Mat44 inverse;
+  Mat44Inverse(inverse, vp);
+  // Plane times the transpose of the inverse: each component is the plane dotted with a row.
+  float clip[4];
+  for (int i = 0; i < 4; ++i) {
+    clip[i] = plane[0] * inverse.m[i][0] + plane[1] * inverse.m[i][1] + plane[2] * inverse.m[i][2] +
+              plane[3] * inverse.m[i][3];
+  }
+  RenderContext& context = run.core.GetCurrentContext();
+  context.Writer().SetClipPlane(0, clip);
+  context.Writer().SetRenderState(platform::kRsClipPlaneEnable, 1);
+  context.SetCullMode(reflect ? platform::kCullCw : platform::kCullCcw);
+  context.SetDepthState(1, 1);
+  run.core.drawParams.frustum.SetFromProjection(params.projection);
+  run.core.drawParams.cullView = params.view;
+  run.core.drawParams.flags |= kDrawCullFrustum;
+  CallHook(run, reflect ? kHookReflection : kHookRefraction);
+  context.SetSortKey(0, static_cast<uint32_t>(run.pass.layer), 10, 0);
+  context.CommitSortKey();
+  run.core.drawParams.flags &= ~kDrawCullFrustum;
+  params.view = savedView;
+  params.matrixDirty |= kDirtyWorldView | kDirtyWorldViewProjection | kDirtyNearFar;
+  context.Writer().SetRenderState(platform::kRsClipPlaneEnable, 0);
+  context.SetCullMode(platform::kCullCcw);
+}
+
+void BgReflect(PassRun& run) { Mirror(run, true); }
+void BgRefract(PassRun& run) { Mirror(run, false); }
+
+void BgShadow(PassRun& run) {
+  CallHook(run, kHookBgShadowReceiver);
+  CallHook(run, kHookBgShadowCaster);
+  CallHook(run, kHookCharaShadowCaster);
+}
+void CharaShadow(PassRun& run) { CallHook(run, kHookCharaShadow); }
+void FlatShadow(PassRun& run) {
+  if (run.post.switches.flatShadow != 0) CallHook(run, kHookFlatShadow);
+}
+void FlatShadowBlur(PassRun& run) {
+  if (run.post.switches.flatShadow == 0) return;
+  CallHook(run, kHookFlatShadowBlur);
+  NineCone(run);
+}
+
+// ---- task callbacks ----
+
+void Generic(Task** handle) { Run(handle, nullptr); }
+void ReflectTask(Task** handle) { Run(handle, BgReflect); }
+void RefractTask(Task** handle) { Run(handle, BgRefract); }
+void NineConeTask(Task** handle) { Run(handle, NineCone); }
+void BgShadowTask(Task** handle) { Run(handle, BgShadow); }
+void CharaShadowTask(Task** handle) { Run(handle, CharaShadow); }
+void FlatShadowTask(Task** handle) { Run(handle, FlatShadow); }
+void FlatShadowBlurTask(Task** handle) { Run(handle, FlatShadowBlur); }
+void ChangeMrtTask(Task** handle) { Run(handle, ChangeMrt); }
+void GradationTask(Task** handle) { Run(handle, Gradation); }
+void EdgeDetectTask(Task** handle) { Run(handle, EdgeDetect); }
+void ColorToDepthTask(Task** handle) { Run(handle, ColorToDepth); }
+void BlurVfxTask(Task** handle) { Run(handle, BlurVfx); }
+void AddMrtGlareTask(Task** handle) { Run(handle, AddMrtGlare); }
+void CopyTask(Task** handle) { Run(handle, Copy); }
+void GaussTask(Task** handle) { Run(handle, Gauss); }
+void Add4TextureTask(Task** handle) { Run(handle, Add4Texture); }
+void LowRezCompositeTask(Task** handle) { Run(handle, LowRezComposite); }
+void MotionBlurTask(Task** handle) { Run(handle, MotionBlur); }
+void LensFlareTask(Task** handle) { Run(handle, LensFlare); }
+void ColorFilterTask(Task** handle) { Run(handle, ColorFilter); }
+
+// Scene passes that run only while scene blur or depth of field is on.
+void SceneSmallTask(Task** handle) {
+  if (SceneBlurGate(PostEffectRenderer::Instance())) Run(handle, Copy);
+}
+void SceneFilterTask(Task** handle) {
+  if (SceneBlurGate(PostEffectRenderer::Instance())) Run(handle, NineCone);
+}
+void DofCompositeTask(Task** handle) {
+  const PostEffectRenderer& post = PostEffectRenderer::Instance();
+  if (SceneBlurGate(post) && post.switches.depthContrast == 0) Run(handle, DofComposite);
+}
+void DepthContrastTask(Task** handle) {
+  if (PostEffectRenderer::Instance().switches.depthContrast != 0) {
+    Run(handle, DepthContrastComposite);
+  }
+}
+void BlurCharaTask(Task** handle) {
+  if (PostEffectRenderer::Instance().params.radialBlur == 0) Run(handle, BlurChara);
+}
+void RadialBlurTask(Task** handle) {
+  if (PostEffectRenderer::Instance().params.radialBlur != 0) Run(handle, RadialBlur);
+}
+void NearBlurTask(Task** handle) {
+  if (PostEffectRenderer::Instance().switches.nearBlur != 0) Run(handle, NearBlur);
+}
+
+struct NamedCallback {
+  const char* name;
+  TaskCallback callback;
+};
+
+// The scene's "SmallScene" passes and the post list's share a name; the build gives the scene
+// ones their own callback by layer (see PassCallbackFor).
+const NamedCallback kCallbacks[] = {
+    {"BgReflect", ReflectTask},          {"BgRefract", RefractTask},
+    {"BgRefractBlur", NineConeTask},     {"BgShadow", BgShadowTask},
+    {"BgShadowBlur0", NineConeTask},     {"CharaShadow", CharaShadowTask},
+    {"FlatShadow0", FlatShadowTask},     {"FlatShadow1", FlatShadowTask},
+    {"FlatShadowBlur0_0", FlatShadowBlurTask}, {"FlatShadowBlur0_1", FlatShadowBlurTask},
+    {"FlatShadowBlur1_1", FlatShadowBlurTask}, {"ChangeMRT", ChangeMrtTask},
+    {"Gradation BgOnly", GradationTask}, {"Gradation", GradationTask},
+    {"EdgeDetect", EdgeDetectTask},      {"DofComposite", DofCompositeTask},
+    {"DepthContrastComposite", DepthContrastTask},
+    {"ChangeBlurGlarePrio", ChangeBlurGlarePrioTask},
+    {"Color To Depth", ColorToDepthTask}, {"BlurCharaObject", BlurCharaTask},
+    {"BlurVfxObject", BlurVfxTask},      {"RadialBlur", RadialBlurTask},
+    {"AddMrtGlareLumi", AddMrtGlareTask}, {"GlareBlur0", GaussTask},
+    {"GlareBlur1", GaussTask},           {"GlareBlur2", GaussTask},
+    {"GlareBlur3", GaussTask},           {"Add4Texture", Add4TextureTask},
+    {"LowRezBlur", NineConeTask},        {"LowRezComposite", LowRezCompositeTask},
+    {"GlareComposite", CopyTask},        {"MotionBlurSampling", MotionBlurTask},
+    {"NearBlur0", NearBlurTask},         {"NearBlur1", NearBlurTask},
+    {"BlurComposite", CopyTask},         {"LensFlare", LensFlareTask},
+    {"ColorFilter", ColorFilterTask},
+};
+
+}  // namespace
+
+void VertexDeclarationTableBindColoured(RenderCore& core) {
+  VertexDeclarationTable::Instance().Bind(1, core);  // position, colour
+}
+
+void GenericPassTask(Task** handle) { Generic(handle); }
+
+void ChangeBlurGlarePrioTask(Task**) {
+  RenderContext& context = Renderer::Instance().Core().GetCurrentContext();
+  context.roleLayers[kRoleBlur0] = kLayerIndexBlur1;
+}
+
+TaskCallback PassCallbackFor(const char* name) {
+  for (const NamedCallback& entry : kCallbacks) {
+    if (std::strcmp(entry.name, name) == 0) return entry.callback;
+  }
+  return Generic;
+}
+
+TaskCallback ScenePassCallback(const char* name) {
+  if (std::strcmp(name, "SmallScene") == 0) return SceneSmallTask;
+  if (std::strcmp(name, "SmallSceneFilter0") == 0) return SceneFilterTask;
+  return PassCallbackFor(name);
+}
+
+TaskCallback PostPassCallback(const char* name) {
+  if (std::strcmp(name, "SmallScene") == 0) return CopyTask;
+  if (std::strcmp(name, "SmallSceneFilter0") == 0) return NineConeTask;
+  return PassCallbackFor(name);
+}
