@@ -7,6 +7,7 @@
 #include "battle/HudManager.h"
 #include "core/TaskList.h"
 #include "core/TaskManager.h"
+#include "graphics/post/PostEffectRenderer.h"
 #include "graphics/render/Renderer.h"
 
 namespace {
@@ -100,8 +101,10 @@ int32_t BattleSystem::UpdateLoading() {
 }
 
 void BattleSystem::StartLoader() {
-  // The post-effect renderer creates its targets here, with the resolution flag of the setup's
-  // post-effect quality ORed with 0xfb, once it exists.
+  if (activeSetup_ != nullptr) {
+    PostEffectRenderer::Instance().CreateTargets(
+        ResolutionFlag(static_cast<uint32_t>(activeSetup_->postEffectQuality)) | kFeatureBattle);
+  }
   Renderer::Instance().sceneMode = kSceneModeBattle;
   loaderAbort_.store(0);
   loaderThread_ = new platform::Thread;

@@ -9,6 +9,7 @@
 #include "battle/RoundJudge.h"
 #include "core/TaskHandle.h"
 #include "core/TaskList.h"
+#include "graphics/post/PostEffectRenderer.h"
 #include "graphics/render/Renderer.h"
 
 namespace {
@@ -135,9 +136,18 @@ void BattleSystem::RegisterSystemTasks() {
   AddSystemTask(taskLists_[1], kKeySysPredraw, "SYS PREDRAW", &BattleSystem::SysPredrawTask);
   AddSystemTask(taskLists_[1], kKeySysPostdraw, "SYS POSTDRAW", &BattleSystem::SysPostdrawTask);
   AddSystemTask(taskLists_[1], kKeySysTrans, "SYS TRANS", &BattleSystem::SysTransRenderTask);
-  // The post-effect renderer clears its eleven draw hooks here, builds its background, scene and
-  // post pass lists with the feature word of the setup's post-effect quality (ORed with 0xfb) and
-  // registers the passes as tasks of the render list, between the keys above.
+  // The post-effect passes run as tasks of the render list, between the keys above.
+  PostEffectRenderer& post = PostEffectRenderer::Instance();
+  post.ClearHooks();
+  const uint32_t quality = activeSetup_ != nullptr
+                               ? static_cast<uint32_t>(activeSetup_->postEffectQuality)
+                               : 0;
+  const uint32_t features = ResolutionFlag(quality) | kFeatureBattle;
+  post.ClearPassCount();
+  post.BuildBackgroundPasses(features);
+  post.BuildScenePasses(features);
+  post.BuildPostPasses(features);
+  if (taskLists_[1] != nullptr) post.RegisterPassTasks(*taskLists_[1]);
 }
 
 void BattleSystem::SysMainTask(Task** handle) {
@@ -235,8 +245,8 @@ void BattleSystem::End() {
     if (list != nullptr) list->Release();
     list = nullptr;
   }
-  // The post-effect renderer's flags for the internal resolution and the second mode are
-  // cleared here once it exists.
+  PostEffectRenderer::Instance().internalResolution = 0;
+  PostEffectRenderer::Instance().secondMode = 0;
   Renderer::Instance().sceneMode = 0;
   InputReplay::Instance().Flush();
   if (judge_ != nullptr) judge_->Release();

@@ -5,6 +5,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/2d/SpriteFilters.h"
 #include "graphics/material/MaterialLibrary.h"
+#include "graphics/post/PostEffectRenderer.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "input/InputManager.h"
@@ -25,7 +26,7 @@ Result GameAppBase::Initialize() {
   MaterialLibrary::BuildProgramMaterials();
   NoteChainStep("CriSrBasic::SetDownmixMode");
   if (platform::CriSrBasic* renderer = SoundManager::GetRenderer()) renderer->SetDownmixMode(4);
-  // The post-effect techniques are resolved here.
+  PostEffectRenderer::Instance().ResolveTechniques();
   NoteChainStep("SoundMixer::Initialize");
   SoundMixer::Initialize();
   NoteChainStep("InputManager::Initialize");
@@ -56,7 +57,7 @@ void GameAppBase::Finalize() {
   }
   NoteChainStep("SoundMixer::Finalize");
   SoundMixer::Finalize();
-  // The post-effect target set is deleted here.
+  PostEffectRenderer::Instance().DeleteTargets();
   NoteChainStep("ClearShaderSet");
   ClearShaderSet();
   NoteChainStep("MaterialLibrary::Release");
@@ -85,8 +86,8 @@ void GameAppBase::BeginRender() {
                                   static_cast<uint32_t>(app.GetViewportHeight()));
   RenderContext& context = core.GetCurrentContext();
   context.BeginFrame();
-  // The post-effect renderer binds its layers to the context's roles here.
-  context.ResetSortKey();
+  // The layer roles and prologues of the frame (the sort key starts afresh).
+  PostEffectRenderer::Instance().BindLayers(core);
   core.shaderParams.Upload();
   core.WriteFramePrologue(static_cast<uint32_t>(app.GetLetterboxX()),
                           static_cast<uint32_t>(app.GetLetterboxY()), width, height);

@@ -110,6 +110,11 @@ void CopyOverrideBlock(GlobalShaderParams& params, const MaterialOverrideBlock& 
 Material* SetupMaterial(RenderCore& core, const ModelMeshPart& part, int32_t subPart,
                         int32_t materialIndex, const PosePair& poses, int32_t* twoSided) {
   *twoSided = 0;
+  if (core.forcedProgram >= 0) {
+    const Material* forced = MaterialLibrary::DefaultInstance().MaterialAt(core.forcedProgram);
+    if (forced != nullptr) forced->Apply(core);
+    return nullptr;
+  }
   const MaterialLibrary* library = core.drawParams.materialLibrary;
   if ((core.drawParams.flags & kDrawUseMaterials) == 0 || library == nullptr) {
     const Material* fallback =

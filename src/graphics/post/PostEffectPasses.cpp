@@ -249,7 +249,8 @@ void ColorToDepth(PassRun& run) {
 
 void BlurChara(PassRun& run) {
   PostEffectRenderer& post = run.post;
-  post.forcedTechnique = post.params.blurMode != 0 ? kTechVelocityStretch : kTechVelocity;
+  run.core.forcedProgram =
+      post.TechniqueProgram(post.params.blurMode != 0 ? kTechVelocityStretch : kTechVelocity);
   run.core.drawParams.flags |= kDrawCullFrustum;
   const int32_t nearBlur = post.switches.nearBlur;
   RenderCommandWriter& writer = run.core.GetCurrentContext().Writer();
@@ -257,11 +258,11 @@ void BlurChara(PassRun& run) {
   CallHook(run, kHookVelocity);
   const int32_t off = 0;
   writer.SetVertexShaderConstantB(1, &off, 1);
-  post.forcedTechnique = kTechNonVelocity;
+  run.core.forcedProgram = post.TechniqueProgram(kTechNonVelocity);
   VertexConstant(run.core, 52, post.params.blurParams[2].x, post.params.blurParams[2].y, 0, 0);
   DepthRangeConstant(run, 50);
   CallHook(run, kHookNonVelocity);
-  post.forcedTechnique = -1;
+  run.core.forcedProgram = -1;
 }
 
 void BlurVfx(PassRun& run) {

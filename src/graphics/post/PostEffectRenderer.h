@@ -120,8 +120,6 @@ class PostEffectRenderer {
   // Words the glare pass raises for the material states.
   int32_t glarePass = 0;
   int32_t glarePass2 = 0;
-  // The forced program of model drawing while a pass draws through hooks (-1: none).
-  int32_t forcedTechnique = -1;
   uint32_t featureFlags = 0;
 
  private:

@@ -35,6 +35,9 @@ class RenderCore {
   // Chooses which material parameters take the animated override vectors; each material's
   // set-up makes its own current (bits 0-3 MatCol0-3, bits 16-19 TexScrl0-3).
   int32_t animationChannel = 0;
+  // While not -1, model drawing uses this program (with its binders) instead of each material's:
+  // the velocity and shadow passes force theirs around their draw hooks.
+  int32_t forcedProgram = -1;
 
  private:
   uint32_t contextIndex_ = 0;
