@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct BattlePlayerRecord;
+struct RouteTemplate;
 
 enum RouteKind : int32_t {
   kRouteArcade = 0,
@@ -77,9 +78,22 @@ struct ArcadeRoute {
   // latest match and the CPU ROUND option.
   void InsertRival(const BattlePlayerRecord& record);
 
+  // Builds the route of a character for a route kind once (a route already built for the
+  // character stays as it is): the opponents, stages and music of its battles from the kind's
+  // template, drawn with the program's random generator. Event routes take the battles of the
+  // downloaded event's first record.
+  void Build(int32_t forCharacter, int32_t routeKind);
+  // The event route from a table of 48-byte event battles (count clamped to 0..13).
+  void BuildFromEvent(const uint8_t* eventBattles, int32_t eventCount);
+  // Battle i from a template row: the row copied, then its opponent, stage and music resolved.
+  void ResolveBattle(int32_t i, const RouteTemplate& row);
+
  private:
   // The count limited to the battles the record holds.
   int32_t BattleCount() const;
+  void BuildFromTemplate(const RouteTemplate* rows, int32_t rowCount);
+  int32_t DrawOpponent(int32_t i, const RouteTemplate& row) const;
+  int32_t DrawStage(int32_t i, const RouteTemplate& row) const;
 };
 #pragma pack(pop)
 

@@ -320,3 +320,9 @@ void PlayerSetup::UpdateSideAfterBattle(int side, const BattleRecord& result) {
     AdvanceRoute(own);
   }
 }
+
+void PlayerSetup::StartRoute() {
+  if (routeGame == 0) return;
+  route.Build(character, GameContext::Instance().gameMode);
+  routeBuilt = 1;
+}

@@ -79,6 +79,9 @@ struct PlayerSetup {
   // The profile, the battle part and the whole route; the keep-counters flag stays.
   static void Copy(PlayerSetup& destination, const PlayerSetup& source);
   int32_t HasCardId() const;
+  // For a side that plays a route against the computer: the route of its character for the
+  // session's game mode, built once; route built set.
+  void StartRoute();
   // The profile part from a completed card request of the network service.
   void SetProfileFromNesys(const NesysCardRequest& request);
 
