@@ -27,8 +27,16 @@ bool DataTree::MakeFolder(const std::string& gamePath) {
   return true;
 }
 
+// A file that already holds these bytes is left alone: its time stays, so a rebuild of the tree
+// after a code change touches only what the change altered.
 bool DataTree::Write(const std::string& gamePath, const Bytes& data) {
   const std::filesystem::path path(HostPath(gamePath));
+  Bytes existing;
+  if (ReadHostFile(path.string(), &existing) && existing == data) {
+    ++written_;
+    ++unchanged_;
+    return true;
+  }
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error || !WriteHostFile(path.string(), data)) {

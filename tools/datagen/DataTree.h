@@ -17,8 +17,10 @@ class DataTree {
 
   bool MakeFolder(const std::string& gamePath);
   bool Write(const std::string& gamePath, const Bytes& data);
-  // Files written so far, and writes that failed.
+  // Files written so far (unchanged ones included), those that already held their bytes, and
+  // writes that failed.
   int Written() const { return written_; }
+  int Unchanged() const { return unchanged_; }
   int Failures() const { return failures_; }
   // A written file that its reader refused: counted with the failed writes and reported.
   void ReportUnreadable(const std::string& gamePath);
@@ -26,6 +28,7 @@ class DataTree {
  private:
   std::string root_;
   int written_ = 0;
+  int unchanged_ = 0;
   int failures_ = 0;
 };
 
