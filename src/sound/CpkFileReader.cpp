@@ -175,7 +175,7 @@ void CpkFileReader::Read(void* buffer, uint64_t size) {
     readStatus_ = kError;
     return;
   }
-  std::memcpy(buffer, buffer_ + windowBase_ + readAt_, size);
+  if (size > 0) std::memcpy(buffer, buffer_ + windowBase_ + readAt_, size);
   readAt_ += size;
   readSize_ = size;
   readStatus_ = kComplete;

@@ -441,3 +441,23 @@ TEST_F(CpkTest, ClosingAReaderDuringItsDecodeDoesNotWaitForIt) {
   EXPECT_EQ(heap_->GetUsedBlockCount(), blocksBefore);
   EXPECT_EQ(ReadEntry("Packed.bin"), Content('c', 20000));
 }
+
+// An empty entry is read whole with no buffer at all (an empty vector's data()); stored and
+// compressed entries both answer a complete read of 0 bytes.
+TEST_F(CpkTest, EmptyEntriesReadIntoNoBuffer) {
+  CpkWriter writer;
+  writer.Add({"", "empty.bin", 1, Bytes(), false, 0, ""});
+  ASSERT_EQ(Mount(writer.Build()), CriCpkCore::kStateReady);
+  CpkFileReader reader(Ref());
+  reader.OpenEntry("empty.bin");
+  platform::CriFsReader::Status status = reader.GetStatus();
+  for (int i = 0; i < 5000 && status == platform::CriFsReader::kBusy; ++i) {
+    platform::Sleep(1);
+    status = reader.GetStatus();
+  }
+  ASSERT_EQ(status, platform::CriFsReader::kComplete);
+  ASSERT_EQ(reader.GetFileSize(), 0u);
+  reader.Read(nullptr, 0);
+  EXPECT_EQ(reader.GetStatus(), platform::CriFsReader::kComplete);
+  EXPECT_EQ(reader.GetReadSize(), 0u);
+}

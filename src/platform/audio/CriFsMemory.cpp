@@ -48,7 +48,8 @@ class MemoryReader : public CriFsReader {
       status_ = kError;
       return;
     }
-    std::memcpy(buffer, file_->data + base_ + position_, size);
+    // An empty read may come with no buffer at all (an entry of size 0).
+    if (size > 0) std::memcpy(buffer, file_->data + base_ + position_, size);
     position_ += size;
     readSize_ = size;
     status_ = kComplete;
