@@ -1,5 +1,7 @@
 #include "platform/audio/CriHeap.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <new>
 
 namespace platform {
@@ -23,6 +25,16 @@ uintptr_t AlignUp(uintptr_t value, size_t alignment) {
   return (value + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
 }
 
+// In sanitizer builds only the headers and the bytes of live blocks may be touched: a read past
+// a block's stated size, into a free block or after a release is reported like one of the
+// system heap's. (Without the sanitizer these do nothing.)
+void Poison(uintptr_t start, uintptr_t end) {
+  if (end > start) ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(start), end - start);
+}
+void Unpoison(uintptr_t start, uintptr_t end) {
+  if (end > start) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(start), end - start);
+}
+
 }  // namespace
 
 CriHeap::CriHeap(uint8_t* begin, uint8_t* end) : begin_(begin), end_(end) {
@@ -32,6 +44,7 @@ CriHeap::CriHeap(uint8_t* begin, uint8_t* end) : begin_(begin), end_(end) {
   first->prevSize = 0;
   first->tag = nullptr;
   first->used = 0;
+  Poison(reinterpret_cast<uintptr_t>(begin_) + kHeaderSize, reinterpret_cast<uintptr_t>(end_));
 }
 
 CriHeap* CriHeap::Create(void* work, size_t size) {
@@ -47,7 +60,9 @@ CriHeap* CriHeap::Create(void* work, size_t size) {
 }
 
 void CriHeap::Destroy(CriHeap* heap) {
-  if (heap != nullptr) heap->~CriHeap();
+  if (heap == nullptr) return;
+  Unpoison(reinterpret_cast<uintptr_t>(heap->begin_), reinterpret_cast<uintptr_t>(heap->end_));
+  heap->~CriHeap();
 }
 
 CriHeap::Block* CriHeap::Next(Block* block) const {
@@ -66,7 +81,9 @@ void* CriHeap::Alloc(size_t size, const char* tag, size_t alignment) {
     const uintptr_t user = AlignUp(start + kHeaderSize, alignment);
     const uint64_t need = AlignUp(user + size, kGranule) - start;
     if (need > block->size) continue;
+    Unpoison(start, start + need);
     if (block->size - need >= kMinSplit) {
+      Unpoison(start + need, start + need + kHeaderSize);
       Block* rest = reinterpret_cast<Block*>(start + need);
       rest->size = block->size - need;
       rest->prevSize = need;
@@ -78,6 +95,7 @@ void* CriHeap::Alloc(size_t size, const char* tag, size_t alignment) {
     block->used = 1;
     block->tag = tag;
     *reinterpret_cast<uint32_t*>(user - 4) = static_cast<uint32_t>(user - start);
+    Poison(user + size, start + block->size);
     return reinterpret_cast<void*>(user);
   }
   return nullptr;
@@ -90,6 +108,7 @@ void CriHeap::Free(void* pointer) {
   Block* block = reinterpret_cast<Block*>(user - *reinterpret_cast<uint32_t*>(user - 4));
   block->used = 0;
   block->tag = nullptr;
+  Poison(user, reinterpret_cast<uintptr_t>(block) + block->size);
   if (Block* next = Next(block); next != nullptr && next->used == 0) {
     block->size += next->size;
     if (Block* after = Next(block)) after->prevSize = block->size;
