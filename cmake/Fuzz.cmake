@@ -1,9 +1,19 @@
-# One libFuzzer binary per fuzz/*.cpp; ./test runs each for a short bounded time.
+# One libFuzzer binary per fuzz/*.cpp (AddressSanitizer and UndefinedBehaviorSanitizer); ./test
+# runs each for a short bounded time. The seeds of target fuzz/<name>.cpp land in
+# fuzz/seeds/<name>/ of the build folder, written by "vxdata seeds" from the sample tree.
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*.cpp)
 foreach(src ${fuzz_sources})
   get_filename_component(name ${src} NAME_WE)
   add_executable(fuzz_${name} ${src})
   vorlax_link_all(fuzz_${name})
-  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()
+
+if(TARGET sample-data)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/fuzz/.seeds-stamp
+                     COMMAND vxdata seeds ${CMAKE_BINARY_DIR}/game ${CMAKE_BINARY_DIR}/fuzz/seeds
+                     COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/fuzz/.seeds-stamp
+                     DEPENDS vxdata ${CMAKE_BINARY_DIR}/game/.data-stamp)
+  add_custom_target(fuzz-seeds ALL DEPENDS ${CMAKE_BINARY_DIR}/fuzz/.seeds-stamp)
+endif()

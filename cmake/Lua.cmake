@@ -23,6 +23,9 @@ list(FILTER LUA_SOURCES EXCLUDE REGEX "/(lua|luac|print)\\.c$")
 add_library(lua51f STATIC ${LUA_SOURCES})
 target_include_directories(lua51f SYSTEM PUBLIC ${LUA_GEN})
 target_compile_definitions(lua51f PRIVATE LUA_USE_POSIX)
-target_compile_options(lua51f PRIVATE -w)
+# Lua converts numbers to integers with a plain cast, which is undefined for values out of the
+# integer's range (a script's 1e30 as a table key) but gives INT_MIN on every machine we build
+# for; the dependency's behaviour is not ours to mend, so the sanitizer leaves that check out.
+target_compile_options(lua51f PRIVATE -w -fno-sanitize=float-cast-overflow)
 target_link_libraries(lua51f PRIVATE m)
 target_link_libraries(vorlax_deps INTERFACE lua51f)

@@ -22,9 +22,15 @@ platform::CriHeap* Heap() {
   return heap;
 }
 
+// The job's worker thread waits on the heap's memory: the job is destroyed at exit before the
+// heap's storage goes (exit handlers run in the reverse order of their registration).
 CriFsDecompressor* Decompressor() {
-  int32_t error = 0;
-  static CriFsDecompressor* job = CriFsDecompressor::Create(Heap(), error);
+  static CriFsDecompressor* job = [] {
+    int32_t error = 0;
+    CriFsDecompressor* made = CriFsDecompressor::Create(Heap(), error);
+    std::atexit([] { Decompressor()->Destroy(); });
+    return made;
+  }();
   return job;
 }
 

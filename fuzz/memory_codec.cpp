@@ -1,8 +1,10 @@
 // Decompresses arbitrary bytes with the memory codec, once whole and once from an offset, so
-// that both the "#EMZ" and the gzip header paths see cut and shifted data.
+// that both the "#EMZ" and the gzip header paths see cut and shifted data. The output comes from
+// a bounded game heap, as on the cabinet.
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzHeap.h"
 #include "io/MemoryCodec.h"
 
 namespace {
@@ -21,6 +23,7 @@ void DecompressOnce(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzheap::UseBoundedGameHeap(64u << 20);
   DecompressOnce(data, size);
   if (size > 1) DecompressOnce(data + 1, size - 1);
   return 0;

@@ -2,6 +2,8 @@
 // built-in shaders (on a recording device); the library is emptied after every input.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "graphics/shader/BuiltinShaders.h"
 #include "graphics/render/Renderer.h"
@@ -36,9 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   ShaderLibrary& library = ShaderLibrary::Instance();
   library.LoadTechniqueFile(data, static_cast<uint32_t>(size));
+  // Every program the library took must be found again by its name (a name may fill its whole
+  // field without a terminator).
+  bool lost = false;
   for (int32_t i = 0; i < library.Count(); ++i) {
-    if (library.FindProgram(library.At(i)->name) < 0 && library.At(i)->name[0] == '\0') return 1;
+    char name[kProgramNameLength + 1] = {};
+    std::memcpy(name, library.At(i)->name, kProgramNameLength);
+    if (library.FindProgram(name) < 0) lost = true;
   }
   library.Clear();
+  if (lost || library.Count() != 0) std::abort();
   return 0;
 }

@@ -1,17 +1,21 @@
 // The sample-data tool. "vxdata build <dir>" writes the sample data tree into <dir>;
-// "vxdata list <file>" lists a data file's containers (names, sizes, magic words).
+// "vxdata list <file>" lists a data file's containers (names, sizes, magic words);
+// "vxdata seeds <tree> <dir>" writes the fuzz targets' seeds from a built tree into <dir>.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tools/datagen/ContainerList.h"
 #include "tools/datagen/DataTree.h"
+#include "tools/datagen/FuzzSeeds.h"
 #include "tools/datagen/SampleTree.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vxdata build <dir>\n       vxdata list <file>\n");
+  std::fprintf(stderr,
+               "usage: vxdata build <dir>\n       vxdata list <file>\n"
+               "       vxdata seeds <tree> <dir>\n");
   return 2;
 }
 
@@ -28,6 +32,9 @@ int List(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "seeds") == 0) {
+    return datagen::WriteFuzzSeeds(argv[2], argv[3]) ? 0 : 1;
+  }
   if (argc != 3) return Usage();
   if (std::strcmp(argv[1], "build") == 0) return datagen::BuildSampleTree(argv[2]) ? 0 : 1;
   if (std::strcmp(argv[1], "list") == 0) return List(argv[2]);

@@ -1,0 +1,358 @@
+#include "tools/datagen/FuzzSeeds.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
+#include "arcade/jvs/JvsFrame.h"
+#include "platform/video/ShaderBlob.h"
+#include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmaWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/EmoWriter.h"
+#include "tools/datagen/LaylaCompressor.h"
+#include "tools/datagen/PngWriter.h"
+#include "tools/datagen/ShaderContent.h"
+
+namespace datagen {
+
+namespace {
+
+// A file of the sample tree whose name ends with `ending` seeds `target`, after `prefix` (the
+// control bytes the target reads first; the sound targets take a leading even byte as "the
+// rest is the data").
+struct TreeRule {
+  const char* ending;
+  const char* target;
+  Bytes prefix;
+};
+
+const std::vector<TreeRule>& TreeRules() {
+  static const std::vector<TreeRule> rules = {
+      {".csb", "cue_sheet", {0}},      {".csb", "utf_table", {0}},
+      {".csb", "binary_stream", {0}},  {".cpk", "cpk_archive", {0}},
+      {".cpk", "utf_table", {0}},      {".csb", "cue_sheet_copy", {0}},
+      {".csb", "voice_start", {0, 0}}, {".emb", "emb_container", {}},
+      {".emb", "shader_pack", {}},     {".sds", "technique_file", {}},
+      {".emz", "memory_codec", {}},    {".emz", "file_inflate", {}},
+      {".emo", "emo_model", {}},       {".ema", "ema_motion", {}},
+      {".ema", "motion_remap", {}},
+      {".dds", "texture_loader", {}},  {".png", "texture_loader", {}},
+      {".tex.emb", "texture_pack", {}},
+  };
+  return rules;
+}
+
+// Seeds made with the writers: target, file name, bytes.
+struct MadeSeed {
+  const char* target;
+  const char* name;
+  Bytes data;
+};
+
+Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Three nodes in a row with a mirror table and a two-bone chain.
+SkeletonSpec ChainSkeleton() {
+  SkeletonSpec spec;
+  spec.nodes = {{"Root", -1, 0, 1.0f, IdentityMatrix()},
+                {"Upper", 0, 0, 1.0f, TranslationMatrix(1, 0, 0)},
+                {"Lower", 1, 0, 1.0f, TranslationMatrix(1, 0, 0)}};
+  spec.groups = {{"Arm", {1, 2}}};
+  spec.mirrors = {MirrorSpec{0, {1, 0, 0}, {false, false, false}},
+                  MirrorSpec{1, {0, 2, 0}, {true, false, false}},
+                  MirrorSpec{2, {0, 0, 3}, {false, true, false}}};
+  IkSpec chain;
+  chain.subType = 2;
+  chain.a = 0;
+  chain.b = 1;
+  chain.k = 2;
+  spec.ik = {chain};
+  return spec;
+}
+
+// A skinned quad on the chain skeleton with two sub-parts, and an unskinned strip.
+Bytes SkinnedModel() {
+  ModelSpec spec;
+  spec.skeleton = ChainSkeleton();
+  PartSpec part;
+  part.vertexFlags = 0x201;
+  part.vertexCount = 4;
+  part.stride = 28;
+  part.vertices = SkinnedVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {2, 2, 2, 1});
+  part.samplerSets = {{{3, 2, 1, 0, 2, 1.0f, 2.0f}}, {}};
+  part.subParts = {{{0, 0, 0, 1}, 0, {0, 1, 2}, {0, 1, 2}, "Skin"},
+                   {{1, 1, 1, 1}, 1, {0, 2, 3, 3, 1, 0}, {2, 1}, "cloth"}};
+  part.sphere = {0.5f, 0.5f, 0, 2};
+  PartSpec strip;
+  strip.vertexCount = 3;
+  strip.stride = 12;
+  strip.vertices.assign(36, 0);
+  strip.primitiveMode = 1;
+  strip.subParts = {{{0, 0, 0, 1}, 0, {0, 1, 2, 1, 0}, {}, "Unknown"}};
+  spec.meshes = {{{{0, {part}}, {2, {strip}}}}};
+  return WriteEmo(spec);
+}
+
+// A walk of the chain in the three key forms, a camera and a light.
+Bytes ChainMotion() {
+  MotionFileSpec spec;
+  spec.skeleton = ChainSkeleton();
+  AnimationSpec walk;
+  walk.name = "Walk";
+  walk.frameCount = 30;
+  walk.tracks = {LinearTrack(0, 0, 0, {{0, 0.0f}, {29, 2.0f}}),
+                 LinearTrack(1, 1, 2, {{0, 0.0f}, {10, 45.0f}, {29, -30.0f}}),
+                 LinearTrack(2, 2, 1, {{0, 1.0f}, {29, 1.5f}}, true)};
+  TrackSpec hermite;
+  hermite.node = 2;
+  hermite.component = 1;
+  hermite.keys = {{0, 0.0f, true, 0.0f, 1.0f}, {300, 90.0f, true, -1.0f, 0.0f}};
+  hermite.wideFrames = true;
+  walk.tracks.push_back(hermite);
+  AnimationSpec camera;
+  camera.name = "Camera";
+  camera.kind = 1;
+  camera.tracks = {LinearTrack(0, 0, 2, {{0, -5.0f}, {1, -4.0f}})};
+  AnimationSpec light;
+  light.name = "Light";
+  light.kind = 2;
+  light.lightType = 1;
+  light.tracks = {LinearTrack(0, 1, 0, {{0, 0.5f}, {1, 0.25f}})};
+  spec.animations = {walk, camera, light};
+  return WriteEma(spec);
+}
+
+// A walk over a skeleton that shares some node names with the remap target's model, in another
+// order and case, and has nodes of its own.
+Bytes MotionOfAnotherSkeleton() {
+  MotionFileSpec spec;
+  spec.skeleton.nodes = {{"head", -1, 0, 0.5f, IdentityMatrix()},
+                         {"SPINE", 0, 0, 1.0f, TranslationMatrix(0, -1, 0)},
+                         {"Tail", 1, 0, 1.0f, TranslationMatrix(0, 0, -1)},
+                         {"handl", 1, 0, 0.5f, TranslationMatrix(2, 0, 0)}};
+  AnimationSpec walk;
+  walk.name = "Walk";
+  walk.frameCount = 10;
+  walk.tracks = {LinearTrack(1, 1, 0, {{0, 0.0f}, {9, 30.0f}}),
+                 LinearTrack(2, 0, 2, {{0, 0.0f}, {9, 1.0f}}, true),
+                 LinearTrack(3, 2, 0, {{0, 1.0f}, {9, 2.0f}})};
+  spec.animations = {walk};
+  return WriteEma(spec);
+}
+
+Bytes Dds(uint32_t format, bool cube, uint32_t levels) {
+  DdsSpec spec;
+  spec.format = format;
+  spec.width = 16;
+  spec.height = 8;
+  spec.levels = levels;
+  spec.mipCountFlag = levels > 1;
+  spec.cube = cube;
+  if (cube) spec.height = 16;
+  return WriteDds(spec, [](uint32_t face, uint32_t level, uint32_t x, uint32_t y) {
+    return 0xFF000000u | (face * 40u) << 16 | (x * 16u) << 8 | (y * 16u + level * 50u);
+  });
+}
+
+Bytes Png(bool alpha) {
+  std::vector<uint32_t> pixels(12 * 5);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80FF0000u | static_cast<uint32_t>(i * 4);
+  return WritePng(12, 5, pixels, alpha);
+}
+
+Bytes TexturePack() {
+  EmbWriter pack;
+  pack.Add("face.dds", Dds(21, false, 3));
+  pack.Add("sky.dds", Dds(21, true, 1));
+  pack.AddAbsent("gone.dds");
+  return pack.Build();
+}
+
+// Frames as the line carries them: sync, node, length, data, sum (escaped).
+Bytes JvsLine(const std::vector<std::pair<uint8_t, Bytes>>& frames) {
+  Bytes line;
+  for (const auto& [node, data] : frames) {
+    uint8_t encoded[kJvsMaxEncodedFrame];
+    const int length =
+        EncodeJvsFrame(node, data.data(), static_cast<int>(data.size()), encoded);
+    line.insert(line.end(), encoded, encoded + length);
+  }
+  return line;
+}
+
+// The host's start-up and one poll: reset twice, addresses, identification, versions,
+// features, then switches, coins and analogue inputs.
+std::vector<std::pair<uint8_t, Bytes>> HostFrames() {
+  return {{0xFF, {0xF0, 0xD9}}, {0xFF, {0xF0, 0xD9}}, {0xFF, {0xF1, 0x01}},
+          {0x01, {0x10}},       {0x01, {0x11, 0x12, 0x13}}, {0x01, {0x14}},
+          {0x01, {0x20, 0x02, 0x02, 0x21, 0x02, 0x22, 0x04}}, {0x01, {0x30, 0x01, 0x00, 0x01}}};
+}
+
+// The same frames as the simulated board's target cuts its input: node, length, data.
+Bytes BoardFrames() {
+  Bytes out;
+  for (const auto& [node, data] : HostFrames()) {
+    out.push_back(node == 0xFF ? 3 : node);
+    out.push_back(static_cast<uint8_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+  }
+  return out;
+}
+
+// A bus start-up with one board as the link's target reads it: the node count, then one reply
+// record (length, data) per frame the link sends: the reset (no reply is read), the address,
+// identification, three revisions, the feature list (two players of 13 switches, two coin
+// slots), the two start-up commands, then polls of the configuration node and the board.
+Bytes LinkStartUp() {
+  Bytes out = {0};
+  auto add = [&out](const Bytes& reply) {
+    out.push_back(static_cast<uint8_t>(reply.size()));
+    out.insert(out.end(), reply.begin(), reply.end());
+  };
+  add({});
+  add({1, 1});
+  add(Concat({1, 1}, Concat(Text("VX I/O BOARD;Ver1.00"), {0})));
+  add({1, 1, 0x13});
+  add({1, 1, 0x30});
+  add({1, 1, 0x10});
+  add({1, 1, 1, 2, 13, 0, 2, 2, 0, 0, 0});
+  add({1, 1});
+  add({1, 1});
+  for (int poll = 0; poll < 3; ++poll) {
+    add({1, 1, 0x01});
+    add({1, 1, 0x00, 0x80, 0x00, 0x40, 0x00, 1, 0x00, 0x03, 0x00, 0x00});
+  }
+  return out;
+}
+
+// Replies to the devices' commands: three set-up bytes (switch players, bytes per player, coin
+// slots), then per reply the device, the command's index and the reply's bytes.
+Bytes JvsReplies() {
+  return {2, 2, 2,
+          1, 1, 0x01, 0x00, 0x80, 0x00, 0x40, 0x00,  // switches of two players
+          1, 3, 0x01, 0x00, 0x05,                     // one coin slot
+          1, 5, 0x01,                                 // coin decrement answered
+          0, 0, 0x01, 0x01,                           // configuration node
+          2, 9, 0x01, 0x00, 0x00};
+}
+
+std::vector<MadeSeed> MadeSeeds() {
+  std::vector<MadeSeed> seeds;
+  const Bytes adx = EncodeAdx({MakeTone(440, 0.02f, 0.5f, 48000), MakeTone(660, 0.02f, 0.5f, 48000)},
+                              AdxEncodeOptions());
+  seeds.push_back({"adx", "tone.adx", Concat({0}, adx)});
+  Bytes text(3000);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>("fight!"[i % 6] + i % 13);
+  seeds.push_back({"layla", "entry.bin", Concat({0x0B, 0xB8, 0}, LaylaCompress(text))});
+
+  const Bytes model = SkinnedModel();
+  const Bytes motion = ChainMotion();
+  seeds.push_back({"emo_model", "quad.emo", model});
+  seeds.push_back({"ema_motion", "chain.ema", motion});
+  seeds.push_back({"emb_container", "textures.emb", TexturePack()});
+  seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
+  seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});
+  seeds.push_back({"texture_loader", "dxt5.dds", Dds(0x35545844, false, 2)});
+  seeds.push_back({"texture_loader", "cube.dds", Dds(21, true, 2)});
+  seeds.push_back({"texture_loader", "rgb.png", Png(false)});
+  seeds.push_back({"texture_loader", "rgba.png", Png(true)});
+  seeds.push_back({"memory_codec", "model.emz", WriteEmz(model)});
+  seeds.push_back({"file_inflate", "model.emz", WriteEmz(model)});
+  GzipFields fields;
+  fields.name = "motion.ema";
+  fields.comment = "sample";
+  fields.extra = {'V', 'X', 2, 0, 1, 2};
+  fields.headerCrc = true;
+  seeds.push_back({"memory_codec", "motion.gz", WriteGzip(motion, fields)});
+  seeds.push_back({"file_inflate", "motion.gz", WriteGzip(motion, fields)});
+
+  int index = 0;
+  for (const PackShader& shader : UserVertexShaders()) {
+    if (index++ >= 4) break;
+    seeds.push_back({"shader_blob", "vertex.blob",
+                     platform::BuildShaderBlob(platform::ShaderStage::kVertex, 3, shader.glsl)});
+  }
+  index = 0;
+  for (const PackShader& shader : UserPixelShaders()) {
+    if (index++ >= 4) break;
+    seeds.push_back({"shader_blob", "pixel.blob",
+                     platform::BuildShaderBlob(platform::ShaderStage::kPixel, 3, shader.glsl)});
+  }
+
+  const char* chunk =
+      "local t = {}\nfor i = 1, 10 do t[i] = i * 2 end\ncoroutine.yield()\n"
+      "local s = 0\nfor _, v in ipairs(t) do s = s + v end\nreturn s\n";
+  for (uint8_t flags : {0, 3, 12}) seeds.push_back({"script_chunk", "task.lua", Concat({flags}, Text(chunk))});
+  seeds.push_back({"launch_settings", "vorlax4.cfg",
+                   Text("# settings\nheadless = 1\nframes = 600\nsnapshot_dir = out\n"
+                        "snapshot_every = 120\njvs_device = /dev/ttyS0\nrun_dir = /tmp\n")});
+
+  seeds.push_back({"jvs_frame", "start-up.bin", JvsLine(HostFrames())});
+  seeds.push_back({"sim_jvs_board", "start-up.bin", JvsLine(HostFrames())});
+  seeds.push_back({"sim_jvs_board", "frames.bin", BoardFrames()});
+  seeds.push_back({"jvs_reply", "poll.bin", JvsReplies()});
+  seeds.push_back({"jvs_link", "start-up.bin", LinkStartUp()});
+  seeds.push_back({"motion_remap", "chain.ema", motion});
+  seeds.push_back({"motion_remap", "other.ema", MotionOfAnotherSkeleton()});
+  return seeds;
+}
+
+bool EndsWith(const std::string& text, const char* ending) {
+  const std::string tail(ending);
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Seeds are named after their source so that a listing shows where each came from.
+bool WriteSeed(DataTree& seeds, const std::string& target, const std::string& name,
+               const Bytes& data) {
+  return seeds.Write(target + "\\" + name, data);
+}
+
+std::string SeedName(const std::filesystem::path& relative) {
+  std::string name = relative.generic_string();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+}  // namespace
+
+bool WriteFuzzSeeds(const std::string& treeRoot, const std::string& seedRoot) {
+  DataTree seeds(seedRoot);
+  std::error_code error;
+  std::filesystem::recursive_directory_iterator it(treeRoot, error);
+  if (error) {
+    std::fprintf(stderr, "vxdata: cannot read %s\n", treeRoot.c_str());
+    return false;
+  }
+  for (const auto& entry : it) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().generic_string();
+    Bytes data;
+    bool read = false;
+    for (const TreeRule& rule : TreeRules()) {
+      if (!EndsWith(path, rule.ending)) continue;
+      if (!read && !ReadHostFile(path, &data)) return false;
+      read = true;
+      const std::string name = SeedName(std::filesystem::relative(entry.path(), treeRoot));
+      WriteSeed(seeds, rule.target, name, Concat(rule.prefix, data));
+    }
+  }
+  int number = 0;
+  for (const MadeSeed& seed : MadeSeeds()) {
+    WriteSeed(seeds, seed.target, std::to_string(number++) + "-" + seed.name, seed.data);
+  }
+  return seeds.Failures() == 0;
+}
+
+}  // namespace datagen
