@@ -1,5 +1,11 @@
 # One GoogleTest binary per folder under tests/ (nested folders join with '_'), labelled with the
 # folder's name.
+#
+# The folders whose code runs threads of its own are listed here: the target threaded-tests
+# builds just their binaries, and threaded-labels.txt in the build folder holds the ctest label
+# expression of their tests. ./test runs them again in a ThreadSanitizer build. A folder whose
+# code starts threads belongs in this list.
+set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system battle)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
@@ -29,7 +35,14 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
+  if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
+    list(APPEND threaded_targets ${target})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${label} ${lock}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
+add_custom_target(threaded-tests DEPENDS ${threaded_targets})
+# The label expression that selects their tests: ctest -L "$(cat threaded-labels.txt)".
+list(JOIN VORLAX_THREADED_TEST_FOLDERS "|" threaded_labels)
+file(WRITE ${CMAKE_BINARY_DIR}/threaded-labels.txt "^(${threaded_labels})$")

@@ -50,7 +50,13 @@ class SdlSecondary : public SoundBuffer {
     }
     return kDsOk;
   }
-  DsResult Unlock(void*, uint32_t, void*, uint32_t) override { return kDsOk; }
+  // What was written between Lock and Unlock is published to the callback's thread: the callback
+  // reads the ring only after taking the count of unlocks (a plain store into the ring and a
+  // read of it on the audio thread are otherwise unordered).
+  DsResult Unlock(void*, uint32_t, void*, uint32_t) override {
+    unlocks_.fetch_add(1, std::memory_order_release);
+    return kDsOk;
+  }
   DsResult Play(uint32_t) override {
     playing_.store(true, std::memory_order_release);
     return kDsOk;
@@ -75,6 +81,7 @@ class SdlSecondary : public SoundBuffer {
   std::atomic<bool> playing_{false};
   std::atomic<uint32_t> cursor_{0};
   std::atomic<uint32_t> rate_{0};
+  std::atomic<uint32_t> unlocks_{0};
   double phase_ = 0.0;  // fraction of a source frame between device frames
 };
 
@@ -209,6 +216,7 @@ void SdlSecondary::Release() {
 
 void SdlSecondary::MixInto(float* out, uint32_t frames, uint32_t channels, uint32_t deviceRate) {
   if (!playing_.load(std::memory_order_acquire)) return;
+  unlocks_.load(std::memory_order_acquire);
   const uint32_t sourceChannels = format_.channels;
   const uint32_t frameBytes = sourceChannels * 2;
   const uint32_t ringFrames = static_cast<uint32_t>(memory_.size()) / frameBytes;
