@@ -1,6 +1,7 @@
 #include "battle/chara/ActionScriptPlayer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "battle/chara/ActionScriptFormat.h"
@@ -205,7 +206,10 @@ ActionScriptPlayer::DispatchResult ActionScriptPlayer::HandleCondition(const uin
   ScriptConditionElement condition;
   std::memcpy(&condition, element, sizeof condition);
   const int32_t targetEntry = condition.entry == -1 ? entryIndex_ : condition.entry;
-  Fixed target = condition.frame == -1 ? reached : FixedFromInt(condition.frame);
+  // A target before the entry's first frame (other than -1, "now") is taken as that first frame:
+  // script times are never negative, and frame -32768 would leave no time before the target.
+  const int32_t frame = condition.frame < 0 ? 0 : condition.frame;
+  Fixed target = condition.frame == -1 ? reached : FixedFromInt(frame);
   DispatchResult result = kJumped;
   if (targetEntry != entryIndex_) {
     Play(targetEntry, 1);
@@ -240,15 +244,15 @@ void ActionScriptPlayer::HandleBlend(const uint8_t* element, int32_t start, int3
                                      Fixed reached) {
   ScriptBlendElement blend;
   std::memcpy(&blend, element, sizeof blend);
-  const Fixed elapsed = reached - FixedFromInt(start);
-  const Fixed remaining = FixedFromInt(end) - reached;
+  const Fixed elapsed = FixedSubWrap(reached, FixedFromInt(start));
+  const Fixed remaining = FixedSubWrap(FixedFromInt(end), reached);
   float weights[6] = {};
   for (int i = 0; i < 6; ++i) {
     const Fixed rate = FixedFromFloat(blend.rates[i]);
     if (blend.kind == 0 || blend.kind == 2) {
       weights[i] = FixedToFloat(ClampUnit(FixedMul(rate, elapsed)));
     } else if (blend.kind == 1 || blend.kind == 3) {
-      weights[i] = FixedToFloat(ClampUnit(kFixedOne - FixedMul(rate, remaining)));
+      weights[i] = FixedToFloat(ClampUnit(FixedSubWrap(kFixedOne, FixedMul(rate, remaining))));
     }
   }
   owner_->OnBlendTrack(blend.id, blend.kind, blend.rates, weights, FixedToFloat(elapsed));

@@ -96,6 +96,19 @@ TEST_F(ScriptFixture, ConditionToAnotherEntryChainsIntoItAtTheTargetFrame) {
   EXPECT_EQ(FrameNow(), FixedFromInt(4));
 }
 
+// A target frame before the entry's start (here -32768, whose time has nothing before it) jumps
+// to the entry's first frame.
+TEST_F(ScriptFixture, ConditionToANegativeFrameStartsTheTargetEntry) {
+  Load({{Entry(10, 0, {Track(kTrackCondition, {Range(0, 10, ConditionElement(0, 0, 1, -32768))})}),
+         Entry(20, 0, {})},
+        {}});
+  owner.conditionResult = 1;
+  player.Play(0, 0);
+  Frame();
+  EXPECT_EQ(player.GetEntryIndex(), 1);
+  EXPECT_EQ(FrameNow(), 0);
+}
+
 TEST_F(ScriptFixture, InvalidEntryFallsBackToEntryZero) {
   ScriptEntrySpec absent;
   absent.present = false;
