@@ -13,4 +13,19 @@ class HudCockpit {
   virtual void SetWins(int32_t player, int32_t wins) = 0;
   virtual void SetTimer(Fixed seconds) = 0;
   virtual void ShowPlusCount() = 0;
+  // A character's gauges each frame: gauge 0..3 vitality, recoverable vitality, stun, super as a
+  // ratio of its maximum; its point counter and its result statistics.
+  virtual void SetGauge(int32_t player, int32_t gauge, float ratio) {
+    (void)player;
+    (void)gauge;
+    (void)ratio;
+  }
+  virtual void SetCounter(int32_t player, int32_t counter) {
+    (void)player;
+    (void)counter;
+  }
+  virtual void SetResult(int32_t player, const int32_t* statistics) {
+    (void)player;
+    (void)statistics;
+  }
 };

@@ -212,6 +212,46 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t HasLanded() const { return landed_; }
   void SetLanded(int32_t v) { landed_ = v; }
 
+  // Per-frame timers: stop and shake timers, recovery counter, landing lock.
+  void AdvanceTimers();
+  void UpdateRecoveryEstimate();
+  Fixed GetRecoveryEstimate() const { return recoveryEstimate_; }
+  int32_t GetRecoveryEstimateFrames() const { return recoveryEstimate_ >> 16; }
+  int32_t GetRecoveryFrames() const { return recoveryTime_ >> 16; }
+  int32_t IsRecoveryShort() const { return recoveryTime_ < FixedFromInt(20); }
+  void SetRecoveryTime(Fixed t) { recoveryTime_ = t; }
+  Fixed GetLandingLock() const { return landingLock_; }
+  void SetLandingLock(Fixed t) { landingLock_ = t; }
+  // The base move list a short recovery opens (read by the move selection).
+  int32_t GetRequestedMoveList() const { return requestedMoveList_; }
+  void FollowThrowPartner();
+  // Throw parameters: attach flag, own attach point, the partner's point.
+  void StoreHoldParams(int32_t attach, int32_t ownPoint, int32_t partnerPoint) {
+    holdParams_[0] = attach;
+    holdParams_[1] = ownPoint;
+    holdParams_[2] = partnerPoint;
+  }
+  const int32_t* GetHoldParams() const { return holdParams_; }
+  // Forwarding to the round judge and the HUD.
+  void AddJudgeCounter(int32_t a, int32_t b);
+  void AddJudgeScore(int32_t player, int32_t kind, int32_t value, int32_t flags);
+  void AddOwnJudgeScore(int32_t kind, int32_t value) { AddJudgeScore(playerIndex_, kind, value, 0); }
+  void RecordMinimumStatistic(int32_t value);
+  void UpdateHudGauges();
+  // Predicates of the action-state code.
+  bool IsFrozenBySlowMotion() const;
+  int32_t CanUseGroundCommands() const;
+  int32_t TestReactionFlag() const;
+  void SetAttackContact(int32_t v) { attackContact_ = v; }
+  void SetStateTime(Fixed t) { stateTime_ = t; }
+  void SetReaction(int32_t kind, int32_t value, int32_t flag) {
+    reactionKind_ = kind;
+    reactionValue_ = value;
+    reactionFlag_ = flag;
+  }
+  int32_t IsStateEntered() const { return stateEntered_; }
+  void SetStateEntered(int32_t v) { stateEntered_ = v; }
+
   // ---- body, push and throw boxes ----
   void UpdatePushBoxes();
   void UpdateBodyBoxes();
@@ -298,7 +338,6 @@ class BattleCharacter : public BattleObject, public Character {
   void ComputeReferencePose(int32_t entry);
   void CreateBoxPools();
   void ReleaseBoxPools();
-  bool IsFrozenBySlowMotion() const;
   void ClearSpecialBlock();
   void PrepareLayer(int32_t i);
 
@@ -359,6 +398,17 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t revengeState_ = 0;
   int32_t optionFlag_ = 0;
   Fixed recoveryTime_ = 0;
+  Fixed recoveryEstimate_ = 0;
+  Fixed landingLock_ = 0;
+  Fixed stateTime_ = 0;
+  int32_t stateEntered_ = 0;
+  int32_t stateSubStep_ = 0;
+  int32_t neutralCancel_ = 0;
+  int32_t requestedMoveList_ = -1;
+  int32_t attackContact_ = 0;
+  int32_t reactionKind_ = 0;
+  int32_t reactionValue_ = 0;
+  int32_t reactionFlag_ = 0;
   Fixed slideTime_ = 0;
   int32_t landed_ = 0;
   int32_t holdingOpponent_ = 0;

@@ -399,3 +399,89 @@ TEST_F(CharacterFixture, LookAtTurnsTheNeckWithinItsLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharacterFixture, RecoveryEstimateByTheEntrysEndKind) {
+  BattleCharacter& c = *characters[0];
+  ActionScriptPlayer* player = c.GetScriptPlayer();
+  // Entry 4 (a jump) ends when the character lands: no vertical acceleration gives 1000 frames.
+  player->Play(4, 0);
+  c.UpdateRecoveryEstimate();
+  EXPECT_EQ(c.GetRecoveryEstimateFrames(), 1000);
+  // Under gravity, at rest with the floor point on the ground, the landing is now: 0 frames.
+  c.GetMovementBody()->SetAcceleration(Vec4{0, -0.04f, 0, 0});
+  c.UpdateRecoveryEstimate();
+  const float ground = c.GetPointPosition(28)->y;
+  EXPECT_NEAR(ground, 0.0f, 1e-5f);
+  EXPECT_EQ(c.GetRecoveryEstimateFrames(), 0);
+  // From 1.0 above the floor: 1 - 0.02 t^2 = 0 at t = sqrt(50) = 7.07, whole frames 7.
+  c.SetPosition(Vec4{-1.5f, 1.0f, 0.0f, 1.0f});
+  c.UpdatePoints(0xFFFFFFFFu);
+  c.UpdateRecoveryEstimate();
+  EXPECT_EQ(c.GetRecoveryEstimateFrames(), 7);
+  // A stop timer adds its whole frames.
+  c.SetStopTimer(FixedFromInt(6));
+  player->Play(0, 0);
+  c.GetCurrentMotion()->SetAnimation(0);
+  c.GetCurrentMotion()->SetFrame(FixedFromInt(50));
+  c.UpdateRecoveryEstimate();
+  // Stance: 60 frames, at frame 50 nine remain, plus the six of the stop.
+  EXPECT_EQ(c.GetRecoveryEstimateFrames(), 15);
+}
+
+TEST_F(CharacterFixture, TimersTickWithTheFrameStep) {
+  BattleCharacter& c = *characters[0];
+  c.SetStopTimer(FixedFromInt(2));
+  c.SetRecoveryTime(0);
+  c.SetLandingLock(FixedFromInt(1));
+  c.SetStateEntered(1);
+  c.AdvanceTimers();
+  EXPECT_EQ(c.IsStateEntered(), 0);
+  EXPECT_TRUE(c.IsStopped());
+  EXPECT_EQ(c.GetRecoveryFrames(), 0);  // held while stopped
+  c.AdvanceTimers();
+  EXPECT_FALSE(c.IsStopped());
+  EXPECT_EQ(c.GetRecoveryFrames(), 1);
+  EXPECT_EQ(c.GetLandingLock(), 0);
+  EXPECT_TRUE(c.IsRecoveryShort());
+}
+
+TEST_F(CharacterFixture, AttachedCharacterPutsItsPointOnThePartners) {
+  BattleCharacter& held = *characters[1];
+  BattleCharacter& thrower = *characters[0];
+  // The held character's waist (point 0) goes onto the thrower's right hand (point 15).
+  held.StoreHoldParams(1, 0, 15);
+  held.ChangeHeldByOpponent(1);
+  EXPECT_TRUE(thrower.IsHoldingOpponent());
+  held.FollowThrowPartner();
+  held.UpdatePoints(1);
+  // The partner point is sided by the thrower (facing 0: unchanged); the own point by the held one.
+  const Vec4& hand = *thrower.GetPointPosition(15);
+  EXPECT_NEAR(held.GetPointPosition(0)->x, hand.x, 1e-5f);
+  EXPECT_NEAR(held.GetPointPosition(0)->y, hand.y, 1e-5f);
+}
+
+TEST_F(CharacterFixture, GroundCommandsNeedContactGroundAndAnOpenState) {
+  BattleCharacter& c = *characters[0];
+  EXPECT_EQ(c.CanUseGroundCommands(), 0);
+  c.SetAttackContact(1);
+  EXPECT_EQ(c.CanUseGroundCommands(), 1);
+  c.SetLandingLock(FixedFromInt(2));
+  EXPECT_EQ(c.CanUseGroundCommands(), 0);
+  c.SetLandingLock(0);
+  c.SetStateKind(2);
+  EXPECT_EQ(c.CanUseGroundCommands(), 0);
+  c.SetStateKind(17);
+  EXPECT_EQ(c.CanUseGroundCommands(), 1);
+  c.SetReaction(16, -1, 1);
+  EXPECT_EQ(c.TestReactionFlag(), 0);  // state time 0
+  c.SetStateTime(kFixedOne);
+  EXPECT_EQ(c.TestReactionFlag(), 1);
+  c.SetReaction(3, -1, 1);
+  EXPECT_EQ(c.TestReactionFlag(), 0);
+  c.SetReaction(3, 0, 0);
+  EXPECT_EQ(c.TestReactionFlag(), 1);
+}
+
+}  // namespace
