@@ -27,4 +27,6 @@ struct LanConnectParams {
   uint16_t tcpPort;
 };
 
+// UDP and TCP port of the LAN protocol; the platform may pin another one.
 constexpr uint16_t kLanPort = 30000;
+uint16_t LanPort();

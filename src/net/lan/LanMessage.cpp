@@ -15,7 +15,7 @@ int32_t SendLanMessage(const LanMessage& message, LanChannel* channel, LanPeerId
   message.Write(stream);  // a message too long is cut at the last field that fits
   const int32_t size = stream.GetPosition();
   if (target == kLanBroadcastPeer) {
-    return channel->Broadcast(LanChannelMessage{target, size, buffer, kLanUdp}, kLanPort);
+    return channel->Broadcast(LanChannelMessage{target, size, buffer, kLanUdp}, LanPort());
   }
   return channel->SendToPeer(LanChannelMessage{target, size, buffer, kLanTcp}, 1);
 }

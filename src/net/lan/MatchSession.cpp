@@ -46,7 +46,7 @@ void MatchSession::Release() {
 
 void MatchSession::Start(const MatchSessionParams& params) {
   if (role_ != nullptr || params.updateList == nullptr) return;
-  LanConnection* host = NetworkSystem::Instance().OpenListener(kLanPort, kLanPort);
+  LanConnection* host = NetworkSystem::Instance().OpenListener(LanPort(), LanPort());
   if (host == nullptr || host->GetState() != kLanConnected) return;
   updateList_ = params.updateList;
   renderList_ = params.renderList;

@@ -28,7 +28,7 @@ void ReconnectTask(Task** handle) {
 }
 
 LanConnectParams ParamsFor(uint32_t address) {
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, LanPort(), LanPort()};
   params.address.Set(address);
   return params;
 }

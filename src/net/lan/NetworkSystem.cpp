@@ -15,6 +15,8 @@ NetworkSystem& NetworkSystem::Instance() {
   return system;
 }
 
+uint16_t LanPort() { return platform::LanProtocolPort(kLanPort); }
+
 double NetworkSystem::Now() {
   return static_cast<double>(platform::QueryPerformanceCounter()) /
          static_cast<double>(platform::QueryPerformanceFrequency());

@@ -84,6 +84,12 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->lanAddress = value;
     return true;
   }
+  if (key == "lan_port") {
+    int64_t port = 0;
+    if (!ParseInteger(value, &port) || port < 0 || port > 65535) return false;
+    settings->lanPort = port;
+    return true;
+  }
   if (key == "lan_broadcast") {
     settings->lanBroadcast = value;
     return true;

@@ -20,6 +20,7 @@ struct LaunchSettings {
   std::string runDir;           // empty: the user's default run directory
   std::string lanAddress;       // dotted IPv4 the LAN transport binds; empty: the first interface
   std::string lanBroadcast;     // dotted IPv4 broadcasts go to; empty: 255.255.255.255
+  int64_t lanPort = 0;          // the LAN protocol's port; 0: 30000 (tests keep apart by it)
   // Hashed into the key of the backup files; files written under another phrase do not read
   // back. Never printed.
   std::string backupPassPhrase = "Vx4Bk7Qm2Lr9Tz5W";
@@ -34,9 +35,9 @@ LaunchSettings& Settings();
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, backup_pass_phrase, content_pass_phrase, content_dir;
-// blank
-// lines and lines starting with '#' are skipped). Every good line is applied; a line with an
+// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, lan_port,
+// backup_pass_phrase, content_pass_phrase, content_dir; blank lines and lines starting with '#'
+// are skipped). Every good line is applied; a line with an
 // unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
 // *badLine (the first one) when badLine is not null.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,

@@ -99,6 +99,11 @@ uint32_t FindSubnetMask(uint32_t address) {
   return mask;
 }
 
+uint16_t LanProtocolPort(uint16_t defaultPort) {
+  const int64_t pinned = Settings().lanPort;
+  return pinned > 0 && pinned <= 65535 ? static_cast<uint16_t>(pinned) : defaultPort;
+}
+
 uint32_t BroadcastTarget() {
   const uint32_t pinned = PinnedAddress(Settings().lanBroadcast);
   return pinned != 0 ? pinned : 0xFFFFFFFFu;

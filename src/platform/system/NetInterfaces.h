@@ -22,5 +22,7 @@ int32_t IsInterfaceUp(uint32_t index);
 uint32_t FindSubnetMask(uint32_t address);
 // The pinned broadcast target, else 255.255.255.255.
 uint32_t BroadcastTarget();
+// The pinned port of the LAN protocol, else the given default.
+uint16_t LanProtocolPort(uint16_t defaultPort);
 
 }  // namespace platform
