@@ -68,6 +68,9 @@ int32_t LanMatch::StartSearch() {
   if (state_ != kLanMatchIdle) return state_;
   Reset();
   searching_ = 1;
+  // The list is built at once, so that a request that arrives before the task's first frame is
+  // already judged against it.
+  BuildRequesterList();
   StartTask(kStepBuildList);
   return 0;
 }
@@ -137,8 +140,7 @@ void LanMatch::EndTask() { ReleaseTaskHandle(&task_); }
 void LanMatch::RunMatchTask() {
   switch (step_) {
     case kStepBuildList:
-      BuildRequesterList();
-      if (requesterCount_ > 0) AskFirstRequester(OwnGroup());
+      if (requesterCount_ > 0 && state_ == kLanMatchIdle) AskFirstRequester(OwnGroup());
       counter_ = kMatchSearchFrames;
       step_ = kStepWait;
       return;

@@ -185,12 +185,15 @@ void MatchMaster::OnEntryNotice(const LanChannelMessage& message) {
   Send(list, message.peerId);
 }
 
-// Within the window a second compatible master ends both: neither can be the group's master.
+// Within the window a second compatible master ends both: neither can be the group's master. One
+// last notice tells the other master, which may have missed the earlier ones.
 void MatchMaster::OnMasterNotice(const LanChannelMessage& message) {
   LanMasterNotice notice;
   ReadLanMessage(notice, message);
   if (static_cast<LanPeerId>(notice.peerId) == OwnId() || !IsCompatible(notice)) return;
   if (!IsTaskRunning(0)) return;
+  notifyCounter_ = 0;
+  RunNotify();
   state_ = 0;
   result_ = kRoleAnotherMaster;
   masterId_ = 0;

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "LanCabinet.h"
+#include "LanTestSupport.h"
+#include "support/ScratchDirectory.h"
+
+namespace {
+
+using namespace lantest;
+
+constexpr const char* kBroadcast = "127.255.255.255";
+constexpr int kPort = 30000;
+constexpr int kTimeoutMs = 60000;
+
+CabinetSpec Spec(const char* address, int32_t peerType, int32_t group) {
+  return CabinetSpec{address, kBroadcast, kPort, peerType, group, kLanInGroup};
+}
+
+int MasterWindowThenEstablished() {
+  Cabinet c(Spec("127.0.0.2", kLanPeerMaster, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  c.Frame();
+  if (c.Role()->GetState() != 1 || c.Role()->GetResult() != kRoleEstablished) {
+    return Fail(2, "inside the window: state 1, result 1");
+  }
+  int frames = 1;
+  while (c.Role()->GetState() != 0 && frames < 900) {
+    c.Frame();
+    ++frames;
+  }
+  if (c.Role()->GetState() != 0 || c.Role()->GetResult() != kRoleEstablished) {
+    return Fail(3, "established after the window");
+  }
+  if (frames < 630) return Fail(4, "the window lasts 630 frames");
+  if (*c.Role()->GetMasterId() != Loopback(2)) return Fail(5, "the master's id is its own");
+  const LanPeerId slave = Loopback(3);
+  if (!c.RunUntil([&] {
+        const MatchMember* m = MatchSession::Instance().FindMember(&slave);
+        return m != nullptr && m->GetGroup() == 0 && std::string(m->GetName()) == "slave-3";
+      }, 4000)) {
+    return Fail(6, "the slave's entry is recorded");
+  }
+  c.RunFrames(300);
+  return 0;
+}
+
+int SlaveJoins() {
+  Cabinet c(Spec("127.0.0.3", kLanPeerSlave, 0));
+  NetworkSystem::Instance().GetHost();
+  if (!c.StartSession()) return Fail(1, "session starts");
+  NetworkSystem::Instance().GetHost()->SetName("slave-3");
+  c.Frame();
+  if (c.Role()->GetState() != 1 || c.Role()->GetResult() != kRoleMasterNotFound) {
+    return Fail(2, "searching: state 1, result 4");
+  }
+  if (!c.RunUntil([&] { return c.Established(); }, 4000)) return Fail(3, "established");
+  if (*c.Role()->GetMasterId() != Loopback(2)) return Fail(4, "the master is 127.0.0.2");
+  if (c.Members() != 2) return Fail(5, "itself and the master");
+  c.RunFrames(50);
+  return 0;
+}
+
+TEST(MatchSessionProcesses, MasterWindowThenASlaveFindsAndJoinsIt) {
+  const pid_t master = Spawn(MasterWindowThenEstablished);
+  const pid_t slave = Spawn(SlaveJoins);
+  EXPECT_EQ(Join(slave, kTimeoutMs), 0);
+  EXPECT_EQ(Join(master, kTimeoutMs), 0);
+}
+
+// A master that meets another master of its group inside its window ends with result 5; a
+// master of another group is not concerned.
+int LoneMaster(const char* address, int32_t group) {
+  Cabinet c(Spec(address, kLanPeerMaster, group));
+  if (!c.StartSession()) return 100;
+  c.RunUntil([&] { return c.Role()->GetState() == 0; }, 1200);
+  return c.Role()->GetResult();
+}
+
+TEST(MatchSessionProcesses, TwoMastersOfOneGroupBothFindAnother) {
+  const pid_t a = Spawn([] { return LoneMaster("127.0.0.2", 0); });
+  const pid_t b = Spawn([] { return LoneMaster("127.0.0.3", 0); });
+  const pid_t other = Spawn([] { return LoneMaster("127.0.0.4", 1); });
+  EXPECT_EQ(Join(a, kTimeoutMs), kRoleAnotherMaster);
+  EXPECT_EQ(Join(b, kTimeoutMs), kRoleAnotherMaster);
+  EXPECT_EQ(Join(other, kTimeoutMs), kRoleEstablished);
+}
+
+// Three cabinets of one group: every one ends connected to the two others; then all enter and
+// search. 127.0.0.2 and 127.0.0.3 ask each other first and pair; 127.0.0.4 finds both taken and
+// ends without an opponent.
+// The cabinets enter at one instant of the shared monotonic clock and search at a later one;
+// 127.0.0.4 searches a little after the two others.
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int Negotiate(const char* address, int32_t peerType, int32_t seed, int64_t enterAt,
+              int64_t searchAt, const std::string& out) {
+  Cabinet c(Spec(address, peerType, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  if (!c.RunUntil([&] { return c.Established() && c.Members() == 3; }, 6000)) {
+    return Fail(2, "established with both others");
+  }
+  lantest::FillMatchableSetup(4, seed);
+  LanMatch* match = c.Match();
+  if (!c.RunUntil([&] { return NowMs() >= enterAt; }, 100000)) return Fail(3, "enter time");
+  match->Enter();
+  if (!c.RunUntil([&] { return NowMs() >= searchAt; }, 100000)) return Fail(3, "search time");
+  // A cabinet asked a moment before its own search has accepted already (state 1).
+  const int32_t started = match->StartSearch();
+  if (started != 0 && started != kLanMatchNegotiating) {
+    std::fprintf(stderr, "%s: search answered %d\n", address, started);
+    return Fail(4, "the search starts");
+  }
+  const auto settled = [&] {
+    return !match->IsSearching() && match->GetState() != kLanMatchNegotiating;
+  };
+  if (!c.RunUntil(settled, 2000)) return Fail(5, "the search ends");
+  std::ofstream file(out, std::ios::binary);
+  uint8_t bytes[kLanMessageBufferSize] = {};
+  BinaryStream stream(bytes, sizeof(bytes), BinaryStreamMode::kWrite);
+  match->GetMatchData().Write(stream);
+  const int32_t words[4] = {match->GetState(), static_cast<int32_t>(*match->GetOpponentId()),
+                            match->GetOwnSide(), match->GetRequesterSide()};
+  file.write(reinterpret_cast<const char*>(words), sizeof(words));
+  file.write(reinterpret_cast<const char*>(bytes), stream.GetPosition());
+  file.close();
+  c.RunFrames(400);
+  return 0;
+}
+
+struct Outcome {
+  int32_t state, opponent, ownSide, requesterSide;
+  std::vector<uint8_t> data;
+};
+
+Outcome ReadOutcome(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  Outcome o{-1, 0, -1, -1, {}};
+  if (all.size() < 16) return o;
+  std::memcpy(&o.state, all.data(), 4);
+  std::memcpy(&o.opponent, all.data() + 4, 4);
+  std::memcpy(&o.ownSide, all.data() + 8, 4);
+  std::memcpy(&o.requesterSide, all.data() + 12, 4);
+  o.data.assign(all.begin() + 16, all.end());
+  return o;
+}
+
+TEST(MatchSessionProcesses, NegotiationPairsTheTwoLowestAndLeavesTheThirdUnmatched) {
+  ScratchDirectory dir;
+  const int64_t enter = NowMs() + 6000;
+  const pid_t a = Spawn(
+      [&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, enter + 500, dir.File("a")); });
+  const pid_t b = Spawn(
+      [&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, enter + 500, dir.File("b")); });
+  const pid_t c = Spawn(
+      [&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, enter + 600, dir.File("c")); });
+  ASSERT_EQ(Join(a, kTimeoutMs), 0);
+  ASSERT_EQ(Join(b, kTimeoutMs), 0);
+  ASSERT_EQ(Join(c, kTimeoutMs), 0);
+  const Outcome oa = ReadOutcome(dir.File("a"));
+  const Outcome ob = ReadOutcome(dir.File("b"));
+  const Outcome oc = ReadOutcome(dir.File("c"));
+  EXPECT_EQ(oa.state, kLanMatchMatched);
+  EXPECT_EQ(ob.state, kLanMatchMatched);
+  EXPECT_EQ(static_cast<uint32_t>(oa.opponent), Loopback(3));
+  EXPECT_EQ(static_cast<uint32_t>(ob.opponent), Loopback(2));
+  EXPECT_EQ(oa.data, ob.data) << "both hold one match";
+  EXPECT_NE(oa.ownSide, ob.ownSide) << "and play opposite sides";
+  EXPECT_EQ(oa.requesterSide, ob.requesterSide);
+  EXPECT_EQ(oc.state, kLanMatchIdle);
+  EXPECT_EQ(oc.opponent, 0);
+  // The lower peer id built the match: its seed.
+  ASSERT_GE(oa.data.size(), 20u);
+  int32_t seed = 0;
+  std::memcpy(&seed, oa.data.data() + 16, 4);
+  EXPECT_EQ(seed, 11);
+}
+
+}  // namespace
