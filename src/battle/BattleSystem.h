@@ -82,6 +82,8 @@ enum BattleOutcome : int32_t {
 // clocks and pauses the pausable tasks.
 constexpr uint32_t kHaltPhaseMask = 12;
 constexpr uint32_t kHaltClockMask = 13;
+// The halt flag of a frame that waits for the other cabinet's input.
+constexpr uint32_t kHaltNetWait = 4;
 // State flags ORed in by every "SYS MAIN".
 constexpr uint32_t kStateFlagsDefault = 0x1110f;
 constexpr uint32_t kStateFlagStageDrawn = 0x100;

@@ -170,8 +170,10 @@ void BattleSystem::SysTransRenderTask(Task** handle) {
 
 // ---- screen fade ----
 
+// A frame that waits for the other cabinet of a LAN battle does not move the fade either: the
+// restarts wait for it, and both cabinets must restart after the same played frame.
 void BattleSystem::UpdateFade() {
-  if (fadeState_ == 0) return;
+  if (fadeState_ == 0 || TestHaltFlags(kHaltNetWait)) return;
   fadeLevel_ += fadeSpeed_;
   if (fadeLevel_ < 0) fadeLevel_ = 0;
   if (fadeLevel_ > kFixedOne) fadeLevel_ = kFixedOne;

@@ -54,6 +54,8 @@ void NetInputSync::Load(const BattleSetup* setup) {
   allMask_ = localMask_ | remoteMask_;
   delay_ = 1;
   stall_ = 0;
+  startCount_ = 0;
+  std::memset(signals_, 0, sizeof(signals_));
   if (mode_ == 1) {
     freshFlag_ = 0;
     if (const LanMatch* match = CurrentMatch()) opponent_ = *match->GetOpponentId();
@@ -65,9 +67,15 @@ void NetInputSync::Load(const BattleSetup* setup) {
   skipCheck_ = 0;
 }
 
-void NetInputSync::Start(const RoundStartInfo* info) {
-  roundIndex_ = info != nullptr ? info->roundIndex : 0;
-  if (roundIndex_ < 0 || roundIndex_ >= kRoundRows) roundIndex_ = 0;
+// The round's row is the count of starts since Load: both cabinets start the same rounds, while
+// the judge's round index repeats for the rounds after the last one and would find the signals
+// of an earlier round. The row after it is cleared for the next round; nothing of that round can
+// have arrived yet, as the other cabinet cannot leave this round without this cabinet's signals.
+void NetInputSync::Start(const RoundStartInfo*) {
+  roundIndex_ = startCount_ % kRoundRows;
+  ++startCount_;
+  const int32_t next = (roundIndex_ + 1) % kRoundRows;
+  signals_[next][0] = signals_[next][1] = signals_[next][2] = 0;
   ResetSync();
   if (mode_ == 1 && !channelOpen_) {
     LanChannelTable::Instance().OpenChannel(kLanChannelInput);
@@ -187,8 +195,10 @@ void NetInputSync::SendSignal(int32_t signal) {
   if (all) signals_[roundIndex_][signal] |= localMask_;
 }
 
+// The send frame runs at most `delay` frames ahead. After a refused send the applied frame can
+// catch up with it; the frame is then sent late rather than never.
 void NetInputSync::SendInputs() {
-  if (state_ != kSyncRunning || appliedFrame_ + delay_ != sendFrame_) return;
+  if (state_ != kSyncRunning || sendFrame_ > appliedFrame_ + delay_) return;
   bool all = true;
   for (int32_t i = 0; i < 2; ++i) {
     if (!(localMask_ & (1u << i))) continue;
@@ -221,6 +231,9 @@ void NetInputSync::Receive() {
       }
     } else if (m.kind == kKindInput && m.roundIndex == roundIndex_) {
       StoreInput(&rings_[m.player], m.value, static_cast<uint32_t>(m.input));
+      // Inputs are sent only once both start signals were seen: the sender has started even
+      // when its start signal reached this cabinet before the channel was open.
+      signals_[roundIndex_][kSignalStart] |= 1u << m.player;
     }
   }
 }
@@ -240,11 +253,13 @@ int32_t NetInputSync::StepRunning() {
   const int32_t phase = BattleSystem::Instance().GetPhase();
   const bool remoteStopped = (signals_[roundIndex_][kSignalStop] & remoteMask_) != 0;
   const bool skipGiven = (signals_[roundIndex_][kSignalSkip] & allMask_) != 0;
-  const bool nextStarted = roundIndex_ + 1 < kRoundRows &&
-                           (signals_[roundIndex_ + 1][kSignalStart] & remoteMask_) != 0;
-  const bool endOfRound = (phase == kPhaseRoundResult && (skipGiven || nextStarted)) ||
+  const bool nextStarted =
+      (signals_[(roundIndex_ + 1) % kRoundRows][kSignalStart] & remoteMask_) != 0;
+  const bool endOfRound = (phase == kPhaseRoundResult && skipGiven) ||
                           phase == kPhaseMatchWinner || phase == kPhaseMatchDrawOrLoss;
-  if (remoteStopped || endOfRound) {
+  // A cabinet that started the next round sends no more inputs of this one, in whatever phase
+  // this cabinet still is (the restart waits for a fade that runs also in halted frames).
+  if (remoteStopped || nextStarted || endOfRound) {
     state_ = kSyncStopping;
     SendSignal(kSignalStop);
     return 1;

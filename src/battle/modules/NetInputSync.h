@@ -123,7 +123,8 @@ class NetInputSync : public NetSyncManager {
   uint32_t remoteMask_ = 0;
   uint32_t allMask_ = 0;
   int32_t state_ = -1;
-  int32_t roundIndex_ = 0;
+  int32_t roundIndex_ = 0;  // the signal row and the round byte of the messages
+  int32_t startCount_ = 0;
   int32_t appliedFrame_ = 0;
   int32_t sendFrame_ = 0;
   InputRing rings_[2] = {};

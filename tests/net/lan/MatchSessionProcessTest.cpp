@@ -143,7 +143,8 @@ struct Outcome {
 
 Outcome ReadOutcome(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> all((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
   Outcome o{-1, 0, -1, -1, {}};
   if (all.size() < 16) return o;
   std::memcpy(&o.state, all.data(), 4);
@@ -157,18 +158,20 @@ Outcome ReadOutcome(const std::string& path) {
 TEST(MatchSessionProcesses, NegotiationPairsTheTwoLowestAndLeavesTheThirdUnmatched) {
   ScratchDirectory dir;
   const int64_t enter = NowMs() + 6000;
-  const pid_t a = Spawn(
-      [&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, enter + 500, dir.File("a")); });
-  const pid_t b = Spawn(
-      [&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, enter + 500, dir.File("b")); });
-  const pid_t c = Spawn(
-      [&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, enter + 600, dir.File("c")); });
+  const std::string fa = dir.File("a");
+  const std::string fb = dir.File("b");
+  const std::string fc = dir.File("c");
+  const int64_t search = enter + 500;
+  const pid_t a = Spawn([&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, search, fa); });
+  const pid_t b = Spawn([&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, search, fb); });
+  const pid_t c =
+      Spawn([&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, search + 100, fc); });
   ASSERT_EQ(Join(a, kTimeoutMs), 0);
   ASSERT_EQ(Join(b, kTimeoutMs), 0);
   ASSERT_EQ(Join(c, kTimeoutMs), 0);
-  const Outcome oa = ReadOutcome(dir.File("a"));
-  const Outcome ob = ReadOutcome(dir.File("b"));
-  const Outcome oc = ReadOutcome(dir.File("c"));
+  const Outcome oa = ReadOutcome(fa);
+  const Outcome ob = ReadOutcome(fb);
+  const Outcome oc = ReadOutcome(fc);
   EXPECT_EQ(oa.state, kLanMatchMatched);
   EXPECT_EQ(ob.state, kLanMatchMatched);
   EXPECT_EQ(static_cast<uint32_t>(oa.opponent), Loopback(3));

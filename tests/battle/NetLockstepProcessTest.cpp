@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "BattleTestWorld.h"
+#include "battle/modules/NetInputSync.h"
+#include "net/lan/LanCabinet.h"
+#include "support/ScratchDirectory.h"
+
+namespace {
+
+using namespace lantest;
+
+// Two cabinets on 127.0.1.2 (master) and 127.0.1.3 (slave), on a port of their own.
+constexpr int kPort = 30400;
+constexpr int kTimeoutMs = 120000;
+
+struct LockstepRun {
+  const char* address;
+  int32_t peerType;
+  uint32_t inputSeed;
+  LanFaultSwitch faults;
+  int32_t cutAfterFrames;  // the cabinet cuts its links in the middle of the battle; -1 never
+};
+
+enum Verdict : int {
+  kFinished = 0,
+  kNoSession = 1,
+  kNotEstablished = 2,
+  kNotMatched = 3,
+  kNotApplied = 4,
+  kNoBattle = 5,
+  kNotFinished = 6,
+  kCutNotSeen = 7,
+  kCutCleanly = 8,
+};
+
+// One cabinet: joins the group, the slave asks the master for a match, both apply the match to
+// a battle setup and run the battle with random inputs of their own player. The record goes into
+// the file.
+int RunCabinet(const LockstepRun& run, const std::string& out) {
+  Cabinet c(CabinetSpec{run.address, "127.255.255.255", kPort, run.peerType, 0, kLanInGroup});
+  if (!c.StartSession()) return kNoSession;
+  if (!c.RunUntil([&] { return c.Established() && c.Members() == 2; }, 6000)) {
+    return kNotEstablished;
+  }
+  FillMatchableSetup(5, run.peerType == kLanPeerMaster ? 777 : 555);
+  LanMatch* match = c.Match();
+  match->Enter();
+  const auto otherEntered = [&] {
+    for (int i = 0; i < c.Members(); ++i) {
+      if (MatchSession::Instance().GetMember(i)->GetEntered()) return true;
+    }
+    return false;
+  };
+  if (!c.RunUntil(otherEntered, 2000)) return kNotMatched;
+  if (run.peerType == kLanPeerSlave) {
+    const LanPeerId master = *c.Role()->GetMasterId();
+    match->RequestMatch(&master);
+  }
+  if (!c.RunUntil([&] { return match->GetState() == kLanMatchMatched; }, 2000)) {
+    return kNotMatched;
+  }
+  BattleSetupBuilder builder;
+  int32_t ownSide = -1;
+  if (!match->ApplyToBattleSetup(&builder, &ownSide)) return kNotApplied;
+
+  BattleTestWorld world;
+  world.battle.SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
+  world.environment.lan = 1;
+  world.environment.localSide = ownSide;
+  // Both players are in the game on both cabinets.
+  world.environment.entry[0] = world.environment.entry[1] = kEntryPlaying;
+  world.inputDeals = true;
+  NetworkSystem::Instance().SetFaultSwitch(run.faults);
+  if (!world.StartBattle(&builder)) return kNoBattle;
+  auto* net = static_cast<NetInputSync*>(world.battle.GetModule(kModuleNetSync));
+  if (net == nullptr || net->GetMode() != 1) return kNoBattle;
+  world.input = [net](int64_t, uint32_t* w0, uint32_t* w1) {
+    *w0 = net->GetPlayerInput(0);
+    *w1 = net->GetPlayerInput(1);
+  };
+  Random inputs(run.inputSeed);
+  for (int frame = 0; frame < 30000 && !world.battle.IsFinished(); ++frame) {
+    if (frame == run.cutAfterFrames) NetworkSystem::Instance().DisconnectAll();
+    NetworkSystem::Instance().Poll();
+    c.UpdateList()->Run();
+    // What the command task does before "NET MAIN": this frame's input of the own player.
+    const uint32_t draw = inputs.NextUInt();
+    net->SetLocalInput(ownSide, (draw >> 8) % 8 == 0 ? (draw >> 16) & 0x3F : 0);
+    net->SendInputs();
+    world.RunFrame();
+    NetworkSystem::Instance().Update();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (match->GetState() == kLanMatchOpponentLost ||
+        NetworkSystem::Instance().GetLinkState() != kLanLinkPeers) {
+      // The link is cut: the battle waits, the session shows the communication error, and the
+      // scene ends the battle.
+      c.RunFrames(30);
+      if (MatchSession::Instance().GetMessageLine()[0] == u'\0') return kCutNotSeen;
+      world.battle.Stop();
+      world.battle.End();
+      return kCutCleanly;
+    }
+  }
+  if (!world.battle.IsFinished()) return kNotFinished;
+  std::ofstream file(out, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(world.battle.GetBattleRecord()), sizeof(BattleRecord));
+  file.close();
+  c.RunFrames(200);  // the other cabinet finishes its last frames
+  world.battle.Stop();
+  world.battle.End();
+  return kFinished;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+}
+
+void ExpectSameRecords(const LanFaultSwitch& faults) {
+  ScratchDirectory dir;
+  const LockstepRun a{"127.0.1.2", kLanPeerMaster, 1001, faults, -1};
+  const LockstepRun b{"127.0.1.3", kLanPeerSlave, 2002, faults, -1};
+  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
+  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
+  const int va = Join(pa, kTimeoutMs);
+  const int vb = Join(pb, kTimeoutMs);
+  ASSERT_EQ(va, kFinished);
+  ASSERT_EQ(vb, kFinished);
+  const std::vector<uint8_t> ra = Bytes(dir.File("a"));
+  const std::vector<uint8_t> rb = Bytes(dir.File("b"));
+  ASSERT_EQ(ra.size(), sizeof(BattleRecord));
+  ASSERT_EQ(rb.size(), sizeof(BattleRecord));
+  BattleRecord recordA;
+  BattleRecord recordB;
+  std::memcpy(&recordA, ra.data(), sizeof(recordA));
+  std::memcpy(&recordB, rb.data(), sizeof(recordB));
+  // The player kind says whose player is local (0) or on the other cabinet (1): the two
+  // cabinets' records differ in it by design.
+  for (int p = 0; p < 2; ++p) {
+    EXPECT_EQ(recordA.players[p].setup.playerKind + recordB.players[p].setup.playerKind, 1);
+    recordB.players[p].setup.playerKind = recordA.players[p].setup.playerKind;
+  }
+  // So is the judge's result state: the winner's cabinet ends at once, the loser's offers its
+  // player a continue.
+  recordB.judgeWord = recordA.judgeWord;
+  const uint8_t* ba = reinterpret_cast<const uint8_t*>(&recordA);
+  const uint8_t* bb = reinterpret_cast<const uint8_t*>(&recordB);
+  for (size_t i = 0; i < sizeof(BattleRecord); i += 4) {
+    int32_t x = 0;
+    int32_t y = 0;
+    std::memcpy(&x, ba + i, 4);
+    std::memcpy(&y, bb + i, 4);
+    EXPECT_EQ(x, y) << "record word at byte " << i;
+  }
+  EXPECT_TRUE(recordA.matchWinner == 0 || recordA.matchWinner == 1);
+}
+
+TEST(NetLockstepProcesses, TwoCabinetsEndWithTheSameBattleRecord) { ExpectSameRecords({}); }
+
+TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
+  LanFaultSwitch faults;
+  faults.channelMask = 1u << kLanChannelInput;
+  faults.refusePercent = 20;
+  faults.maxDelayFlushes = 4;
+  faults.seed = 99;
+  ExpectSameRecords(faults);
+}
+
+TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
+  ScratchDirectory dir;
+  const LockstepRun a{"127.0.1.2", kLanPeerMaster, 1001, {}, -1};
+  const LockstepRun b{"127.0.1.3", kLanPeerSlave, 2002, {}, 400};
+  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
+  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
+  EXPECT_EQ(Join(pb, kTimeoutMs), kCutCleanly) << "the cabinet that cut the link";
+  EXPECT_EQ(Join(pa, kTimeoutMs), kCutCleanly) << "the other cabinet";
+}
+
+}  // namespace
