@@ -162,8 +162,10 @@ TEST(MatchSessionProcesses, NegotiationPairsTheTwoLowestAndLeavesTheThirdUnmatch
   const std::string fb = dir.File("b");
   const std::string fc = dir.File("c");
   const int64_t search = enter + 500;
-  const pid_t a = Spawn([&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, search, fa); });
-  const pid_t b = Spawn([&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, search, fb); });
+  const pid_t a =
+      Spawn([&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, search, fa); });
+  const pid_t b =
+      Spawn([&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, search, fb); });
   const pid_t c =
       Spawn([&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, search + 100, fc); });
   ASSERT_EQ(Join(a, kTimeoutMs), 0);
