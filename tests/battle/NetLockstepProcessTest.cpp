@@ -14,12 +14,13 @@ namespace {
 
 using namespace lantest;
 
-// Two cabinets on 127.0.1.2 (master) and 127.0.1.3 (slave), on a port of their own.
-constexpr int kPort = 30400;
+// Two cabinets on 127.0.N.2 (master) and 127.0.N.3 (slave); each test has its own N and port,
+// so that the tests may run side by side.
 constexpr int kTimeoutMs = 120000;
 
 struct LockstepRun {
   const char* address;
+  int port;
   int32_t peerType;
   uint32_t inputSeed;
   LanFaultSwitch faults;
@@ -42,7 +43,7 @@ enum Verdict : int {
 // a battle setup and run the battle with random inputs of their own player. The record goes into
 // the file.
 int RunCabinet(const LockstepRun& run, const std::string& out) {
-  Cabinet c(CabinetSpec{run.address, "127.255.255.255", kPort, run.peerType, 0, kLanInGroup});
+  Cabinet c(CabinetSpec{run.address, "127.255.255.255", run.port, run.peerType, 0, kLanInGroup});
   if (!c.StartSession()) return kNoSession;
   if (!c.RunUntil([&] { return c.Established() && c.Members() == 2; }, 6000)) {
     return kNotEstablished;
@@ -122,10 +123,11 @@ std::vector<uint8_t> Bytes(const std::string& path) {
                               std::istreambuf_iterator<char>());
 }
 
-void ExpectSameRecords(const LanFaultSwitch& faults) {
+void ExpectSameRecords(const char* addressA, const char* addressB, int port,
+                       const LanFaultSwitch& faults) {
   ScratchDirectory dir;
-  const LockstepRun a{"127.0.1.2", kLanPeerMaster, 1001, faults, -1};
-  const LockstepRun b{"127.0.1.3", kLanPeerSlave, 2002, faults, -1};
+  const LockstepRun a{addressA, port, kLanPeerMaster, 1001, faults, -1};
+  const LockstepRun b{addressB, port, kLanPeerSlave, 2002, faults, -1};
   const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
   const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
   const int va = Join(pa, kTimeoutMs);
@@ -161,7 +163,9 @@ void ExpectSameRecords(const LanFaultSwitch& faults) {
   EXPECT_TRUE(recordA.matchWinner == 0 || recordA.matchWinner == 1);
 }
 
-TEST(NetLockstepProcesses, TwoCabinetsEndWithTheSameBattleRecord) { ExpectSameRecords({}); }
+TEST(NetLockstepProcesses, TwoCabinetsEndWithTheSameBattleRecord) {
+  ExpectSameRecords("127.0.1.2", "127.0.1.3", 30401, {});
+}
 
 TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
   LanFaultSwitch faults;
@@ -169,13 +173,13 @@ TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
   faults.refusePercent = 20;
   faults.maxDelayFlushes = 4;
   faults.seed = 99;
-  ExpectSameRecords(faults);
+  ExpectSameRecords("127.0.2.2", "127.0.2.3", 30402, faults);
 }
 
 TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
   ScratchDirectory dir;
-  const LockstepRun a{"127.0.1.2", kLanPeerMaster, 1001, {}, -1};
-  const LockstepRun b{"127.0.1.3", kLanPeerSlave, 2002, {}, 400};
+  const LockstepRun a{"127.0.3.2", 30403, kLanPeerMaster, 1001, {}, -1};
+  const LockstepRun b{"127.0.3.3", 30403, kLanPeerSlave, 2002, {}, 400};
   const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
   const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
   EXPECT_EQ(Join(pb, kTimeoutMs), kCutCleanly) << "the cabinet that cut the link";
