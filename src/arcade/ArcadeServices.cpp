@@ -24,6 +24,14 @@ class CoinBookkeeping : public CoinEventListener {
     if (coins > 0) book.AddCoins(player, coins);
     if (credits > 0) book.AddCoinCredits(credits);
     if (service != 0) book.AddServiceCredits(1);
+    // A coin asks the attract loop for the title: the player's own side, or both sides when
+    // they share the coin chute.
+    int32_t* requests = ArcadeServices::StartRequests();
+    if (CreditManager::Instance().GetSettings().chuteMode != 0) {
+      requests[player] = 1;
+    } else {
+      requests[0] = requests[1] = 1;
+    }
     Report(player, service != 0 && coins == 0 ? "service" : "coin");
   }
   void PlayCoinSound(int32_t) override {}
@@ -47,6 +55,11 @@ NameEntry g_nameEntries[2];
 ConfigRecord& ArcadeServices::Config() {
   static ConfigRecord config;
   return config;
+}
+
+int32_t* ArcadeServices::StartRequests() {
+  static int32_t requests[2] = {0, 0};
+  return requests;
 }
 
 NameEntry& ArcadeServices::GetNameEntry(int32_t player) {

@@ -19,6 +19,9 @@ class ArcadeServices {
   static void Shutdown();
 
   static ConfigRecord& Config();
+  // The per-side start-request words: set to 1 by a coin (both sides with a shared coin chute),
+  // taken back by the attract scenes; -1 marks a side that does not take part.
+  static int32_t* StartRequests();
   // The ranking name entry of a player (0 or 1), run every frame with the player's switches.
   static NameEntry& GetNameEntry(int32_t player);
   // Loads the settings record ("config"/"dat"), or writes the defaults when none is valid; the
