@@ -171,6 +171,8 @@ void ServiceLayer::StartServices() {
   NoteChainStep("TextureCreateQueue::SetMode");
   TextureCreateQueue::Instance().SetMode(kCreateAtOnce);
   SpriteManager::Instance().Start(nullptr);
+  SpriteManager::Instance().SetScreenForDisplay(static_cast<uint32_t>(app.GetViewportWidth()),
+                                                static_cast<uint32_t>(app.GetViewportHeight()));
   // Then the particle pools {256, 1024, 1024, 2048} in a block of 0x93000 bytes.
 }
 

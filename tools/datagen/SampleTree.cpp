@@ -5,6 +5,7 @@
 
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/HudContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 
@@ -19,6 +20,7 @@ constexpr ContentArea kContentAreas[] = {
     {"sound", BuildSoundContent},
     {"sample scene", BuildSampleScene},
     {"characters", BuildCharacterContent},
+    {"battle hud", BuildHudContent},
 };
 
 }  // namespace

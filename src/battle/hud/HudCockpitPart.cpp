@@ -140,8 +140,9 @@ void HudCockpitPart::LoadPanel(HudCockpitPanel& panel, int32_t p) {
     panel.challenger = l.CreatePlayerNode("charanger", p);
     panel.challengerBlink = l.CreateSpriteByName("challenger_blink");
   }
-  panel.name = panel.characterLayout->CreateNodeByName("name");
-  panel.face = panel.characterLayout->CreateNodeByName("face");
+  // The character layout serves both sides: each panel takes its own side's child.
+  panel.name = panel.characterLayout->CreatePlayerNode("name", p);
+  panel.face = panel.characterLayout->CreatePlayerNode("face", p);
   if (player.cardFlag) MakePlateTexts(panel);
 }
 

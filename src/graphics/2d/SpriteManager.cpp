@@ -130,6 +130,16 @@ void SpriteManager::SetScreenRect(const ScreenRect* rect) {
   RecomputeAnchors();
 }
 
+void SpriteManager::SetScreenForDisplay(uint32_t width, uint32_t height) {
+  if (width == 0 || height == 0) return;
+  ScreenRect rect;
+  rect.height = 720.0f;
+  rect.width = width * 3 == height * 4 ? 960.0f : 1280.0f;
+  rect.offsetX = 0.5f * rect.width / static_cast<float>(width);
+  rect.offsetY = 0.5f * rect.height / static_cast<float>(height);
+  SetScreenRect(&rect);
+}
+
 void SpriteManager::SetSafeMargins(const SafeMargins* margins) {
   margins_ = margins != nullptr ? *margins : SafeMargins{};
   RecomputeAnchors();

@@ -86,6 +86,10 @@ class SpriteManager {
   virtual void SetDepthState(const SpriteDepthState* state);
   virtual void SetAlphaTestState(const SpriteAlphaTestState* state);
   virtual void SetFilter(int32_t id, SpriteFilter* filter);
+  // The design space of a display: 1280 x 720 for a wide one; a 4:3 display keeps the height and
+  // gets 960 x 720, so that edge-anchored layouts made for 1280 x 720 move in by 320 on the
+  // right and 160 in the centre. The half-pixel offset is given in design units.
+  void SetScreenForDisplay(uint32_t width, uint32_t height);
 
   float AnchorLeft() const { return anchorLeft_; }
   float AnchorTop() const { return anchorTop_; }

@@ -316,6 +316,16 @@ TEST_F(SpriteListTest, ManagerSettingsAndDefaults) {
   EXPECT_EQ(stats.drawCapacity, 512);
   EXPECT_EQ(stats.transformCapacity, 32);
   EXPECT_EQ(stats.filterSlots, 256);
+  Manager().SetScreenForDisplay(640, 480);
+  Manager().GetScreenRect(&rect);
+  EXPECT_FLOAT_EQ(rect.width, 960.0f);
+  EXPECT_FLOAT_EQ(rect.offsetX, 0.75f);
+  EXPECT_FLOAT_EQ(Manager().AnchorRight(), -320.0f);
+  EXPECT_FLOAT_EQ(Manager().AnchorCentreX(), -160.0f);
+  Manager().SetScreenForDisplay(1280, 720);
+  Manager().GetScreenRect(&rect);
+  EXPECT_FLOAT_EQ(rect.width, 1280.0f);
+  EXPECT_FLOAT_EQ(Manager().AnchorRight(), 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// A battle frame's HUD on the real GL device: the sample HUD data loaded through the resource
+// table, two players mid-fight (vitality 62% and 35%, a third of the super-combo gauge, the timer
+// at 57), drawn on a 640 x 480 display in its 960 x 720 design space, read back and compared with
+// a kept image within a tolerance.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "battle/hud/BattleHud.h"
+#include "battle/hud/HudAnnouncePart.h"
+#include "battle/hud/HudCockpitPart.h"
+#include "battle/hud/HudPart.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "platform/image/ImageDecoder.h"
+#include "tests/battle/hud/HudDataFixture.h"
+#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tools/datagen/PngWriter.h"
+#include "tools/datagen/ShaderContent.h"
+
+namespace {
+
+const char kFixture[] = "tests/battle/hud/fixtures/battle-frame-hud.png";
+
+std::filesystem::path SourceRoot() {
+  std::filesystem::path here = std::filesystem::current_path();
+  for (int i = 0; i < 4 && !std::filesystem::exists(here / kFixture); ++i) here = here.parent_path();
+  return here;
+}
+
+// The share of pixels whose channels all lie within `tolerance` of the reference.
+double Matching(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  size_t same = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    bool close = true;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+      close = close && std::abs(d) <= tolerance;
+    }
+    same += close ? 1 : 0;
+  }
+  return static_cast<double>(same) / static_cast<double>(a.size());
+}
+
+class HudSnapshotTest : public GlGraphicsTest {};
+
+TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
+  HudData data;
+  datagen::DataTree tree = data.root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  ASSERT_TRUE(data.Load());
+  ScreenRect design{960.0f, 720.0f, 0.75f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+
+  BattleHud hud;
+  hud.Load(&data.setup);
+  RoundStartInfo info = {};
+  info.setup = &data.setup;
+  info.roundIndex = 1;
+  info.players[0][0] = 3;  // player 0 has won a round by finish kind 3
+  info.players[0][8] = 12300;
+  hud.Start(&info);
+  HudCockpitPart* cockpit = hud.GetCockpitPart();
+  cockpit->SetTimer(57 << 16);
+  cockpit->SetGauge(0, kGaugeVitality, 0.62f);
+  cockpit->SetGauge(0, kGaugeRecoverable, 0.70f);
+  cockpit->SetGauge(1, kGaugeVitality, 0.35f);
+  cockpit->SetGauge(1, kGaugeRecoverable, 0.41f);
+  cockpit->SetGauge(0, kGaugeSuper, 0.34f);
+  cockpit->SetGauge(1, kGaugeRevenge, 0.6f);
+  for (int frame = 0; frame < 30; ++frame) {
+    for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunUpdate();
+  }
+  EXPECT_EQ(cockpit->GetTimerValue().current, 57 << 16);
+  EXPECT_NEAR(cockpit->GetPanel(1)->gauges[kGaugeVitality].current, 0.35f, 1e-4f);
+
+  Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF203040u);
+  for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunRender(core);
+  Play();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+  std::ofstream("hud-battle-frame.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+  // The vitality bars: player 0's yellow fill reaches 62% of its width from the left edge,
+  // player 1's 35% from the right edge (bar 472 design units = 314.7 pixels at 2/3).
+  const auto yellow = [](uint32_t p) { return ((p >> 16) & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0x80 && (p & 0xFF) < 0x80; };
+  EXPECT_TRUE(yellow(At(pixels, 24 + 60, 27))) << std::hex << At(pixels, 84, 27);
+  EXPECT_FALSE(yellow(At(pixels, 24 + 260, 27)));
+  EXPECT_TRUE(yellow(At(pixels, 640 - 24 - 60, 27)));
+  EXPECT_FALSE(yellow(At(pixels, 640 - 24 - 150, 27)));
+  hud.Stop();
+  hud.Unload();
+
+  std::vector<uint32_t> kept;
+  const std::filesystem::path fixture = SourceRoot() / kFixture;
+  std::ifstream in(fixture, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing " << fixture;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::ArgbImage image;
+  ASSERT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), &image));
+  ASSERT_EQ(image.width, kWidth);
+  std::vector<uint32_t> frame(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) frame[i] = pixels[i] & 0xFFFFFFu;
+  for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
+  EXPECT_GT(Matching(frame, image.pixels, 24), 0.985);
+}
+
+}  // namespace
