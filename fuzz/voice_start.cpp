@@ -163,6 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kit.object->DetachCueSheet(sheet, error);
   }
   sheet->Destroy(error);
+  // A stream closed during its decompression leaves the buffer to the job, which frees it when
+  // the decode ends.
+  for (int wait = 0; wait < 5000 && kit.heap->GetUsedBlockCount() != kit.baseBlocks; ++wait) {
+    platform::Sleep(1);
+  }
   if (kit.heap->GetUsedBlockCount() != kit.baseBlocks) std::abort();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Fixed.h"
 #include "core/PackedColor.h"
 #include "graphics/2d/SpriteFilter.h"
 #include "graphics/2d/SpriteManager.h"
@@ -262,7 +263,7 @@ void Sprite::Update() {
   if (allEnded) {
     if ((controlFlags_ & kSpriteLoop) != 0) {
       for (SpriteTrack& track : tracks_) {
-        if (track.keys != nullptr) track.frame -= RecordLength() * 65536;
+        if (track.keys != nullptr) track.frame = FixedSubWrap(track.frame, FixedFromInt(RecordLength()));
       }
       stateFlags_ &= ~kSpriteFinished;
     } else {
@@ -451,7 +452,7 @@ void Sprite::SetTechnique(int32_t technique, int32_t kind) {
 }
 
 void Sprite::AddFrame(int32_t delta) {
-  for (SpriteTrack& track : tracks_) track.frame += delta;
+  for (SpriteTrack& track : tracks_) track.frame = FixedAddWrap(track.frame, delta);
 }
 
 void Sprite::AddFrameRatio(float ratio) {
@@ -465,6 +466,11 @@ void Sprite::SetFrame(int32_t frame) {
 void Sprite::SetFrameRatio(float ratio) {
   SetFrame(TruncateToInt(ratio * static_cast<float>(RecordLength()) * 65536.0f));
 }
+
+// Frame counts and speeds from floats: values beyond the 16.16 range give 0, as the ratios do.
+void Sprite::AddFrameFloat(float frames) { AddFrame(TruncateToInt(frames * 65536.0f)); }
+void Sprite::SetFrameFloat(float frames) { SetFrame(TruncateToInt(frames * 65536.0f)); }
+void Sprite::SetSpeedFloat(float speed) { SetSpeed(TruncateToInt(speed * 65536.0f)); }
 
 void Sprite::SetSpeed(int32_t speed) {
   for (SpriteTrack& track : tracks_) track.speed = speed;

@@ -151,15 +151,15 @@ class Sprite {
   void AddFrame(int32_t delta);
   void AddFrameInt(int32_t frames) { AddFrame(static_cast<int32_t>(static_cast<uint32_t>(frames) << 16)); }
   void AddFrameRatio(float ratio);
-  void AddFrameFloat(float frames) { AddFrame(static_cast<int32_t>(frames * 65536.0f)); }
+  void AddFrameFloat(float frames);
   void SetFrame(int32_t frame);
   void SetFrameInt(int32_t frames) { SetFrame(static_cast<int32_t>(static_cast<uint32_t>(frames) << 16)); }
   void SetFrameRatio(float ratio);
-  void SetFrameFloat(float frames) { SetFrame(static_cast<int32_t>(frames * 65536.0f)); }
+  void SetFrameFloat(float frames);
   void SetSpeed(int32_t speed);
   void SetSpeedInt(int32_t speed) { SetSpeed(static_cast<int32_t>(static_cast<uint32_t>(speed) << 16)); }
   void SetDuration(int32_t frames);
-  void SetSpeedFloat(float speed) { SetSpeed(static_cast<int32_t>(speed * 65536.0f)); }
+  void SetSpeedFloat(float speed);
 
   bool IsVisible() const { return (stateFlags_ & kSpriteVisible) != 0; }
   bool IsLooping() const { return (controlFlags_ & kSpriteLoop) != 0; }

@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "core/Fixed.h"
+
 #include "graphics/2d/Sprite.h"
 
 namespace {
@@ -9,7 +11,8 @@ constexpr int32_t kMaxEndCount = 0x7FFFFFFE;
 }  // namespace
 
 void SpriteTrack::Advance(int32_t step) {
-  frame += static_cast<int32_t>((static_cast<int64_t>(speed) * step) >> 16);
+  // Frames set from data may lie anywhere in the range: the step wraps as the processor's does.
+  frame = FixedAddWrap(frame, static_cast<int32_t>((static_cast<int64_t>(speed) * step) >> 16));
 }
 
 void SpriteTrack::LoopOrClamp() {
@@ -29,7 +32,7 @@ void SpriteTrack::LoopOrClamp() {
     }
   } else if (frame < 0) {
     if (loop) {
-      frame += (1 - frame / length) * length;
+      frame = static_cast<int32_t>(frame + (1 - int64_t{frame} / length) * int64_t{length});
       if (endCount > 0) --endCount;
     } else {
       frame = 0;
