@@ -1,0 +1,64 @@
+// The arcade services inside the running game: settings, bookkeeping and rankings come from and
+// go to the backup folder, and a coin dropped on the simulated cabinet becomes a credit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "arcade/ArcadeServices.h"
+#include "arcade/backup/BackupStore.h"
+#include "arcade/bookkeeping/Bookkeeping.h"
+#include "arcade/credit/CreditManager.h"
+#include "framework/GameChain.h"
+#include "platform/system/DebugOutput.h"
+#include "platform/system/HostPath.h"
+
+namespace {
+
+using chain::Check;
+
+int CoinBecomesCredit() {
+  static std::string folder =
+      std::filesystem::temp_directory_path().string() + "/vorlax-arcade-" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  platform::Paths().backupRoot = folder;
+  static SimJvsBoard* board = [] {
+    SimJvsBoard* made = SimJvsBoard::CreateCabinet().release();
+    made->SetConfigurationByte(0x01);
+    return made;
+  }();
+  static chain::Run run(board);
+  static platform::DebugCapture capture;
+  Check(run.Start() == kOk, "start-up succeeds");
+  Check(BackupStore::Count(u"dat", u"config") == 1, "the default settings are written");
+  Check(BackupStore::Count(u"bkd", u"bookkeeping") == 1, "the cleared bookkeeping is written");
+  Check(BackupStore::Count(u"rnk", u"localscore") == 1, "the default score ranking is written");
+  Check(ArcadeServices::Config().coinsPerCredit == 1, "COIN 1 by default");
+
+  run.Pass();
+  board->InsertCoins(1, 0, 1);
+  Check(run.PassUntil([] { return CreditManager::Instance().HasCredit(0) == 1; }, 3000),
+        "a coin on the panel becomes a credit");
+  Check(capture.Contains("credit 1P coin: credits 1"), "the credit is reported");
+  Check(Bookkeeping::Instance().Record().totals.counters[kCoins1P] == 1,
+        "the coin is in the bookkeeping");
+  Check(ArcadeServices::StartRequests()[0] == 1, "the coin asks the attract loop for the title");
+  run.Finish();
+
+  // The next start reads what this one kept.
+  Bookkeeping::Instance().ResetState();
+  Check(Bookkeeping::Instance().LoadRecord() == 0 &&
+            Bookkeeping::Instance().Record().totals.counters[kCoins1P] == 1,
+        "the coin count survives the restart");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  run.Exit();
+}
+
+TEST(ArcadeServicesChain, CoinOnThePanelBecomesACreditAndTheRecordsAreKept) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CoinBecomesCredit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
