@@ -72,6 +72,47 @@ TEST(MatchSessionProcesses, MasterWindowThenASlaveFindsAndJoinsIt) {
   EXPECT_EQ(Join(master, kTimeoutMs), 0);
 }
 
+// The master drops its stream to the slave: the slave learns that the master is lost (result 2),
+// that it is back at the master's next notice (result 3), and reconnects (result 1).
+int MasterDropsItsSlave() {
+  Cabinet c(Spec("127.0.0.2", kLanPeerMaster, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  if (!c.RunUntil([&] { return c.Established() && c.Members() == 2; }, 4000)) {
+    return Fail(2, "the slave joined");
+  }
+  c.RunFrames(100);
+  NetworkSystem::Instance().DisconnectPeer(Loopback(3));
+  if (!c.RunUntil([&] { return c.Members() == 1; }, 100)) return Fail(3, "the slave is gone");
+  if (!c.RunUntil([&] { return c.Members() == 2; }, 4000)) return Fail(4, "the slave is back");
+  c.RunFrames(200);
+  return 0;
+}
+
+int SlaveReconnects() {
+  Cabinet c(Spec("127.0.0.3", kLanPeerSlave, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  if (!c.RunUntil([&] { return c.Established(); }, 4000)) return Fail(2, "established");
+  if (!c.RunUntil([&] { return c.Role()->GetResult() == kRoleMasterLost; }, 1000)) {
+    return Fail(3, "the master is lost");
+  }
+  if (*c.Role()->GetMasterId() != 0) return Fail(4, "no master id while lost");
+  if (!c.RunUntil([&] { return c.Role()->GetResult() == kRoleMasterBack; }, 1000)) {
+    return Fail(5, "the master's notice brings it back");
+  }
+  if (c.Role()->Reconnect() != 1) return Fail(6, "reconnection starts");
+  if (!c.RunUntil([&] { return c.Established(); }, 2000)) return Fail(7, "established again");
+  if (c.Members() != 2) return Fail(8, "itself and the master");
+  c.RunFrames(50);
+  return 0;
+}
+
+TEST(MatchSessionProcesses, ASlaveThatLostItsMasterReconnectsAtItsNotice) {
+  const pid_t master = Spawn(MasterDropsItsSlave);
+  const pid_t slave = Spawn(SlaveReconnects);
+  EXPECT_EQ(Join(slave, kTimeoutMs), 0);
+  EXPECT_EQ(Join(master, kTimeoutMs), 0);
+}
+
 // A master that meets another master of its group inside its window ends with result 5; a
 // master of another group is not concerned.
 int LoneMaster(const char* address, int32_t group) {
