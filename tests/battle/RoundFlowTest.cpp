@@ -326,3 +326,14 @@ TEST_F(FlowFixture, NoContinueOfferGoesStraightToGameOver) {
   EXPECT_NE(std::find(world.phases.begin(), world.phases.end(), kPhaseGameOver), world.phases.end());
   EXPECT_EQ(std::find(world.phases.begin(), world.phases.end(), kPhaseContinue), world.phases.end());
 }
+
+// The game-over event names the local side (side 0 on a LAN), as the continue offer does, also
+// when no continue was offered in this battle or an earlier one named another side.
+TEST_F(FlowFixture, TheGameOverEventNamesTheLocalSide) {
+  world.environment.localSide = 1;
+  Begin([](BattleSetupBuilder* b) { b->SetContinueOffer(0); });
+  KnockoutNextFight(0);
+  KnockoutNextFight(0);
+  ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
+  EXPECT_EQ(LogEntries("chara 11 "), (std::vector<std::string>{"chara 11 1"}));
+}
