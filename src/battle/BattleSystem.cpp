@@ -320,6 +320,7 @@ void BattleSystem::ResetState(bool full) {
   combinedSlowFactor_ = kFixedOne;
   phase_ = previousPhase_ = kPhaseIdle;
   step_ = previousStep_ = -1;
+  continueSide_ = 0;
   phaseTimer_ = previousPhaseTimer_ = stepTimer_ = previousStepTimer_ = 0;
   entrancePlayer_ = -1;
   entranceCount_ = entrancesDone_ = 0;

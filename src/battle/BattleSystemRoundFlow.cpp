@@ -709,7 +709,8 @@ void BattleSystem::InitGameOver() {
   const bool lan = env->IsLanSession() != 0;
   judge_->SetResultState(2);
   judge_->WriteResults(&record_);
-  SendCharacterEvent(kCharaEventGameOver, continueSide_);
+  // The local side, as the continue offer takes it (not a side left from an earlier offer).
+  SendCharacterEvent(kCharaEventGameOver, env->IsLanSession() ? 0 : env->GetLocalSide());
   for (int32_t side = 0; side < kBattleMaxPlayers; ++side) {
     if (env->GetEntryState(side) == kEntryContinueOffered && !lan) env->SetSideOpen(side, 1);
   }
