@@ -81,6 +81,21 @@ TEST_F(ReplayFixture, RecordingStoresRunsAndIdleLeavesTheWords) {
   EXPECT_EQ(replay.GetBuffer(7, 0), nullptr);
 }
 
+// Three frames of 0 are one run word, the value in force before any literal.
+TEST_F(ReplayFixture, ARecordingThatStartsWithZeroIsOneRunWord) {
+  ASSERT_EQ(replay.StartRecording(3), 1);
+  for (int i = 0; i < 3; ++i) {
+    uint32_t w0 = 0, w1 = 0;
+    replay.ProcessInputs(&w0, &w1);
+  }
+  replay.Stop();
+  const RleWordBuffer* buffer = replay.GetBuffer(3, 0);
+  ASSERT_EQ(buffer->GetWordsWritten(), 1);
+  EXPECT_EQ(buffer->GetWords()[0], (3u << 2) | 1);
+  EXPECT_EQ(buffer->GetFramesPushed(), 3);
+  EXPECT_EQ(buffer->GetAt(3), 0u);
+}
+
 TEST_F(ReplayFixture, PlaybackReplaysEveryRecordedFrameOnce) {
   ASSERT_EQ(replay.StartRecording(0), 1);
   const uint32_t recorded[5][2] = {{1, 2}, {1, 2}, {3, 0}, {3, 0}, {5, 6}};

@@ -130,13 +130,19 @@ TEST(RleWordBuffer, RunsAreCodedAndReadBack) {
     uint32_t value;
   } reads[] = {{0, 5}, {1, 5}, {3, 5}, {4, 7}, {99, 7}};
   for (const auto& r : reads) EXPECT_EQ(buffer.GetAt(r.frame), r.value) << r.frame;
-  // A first value of 0 is a literal too.
+  // Before the first literal the value in force is 0: a start of zeros is one run word.
   RleWordBuffer zeros;
   ASSERT_EQ(zeros.Allocate(4), kOk);
   zeros.Push(0);
   zeros.Push(0);
-  EXPECT_EQ(zeros.GetWordsWritten(), 1);
+  EXPECT_EQ(zeros.GetWordsWritten(), 0);
   EXPECT_EQ(zeros.GetFramesPushed(), 2);
+  zeros.Push(6);
+  ASSERT_EQ(zeros.GetWordsWritten(), 2);
+  EXPECT_EQ(zeros.GetWords()[0], (2u << 2) | 1);
+  EXPECT_EQ(zeros.GetWords()[1], 6u << 2);
+  EXPECT_EQ(zeros.GetAt(2), 0u);
+  EXPECT_EQ(zeros.GetAt(3), 6u);
 }
 
 TEST(RleWordBuffer, AFullBufferIgnoresFurtherValues) {
