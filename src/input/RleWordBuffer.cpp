@@ -31,10 +31,12 @@ void RleWordBuffer::Free() {
   Rewind();
 }
 
+// Before the first literal the value in force is 0 (what GetAt gives), so a start of zeros
+// codes as a run of that value.
 void RleWordBuffer::Rewind() {
   wordsWritten_ = 0;
   framesPushed_ = 0;
-  lastLiteral_ = 0;
+  lastLiteral_ = kRunTag;
   pendingRun_ = 0;
 }
 

@@ -38,6 +38,6 @@ class RleWordBuffer {
   int32_t capacity_ = 0;
   int32_t wordsWritten_ = 0;
   int32_t framesPushed_ = 0;
-  uint32_t lastLiteral_ = 0;  // value << 2 | 1, so that nothing matches before the first literal
+  uint32_t lastLiteral_ = 1;  // value << 2 | 1; value 0 before the first literal
   int32_t pendingRun_ = 0;
 };
