@@ -38,6 +38,7 @@ enum BattleState : int32_t {
   kBattleStarted = 5,
   kBattleFinished = 6,
   kBattleStopped = 7,
+  kBattleRefused = 8,  // the last Setup was refused; LoadStep reports 0x80000002 until another
 };
 
 // Round-flow phases.

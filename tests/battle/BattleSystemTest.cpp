@@ -242,9 +242,16 @@ TEST(BattleSystem, SetupThatCannotBeHonouredIsRefused) {
     c.spoil(&setup);
     builder.SetSetup(setup);
     EXPECT_EQ(world.battle.Setup(&builder), kErrBadData) << c.what;
-    EXPECT_EQ(world.battle.GetState(), kBattleNotSetUp) << c.what;
+    // The refusal stays visible to a caller that polls: the state says so and LoadStep fails.
+    EXPECT_EQ(world.battle.GetState(), kBattleRefused) << c.what;
     EXPECT_EQ(world.battle.GetSetup(), nullptr) << c.what;
-    EXPECT_EQ(world.battle.LoadStep(), 0) << c.what;
+    EXPECT_EQ(world.battle.LoadStep(), kErrBadData) << c.what;
+    EXPECT_EQ(world.battle.LoadStep(), kErrBadData) << c.what;
+    // A good setup afterwards starts a battle.
+    BattleSetupBuilder good;
+    world.FillBuilder(&good);
+    EXPECT_EQ(world.battle.Setup(&good), 1) << c.what;
+    EXPECT_EQ(world.battle.GetState(), kBattleLoading) << c.what;
   }
   // An unknown character that brings its own gauges is fine.
   BattleTestWorld world;
@@ -290,6 +297,27 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
     ResourceModuleRegistry::Instance().RestoreDefaultEntries();
     gHolding = nullptr;
   }
+}
+
+// Asking again after "not ready" replaces what the first call made; nothing is left behind
+// (the leak checker watches the round judge).
+TEST(BattleSystem, SetupAgainAfterNotReadyKeepsOneJudge) {
+  HoldingModule holding;
+  gHolding = &holding;
+  ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
+  {
+    BattleTestWorld world;
+    holding.heldKind = 3;
+    BattleSetupBuilder builder;
+    world.FillBuilder(&builder);
+    EXPECT_EQ(world.battle.Setup(&builder), 0);
+    EXPECT_EQ(world.battle.Setup(&builder), 0);
+    holding.heldKind = -1;
+    EXPECT_EQ(world.battle.Setup(&builder), 1);
+    EXPECT_NE(world.battle.GetRoundJudge(), nullptr);
+  }
+  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+  gHolding = nullptr;
 }
 
 // Release, Load, IsReady, Start, Restart, Stop, Unload in order across a whole battle.
