@@ -103,8 +103,12 @@ void BattleSystem::SetCreationQueues(DeferredCreationQueue* vertexBuffers,
 
 Result BattleSystem::Setup(BattleSetupBuilder* builder) {
   if (builder == nullptr) return 0;
-  // Refused before anything is requested or kept: the battle does not start.
-  if (!IsSetupHonourable(builder->GetSetup())) return kErrBadData;
+  // Refused before anything is requested or kept: the battle does not start, and the state and
+  // LoadStep keep saying so to a caller that only polls for readiness.
+  if (!IsSetupHonourable(builder->GetSetup())) {
+    state_ = kBattleRefused;
+    return kErrBadData;
+  }
   state_ = kBattleWaitingResources;
   builder_ = builder;
   if (!builder->RequestAll()) return 0;
@@ -121,9 +125,12 @@ Result BattleSystem::Setup(BattleSetupBuilder* builder) {
   gameSpeedFactor_ = kGameSpeeds[setupB_.gameSpeedIndex];
   std::memset(&startInfo_, 0, sizeof(startInfo_));
   startInfo_.setup = activeSetup_;
+  // A caller asking again after "not ready" replaces the judge of its earlier call.
+  if (judge_ != nullptr) judge_->Release();
   judge_ = new RoundJudge;
 
-  if (!CheckResources()) return 0;
+  // Not ready, or a resource failed: LoadStep goes on checking and reports a failure's code.
+  if (CheckResources() <= 0) return 0;
   state_ = kBattleLoading;
   CreateTaskLists();
   return 1;

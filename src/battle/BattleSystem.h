@@ -142,10 +142,12 @@ class BattleSystem {
   Result Initialize();
   void Shutdown();
   // 1 when the battle is set up and its resources are ready; 0 when the builder is incomplete or
-  // the resources are not ready yet (LoadStep retries); 0x80000002 for a setup that cannot be
-  // honoured (the battle does not start).
+  // the resources are not ready yet (LoadStep retries, or Setup may be called again); 0x80000002
+  // for a setup that cannot be honoured: the battle does not start, the state is kBattleRefused
+  // and LoadStep answers 0x80000002 until a later Setup is accepted.
   Result Setup(BattleSetupBuilder* builder);
-  // 1 once loaded, 0 while loading, a negative result code when a resource failed to load.
+  // 1 once loaded, 0 while waiting or loading, a negative result code when a resource failed
+  // to load, 0x80000002 after a refused Setup.
   int32_t LoadStep();
   void Start();
   int32_t IsFinished() const { return state_ == kBattleFinished; }

@@ -26,6 +26,7 @@ bool DrainQueue(DeferredCreationQueue* queue) {
 }  // namespace
 
 int32_t BattleSystem::LoadStep() {
+  if (state_ == kBattleRefused) return kErrBadData;
   if (state_ == kBattleWaitingResources) {
     // A resource that failed (a missing or unreadable data file) ends the loading with its code.
     const int32_t resources = CheckResources();
