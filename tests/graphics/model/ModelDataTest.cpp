@@ -130,7 +130,9 @@ TEST_F(ModelTest, MostUsedBoneCountsFirstBlendIndexVotesPerPaletteSlot) {
   // No slot of the palette gets a vote (sub-part 1's vertices name slot 2, beyond its palette of
   // 2): every count ties at zero and the lowest slot, 0, wins; -1 is only for parts without
   // blend indices.
-  spec.meshes[0].variants[0].parts[0].subParts[1].indices = {0, 1, 2};
+  part.vertices = datagen::SkinnedVertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+                                           {2, 2, 2, 2});
+  part.subParts[1].indices = {0, 1, 2};
   const Bytes none = datagen::WriteEmo(spec);
   instance = ModelInstance::Create(none.data(), static_cast<uint32_t>(none.size()));
   ASSERT_NE(instance, nullptr);
