@@ -61,11 +61,13 @@ int16_t FindMostUsedBone(const ModelSubPartRecord& subPart, const uint8_t* verti
     const uint8_t slot = vertices[SubPartIndex(subPart, i) * stride + offset];
     if (slot < subPart.paletteSize) ++votes[slot];
   }
+  // The highest count wins and a tie goes to the lower slot, so a sub-part that gives no slot a
+  // vote (all counts tie at zero) takes slot 0; -1 is only for parts without blend indices.
   int16_t best = 0;
   for (int16_t slot = 1; slot < 256; ++slot) {
     if (votes[slot] > votes[best]) best = slot;
   }
-  return votes[best] != 0 ? best : -1;
+  return best;
 }
 
 const uint8_t* ModelMeshPart::VertexData() const {
