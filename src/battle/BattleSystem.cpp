@@ -129,8 +129,7 @@ Result BattleSystem::Setup(BattleSetupBuilder* builder) {
   if (judge_ != nullptr) judge_->Release();
   judge_ = new RoundJudge;
 
-  // Not ready, or a resource failed: LoadStep goes on checking and reports a failure's code.
-  if (CheckResources() <= 0) return 0;
+  if (!CheckResources()) return 0;
   state_ = kBattleLoading;
   CreateTaskLists();
   return 1;
