@@ -305,6 +305,8 @@ TEST(BattleSystem, SetupAgainAfterNotReadyKeepsOneJudge) {
   HoldingModule holding;
   gHolding = &holding;
   ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
+  // Only the holding module decides: no character files exist here.
+  ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
   {
     BattleTestWorld world;
     holding.heldKind = 3;
