@@ -223,6 +223,32 @@ in vec2 vScreen;
 void main() { oC0 = vec4(0.5 + (vScreen - c[90].xy) * c[90].z, 0.0, 1.0); }
 )";
 
+// Shadow programs. Models seen from shadow light 0 (c24-c27: world x its view-projection).
+const char kLightVertex[] = R"(
+out float vLightDepth;
+void main() {
+  vec4 p = SkinPosition(inPosition);
+  gl_Position = vec4(dot(p, c[24]), dot(p, c[25]), dot(p, c[26]), dot(p, c[27]));
+  vLightDepth = gl_Position.z / gl_Position.w;
+}
+)";
+// The character shadow map holds the light depth (R32F).
+const char kShadowDepthPixel[] = "in float vLightDepth;\nvoid main() { oC0 = vec4(vLightDepth, 0.0, 0.0, 1.0); }\n";
+// Casters mark the projected shadow map's alpha; receivers then write white where no caster
+// marked it (blend: source x (1 - destination alpha) + destination).
+const char kCasterPixel[] = "in float vLightDepth;\nvoid main() { oC0 = vec4(0.0, 0.0, 0.0, 1.0); }\n";
+const char kReceiverPixel[] = "in float vLightDepth;\nvoid main() { oC0 = vec4(1.0, 1.0, 1.0, 0.0); }\n";
+// Flat shadows: the model flattened by the shadow projection, in the colour of VS c55.
+const char kFlatVertex[] = R"(
+out vec4 vColor0;
+void main() {
+  vec4 p = SkinPosition(inPosition);
+  gl_Position = vec4(dot(p, c[24]), dot(p, c[25]), dot(p, c[26]), dot(p, c[27]));
+  vColor0 = c[55];
+}
+)";
+const char kFlatPixel[] = "in vec4 vColor0;\nvoid main() { oC0 = vColor0; }\n";
+
 std::string ModelVertex(const char* body) {
   return std::string(kGlslVertexCommon) + kGlslSkinning +
          "layout(location = VX_POSITION) in vec4 inPosition;\n" + body;
@@ -276,6 +302,8 @@ std::vector<PackShader> PostVertexShaders() {
       {"NonVelocity_W_VS.vso", ModelVertex(kNonVelocityVertex)},
       {"Black_W_VS.vso", ModelVertex(kBlackVertex)},
       {"DistanceVelocity_VS.vso", common + kDistanceVelocityVertex},
+      {"LightModel_W_VS.vso", ModelVertex(kLightVertex)},
+      {"ProjModel_W_VS.vso", ModelVertex(kFlatVertex)},
   };
 }
 
@@ -291,6 +319,10 @@ std::vector<PackShader> PostPixelShaders() {
   shaders.push_back({"Velocity_PS.pso", kVelocityPixel});
   shaders.push_back({"Black_W_PS.pso", kBlackPixel});
   shaders.push_back({"DistanceVelocity_PS.pso", kDistanceVelocityPixel});
+  shaders.push_back({"ShadowDepth_PS.pso", kShadowDepthPixel});
+  shaders.push_back({"ShadowCaster_PS.pso", kCasterPixel});
+  shaders.push_back({"ShadowReceiver_PS.pso", kReceiverPixel});
+  shaders.push_back({"ProjModel_PS.pso", kFlatPixel});
   return shaders;
 }
 
@@ -309,6 +341,14 @@ std::vector<std::string> PostTechniqueLines() {
   lines.push_back(std::string("NonVelocity_W\tNonVelocity_W_VS\tVelocity_PS") + skinned);
   lines.push_back(std::string("Black_W\tBlack_W_VS\tBlack_W_PS") + skinned);
   lines.push_back("DistanceVelocity\tDistanceVelocity_VS\tDistanceVelocity_PS");
+  const char* light = "\t/MtxP WLP_PM\t/GblP SkinningEnable";
+  lines.push_back(std::string("ShadowModel_W\tLightModel_W_VS\tShadowDepth_PS") + light);
+  lines.push_back(std::string("ShadowModelAlphaKill_W\tLightModel_W_VS\tShadowDepth_PS") + light);
+  lines.push_back(std::string("ProjModelAlphaOnly_W\tLightModel_W_VS\tShadowCaster_PS") + light);
+  lines.push_back(std::string("LayerProjModel_W\tLightModel_W_VS\tShadowReceiver_PS") + light);
+  lines.push_back(std::string("ProjModel_W\tProjModel_W_VS\tProjModel_PS") + light);
+  lines.push_back(std::string("ProjModelAlphaKill_W\tProjModel_W_VS\tProjModel_PS") + light);
+  lines.push_back(std::string("ProjModelColor_W\tProjModel_W_VS\tProjModel_PS") + light);
   return lines;
 }
 

@@ -214,6 +214,40 @@ ModelSpec SampleFloor() {
   return spec;
 }
 
+ModelSpec SampleCube(float half, float lift) {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"Cube", -1, 0, 1.0f, IdentityMatrix()}};
+  PartSpec part;
+  part.vertexFlags = 0x007;
+  part.stride = 32;
+  ByteWriter skinned;
+  std::vector<uint16_t> indices;
+  uint16_t count = 0;
+  const float centre[3] = {0, half + lift, 0};
+  const float halves[3] = {half, half, half};
+  AddBox(skinned, indices, &count, centre, halves, 0);
+  // AddBox writes the skinned layout (48 bytes); keep position, normal and texture coordinate.
+  const Bytes& full = skinned.Data();
+  ByteWriter rigid;
+  for (uint16_t v = 0; v < count; ++v) rigid.Append(full.data() + 48 * v, 32);
+  part.vertexCount = count;
+  part.vertices = rigid.Take();
+  part.samplerSets = {{SamplerEntrySpec{0}}};
+  SubPartSpec sub;
+  sub.indices = indices;
+  sub.material = "Cube";
+  part.subParts = {sub};
+  part.sphere = {0, half + lift, 0, half * 1.8f};
+  spec.meshes = {{{VariantSpec{0, {part}}}}};
+  spec.materialCount = 1;
+  return spec;
+}
+
+std::vector<MaterialSpec> SampleCubeMaterials() {
+  return {{"Cube", "CharaLit",
+           {FloatParam("MatCol0R", 0.8f), FloatParam("MatCol0G", 0.3f), FloatParam("MatCol0B", 0.2f)}}};
+}
+
 std::vector<MaterialSpec> SampleFloorMaterials() {
   return {{"Floor", "CharaLit",
            {FloatParam("MatCol0R", 0.8f), FloatParam("MatCol0G", 0.8f), FloatParam("MatCol0B", 0.75f),

@@ -22,6 +22,10 @@ MotionFileSpec SampleFigureMotion();
 // A 12 x 12 floor at y = 0 facing up, textured by entry 1 of the pack, scaled 6 times.
 ModelSpec SampleFloor();
 std::vector<MaterialSpec> SampleFloorMaterials();
+// A rigid cube of the given half size centred at (0, half + lift, 0), material "Cube" (lit,
+// texture entry 0): a shadow caster for tests and stages.
+ModelSpec SampleCube(float half, float lift);
+std::vector<MaterialSpec> SampleCubeMaterials();
 // Entry 0 "white" (8 x 8), entry 1 "checker" (64 x 64, grey squares of 8 texels).
 Bytes SampleSceneTextures();
 

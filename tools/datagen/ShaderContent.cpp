@@ -221,6 +221,41 @@ void main() {
 }
 )";
 
+// The lit program of stage surfaces that receive the projected shadow: shadow light 0's texture
+// coordinates (c28-c31, world x its view-projection x the texture bias) look up the shadow map
+// on stage 1, whose red is 1 where light falls; shadowed light keeps half.
+const char kLitShadowVertex[] = R"(
+layout(location = VX_NORMAL) in vec3 inNormal;
+layout(location = VX_TEXCOORD0) in vec2 inTex0;
+out vec3 vNormal;
+out vec2 vTex0;
+out vec4 vShadow;
+void main() {
+  vec4 p = SkinPosition(inPosition);
+  gl_Position = ProjectPosition(p);
+  vNormal = SkinNormal(inNormal);
+  vTex0 = inTex0 * c[47].xy;
+  vShadow = vec4(dot(p, c[28]), dot(p, c[29]), dot(p, c[30]), dot(p, c[31]));
+}
+)";
+const char kLitShadowPixel[] = R"(
+uniform sampler2D s0;
+uniform sampler2D s1;
+in vec3 vNormal;
+in vec2 vTex0;
+in vec4 vShadow;
+void main() {
+  vec4 t = texture(s0, vTex0);
+  float l2 = dot(vNormal, vNormal);
+  vec3 n = l2 > 1e-12 ? vNormal * inversesqrt(l2) : vec3(0.0, 0.0, 1.0);
+  float lit = vShadow.w > 0.0 ? texture(s1, vShadow.xy / vShadow.w).r : 1.0;
+  float diffuse = max(dot(n, c[64].xyz), 0.0) * mix(0.5, 1.0, lit);
+  vec3 light = c[65].rgb * diffuse + c[59].rgb;
+  oC0 = vec4(t.rgb * c[84].rgb * light, t.a * c[84].a);
+  oC1 = vec4(0.0, 0.0, 0.0, 0.0);
+}
+)";
+
 struct SpriteFilterShader {
   const char* name;
   const char* body;
@@ -249,6 +284,9 @@ std::vector<PackShader> UserVertexShaders() {
           {"CharaLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
                                   "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                   kLitVertex}};
+  shaders.push_back({"BgShadowLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
+                                            "layout(location = VX_POSITION) in vec4 inPosition;\n" +
+                                            kLitShadowVertex});
   for (PackShader& shader : PostVertexShaders()) shaders.push_back(std::move(shader));
   return shaders;
 }
@@ -260,6 +298,7 @@ std::vector<PackShader> UserPixelShaders() {
       {"SpriteFillColor_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"SpriteLine_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"CharaLit_PS.pso", kLitPixel},
+      {"BgShadowLit_PS.pso", kLitShadowPixel},
   };
   for (PackShader& shader : PostPixelShaders()) shaders.push_back(std::move(shader));
   for (const SpriteFilterShader& filter : kFilters) {
@@ -291,6 +330,9 @@ std::vector<std::string> TechniqueLines() {
   lines.push_back(
       "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
+  lines.push_back(
+      "BgShadowLit\tBgShadowLit_VS\tBgShadowLit_PS\t/MtxP WVP WLPB_PM\t/GblP SkinningEnable ProjScale"
+      " LightVec0_PS\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
   for (std::string& line : PostTechniqueLines()) lines.push_back(std::move(line));
   lines.push_back("BgSimple\tBgSimple_VS\tBgSimple_PS\t/MtxP WVP\t/GblP LightVec0_VS ProjScale");
   return lines;

@@ -25,6 +25,7 @@ constexpr uint32_t kPreviousPaletteRegister = 176;
 constexpr int32_t kPaletteSlots = 24;
 constexpr uint32_t kTexScaleRegister = 47;
 constexpr uint32_t kStages = 4;
+constexpr uint16_t kVertexBlendWeights = 0x200;  // the part's vertices carry bone indices and weights
 
 constexpr uint32_t kAddressModes[3] = {platform::kTexAddressWrap, platform::kTexAddressMirror,
                                        platform::kTexAddressClamp};
@@ -142,7 +143,7 @@ Material* SetupMaterial(RenderCore& core, const ModelMeshPart& part, int32_t sub
 }
 
 void DrawSubPart(RenderCore& core, const ModelMeshPart& part, int32_t subPart,
-                 int32_t materialIndex, const PosePair& poses) {
+                 int32_t materialIndex, const PosePair& poses, bool skinned) {
   const ModelSubPartRecord& record = *part.subParts[subPart];
   int32_t twoSided = 0;
   Material* material = SetupMaterial(core, part, subPart, materialIndex, poses, &twoSided);
@@ -152,7 +153,7 @@ void DrawSubPart(RenderCore& core, const ModelMeshPart& part, int32_t subPart,
   VertexDeclarationTable::Instance().Bind(part.declaration, core);
   VertexBufferManager::Instance().BindStream(part.vertexBuffer, core);
   IndexBufferManager::Instance().BindIndices(core, part.indexBuffers[subPart]);
-  if (poses.current != nullptr && poses.current->skinValid != 0) {
+  if (skinned) {
     UploadPalette(core, record, *poses.current, kPaletteRegister);
     if ((core.drawParams.flags & kDrawPreviousPalette) != 0 && poses.previous != nullptr) {
       UploadPalette(core, record, *poses.previous, kPreviousPaletteRegister);
@@ -185,9 +186,18 @@ void SetWorld(RenderCore& core, const Mat44& world, const Mat44& previous) {
   ++Renderer::Instance().meshDrawCount;
 }
 
+// A variant is drawn skinned when the pose has skin matrices and its parts carry blend weights;
+// rigid parts of a posed model follow their variant's node instead.
+bool IsSkinned(const ModelMeshVariant& variant, const PoseBuffer& pose) {
+  if (pose.skinValid == 0) return false;
+  for (int32_t p = 0; p < variant.partCount; ++p) {
+    if ((variant.parts[p].record->vertexFlags & kVertexBlendWeights) != 0) return true;
+  }
+  return false;
+}
+
 void DrawVariant(RenderCore& core, const ModelMeshInstance& instance, const ModelMeshVariant& variant,
-                 const PosePair& poses) {
-  const bool skinned = poses.current->skinValid != 0;
+                 const PosePair& poses, bool skinned) {
   if (!skinned) {
     Mat44 node;
     if (variant.node >= 0 && variant.node < poses.current->nodeCount) {
@@ -207,7 +217,7 @@ void DrawVariant(RenderCore& core, const ModelMeshInstance& instance, const Mode
     if (cull && !skinned && !PartVisible(core, part)) continue;
     for (int32_t k = 0; k < part.subPartCount; ++k) {
       const int32_t material = instance.materials != nullptr ? instance.materials[part.materialSlot + k] : -1;
-      DrawSubPart(core, part, k, material, poses);
+      DrawSubPart(core, part, k, material, poses, skinned);
     }
   }
 }
@@ -220,13 +230,15 @@ void ModelMeshInstance::Draw(RenderCore& core, const PosePair& poses, int32_t me
   const int32_t variant = pose.MeshWords()[meshIndex];
   if (variant < 0 || variant >= mesh->variantCount) return;
   GlobalShaderParams& params = core.shaderParams;
-  if (pose.skinValid != 0) {
+  const ModelMeshVariant& shown = mesh->variants[variant];
+  const bool skinned = IsSkinned(shown, pose);
+  if (skinned) {
     SetWorld(core, pose.Root(), poses.previous->Root());
     params.skinningSwitch = 1;
   } else {
     params.skinningSwitch = 0;
   }
-  DrawVariant(core, *this, mesh->variants[variant], poses);
+  DrawVariant(core, *this, shown, poses, skinned);
 }
 
 void ModelInstance::Draw() { Draw(Renderer::Instance().Core()); }

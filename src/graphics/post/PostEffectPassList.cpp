@@ -62,16 +62,18 @@ void BgRefractBlur(PostEffectPass& p, const PostEffectRenderer& post) {
   Filter(p, post, kRefract, kTempSmall0);
 }
 void BgShadow(PostEffectPass& p, const PostEffectRenderer& post) {
-  Output(p, post.Color(kBgProj), post.Depth(kBgProjDepth));
-  Clear(p.output, 0xFFFFFFFFu);
+  Output(p, post.Color(kBgProjTemp), post.Depth(kBgProjDepth));
+  Clear(p.output, 0x00000000u);
 }
 void BgShadowBlur(PostEffectPass& p, const PostEffectRenderer& post) {
-  Filter(p, post, kBgProjTemp, kBgProj);
+  Filter(p, post, kBgProj, kBgProjTemp);
 }
 void CharaShadow(PostEffectPass& p, const PostEffectRenderer& post) {
   Output(p, post.Color(kCharaShadow), post.Depth(kCharaShadowDepth));
   Clear(p.output, 0xFFFFFFFFu);
 }
+// The flat-shadow passes bind nothing while the flat-shadow switch is off: their callbacks
+// then skip the whole pass.
 void FlatShadow0(PostEffectPass& p, const PostEffectRenderer& post) {
   Output(p, post.Color(kFlatShadow0), 0);
   Clear(p.output, 0, 1);
@@ -253,6 +255,7 @@ struct PassSpec {
   uint32_t subpass;
   uint32_t feature;  // kAlways, or a bit that must be set
   Setup setup;
+  TaskCallback callback = nullptr;  // null: the callback of the pass's name
 };
 
 const PassSpec kBackgroundPasses[] = {
@@ -263,11 +266,11 @@ const PassSpec kBackgroundPasses[] = {
     {"BgShadowBlur0", 0x2000300, 5, 1, kFeatureBgShadow, BgShadowBlur},
     {"CharaShadow", 0x2000400, 5, 1, kFeatureCharaShadow, CharaShadow},
     {"FlatShadow0", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadow0},
-    {"FlatShadowBlur0_0", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur00},
-    {"FlatShadowBlur0_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur01},
+    {"FlatShadowBlur0_0", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur00, FlatShadowBlurTask},
+    {"FlatShadowBlur0_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur01, FlatShadowConeTask},
     {"FlatShadow1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadow1},
-    {"FlatShadowBlur0_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur10},
-    {"FlatShadowBlur1_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur11},
+    {"FlatShadowBlur0_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur10, FlatShadowBlurTask},
+    {"FlatShadowBlur1_1", 0x2000600, 5, 3, kFeatureFlatShadow, FlatShadowBlur11, FlatShadowConeTask},
 };
 
 const PassSpec kScenePasses[] = {
@@ -322,7 +325,7 @@ PostEffectPass* AddSpec(PostEffectRenderer& post, const PassSpec& spec, TaskCall
   pass->taskKey = spec.taskKey;
   pass->layer = spec.layer;
   pass->subpass = spec.subpass;
-  pass->callback = lookup(spec.name);
+  pass->callback = spec.callback != nullptr ? spec.callback : lookup(spec.name);
   return pass;
 }
 

@@ -17,6 +17,10 @@ void VertexDeclarationTableBindColoured(RenderCore& core);
 
 namespace {
 
+// Receivers fill the projected shadow map where no caster marked its alpha:
+// source x (1 - destination alpha) + destination.
+constexpr PackedBlendState kBlendReceiverFill = 0x02280228u;
+
 struct PassRun {
   PostEffectRenderer& post;
   RenderCore& core;
@@ -391,20 +395,73 @@ void Mirror(PassRun& run, bool reflect) {
 void BgReflect(PassRun& run) { Mirror(run, true); }
 void BgRefract(PassRun& run) { Mirror(run, false); }
 
+// Model draws through hooks with a forced program and without textures or materials.
+struct ForcedDraw {
+  ForcedDraw(PassRun& run, int32_t technique) : core(run.core), flags(run.core.drawParams.flags) {
+    core.drawParams.flags &= ~(kDrawBindTextures | kDrawUseMaterials);
+    Force(run, technique);
+  }
+  void Force(PassRun& run, int32_t technique) {
+    core.forcedProgram = run.post.TechniqueProgram(technique);
+  }
+  ~ForcedDraw() {
+    core.drawParams.flags = flags;
+    core.forcedProgram = -1;
+  }
+  RenderCore& core;
+  uint32_t flags;
+};
+
+// Casters mark the projected shadow map, then the receivers fill it where light falls.
 void BgShadow(PassRun& run) {
-  CallHook(run, kHookBgShadowReceiver);
-  CallHook(run, kHookBgShadowCaster);
+  RenderContext& context = run.core.GetCurrentContext();
+  ForcedDraw forced(run, kTechProjModelAlphaOnly);
+  context.SetDepthState(1, 0);
   CallHook(run, kHookCharaShadowCaster);
+  CallHook(run, kHookBgShadowCaster);
+  context.SetDepthState(1, 1);
+  forced.Force(run, kTechLayerProjModel);
+  GlobalShaderParams& params = run.core.shaderParams;
+  const Vec4& color = run.post.params.shadowColor;
+  params.passRange = run.post.params.shadowDistances[0];
+  params.passColor = Vec4{color.x > 0 ? color.x : 0, color.y > 0 ? color.y : 0,
+                          color.z > 0 ? color.z : 0, 1};
+  params.UploadPassParams();
+  context.SetBlendState(kBlendReceiverFill);
+  CallHook(run, kHookBgShadowReceiver);
+  context.SetBlendState(kBlendOff);
 }
-void CharaShadow(PassRun& run) { CallHook(run, kHookCharaShadow); }
+
+void BgShadowBlur(PassRun& run) {
+  if (!run.post.BindTechnique(kTechGauss, run.core)) return;
+  LinearClamp(run.core, 1);
+  UploadGaussianKernel(run.core, 1.5f, 1.5f, 512, 512, 1.5f);
+  DrawScreenQuad(run.core, 512, 512, 1, 1);
+}
+
+void CharaShadow(PassRun& run) {
+  ForcedDraw forced(run, kTechShadowModel);
+  CallHook(run, kHookCharaShadow);
+}
+
 void FlatShadow(PassRun& run) {
-  if (run.post.switches.flatShadow != 0) CallHook(run, kHookFlatShadow);
+  GlobalShaderParams& params = run.core.shaderParams;
+  Mat44Identity(params.world);
+  Mat44Identity(params.shadowProjection0);
+  params.shadowProjection0.m[0][0] = 0.5f;
+  params.shadowProjection0.m[1][1] = 0.6666667f;
+  params.shadowProjection0.m[2][2] = 0.25f;
+  params.shadowProjection0.m[3][2] = -0.25f;
+  params.matrixDirty |= kDirtyWorldView | kDirtyWorldViewProjection | kDirtyShadowViewProjection0;
+  ForcedDraw forced(run, kTechProjModel);
+  // The flat shadow is drawn opaque black into its cleared target; the blur softens it.
+  VertexConstant(run.core, 55, 0, 0, 0, 1);
+  CallHook(run, kHookFlatShadow);
+  const Vec4& color = run.post.params.shadowColor;
+  VertexConstant(run.core, 55, color.x, color.y, color.z, color.w);
 }
-void FlatShadowBlur(PassRun& run) {
-  if (run.post.switches.flatShadow == 0) return;
-  CallHook(run, kHookFlatShadowBlur);
-  NineCone(run);
-}
+
+void FlatShadowBlur(PassRun& run) { CallHook(run, kHookFlatShadowBlur); }
 
 // ---- task callbacks ----
 
@@ -413,9 +470,13 @@ void ReflectTask(Task** handle) { Run(handle, BgReflect); }
 void RefractTask(Task** handle) { Run(handle, BgRefract); }
 void NineConeTask(Task** handle) { Run(handle, NineCone); }
 void BgShadowTask(Task** handle) { Run(handle, BgShadow); }
+void BgShadowBlurTask(Task** handle) { Run(handle, BgShadowBlur); }
 void CharaShadowTask(Task** handle) { Run(handle, CharaShadow); }
-void FlatShadowTask(Task** handle) { Run(handle, FlatShadow); }
-void FlatShadowBlurTask(Task** handle) { Run(handle, FlatShadowBlur); }
+bool FlatShadowOn() { return PostEffectRenderer::Instance().switches.flatShadow != 0; }
+void FlatShadowTask(Task** handle) {
+  if (FlatShadowOn()) Run(handle, FlatShadow);
+}
+
 void ChangeMrtTask(Task** handle) { Run(handle, ChangeMrt); }
 void GradationTask(Task** handle) { Run(handle, Gradation); }
 void EdgeDetectTask(Task** handle) { Run(handle, EdgeDetect); }
@@ -466,10 +527,10 @@ struct NamedCallback {
 const NamedCallback kCallbacks[] = {
     {"BgReflect", ReflectTask},          {"BgRefract", RefractTask},
     {"BgRefractBlur", NineConeTask},     {"BgShadow", BgShadowTask},
-    {"BgShadowBlur0", NineConeTask},     {"CharaShadow", CharaShadowTask},
+    {"BgShadowBlur0", BgShadowBlurTask}, {"CharaShadow", CharaShadowTask},
     {"FlatShadow0", FlatShadowTask},     {"FlatShadow1", FlatShadowTask},
-    {"FlatShadowBlur0_0", FlatShadowBlurTask}, {"FlatShadowBlur0_1", FlatShadowBlurTask},
-    {"FlatShadowBlur1_1", FlatShadowBlurTask}, {"ChangeMRT", ChangeMrtTask},
+    {"FlatShadowBlur0_0", FlatShadowBlurTask}, {"FlatShadowBlur1_1", FlatShadowConeTask},
+    {"ChangeMRT", ChangeMrtTask},
     {"Gradation BgOnly", GradationTask}, {"Gradation", GradationTask},
     {"EdgeDetect", EdgeDetectTask},      {"DofComposite", DofCompositeTask},
     {"DepthContrastComposite", DepthContrastTask},
@@ -493,6 +554,14 @@ void VertexDeclarationTableBindColoured(RenderCore& core) {
 }
 
 void GenericPassTask(Task** handle) { Generic(handle); }
+
+void FlatShadowBlurTask(Task** handle) {
+  if (FlatShadowOn()) Run(handle, FlatShadowBlur);
+}
+
+void FlatShadowConeTask(Task** handle) {
+  if (FlatShadowOn()) Run(handle, NineCone);
+}
 
 void ChangeBlurGlarePrioTask(Task**) {
   RenderContext& context = Renderer::Instance().Core().GetCurrentContext();

@@ -136,6 +136,9 @@ class PostEffectRenderer {
 // The pass callbacks (PostEffectPasses.cpp).
 void GenericPassTask(Task** handle);
 void ChangeBlurGlarePrioTask(Task** handle);
+// The flat shadows' blur through the characters' hook, and their cone blur.
+void FlatShadowBlurTask(Task** handle);
+void FlatShadowConeTask(Task** handle);
 TaskCallback PassCallbackFor(const char* name);
 // The callbacks of the scene list's and the post list's passes by name (the two lists share the
 // names "SmallScene" and "SmallSceneFilter0").

@@ -44,6 +44,7 @@ enum Technique : int32_t {
   kTechShadowModelAlphaKill = 36, kTechProjModel = 37, kTechBlack = 10,
   kTechVelocityStretch = 11, kTechVelocity = 12, kTechNonVelocity = 13,
   kTechDistanceVelocity = 14, kTechColorToDepth = 45, kTechWhiteCastShadow = 46,
+  kTechLayerProjModel = 40, kTechProjModelAlphaOnly = 41,
 };
 const char* TechniqueName(int32_t index);
 
