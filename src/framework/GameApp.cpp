@@ -1,6 +1,7 @@
 #include "framework/GameApp.h"
 
 #include "battle/BattleSystem.h"
+#include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
@@ -54,6 +55,7 @@ Result GameApp::Initialize() {
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
+  BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

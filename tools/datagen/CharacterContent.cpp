@@ -1,4 +1,5 @@
 #include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CommandDataWriter.h"
 
 #include <array>
 #include <cmath>
@@ -689,6 +690,83 @@ CharacterLook RosterLook(int32_t index) {
   return kRoster[index];
 }
 
+namespace {
+
+// Buttons of the sample moves: light and heavy punch on buttons 1 and 3, light and heavy kick on
+// buttons 4 and 6 (internal bits).
+constexpr uint16_t kLightPunch = 0x40;
+constexpr uint16_t kHeavyPunch = 0x100;
+constexpr uint16_t kLightKick = 0x200;
+constexpr uint16_t kHeavyKick = 0x800;
+constexpr uint16_t kPunches = kLightPunch | kHeavyPunch;
+constexpr uint16_t kKicks = kLightKick | kHeavyKick;
+constexpr uint16_t kPressAny = kModeButtonAny | kModeButtonPressed;
+
+MoveRecord SampleMove(uint16_t buttons, uint16_t mode, uint8_t posture, uint32_t categories, int32_t command,
+                      int32_t script) {
+  MoveRecord move{};
+  move.inputMask = buttons;
+  move.modeWord = mode;
+  move.ownPosture = posture;
+  move.categories = categories;
+  move.commandIndex = command;
+  move.scriptNumber = script;
+  return move;
+}
+
+}  // namespace
+
+// Normals on every button standing, crouching and in the air; a quarter circle forward with a
+// punch for the first special; the second special by a quarter circle back with a kick (a charge
+// back, then forward with a kick, for grapplers); the super on two quarter circles forward with a
+// punch (a quarter of the super-combo gauge); the throw on light punch and light kick together,
+// close up. Later moves win over earlier ones on the same frame.
+Bytes BuildCommands(const CharacterLook& look) {
+  const uint16_t down = kInDown, forward = kInForward, back = kInBack;
+  const uint16_t exact = kModeDirAll;
+  CommandDataSpec spec;
+  spec.charges.push_back({back, 0, kModeDirAny, 40, 6, 12, 1});
+  spec.commands.push_back(MakeCommand({InputElement(14, down, 0, exact), InputElement(10, down | forward, 0, exact),
+                                       InputElement(10, forward, 0, exact)}));
+  spec.commands.push_back(MakeCommand({InputElement(14, down, 0, exact), InputElement(10, down | back, 0, exact),
+                                       InputElement(10, back, 0, exact)}));
+  spec.commands.push_back(MakeCommand({InputElement(20, down, 0, exact), InputElement(10, down | forward, 0, exact),
+                                       InputElement(10, forward, 0, exact), InputElement(12, down, 0, exact),
+                                       InputElement(10, down | forward, 0, exact),
+                                       InputElement(10, forward, 0, exact)}));
+  spec.commands.push_back(MakeCommand({ChargeElement(0), InputElement(10, forward, 0, exact)}));
+
+  const uint8_t stand = kPostureStanding, crouch = kPostureCrouching, air = kPostureAir;
+  const int32_t secondCommand = look.flavour == 1 ? 3 : 1;
+  spec.moves = {
+      SampleMove(kLightPunch, kPressAny, stand, 0x40, -1, kSampleLightPunch),
+      SampleMove(kLightKick, kPressAny, stand, 0x40, -1, kSampleLightKick),
+      SampleMove(kHeavyPunch, kPressAny, stand, 0x40, -1, kSampleHeavyPunch),
+      SampleMove(kHeavyKick, kPressAny, stand, 0x40, -1, kSampleHeavyKick),
+      SampleMove(kLightPunch, kPressAny, crouch, 0x40, -1, kSampleCrouchLightPunch),
+      SampleMove(kLightKick, kPressAny, crouch, 0x40, -1, kSampleCrouchLightKick),
+      SampleMove(kHeavyPunch, kPressAny, crouch, 0x40, -1, kSampleCrouchHeavyPunch),
+      SampleMove(kHeavyKick, kPressAny, crouch, 0x40, -1, kSampleCrouchHeavyKick),
+      SampleMove(kLightPunch, kPressAny, air, 0x40, -1, kSampleAirLightPunch),
+      SampleMove(kLightKick, kPressAny, air, 0x40, -1, kSampleAirLightKick),
+      SampleMove(kHeavyPunch, kPressAny, air, 0x40, -1, kSampleAirHeavyPunch),
+      SampleMove(kHeavyKick, kPressAny, air, 0x40, -1, kSampleAirHeavyKick),
+      SampleMove(kPunches, kPressAny, stand | crouch, 0x100, 0, kSampleSpecial1),
+      SampleMove(kKicks, kPressAny, stand | crouch, 0x100, secondCommand, kSampleSpecial2),
+      SampleMove(kPunches, kPressAny, stand | crouch, 0x200, 2, kSampleSuper),
+      SampleMove(kLightPunch | kLightKick, kModeButtonAll | kModeButtonPressed, stand, 0x80, -1, kSampleThrow),
+  };
+  MoveRecord& super = spec.moves[14];
+  super.minStun = 0;
+  super.minSuper = 250;
+  MoveRecord& throwMove = spec.moves[15];
+  throwMove.conditions = kCondNearer;
+  throwMove.threshold = 0.9f;
+  // List 0 on the ground; lists 1-3 for the three jumps.
+  spec.lists = {{0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15}, {8, 9, 10, 11}, {8, 9, 10, 11}, {8, 9, 10, 11}};
+  return WriteCommandData(spec);
+}
+
 Bytes BuildCharacterCommon(int32_t index) {
   const CharacterLook look = RosterLook(index);
   EmbWriter file;
@@ -698,7 +776,7 @@ Bytes BuildCharacterCommon(int32_t index) {
   file.AddAbsent("motion1");    // 3
   file.AddAbsent("motion2");    // 4
   file.Add("script", BuildScripts(look));  // 5
-  file.AddAbsent("extra");      // 6
+  file.Add("commands", BuildCommands(look));  // 6
   return file.Build();
 }
 
@@ -748,6 +826,23 @@ Bytes BuildCharacterVoice(int32_t index) {
 
 namespace {
 
+// Every move of the four lists and every command it names lie inside the command block.
+bool CommandsReadable(const void* block, uint32_t size) {
+  const CommandData data(block, size);
+  if (!data.IsValid()) return false;
+  for (int32_t l = 0; l < 4; ++l) {
+    const MoveList* list = data.GetList(l);
+    if (list == nullptr) return false;
+    for (int32_t k = 0; k < list->count; ++k) {
+      const int32_t index = data.GetListMove(list, k);
+      const MoveRecord* move = index >= 0 ? data.GetMove(index) : nullptr;
+      if (move == nullptr) return false;
+      if (move->commandIndex >= 0 && data.GetCommand(move->commandIndex) == nullptr) return false;
+    }
+  }
+  return true;
+}
+
 // The game's readers accept the character's files: the script block with its size table, the
 // motion file, the models of both costumes and the texture pack.
 bool ReadableByTheGame(int32_t index) {
@@ -765,6 +860,7 @@ bool ReadableByTheGame(int32_t index) {
     ModelCounts counts;
     if (!ModelData::Check(costumeFile.ItemData(0), costumeFile.ItemSize(0), &counts)) return false;
   }
+  if (!CommandsReadable(commonFile.ItemData(6), commonFile.ItemSize(6))) return false;
   const Bytes colour = BuildCharacterColour(index, 0, 0);
   const EmbContainer colourFile(colour.data(), static_cast<uint32_t>(colour.size()));
   return EmbHasMagic(colourFile.ItemData(1), colourFile.ItemSize(1)) != 0;

@@ -71,6 +71,8 @@ enum SampleScriptEntry : int32_t {
 CharacterLook RosterLook(int32_t index);
 
 // The files of one character, uncompressed "#EMB" containers (the cue sheet as it is).
+// The command block (moves, commands, lists) of a character of this look.
+Bytes BuildCommands(const CharacterLook& look);
 Bytes BuildCharacterCommon(int32_t index);
 Bytes BuildCharacterCostume(int32_t index, int32_t costume);
 Bytes BuildCharacterColour(int32_t index, int32_t costume, int32_t colour);

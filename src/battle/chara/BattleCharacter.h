@@ -124,6 +124,9 @@ class BattleCharacter : public BattleObject, public Character {
   void SetOptionFlag(int32_t value) override { optionFlag_ = value; }
   int32_t IsInvisible() override { return hidden_; }
   uint32_t GetStateWord() override { return stateFlags_; }
+  bool FillMoveContext(MoveContext* context) override;
+  int32_t GetCommandSide() override { return sideToFace_; }
+  int32_t IsCrouchingNow() override { return IsCrouching(0); }
 
   // ---- character operations ----
   int32_t GetCostume() const { return costume_; }
@@ -149,6 +152,7 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t IsOnGround(int32_t flag) const { return !IsInAir(flag); }
   int32_t IsCrouching(int32_t flag) const;
   int32_t IsStanding(int32_t flag) const { return IsOnGround(flag) && !IsCrouching(flag); }
+  int32_t TestStateFlag4() const { return stateKind_ == 19 || (stateFlags_ & 0x4) != 0; }
   int32_t IsControlEnabled() const { return controlEnabled_; }
   void SetControlEnabled(int32_t v) { controlEnabled_ = v; }
   int32_t IsDrawEnabled() const { return drawEnabled_; }

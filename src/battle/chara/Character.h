@@ -23,6 +23,8 @@ constexpr uint32_t kFinishFlagRevenge = 0x40;
 constexpr uint32_t kFinishFlag80 = 0x80;
 constexpr uint32_t kFinishFlag100 = 0x100;
 
+struct MoveContext;
+
 class Character {
  public:
   virtual ~Character() = default;
@@ -65,4 +67,14 @@ class Character {
   virtual void SetOptionFlag(int32_t value) = 0;
   virtual int32_t IsInvisible() = 0;
   virtual uint32_t GetStateWord() = 0;
+
+  // Move selection's view of the character; false when it has nothing to choose moves with.
+  virtual bool FillMoveContext(MoveContext*) { return false; }
+  // The side that faces the opponent (0 left of it, 1 right), -1 when unknown.
+  virtual int32_t GetCommandSide() { return -1; }
+  // How the automatic guard guards: 0 by posture, 1 standing, 2 crouching, other: none.
+  virtual int32_t GetGuardKind() { return -1; }
+  virtual int32_t IsCrouchingNow() { return 0; }
+  // Less than 20 frames since the character left its last hit or down state.
+  virtual int32_t IsRecoveryShort() { return 0; }
 };

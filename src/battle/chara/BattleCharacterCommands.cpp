@@ -1,0 +1,29 @@
+// What the command interpreter reads of the character to choose its moves.
+#include "battle/chara/BattleCharacter.h"
+#include "battle/chara/CommandInterpreter.h"
+
+namespace {
+
+int32_t Posture(BattleCharacter& c) {
+  int32_t posture = 0;
+  if (c.IsStanding(0)) posture |= kPostureStanding;
+  if (c.IsCrouching(0)) posture |= kPostureCrouching;
+  if (c.IsInAir(0)) posture |= kPostureAir;
+  if (c.TestStateFlag4()) posture |= kPostureFlag4;
+  return posture;
+}
+
+}  // namespace
+
+bool BattleCharacter::FillMoveContext(MoveContext* context) {
+  *context = MoveContext();
+  const float distance = GetOpponentDistanceX(opponent_);
+  context->distance = distance < 0.0f ? -distance : distance;
+  context->height = GetPointPosition(kPointReference)->y;
+  context->inAir = IsInAir(1);
+  context->stateFlag4 = TestStateFlag4();
+  context->opponentPosture = opponent_ != nullptr ? Posture(*opponent_) : 0;
+  context->stun = FixedToInt(gauges_[kGaugeStun].value);
+  context->super = FixedToInt(gauges_[kGaugeSuper].value);
+  return true;
+}
