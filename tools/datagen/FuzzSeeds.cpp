@@ -8,6 +8,7 @@
 
 #include "arcade/jvs/JvsFrame.h"
 #include "platform/video/ShaderBlob.h"
+#include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DdsWriter.h"
@@ -247,6 +248,35 @@ Bytes JvsReplies() {
           2, 9, 0x01, 0x00, 0x00};
 }
 
+// Two entries using most track kinds: a looping stance with a speed range and a condition, and
+// an attack with a box, movement, flags, a blend and a command.
+Bytes SampleScriptBlock() {
+  const float rates[6] = {0.25f, 0.25f, 0.5f, 0.5f, 1.0f, 1.0f};
+  BoxElementSpec box;
+  box.pointA = 13;
+  box.pointB = 15;
+  ScriptBlockSpec spec;
+  ScriptEntrySpec stance;
+  stance.length = 12;
+  stance.flags = 0x80;
+  stance.tracks = {{1, {{0, 12, MotionElement(0, 0, 0x10, 0, 12)}}},
+                   {4, {{4, 8, SpeedElement(0.5f)}}},
+                   {0, {{6, 7, ConditionElement(1, 0, 1, -1)}}}};
+  ScriptEntrySpec attack;
+  attack.length = 20;
+  attack.boundary1 = 4;
+  attack.boundary2 = 8;
+  attack.attributes = 0x30;
+  attack.tracks = {{7, {{4, 8, BoxElement(box)}}},
+                   {5, {{0, 1, MovementElement(0.1f, 0.2f, 0x110011, 0.0f, -0.01f)}}},
+                   {3, {{0, 20, FlagElement(0x2)}}},
+                   {2, {{0, 10, BlendElement(1, 3, rates)}}},
+                   {10, {{2, 3, CommandElement(2, 0, 1)}}}};
+  spec.entries = {stance, attack};
+  spec.sizeTable.assign(28 * 6, 0.1f);
+  return WriteActionScript(spec);
+}
+
 std::vector<MadeSeed> MadeSeeds() {
   std::vector<MadeSeed> seeds;
   const Bytes adx = EncodeAdx({MakeTone(440, 0.02f, 0.5f, 48000), MakeTone(660, 0.02f, 0.5f, 48000)},
@@ -261,6 +291,7 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"emo_model", "quad.emo", model});
   seeds.push_back({"ema_motion", "chain.ema", motion});
   seeds.push_back({"emb_container", "textures.emb", TexturePack()});
+  seeds.push_back({"action_script", "moves.script", SampleScriptBlock()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});
   seeds.push_back({"texture_loader", "dxt5.dds", Dds(0x35545844, false, 2)});

@@ -23,7 +23,13 @@ constexpr int32_t kHitClasses[16] = {0,    0,    0x02, 0x12, 0x22, 0x42, 0x04, 0
 
 // Frames are stepped in double precision so that every 16.16 value round-trips exactly.
 double ToTime(Fixed value) { return static_cast<double>(value) / 65536.0; }
-Fixed FromTime(double value) { return static_cast<Fixed>(value * 65536.0); }
+// Jumps from outside data may aim past the end of the 16.16 range; the frame saturates there.
+Fixed FromTime(double value) {
+  const double scaled = value * 65536.0;
+  if (scaled >= 2147483647.0) return INT32_MAX;
+  if (scaled <= -2147483648.0) return INT32_MIN;
+  return static_cast<Fixed>(scaled);
+}
 
 const uint8_t* TrackBase(const ScriptTrack& track) { return reinterpret_cast<const uint8_t*>(&track); }
 
