@@ -89,6 +89,11 @@ bool TextureList::Append(Texture* texture) {
   return true;
 }
 
+int32_t TextureList::AppendCounted(Texture* texture) {
+  if (texture == nullptr || !Append(texture)) return -1;
+  return textures_.Count() - 1;
+}
+
 void TextureList::ReleaseAll() {
   TextureManager& manager = TextureManager::Instance();
   for (int32_t i = 0; i < textures_.Count(); ++i) {

@@ -32,6 +32,9 @@ class TextureList {
   Result AppendPackEntries(const void* pack, uint32_t packSize);
   // Appends a wrapped existing texture; 0x80000000 when no pool slot is free.
   Result AddExisting(platform::ObjectId texture, uint32_t storedWidth, uint32_t storedHeight);
+  // Appends a texture another list holds, with one more reference on it: its index, or -1 when
+  // the list cannot grow or there is no texture.
+  int32_t AppendCounted(Texture* texture);
   // Drops the list's reference on each texture; textures left without one are released and
   // their slots freed.
   void ReleaseAll();
