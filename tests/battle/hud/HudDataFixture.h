@@ -17,10 +17,19 @@
 
 class HudData {
  public:
-  HudData() {
-    datagen::DataTree tree = root.Tree();
-    datagen::BuildHudContent(tree);
-    EXPECT_EQ(tree.Failures(), 0);
+  // The content is generated once per test program into a data root that lives until its end.
+  static TempDataRoot& SharedRoot() {
+    static TempDataRoot shared;
+    static const bool built = [] {
+      datagen::DataTree tree = shared.Tree();
+      datagen::BuildHudContent(tree);
+      return tree.Failures() == 0;
+    }();
+    EXPECT_TRUE(built);
+    return shared;
+  }
+
+  HudData() : root(SharedRoot()) {
     const FileSystemCounts counts = {64, 64, 64};
     EXPECT_EQ(FileSystem::Instance().Start(&counts), kOk);
     SpriteManager::Instance().Start(nullptr);
@@ -73,6 +82,6 @@ class HudData {
     }
   }
 
-  TempDataRoot root;
+  TempDataRoot& root;
   BattleSetup setup;
 };

@@ -1,0 +1,441 @@
+// The HUD parts over the sample HUD data on the recording device, each driven through the
+// operations the round flow and the judge call: which nodes each shows or hides, and on which
+// frames. Expected frames and offsets are worked out from the parts' rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/BattleSystem.h"
+#include "battle/hud/BattleHud.h"
+#include "battle/hud/HudAnnouncePart.h"
+#include "battle/hud/HudCockpitPart.h"
+#include "battle/hud/HudContinuePart.h"
+#include "battle/hud/HudIconPart.h"
+#include "battle/hud/HudLayout.h"
+#include "battle/hud/HudMessagePart.h"
+#include "battle/hud/HudPausePart.h"
+#include "battle/hud/HudResultPart.h"
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpriteList.h"
+#include "graphics/render/DeviceFixture.h"
+#include "graphics/resource/TextureList.h"
+#include "tests/battle/hud/HudDataFixture.h"
+
+namespace {
+
+class HudPartsTest : public DeviceTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(data.Load()); }
+  void TearDown() override {
+    if (hud != nullptr) {
+      hud->Stop();
+      hud->Unload();
+      delete hud;
+    }
+  }
+  void Begin(int32_t roundIndex = 1) {
+    hud = new BattleHud();
+    hud->Load(&data.setup);
+    info.setup = &data.setup;
+    info.roundIndex = roundIndex;
+    hud->Start(&info);
+  }
+  void Frames(HudPart* part, int n) {
+    for (int i = 0; i < n; ++i) part->RunUpdate();
+  }
+  // The names of the listed nodes, in list order.
+  static std::string Listed(const HudPart* part, uint32_t mask = 0, int32_t match = kMatchAll) {
+    std::string names;
+    part->GetList()->ForEachSelected(mask, match, [&](LayoutNode* node) {
+      if (!names.empty()) names += ' ';
+      names += node->GetName();
+    });
+    return names;
+  }
+  static int32_t FrameOf(const LayoutNode* node) {
+    return node->GetSprite() != nullptr ? node->GetSprite()->GetTrack(kTrackTexture).frame >> 16 : -1;
+  }
+
+  HudData data;
+  BattleHud* hud = nullptr;
+  RoundStartInfo info = {};
+};
+
+TEST_F(HudPartsTest, SlotsAndPlayerNodesAndSharedTextureLists) {
+  EXPECT_EQ(HudResourceTable::GetCharacterSlot(0), 9);
+  EXPECT_EQ(HudResourceTable::GetCharacterSlot(27), 9);
+  EXPECT_EQ(HudResourceTable::GetCharacterSlot(3), 12);
+  EXPECT_EQ(HudResourceTable::GetSystemSlot(7), 0);
+  EXPECT_EQ(HudResourceTable::GetPlayerSlot(1), 8);
+  EXPECT_EQ(HudResourceTable::VariantOfRegion(4), 5);
+  EXPECT_EQ(HudResourceTable::VariantOfRegion(2), 1);
+  char layout[128], texture[128];
+  HudResourceTable::SlotFiles(17, 0, layout, texture, sizeof layout);
+  EXPECT_STREQ(texture, "Battle\\Hud\\JPN\\Chara\\F08.tex.emz");
+  HudResourceTable::SlotFiles(0, 1, layout, texture, sizeof layout);
+  EXPECT_STREQ(layout, "Battle\\Hud\\CMN\\cockpit.ems.emz");
+  EXPECT_STREQ(texture, "Battle\\Hud\\ENG\\cockpit.tex.emz");
+
+  HudLayout* first = new HudLayout(kHudSlotCockpit, nullptr);
+  HudLayout* second = new HudLayout(kHudSlotCockpit, nullptr);
+  EXPECT_EQ(first->GetTextureList(), second->GetTextureList());
+  EXPECT_EQ(HudLayout::SharedReferences(kHudSlotCockpit), 2);
+  EXPECT_GT(first->GetTextureList()->Count(), 0);
+  LayoutNode* vital = first->CreatePlayerNode("vital", 1);
+  ASSERT_NE(vital, nullptr);
+  EXPECT_STREQ(vital->GetName(), "p2");
+  EXPECT_EQ(first->CreatePlayerNode("vital", 2), nullptr);
+  EXPECT_EQ(first->CreatePlayerNode("nothing", 0), nullptr);
+  vital->Release();
+  delete first;
+  EXPECT_EQ(HudLayout::SharedReferences(kHudSlotCockpit), 1);
+  EXPECT_GT(second->GetTextureList()->Count(), 0);
+  delete second;
+  EXPECT_EQ(HudLayout::SharedReferences(kHudSlotCockpit), 0);
+}
+
+TEST_F(HudPartsTest, SetVisiblePartsTouchesOnlyThePartsNamed) {
+  Begin();
+  hud->SetVisibleParts(0x5, 0);
+  EXPECT_EQ(hud->GetVisibleParts(), 0x5u);
+  EXPECT_EQ(hud->GetCockpitPart()->GetVisible(), 0u);
+  EXPECT_EQ(hud->GetAnnouncePart()->GetVisible(), 0u);
+  EXPECT_EQ(hud->GetMessagePart()->GetVisible(), kHudAllBits);
+  EXPECT_EQ(hud->GetIconPart()->GetVisible(), kHudAllBits);
+}
+
+TEST_F(HudPartsTest, AnnouncementsPlayOneAfterAnother) {
+  Begin(3);
+  HudAnnouncePart* part = hud->GetAnnouncePart();
+  part->Queue(kAnnounceRound);
+  part->Queue(kAnnounceFight);
+  part->Queue(kAnnounceKo);
+  part->Queue(40);
+  part->RunUpdate();
+  EXPECT_EQ(Listed(part), "round round_number");
+  EXPECT_EQ(FrameOf(part->GetNode(0) == nullptr ? nullptr : part->GetNode(0)) >= 0, true);
+  // The round number's first child shows frame 3.
+  int frames = 1;
+  while (Listed(part) == "round round_number" && frames < 200) {
+    part->RunUpdate();
+    ++frames;
+  }
+  EXPECT_EQ(Listed(part), "");
+  part->RunUpdate();
+  EXPECT_EQ(Listed(part), "fight");
+  while (Listed(part) == "fight" && frames < 400) {
+    part->RunUpdate();
+    ++frames;
+  }
+  part->RunUpdate();
+  EXPECT_EQ(Listed(part), "ko");
+  EXPECT_TRUE(part->IsBusy());
+  part->Clear();
+  EXPECT_FALSE(part->IsBusy());
+  part->Queue(40);
+  part->RunUpdate();
+  EXPECT_EQ(Listed(part), "");
+  EXPECT_FALSE(part->IsBusy());
+  for (int i = 0; i < 20; ++i) part->Queue(i % 12);
+  EXPECT_EQ(part->QueuedCount(), 20);
+  EXPECT_EQ(part->QueueCapacity(), 32);
+}
+
+TEST_F(HudPartsTest, TheRoundCallShowsTheRoundNumberAsItsFrame) {
+  Begin(3);
+  HudAnnouncePart* part = hud->GetAnnouncePart();
+  part->SetRoundNumber(3);
+  part->Queue(kAnnounceRound);
+  part->RunUpdate();
+  LayoutNode* number = nullptr;
+  part->GetList()->ForEachSelected(0, kMatchAll, [&](LayoutNode* node) {
+    if (std::string(node->GetName()) == "round_number") number = node;
+  });
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->GetChild(0)->GetSprite()->GetTrack(kTrackTexture).frame, 3 << 16);
+}
+
+TEST_F(HudPartsTest, TheContinueCountDown) {
+  Begin();
+  HudContinuePart* part = hud->GetContinuePart();
+  part->Show(5);
+  EXPECT_EQ(part->GetSide(), 1);
+  EXPECT_EQ(part->GetCount(), 9);
+  EXPECT_EQ(Listed(part), "p2 9");
+  Frames(part, 20);
+  part->SetCount(8, 0);
+  EXPECT_EQ(Listed(part), "p2 9 8");
+  part->SetCount(8, 0);
+  EXPECT_EQ(Listed(part), "p2 9 8");
+  Frames(part, 12);  // the 9 plays its exit from frame 70 to 80 and leaves
+  EXPECT_EQ(Listed(part), "p2 8");
+  part->SetCount(12, 0);
+  EXPECT_EQ(part->GetCount(), 9);
+  part->ShowGameOver();
+  EXPECT_EQ(Listed(part), "gameover");
+  part->Hide();
+  EXPECT_EQ(Listed(part), "");
+}
+
+class ScriptedPad : public HudPauseInput {
+ public:
+  uint32_t Pressed() override { return pressed; }
+  uint32_t Repeated() override { return repeated; }
+  uint32_t pressed = 0, repeated = 0;
+};
+
+TEST_F(HudPartsTest, ThePauseMenuMovesDecidesHidesAndCancels) {
+  Begin();
+  HudPausePart* part = hud->GetPause();
+  ScriptedPad pad;
+  part->Open(&pad, 0);
+  EXPECT_EQ(part->GetState(), kPauseOpening);
+  EXPECT_EQ(Listed(part), "fade frame pause arrow continue restart select exit p1");
+  part->Open(&pad, 1);  // already open: nothing changes
+  EXPECT_EQ(part->GetList()->Count(), 9);
+  pad.repeated = 0x1;  // up during the opening frame: no input
+  part->RunUpdate();
+  EXPECT_EQ(part->GetCursor(), 0);
+  part->RunUpdate();  // up from continue wraps to exit
+  EXPECT_EQ(part->GetCursor(), 3);
+  pad.repeated = 0x2;
+  part->RunUpdate();
+  part->RunUpdate();
+  EXPECT_EQ(part->GetCursor(), 1);
+  pad.repeated = 0;
+  pad.pressed = 0x800;  // hide the menu
+  part->RunUpdate();
+  EXPECT_EQ(part->GetState(), kPauseHidden);
+  EXPECT_EQ(part->GetUpdateMask(), 0u);
+  pad.pressed = 0x10;  // decide does nothing while hidden
+  part->RunUpdate();
+  EXPECT_EQ(part->GetResult(), kPauseNone);
+  pad.pressed = 0x400;
+  part->RunUpdate();
+  EXPECT_EQ(part->GetState(), kPauseMenu);
+  pad.pressed = 0x10;  // decide on restart
+  part->RunUpdate();
+  EXPECT_EQ(part->GetResult(), kPauseRestart);
+  EXPECT_EQ(part->GetState(), kPauseClosed);
+  EXPECT_EQ(part->GetList()->Count(), 0);
+  part->Open(&pad, -1);
+  pad.pressed = 0x20;  // cancel
+  part->RunUpdate();
+  part->RunUpdate();
+  EXPECT_EQ(part->GetResult(), kPauseContinue);
+}
+
+TEST_F(HudPartsTest, CockpitGaugesMoveOverTheirDurationAndTheSuperPartsShow) {
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  cockpit->SetGauge(0, kGaugeVitality, 0.5f);
+  EXPECT_FLOAT_EQ(cockpit->GetGauge(0, kGaugeVitality), 0.5f);
+  Frames(cockpit, 5);
+  EXPECT_NEAR(cockpit->GetPanel(0)->gauges[kGaugeVitality].current, 0.75f, 1e-5f);
+  Frames(cockpit, 5);
+  EXPECT_FLOAT_EQ(cockpit->GetPanel(0)->gauges[kGaugeVitality].current, 0.5f);
+  cockpit->SetGauge(0, kGaugeSuper, 0.74f);
+  Frames(cockpit, 10);
+  const uint32_t parts = kMaskSuperParts;
+  std::string shown = Listed(cockpit, parts, kMatchEqual);
+  // Parts 0 and 1, the flash of part 1, and the lit label (its node is the side child "p1").
+  EXPECT_EQ(shown, "s0 s1 s1 p1");
+  EXPECT_EQ(cockpit->GetPanel(0)->partCount, 2);
+  cockpit->SetGauge(0, kGaugeSuper, 1.0f);
+  Frames(cockpit, 10);
+  EXPECT_EQ(cockpit->GetPanel(0)->superState, 1);
+  Frames(cockpit, 40);
+  EXPECT_EQ(cockpit->GetPanel(0)->superState, 2);
+  EXPECT_EQ(Listed(cockpit, kMaskSuper, kMatchEqual), "p1");
+  cockpit->SetGauge(0, kGaugeSuper, 0.0f);
+  cockpit->RunUpdate();
+  EXPECT_EQ(cockpit->GetPanel(0)->superState, 0);
+}
+
+TEST_F(HudPartsTest, TheTimerAndScoreDigitsShowTheJudgesValues) {
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  cockpit->SetTimer(42 << 16);
+  cockpit->SetScore(0, 1234);
+  Frames(cockpit, 11);
+  LayoutNode* time = cockpit->GetTimeNode();
+  ASSERT_NE(time, nullptr);
+  EXPECT_EQ(FrameOf(time->GetChild(0)), 42);
+  EXPECT_EQ(FrameOf(time->GetChild(1)), 42);
+  Fixed timer = 0;
+  cockpit->GetTimer(&timer);
+  EXPECT_EQ(timer, 42 << 16);
+  const LayoutNode* score = cockpit->GetPanel(0)->scoreNode;
+  ASSERT_NE(score, nullptr);
+  const int expected[8] = {4, 3, 2, 1, 0, 0, 0, 0};
+  for (int j = 0; j < 8; ++j) EXPECT_EQ(FrameOf(score->GetChild(j)), expected[j]) << j;
+  // Danger below 15 seconds: the KO emblem's transform lets its child animation through.
+  EXPECT_NE(cockpit->GetKoNode()->GetTransform().flags & 0x7u, 0u);
+  cockpit->SetTimer(10 << 16);
+  cockpit->RunUpdate();
+  EXPECT_EQ(cockpit->GetTimeNode()->GetTransform().flags & 0x7u, 0u);
+}
+
+TEST_F(HudPartsTest, WithoutATimeLimitTheInfiniteSignShows) {
+  data.setup.roundTime = -0x20000;
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  Fixed timer = 0;
+  cockpit->GetTimer(&timer);
+  EXPECT_EQ(timer, -0x20000);
+  EXPECT_STREQ(cockpit->GetTimeNode()->GetName(), "time_inf");
+  EXPECT_EQ(Listed(cockpit, 0x2, kMatchEqual), "time_inf");
+}
+
+TEST_F(HudPartsTest, ATrialShowsNoWinIconsScoreOrWins) {
+  data.setup.battleMode = 2;
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  EXPECT_EQ(cockpit->GetUpdateMask() & kMaskWinMark, 0u);
+  EXPECT_EQ(Listed(cockpit, kMaskCounters, kMatchEqual), "");
+  EXPECT_STREQ(cockpit->GetTimeNode()->GetName(), "trial_time");
+}
+
+TEST_F(HudPartsTest, WinIconsFlashAndShowTheFinishKinds) {
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  cockpit->SetWinIcon(0, 0, 3);
+  EXPECT_EQ(cockpit->GetWinIcon(0, 0), 3);
+  EXPECT_EQ(cockpit->GetWinIcon(0, 2), 0);  // beyond the two wins needed
+  EXPECT_NE(Listed(cockpit, kMaskWinMark, kMatchEqual).find("p1 p1"), std::string::npos);
+  cockpit->RunUpdate();
+  EXPECT_EQ(FrameOf(cockpit->GetPanel(0)->winmark->GetChild(0)), 3);
+  EXPECT_NE(cockpit->GetPanel(0)->winmark->GetChild(2)->GetFlags() & kNodeHidden, 0u);
+  Frames(cockpit, 30);  // the blink has finished and left
+  EXPECT_EQ(Listed(cockpit, kMaskWinMark, kMatchEqual), "p1");
+}
+
+TEST_F(HudPartsTest, MessagesShowCombosWithTheirGradeAndOffsets) {
+  data.setup.battleMode = 0;
+  Begin();
+  HudMessagePart* part = hud->GetMessagePart();
+  EXPECT_EQ(part->GetShowPoints(0), 1);
+  EXPECT_EQ(part->GetShowGrade(0), 1);
+  EXPECT_EQ(part->GetShowPoints(1), 0);
+  EXPECT_EQ(part->GetShowGrade(1), 0);
+  part->PushComboCount(0, 5);
+  part->PushComboCount(0, 6);
+  part->PushComboEnd(0, 3000);
+  part->RunUpdate();
+  const HudMessageItem& combo = part->GetItem(0, 0);
+  const HudMessageItem& grade = part->GetItem(0, 1);
+  ASSERT_NE(combo.word, nullptr);
+  ASSERT_NE(combo.number, nullptr);
+  EXPECT_FLOAT_EQ(combo.word->GetTransform().x, -30.0f);
+  EXPECT_FLOAT_EQ(combo.number->GetTransform().x, -54.0f);
+  ASSERT_NE(grade.word, nullptr);
+  EXPECT_STREQ(grade.word->GetName(), "p1");
+  EXPECT_EQ(grade.display, kDisplayGrade);
+  EXPECT_EQ(Listed(part, 32, kMatchEqual), "p1");
+  // A second counter hit while one shows is dropped; a reversal goes to the third item.
+  part->PushBonus(0, 3, 100);
+  Frames(part, 100);
+  part->PushBonus(0, 3, 100);
+  part->RunUpdate();
+  part->PushBonus(0, 3, 100);
+  part->PushBonus(0, 1, 100);
+  part->RunUpdate();
+  EXPECT_EQ(part->GetItem(0, 1).sub, 3);
+  EXPECT_EQ(part->GetItem(0, 2).sub, 1);
+  EXPECT_EQ(part->GetRow(0).events.Count(), 0u);
+  for (int i = 0; i < 17; ++i) part->PushComboCount(1, i);
+  EXPECT_EQ(part->GetRow(1).combos.Capacity(), 32u);
+  EXPECT_EQ(HudDigitCount(0), 1);
+  EXPECT_EQ(HudDigitCount(4294967295u), 10);
+}
+
+TEST_F(HudPartsTest, ACountOfOneShowsNoCombo) {
+  Begin();
+  HudMessagePart* part = hud->GetMessagePart();
+  part->PushComboCount(0, 1);
+  part->PushComboCount(0, 1);
+  part->PushComboEnd(0, 100);
+  part->RunUpdate();
+  EXPECT_EQ(part->GetItem(0, 0).showing, 0);
+  EXPECT_EQ(part->GetRow(0).combos.Count(), 0u);
+}
+
+TEST_F(HudPartsTest, IconsShowCurrencyCardNoticesAndTheSkipPrompt) {
+  Begin();
+  HudIconPart* part = hud->GetIconPart();
+  EXPECT_EQ(Listed(part, kIconMaskWeapon, kMatchEqual), "weapon weapon weapon weapon");
+  part->ShowCurrency(0, 0);
+  EXPECT_EQ(part->GetPlayer(0).currencyShown, 0);
+  part->ShowCurrency(0, 123456);
+  const LayoutNode* count = part->GetPlayer(0).currencyCount;
+  ASSERT_NE(count, nullptr);
+  EXPECT_EQ(FrameOf(count->GetChild(3)), 9);
+  part->ShowCurrency(0, 40);
+  EXPECT_EQ(FrameOf(count->GetChild(0)), 0);
+  EXPECT_EQ(FrameOf(count->GetChild(1)), 4);
+  EXPECT_NE(count->GetChild(2)->GetFlags() & kNodeHidden, 0u);
+  EXPECT_EQ(Listed(part, kIconMaskCurrency, kMatchEqual), "p1 p1");
+  part->ShowSkip();
+  part->ShowCardNotice(1, 0);
+  part->RunUpdate();
+  EXPECT_NE(part->GetSkipNode()->GetFlags() & kNodeHidden, 0u);
+  part->HideCardNotice(1, 0);
+  part->RunUpdate();
+  EXPECT_EQ(part->GetSkipNode()->GetFlags() & kNodeHidden, 0u);
+  part->ShowCardNotice(0, 1);
+  part->ShowCardNotice(0, 7);
+  Frames(part, 125);
+  EXPECT_EQ(part->GetPlayer(0).cards[1].shown, 0);
+  part->ShowCardNotice(0, 1);
+  EXPECT_EQ(part->GetPlayer(0).cards[1].shown, 1);
+  part->ShowPlayerIcon(0);  // not a link battle: nothing
+  EXPECT_EQ(part->GetPlayer(0).player.shown, 0);
+}
+
+TEST_F(HudPartsTest, TheResultScreenCountsUpTheBonuses) {
+  Begin();
+  HudResultPart* part = hud->GetResultPart();
+  HudResultData result = {};
+  result.player = 0;
+  result.won = 1;
+  result.vitalBonus = 5000;
+  result.timeBonus = 2000;
+  result.straightBonus = 0;
+  result.perfectBonus = 10000;
+  part->Show(&result);
+  EXPECT_EQ(part->GetValue(kResultTotal).target, 17000);
+  const std::string listed = Listed(part);
+  EXPECT_NE(listed.find("vital_score"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("flag"), std::string::npos) << listed;
+  Frames(part, 70);
+  EXPECT_EQ(part->GetValue(kResultVital).current, 0);
+  part->RunUpdate();  // frame 70: the vital bonus starts counting
+  EXPECT_EQ(part->GetValue(kResultVital).current, 250);
+  Frames(part, 24);  // up to frame 94
+  EXPECT_EQ(part->GetValue(kResultTotal).current, 0);
+  part->RunUpdate();  // frame 95
+  EXPECT_EQ(part->GetValue(kResultTotal).current, 17000);
+  part->Finish();
+  EXPECT_EQ(part->GetValue(kResultPerfect).current, 10000);
+  result.won = 0;
+  part->Show(&result);
+  EXPECT_EQ(Listed(part), "title");
+  part->Hide();
+  EXPECT_EQ(part->IsActive(), 0);
+}
+
+TEST_F(HudPartsTest, CommentChoicesFollowTheCommentWord) {
+  data.setup.players[0].commentWord = 12;
+  EXPECT_EQ(HudResultPart::CommentChoice(data.setup, 0, false).type, 3);
+  data.setup.players[0].commentWord = 0;
+  const HudCommentChoice automatic = HudResultPart::CommentChoice(data.setup, 0, false);
+  EXPECT_EQ(automatic.type, 0);
+  EXPECT_EQ(automatic.number, 3);  // the opponent's character
+  data.setup.randomSeed = 8;        // 8 mod 6 = 2
+  const HudCommentChoice random = HudResultPart::CommentChoice(data.setup, 0, true);
+  EXPECT_EQ(random.type, 1);
+  EXPECT_EQ(random.number, 2);
+}
+
+}  // namespace
