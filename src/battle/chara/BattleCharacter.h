@@ -242,6 +242,8 @@ class BattleCharacter : public BattleObject, public Character {
   void AddOwnJudgeScore(int32_t kind, int32_t value) { AddJudgeScore(playerIndex_, kind, value, 0); }
   void RecordMinimumStatistic(int32_t value);
   void UpdateHudGauges();
+  // The stun message of the character's side.
+  void NotifyHudMessage();
   // Predicates of the action-state code.
   bool IsFrozenBySlowMotion() const;
   int32_t CanUseGroundCommands() const;

@@ -6,6 +6,7 @@
 #include "battle/BattleSystem.h"
 #include "battle/HudCockpit.h"
 #include "battle/HudManager.h"
+#include "battle/HudMessage.h"
 #include "battle/RoundJudge.h"
 #include "battle/chara/ActionScriptPlayer.h"
 #include "battle/chara/BattleCharacter.h"
@@ -124,6 +125,12 @@ void BattleCharacter::UpdateHudGauges() {
     cockpit->SetCounter(playerIndex_, judge->GetPlayerCounter(playerIndex_));
     cockpit->SetResult(playerIndex_, judge->GetStatistics(playerIndex_));
   }
+}
+
+void BattleCharacter::NotifyHudMessage() {
+  HudManager* hud = static_cast<HudManager*>(BattleSystem::Instance().GetModule(kModuleHud));
+  HudMessage* message = hud != nullptr ? hud->GetMessage() : nullptr;
+  if (message != nullptr) message->PushCancelOrStun(playerIndex_, 1);
 }
 
 int32_t BattleCharacter::CanUseGroundCommands() const {
