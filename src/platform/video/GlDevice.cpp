@@ -609,33 +609,39 @@ HResult GlDevice::SetPixelShader(ObjectId shader) {
 }
 
 HResult GlDevice::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(vsFloat_, kVsFloatRegisters, sizeof(vsFloat_[0]), start, data, count);
+  const HResult result = StoreRegisters(vsFloat_, kVsFloatRegisters, sizeof(vsFloat_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkFloatsDirty(ShaderStage::kVertex, start, count);
+  return result;
 }
 
 HResult GlDevice::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(vsInt_, kIntRegisters, sizeof(vsInt_[0]), start, data, count);
+  const HResult result = StoreRegisters(vsInt_, kIntRegisters, sizeof(vsInt_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkIntsDirty(ShaderStage::kVertex, start, count);
+  return result;
 }
 
 HResult GlDevice::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(vsBool_, kBoolRegisters, sizeof(vsBool_[0]), start, data, count);
+  const HResult result = StoreRegisters(vsBool_, kBoolRegisters, sizeof(vsBool_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkBoolsDirty(ShaderStage::kVertex, start, count);
+  return result;
 }
 
 HResult GlDevice::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(psFloat_, kPsFloatRegisters, sizeof(psFloat_[0]), start, data, count);
+  const HResult result = StoreRegisters(psFloat_, kPsFloatRegisters, sizeof(psFloat_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkFloatsDirty(ShaderStage::kPixel, start, count);
+  return result;
 }
 
 HResult GlDevice::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(psInt_, kIntRegisters, sizeof(psInt_[0]), start, data, count);
+  const HResult result = StoreRegisters(psInt_, kIntRegisters, sizeof(psInt_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkIntsDirty(ShaderStage::kPixel, start, count);
+  return result;
 }
 
 HResult GlDevice::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
-  shaderPath_.MarkRegistersDirty();
-  return StoreRegisters(psBool_, kBoolRegisters, sizeof(psBool_[0]), start, data, count);
+  const HResult result = StoreRegisters(psBool_, kBoolRegisters, sizeof(psBool_[0]), start, data, count);
+  if (result == kD3dOk) shaderPath_.MarkBoolsDirty(ShaderStage::kPixel, start, count);
+  return result;
 }
 
 HResult GlDevice::SetTexture(uint32_t stage, ObjectId texture) {
@@ -668,6 +674,7 @@ HResult GlDevice::ReadSurface(ObjectId surface, uint32_t* pixels, size_t count) 
 
 bool GlDevice::PrepareDraw() {
   if (!framebuffers_.Bind(targets_, objects_)) return false;
+  states_.Flush();
   glBindVertexArray(vertexArray_);
   fixed_.Upload();
   BindTextures();

@@ -134,7 +134,7 @@ bool GlDevice::PrepareShaderDraw() {
   if (objects_.Find(declaration_, GlObjectKind::kVertexDeclaration) == nullptr) return false;
   if (!PrepareDraw()) return false;
   if (!shaderPath_.BindShaders(vertexShader, pixelShader)) return false;
-  shaderPath_.UploadRegisters(vsFloat_, vsBool_, psFloat_, psBool_);
+  shaderPath_.UploadRegisters({vsFloat_, vsInt_, vsBool_}, {psFloat_, psInt_, psBool_});
   return true;
 }
 

@@ -96,7 +96,8 @@ void GlRenderStates::Reset(bool zEnable) {
   values_[kRsBlendOpAlpha] = kBlendOpAdd;
 }
 
-void GlRenderStates::ApplyAll() const {
+void GlRenderStates::ApplyAll() {
+  dirtyGroups_ = 0;
   ApplyDepth();
   ApplyBlend();
   ApplyStencil();
@@ -107,20 +108,35 @@ void GlRenderStates::ApplyAll() const {
   ApplyClipPlanes();
 }
 
+// A state that keeps its value sends nothing; a change marks its GL group, which the next draw
+// or clear sends once however many of its states changed (a blend mode is several states).
 bool GlRenderStates::Set(uint32_t state, uint32_t value) {
   if (state >= kCount) return false;
+  if (values_[state] == value) return true;
   values_[state] = value;
-  ApplyGroupOf(state);
+  dirtyGroups_ |= GroupOf(state);
   return true;
 }
 
-void GlRenderStates::ApplyGroupOf(uint32_t state) const {
+void GlRenderStates::Flush() {
+  const uint32_t dirty = dirtyGroups_;
+  dirtyGroups_ = 0;
+  if ((dirty & kGroupDepth) != 0) ApplyDepth();
+  if ((dirty & kGroupBlend) != 0) ApplyBlend();
+  if ((dirty & kGroupStencil) != 0) ApplyStencil();
+  if ((dirty & kGroupCull) != 0) ApplyCull();
+  if ((dirty & kGroupColorWrite) != 0) ApplyColorWrite();
+  if ((dirty & kGroupFill) != 0) ApplyFill();
+  if ((dirty & kGroupDepthBias) != 0) ApplyDepthBias();
+  if ((dirty & kGroupClipPlanes) != 0) ApplyClipPlanes();
+}
+
+uint32_t GlRenderStates::GroupOf(uint32_t state) {
   switch (state) {
     case kRsZEnable:
     case kRsZWriteEnable:
     case kRsZFunc:
-      ApplyDepth();
-      break;
+      return kGroupDepth;
     case kRsAlphaBlendEnable:
     case kRsSrcBlend:
     case kRsDestBlend:
@@ -130,8 +146,7 @@ void GlRenderStates::ApplyGroupOf(uint32_t state) const {
     case kRsDestBlendAlpha:
     case kRsBlendOpAlpha:
     case kRsBlendFactor:
-      ApplyBlend();
-      break;
+      return kGroupBlend;
     case kRsStencilEnable:
     case kRsStencilFail:
     case kRsStencilZFail:
@@ -140,29 +155,23 @@ void GlRenderStates::ApplyGroupOf(uint32_t state) const {
     case kRsStencilRef:
     case kRsStencilMask:
     case kRsStencilWriteMask:
-      ApplyStencil();
-      break;
+      return kGroupStencil;
     case kRsCullMode:
-      ApplyCull();
-      break;
+      return kGroupCull;
     case kRsColorWriteEnable:
     case kRsColorWriteEnable1:
     case kRsColorWriteEnable2:
     case kRsColorWriteEnable3:
-      ApplyColorWrite();
-      break;
+      return kGroupColorWrite;
     case kRsFillMode:
-      ApplyFill();
-      break;
+      return kGroupFill;
     case kRsDepthBias:
     case kRsSlopeScaleDepthBias:
-      ApplyDepthBias();
-      break;
+      return kGroupDepthBias;
     case kRsClipPlaneEnable:
-      ApplyClipPlanes();
-      break;
+      return kGroupClipPlanes;
     default:
-      break;  // kept for the shader path or without a GL meaning
+      return 0;  // kept for the shader path or without a GL meaning
   }
 }
 

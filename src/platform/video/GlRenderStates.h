@@ -1,7 +1,7 @@
 #pragma once
 // The Direct3D 9 render states of the OpenGL device: their values, and the GL state each maps to.
-// Setting a state applies its GL group at once (blend, depth, stencil, cull, colour write, fill,
-// depth bias, clip distances). Alpha test and the clip planes themselves have no GL state in the
+// Setting a state to a new value marks its GL group (blend, depth, stencil, cull, colour write,
+// fill, depth bias, clip distances), and Flush sends the marked groups before a draw or clear. Alpha test and the clip planes themselves have no GL state in the
 // core profile: the device hands them to GlFixedStages for the shaders.
 #include <cstdint>
 
@@ -24,9 +24,12 @@ class GlRenderStates {
   // device has an automatic depth-stencil surface).
   void Reset(bool zEnable);
   // Pushes every group to GL (after the context is made or reset).
-  void ApplyAll() const;
-  // Stores the value and applies its GL group; false when the state number is out of range.
+  void ApplyAll();
+  // Stores the value and marks its GL group when it changed; false when the state number is out
+  // of range.
   bool Set(uint32_t state, uint32_t value);
+  // Sends the groups marked since the last flush.
+  void Flush();
   uint32_t Get(uint32_t state) const { return state < kCount ? values_[state] : 0; }
 
   // Clear ignores the write masks: these open them and put them back.
@@ -34,7 +37,17 @@ class GlRenderStates {
   void RestoreWriteMasks() const;
 
  private:
-  void ApplyGroupOf(uint32_t state) const;
+  static constexpr uint32_t kGroupDepth = 1;
+  static constexpr uint32_t kGroupBlend = 2;
+  static constexpr uint32_t kGroupStencil = 4;
+  static constexpr uint32_t kGroupCull = 8;
+  static constexpr uint32_t kGroupColorWrite = 16;
+  static constexpr uint32_t kGroupFill = 32;
+  static constexpr uint32_t kGroupDepthBias = 64;
+  static constexpr uint32_t kGroupClipPlanes = 128;
+
+  // The group a state belongs to; 0 for states without GL state of their own.
+  static uint32_t GroupOf(uint32_t state);
   void ApplyDepth() const;
   void ApplyBlend() const;
   void ApplyStencil() const;
@@ -45,6 +58,7 @@ class GlRenderStates {
   void ApplyClipPlanes() const;
 
   uint32_t values_[kCount];
+  uint32_t dirtyGroups_ = 0;
 };
 
 }  // namespace platform

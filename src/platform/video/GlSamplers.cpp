@@ -67,19 +67,31 @@ void GlSamplers::Destroy() {
   if (samplers_[0] != 0) glDeleteSamplers(kUnits, samplers_);
   std::fill(std::begin(samplers_), std::end(samplers_), 0u);
   std::fill(std::begin(boundTarget_), std::end(boundTarget_), 0u);
+  std::fill(std::begin(boundName_), std::end(boundName_), 0u);
 }
 
-// Every texture is bound again at each draw: a texture deleted since the last draw left its unit
-// empty in GL, and its name may already belong to another.
+// A unit that still holds the texture of the last draw is left as it is (its sampler states are
+// sent when they changed). A texture deleted since then left its unit empty in GL, and its name
+// may already belong to another: after any deletion every unit is bound again.
 void GlSamplers::Bind(uint32_t unit, const GlTexture* texture, const uint32_t* states) {
   if (unit >= kUnits) return;
+  if (texturesDeleted_ != GlTexture::DeletedCount()) {
+    texturesDeleted_ = GlTexture::DeletedCount();
+    std::fill(std::begin(boundName_), std::end(boundName_), 0u);
+  }
   if (texture == nullptr && boundTarget_[unit] == 0) return;
+  if (texture != nullptr && texture->Name() == boundName_[unit] &&
+      texture->Target() == boundTarget_[unit]) {
+    Apply(unit, states);
+    return;
+  }
   if (samplers_[0] == 0) Create();
   glActiveTexture(GL_TEXTURE0 + unit);
   if (texture == nullptr) {
     glBindTexture(boundTarget_[unit], 0);
     glBindSampler(unit, 0);
     boundTarget_[unit] = 0;
+    boundName_[unit] = 0;
     return;
   }
   if (boundTarget_[unit] != 0 && boundTarget_[unit] != texture->Target()) {
@@ -87,6 +99,7 @@ void GlSamplers::Bind(uint32_t unit, const GlTexture* texture, const uint32_t* s
   }
   glBindTexture(texture->Target(), texture->Name());
   boundTarget_[unit] = texture->Target();
+  boundName_[unit] = texture->Name();
   Apply(unit, states);
   glBindSampler(unit, samplers_[unit]);
 }

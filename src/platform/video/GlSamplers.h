@@ -33,6 +33,8 @@ class GlSamplers {
   uint32_t applied_[kUnits][kStateCount] = {};
   bool valid_[kUnits] = {};
   GLenum boundTarget_[kUnits] = {};  // what the unit had at the last draw: 0, 2D or cube
+  GLuint boundName_[kUnits] = {};    // and the texture's name, 0 when it must be bound again
+  uint64_t texturesDeleted_ = 0;     // GlTexture::DeletedCount() when the names were noted
   float maxAnisotropy_ = 1.0f;        // the driver's limit, 1 without anisotropic filtering
 };
 

@@ -49,7 +49,16 @@ void BindBlock(GLuint program, const char* name, GLuint binding) {
 
 GlShader::GlShader(GlObjectKind kind, GLuint program) : GlObject(kind), program_(program) {}
 
-GlShader::~GlShader() { glDeleteProgram(program_); }
+namespace {
+uint64_t g_deletedShaders = 0;
+}  // namespace
+
+GlShader::~GlShader() {
+  glDeleteProgram(program_);
+  ++g_deletedShaders;
+}
+
+uint64_t GlShader::DeletedCount() { return g_deletedShaders; }
 
 std::unique_ptr<GlShader> GlShader::Create(ShaderStage stage, const void* code, uint32_t size,
                                            std::string* log) {

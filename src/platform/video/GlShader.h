@@ -26,6 +26,9 @@ class GlShader : public GlObject {
   ~GlShader() override;
 
   GLuint Program() const { return program_; }
+  // How many shaders were deleted so far: a program name seen before a deletion may since
+  // belong to another shader.
+  static uint64_t DeletedCount();
 
  private:
   GlShader(GlObjectKind kind, GLuint program);

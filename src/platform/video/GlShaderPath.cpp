@@ -1,5 +1,6 @@
 #include "platform/video/GlShaderPath.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/video/GlVertexFormats.h"
@@ -48,56 +49,124 @@ bool GlPrimitive(uint32_t type, uint32_t primitiveCount, GLenum* mode, uint32_t*
 
 void GlShaderPath::Create() {
   glGenProgramPipelines(1, &pipeline_);
-  glGenBuffers(1, &vertexRegisters_);
-  glGenBuffers(1, &pixelRegisters_);
+  glGenBuffers(1, &vertex_.buffer);
+  glGenBuffers(1, &pixel_.buffer);
   glGenBuffers(1, &streamVertices_);
   glGenBuffers(1, &streamIndices_);
-  registersDirty_ = true;
+  vertex_.floatCount = kVsFloatRegisters;
+  pixel_.floatCount = kPsFloatRegisters;
+  for (Block* block : {&vertex_, &pixel_}) {
+    block->bytes.assign((block->floatCount + kIntRegisters + kBoolRegisters) * kRegisterBytes, 0);
+    block->allocated = false;
+  }
+  MarkRegistersDirty();
+  boundVertexProgram_ = boundPixelProgram_ = 0;
+  blocksBound_ = false;
   enabledInputs_ = 0;
 }
 
 void GlShaderPath::Destroy() {
   if (pipeline_ != 0) glDeleteProgramPipelines(1, &pipeline_);
-  const GLuint buffers[] = {vertexRegisters_, pixelRegisters_, streamVertices_, streamIndices_};
+  const GLuint buffers[] = {vertex_.buffer, pixel_.buffer, streamVertices_, streamIndices_};
   glDeleteBuffers(4, buffers);
-  pipeline_ = vertexRegisters_ = pixelRegisters_ = streamVertices_ = streamIndices_ = 0;
+  pipeline_ = vertex_.buffer = pixel_.buffer = streamVertices_ = streamIndices_ = 0;
 }
 
+// The pipeline keeps its stages: a draw with the same two programs as the last one binds
+// nothing. A shader deleted since then may have left its program name to a new one, so the
+// generation of deleted shaders is part of the comparison.
 bool GlShaderPath::BindShaders(const GlShader* vertexShader, const GlShader* pixelShader) {
   if (vertexShader == nullptr || pixelShader == nullptr) return false;
+  const uint64_t generation = GlShader::DeletedCount();
+  if (vertexShader->Program() == boundVertexProgram_ &&
+      pixelShader->Program() == boundPixelProgram_ && generation == boundGeneration_) {
+    return true;
+  }
   // A program made current with glUseProgram would win over the pipeline.
   glUseProgram(0);
-  glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertexShader->Program());
-  glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, pixelShader->Program());
+  if (vertexShader->Program() != boundVertexProgram_ || generation != boundGeneration_) {
+    glUseProgramStages(pipeline_, GL_VERTEX_SHADER_BIT, vertexShader->Program());
+  }
+  if (pixelShader->Program() != boundPixelProgram_ || generation != boundGeneration_) {
+    glUseProgramStages(pipeline_, GL_FRAGMENT_SHADER_BIT, pixelShader->Program());
+  }
   glBindProgramPipeline(pipeline_);
+  boundVertexProgram_ = vertexShader->Program();
+  boundPixelProgram_ = pixelShader->Program();
+  boundGeneration_ = generation;
   return true;
 }
 
-void GlShaderPath::BuildBlock(std::vector<uint8_t>& block, const float (*floats)[4],
-                              uint32_t floatCount, const int32_t* bools) {
-  block.assign((floatCount + kBoolRegisters) * kRegisterBytes, 0);
-  std::memcpy(block.data(), floats, floatCount * kRegisterBytes);
-  for (uint32_t i = 0; i < kBoolRegisters; ++i) {
-    const int32_t value = bools[i] != 0 ? 1 : 0;
-    std::memcpy(block.data() + (floatCount + i) * kRegisterBytes, &value, sizeof value);
+void GlShaderPath::MarkSlots(Block& block, uint32_t first, uint32_t count) {
+  if (count == 0) return;
+  if (block.dirtyFirst == block.dirtyEnd) {
+    block.dirtyFirst = first;
+    block.dirtyEnd = first + count;
+    return;
+  }
+  block.dirtyFirst = std::min(block.dirtyFirst, first);
+  block.dirtyEnd = std::max(block.dirtyEnd, first + count);
+}
+
+void GlShaderPath::MarkFloatsDirty(ShaderStage stage, uint32_t start, uint32_t count) {
+  MarkSlots(BlockOf(stage), start, count);
+}
+
+void GlShaderPath::MarkIntsDirty(ShaderStage stage, uint32_t start, uint32_t count) {
+  Block& block = BlockOf(stage);
+  MarkSlots(block, block.floatCount + start, count);
+}
+
+void GlShaderPath::MarkBoolsDirty(ShaderStage stage, uint32_t start, uint32_t count) {
+  Block& block = BlockOf(stage);
+  MarkSlots(block, block.floatCount + kIntRegisters + start, count);
+}
+
+void GlShaderPath::MarkRegistersDirty() {
+  for (Block* block : {&vertex_, &pixel_}) {
+    block->dirtyFirst = 0;
+    block->dirtyEnd = block->floatCount + kIntRegisters + kBoolRegisters;
   }
 }
 
-void GlShaderPath::UploadRegisters(const float (*vsFloat)[4], const int32_t* vsBool,
-                                   const float (*psFloat)[4], const int32_t* psBool) {
-  if (registersDirty_) {
-    BuildBlock(vertexBlock_, vsFloat, kVsFloatRegisters, vsBool);
-    BuildBlock(pixelBlock_, psFloat, kPsFloatRegisters, psBool);
-    glBindBuffer(GL_UNIFORM_BUFFER, vertexRegisters_);
-    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(vertexBlock_.size()),
-                 vertexBlock_.data(), GL_STREAM_DRAW);
-    glBindBuffer(GL_UNIFORM_BUFFER, pixelRegisters_);
-    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(pixelBlock_.size()),
-                 pixelBlock_.data(), GL_STREAM_DRAW);
-    registersDirty_ = false;
+// Copies the dirty slots from the register file into the block's bytes and sends just them;
+// the first upload gives the buffer its whole size.
+void GlShaderPath::Upload(Block& block, const RegisterFile& file) {
+  if (block.dirtyFirst == block.dirtyEnd) return;
+  const uint32_t intsAt = block.floatCount;
+  const uint32_t boolsAt = intsAt + kIntRegisters;
+  for (uint32_t slot = block.dirtyFirst; slot < block.dirtyEnd; ++slot) {
+    uint8_t* target = block.bytes.data() + slot * kRegisterBytes;
+    if (slot < intsAt) {
+      std::memcpy(target, file.floats[slot], kRegisterBytes);
+    } else if (slot < boolsAt) {
+      std::memcpy(target, file.ints[slot - intsAt], kRegisterBytes);
+    } else {
+      const int32_t value = file.bools[slot - boolsAt] != 0 ? 1 : 0;
+      std::memcpy(target, &value, sizeof value);
+    }
   }
-  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexRegisterBinding, vertexRegisters_);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelRegisterBinding, pixelRegisters_);
+  glBindBuffer(GL_UNIFORM_BUFFER, block.buffer);
+  if (!block.allocated) {
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(block.bytes.size()),
+                 block.bytes.data(), GL_DYNAMIC_DRAW);
+    block.allocated = true;
+  } else {
+    const uint32_t offset = block.dirtyFirst * kRegisterBytes;
+    glBufferSubData(GL_UNIFORM_BUFFER, offset,
+                    static_cast<GLsizeiptr>((block.dirtyEnd - block.dirtyFirst) * kRegisterBytes),
+                    block.bytes.data() + offset);
+  }
+  block.dirtyFirst = block.dirtyEnd = 0;
+}
+
+void GlShaderPath::UploadRegisters(const RegisterFile& vertex, const RegisterFile& pixel) {
+  Upload(vertex_, vertex);
+  Upload(pixel_, pixel);
+  if (blocksBound_) return;
+  glBindBufferBase(GL_UNIFORM_BUFFER, kVertexRegisterBinding, vertex_.buffer);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPixelRegisterBinding, pixel_.buffer);
+  blocksBound_ = true;
 }
 
 void GlShaderPath::EnableInputs(uint32_t mask) {

@@ -1,8 +1,9 @@
 #pragma once
 // What every draw of the OpenGL device sets up besides targets and render states: the program
-// pipeline of the bound vertex and pixel shader, the two register files as uniform blocks (sent
-// when a register changed), and the vertex inputs of the bound declaration from the stream
-// buffers or, for draws from user memory, from a streaming buffer.
+// pipeline of the bound vertex and pixel shader (changed only when a shader changed), the two
+// register files as uniform blocks (only the range of registers written since the last draw is
+// sent), and the vertex inputs of the bound declaration from the stream buffers or, for draws
+// from user memory, from a streaming buffer.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/video/GlBuffer.h"
 #include "platform/video/GlShader.h"
 #include "platform/video/GlVertexDeclaration.h"
+#include "platform/video/ShaderBlob.h"
 
 namespace platform {
 
@@ -25,17 +27,30 @@ class GlShaderPath {
  public:
   static constexpr uint32_t kVsFloatRegisters = 256;
   static constexpr uint32_t kPsFloatRegisters = 224;
+  static constexpr uint32_t kIntRegisters = 16;
   static constexpr uint32_t kBoolRegisters = 16;
+
+  // One stage's register file as the device keeps it.
+  struct RegisterFile {
+    const float (*floats)[4];
+    const int32_t (*ints)[4];
+    const int32_t* bools;
+  };
 
   void Create();
   void Destroy();
 
   // Uses both shaders' programs; false when either is missing (nothing can be drawn).
   bool BindShaders(const GlShader* vertexShader, const GlShader* pixelShader);
-  // Sends the register files when MarkRegistersDirty was called since the last upload.
-  void UploadRegisters(const float (*vsFloat)[4], const int32_t* vsBool,
-                       const float (*psFloat)[4], const int32_t* psBool);
-  void MarkRegistersDirty() { registersDirty_ = true; }
+  // Sends the registers written since the last upload and binds both blocks.
+  void UploadRegisters(const RegisterFile& vertex, const RegisterFile& pixel);
+  // Registers written: float registers start..start+count-1 of a stage, and likewise the integer
+  // and boolean ones.
+  void MarkFloatsDirty(ShaderStage stage, uint32_t start, uint32_t count);
+  void MarkIntsDirty(ShaderStage stage, uint32_t start, uint32_t count);
+  void MarkBoolsDirty(ShaderStage stage, uint32_t start, uint32_t count);
+  // Every register of both stages (after a reset).
+  void MarkRegistersDirty();
 
   // Points the declaration's inputs at the stream buffers; false when an element's stream has no
   // buffer.
@@ -49,19 +64,33 @@ class GlShaderPath {
   void BindIndexBuffer(const GlBuffer* buffer);
 
  private:
-  // One register block: float4 registers, then the booleans in 16-byte slots (std140).
-  void BuildBlock(std::vector<uint8_t>& block, const float (*floats)[4], uint32_t floatCount,
-                  const int32_t* bools);
+  // One stage's uniform block (std140): its float4 registers, the integer registers as ivec4,
+  // then the booleans, each in a 16-byte slot. The slots written since the last upload are
+  // [dirtyFirst, dirtyEnd).
+  struct Block {
+    GLuint buffer = 0;
+    uint32_t floatCount = 0;
+    std::vector<uint8_t> bytes;
+    bool allocated = false;
+    uint32_t dirtyFirst = 0;
+    uint32_t dirtyEnd = 0;
+  };
+
+  Block& BlockOf(ShaderStage stage) { return stage == ShaderStage::kVertex ? vertex_ : pixel_; }
+  static void MarkSlots(Block& block, uint32_t first, uint32_t count);
+  static void Upload(Block& block, const RegisterFile& file);
   void EnableInputs(uint32_t mask);
 
   GLuint pipeline_ = 0;
-  GLuint vertexRegisters_ = 0;
-  GLuint pixelRegisters_ = 0;
+  Block vertex_;
+  Block pixel_;
   GLuint streamVertices_ = 0;
   GLuint streamIndices_ = 0;
-  std::vector<uint8_t> vertexBlock_;
-  std::vector<uint8_t> pixelBlock_;
-  bool registersDirty_ = true;
+  // The programs in the pipeline's stages, and the shader generation they were bound in.
+  GLuint boundVertexProgram_ = 0;
+  GLuint boundPixelProgram_ = 0;
+  uint64_t boundGeneration_ = 0;
+  bool blocksBound_ = false;
   uint32_t enabledInputs_ = 0;
 };
 

@@ -52,9 +52,16 @@ std::unique_ptr<GlTexture> GlTexture::Create(const Desc& desc, HResult* result) 
   return texture;
 }
 
+namespace {
+uint64_t g_deletedTextures = 0;
+}  // namespace
+
 GlTexture::~GlTexture() {
   if (name_ != 0) glDeleteTextures(1, &name_);
+  ++g_deletedTextures;
 }
+
+uint64_t GlTexture::DeletedCount() { return g_deletedTextures; }
 
 uint32_t GlTexture::LevelWidth(uint32_t level) const { return LevelEdge(desc_.width, level); }
 

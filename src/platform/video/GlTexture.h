@@ -36,6 +36,9 @@ class GlTexture : public GlObject {
   bool InDefaultPool() const override { return desc_.pool == kPoolDefault; }
   GLenum Target() const { return desc_.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
   GLuint Name() const { return name_; }
+  // How many textures were deleted so far: GL empties the units of a deleted texture, and its
+  // name may since belong to another.
+  static uint64_t DeletedCount();
   const GlFormat* Format() const { return desc_.format; }
   uint32_t Levels() const { return desc_.levels; }
   uint32_t Faces() const { return desc_.cube ? kCubeFaceCount : 1; }

@@ -17,13 +17,13 @@ constexpr uint8_t kUsageColor = 10;
 constexpr uint32_t kTexCoordSets = 8;
 
 // Separate programs per stage keep the two register files apart, as Direct3D's are: both are
-// named c and b, which one linked program could not hold.
+// named c, i and b, which one linked program could not hold.
 constexpr char kVersion[] =
     "#version 330 core\n"
     "#extension GL_ARB_separate_shader_objects : require\n";
 
 constexpr char kVertexDeclarations[] =
-    "layout(std140) uniform VxVertexRegisters { vec4 c[256]; bool b[16]; };\n"
+    "layout(std140) uniform VxVertexRegisters { vec4 c[256]; ivec4 i[16]; bool b[16]; };\n"
     "#define VX_POSITION 0\n"
     "#define VX_BLENDWEIGHT 1\n"
     "#define VX_BLENDINDICES 2\n"
@@ -38,7 +38,7 @@ constexpr char kVertexDeclarations[] =
     "#define VX_BINORMAL 15\n";
 
 constexpr char kPixelDeclarations[] =
-    "layout(std140) uniform VxPixelRegisters { vec4 c[224]; bool b[16]; };\n"
+    "layout(std140) uniform VxPixelRegisters { vec4 c[224]; ivec4 i[16]; bool b[16]; };\n"
     "layout(location = 0) out vec4 oC0;\n"
     "layout(location = 1) out vec4 oC1;\n"
     "layout(location = 2) out vec4 oC2;\n"

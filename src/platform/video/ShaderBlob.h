@@ -5,9 +5,10 @@
 //
 // How the GLSL text is written (the device adds "#version", the declarations below and the code
 // that runs after main, so the text holds only the shader's own declarations and main):
-// - Constants follow the fixed register map. A vertex shader reads the float registers c[256] and
-//   the booleans b[16]; a pixel shader reads c[224] and b[16]. Values are what the game last set
-//   with Set*ShaderConstantF / B. Avoid other globals or locals named c or b.
+// - Constants follow the fixed register map. A vertex shader reads the float registers c[256],
+//   the integer registers i[16] (ivec4) and the booleans b[16]; a pixel shader reads c[224],
+//   i[16] and b[16]. Values are what the game last set with Set*ShaderConstantF / I / B. Avoid
+//   other globals named c, i or b (a loop's own i hides the registers inside the loop).
 // - Vertex inputs are declared at the locations of their declaration semantic, for example
 //   "layout(location = VX_POSITION) in vec4 inPosition;". A shorter element fills the missing
 //   components from (0, 0, 0, 1) as Direct3D does; D3DCOLOR arrives as normalised (r, g, b, a),

@@ -557,17 +557,20 @@ TEST_F(GlDeviceTest, SeparateAlphaBlendAppliesOnlyWhileState206IsOn) {
                                 {kRsDestBlend, 6},        {kRsBlendOpAlpha, 1}, {kRsSrcBlendAlpha, 2},
                                 {kRsDestBlendAlpha, 1}};
   for (const auto& s : states) ASSERT_EQ(device_->SetRenderState(s[0], s[1]), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());  // render states reach GL at the next draw
   EXPECT_EQ(Integer(GL_BLEND_SRC_ALPHA), GL_SRC_ALPHA);
   EXPECT_EQ(Integer(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
   EXPECT_EQ(Integer(GL_BLEND_EQUATION_ALPHA), GL_FUNC_REVERSE_SUBTRACT);
 
   ASSERT_EQ(device_->SetRenderState(kRsSeparateAlphaBlendEnable, 1), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());
   EXPECT_EQ(Integer(GL_BLEND_SRC_ALPHA), GL_ONE);
   EXPECT_EQ(Integer(GL_BLEND_DST_ALPHA), GL_ZERO);
   EXPECT_EQ(Integer(GL_BLEND_EQUATION_ALPHA), GL_FUNC_ADD);
   EXPECT_EQ(Integer(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
 
   ASSERT_EQ(device_->SetRenderState(kRsSeparateAlphaBlendEnable, 0), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());
   EXPECT_EQ(Integer(GL_BLEND_SRC_ALPHA), GL_SRC_ALPHA);
 }
 
@@ -582,6 +585,7 @@ TEST_F(GlDeviceTest, ColourWriteMasksArePerTarget) {
                         {kRsColorWriteEnable2, 2, 0},
                         {kRsColorWriteEnable3, 3, 7}};
   for (const Case& c : cases) ASSERT_EQ(device_->SetRenderState(c.state, c.mask), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());  // render states reach GL at the next draw
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     GLboolean rgba[4] = {};
@@ -596,14 +600,17 @@ TEST_F(GlDeviceTest, DepthBiasAndBlendFactorMapToGl) {
   ASSERT_EQ(device_->SetRenderState(kRsDepthBias, std::bit_cast<uint32_t>(0.001f)), kD3dOk);
   ASSERT_EQ(device_->SetRenderState(kRsSlopeScaleDepthBias, std::bit_cast<uint32_t>(2.0f)),
             kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());  // render states reach GL at the next draw
   EXPECT_TRUE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
   EXPECT_FLOAT_EQ(Float(GL_POLYGON_OFFSET_FACTOR), 2.0f);
   EXPECT_NEAR(Float(GL_POLYGON_OFFSET_UNITS), 0.001f * 16777216.0f, 1.0f);
   ASSERT_EQ(device_->SetRenderState(kRsDepthBias, 0), kD3dOk);
   ASSERT_EQ(device_->SetRenderState(kRsSlopeScaleDepthBias, 0), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());
   EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
 
   ASSERT_EQ(device_->SetRenderState(kRsBlendFactor, 0x80FF0000u), kD3dOk);
+  ASSERT_TRUE(gl_->PrepareDraw());
   GLfloat color[4] = {};
   glGetFloatv(GL_BLEND_COLOR, color);
   EXPECT_FLOAT_EQ(color[0], 1.0f);

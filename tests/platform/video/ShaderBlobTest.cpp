@@ -42,7 +42,7 @@ TEST(ShaderBlob, AssembledSourceWrapsTheShadersMain) {
   ASSERT_TRUE(ParseShaderBlob(blob.data(), static_cast<uint32_t>(blob.size()), &view));
   const std::string source = AssembleShaderSource(view, "// prelude\n", "  finish();\n");
   EXPECT_EQ(source.rfind("#version 330 core\n", 0), 0u);
-  EXPECT_NE(source.find("vec4 c[256]; bool b[16];"), std::string::npos);
+  EXPECT_NE(source.find("vec4 c[256]; ivec4 i[16]; bool b[16];"), std::string::npos);
   EXPECT_NE(source.find("// prelude\n#define main vxShaderMain\n#line 1\nvoid main() {}\n"),
             std::string::npos);
   EXPECT_NE(source.find("vxShaderMain();\n  finish();\n}"), std::string::npos);
