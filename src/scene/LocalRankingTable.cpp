@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "arcade/backup/BackupStore.h"
-#include "core/AlignedAlloc.h"
+#include "core/AlignedBuffer.h"
 
 namespace {
 
@@ -17,21 +17,6 @@ constexpr int32_t kScoreCharacters[20] = {15, 2, 6, 0, 12, 3, 14, 13, 1, 11,
                                           10, 13, 5, 4, 12, 9, 15, 7, 8, 14};
 constexpr int32_t kWinsCharacters[20] = {11, 9, 7, 0, 1, 12, 3, 6, 4, 5,
                                          10, 2, 15, 14, 13, 8, 2, 7, 12, 6};
-
-// A zero-filled 64-byte-aligned block buffer, freed with its owner.
-class BlockBuffer {
- public:
-  explicit BlockBuffer(int32_t size) : data_(static_cast<uint8_t*>(AllocAligned64(size))) {
-    if (data_ != nullptr) std::memset(data_, 0, size);
-  }
-  ~BlockBuffer() { FreeAligned64(data_); }
-  BlockBuffer(const BlockBuffer&) = delete;
-  BlockBuffer& operator=(const BlockBuffer&) = delete;
-  uint8_t* Data() const { return data_; }
-
- private:
-  uint8_t* data_;
-};
 
 }  // namespace
 
@@ -104,7 +89,7 @@ int32_t LocalRankingTable::Deserialize(BinaryStream& reader) {
 }
 
 int32_t LocalRankingTable::Save() const {
-  BlockBuffer buffer(blockSize_);
+  AlignedBuffer buffer(blockSize_);
   if (buffer.Data() == nullptr) return 0;
   BinaryStream writer(buffer.Data(), blockSize_, BinaryStreamMode::kWrite);
   if (Serialize(writer) == 0) return 0;
@@ -115,7 +100,7 @@ int32_t LocalRankingTable::Save() const {
 }
 
 int32_t LocalRankingTable::Load() {
-  BlockBuffer buffer(blockSize_);
+  AlignedBuffer buffer(blockSize_);
   if (buffer.Data() == nullptr) return 0;
   uint32_t length = 0;
   if (BackupStore::ReadNewest(extension_, buffer.Data(), generations_, baseName_,

@@ -2,29 +2,7 @@
 
 #include <cstring>
 
-#include "core/AlignedAlloc.h"
-
-namespace {
-
-// A zero-filled 64-byte-aligned payload buffer that is freed with its owner.
-class PayloadBuffer {
- public:
-  explicit PayloadBuffer(int32_t size)
-      : size_(size > 0 ? size : 0), data_(static_cast<uint8_t*>(AllocAligned64(size_))) {
-    if (data_ != nullptr) std::memset(data_, 0, size_);
-  }
-  ~PayloadBuffer() { FreeAligned64(data_); }
-  PayloadBuffer(const PayloadBuffer&) = delete;
-  PayloadBuffer& operator=(const PayloadBuffer&) = delete;
-  uint8_t* Data() const { return data_; }
-  int32_t Size() const { return size_; }
-
- private:
-  int32_t size_;
-  uint8_t* data_;
-};
-
-}  // namespace
+#include "core/AlignedBuffer.h"
 
 BackupRecord::BackupRecord(const char tag[4], int32_t version, int32_t payloadSize)
     : version_(version), payloadSize_(payloadSize) {
@@ -61,7 +39,7 @@ int32_t BackupRecord::ReadHeader(BinaryStream& reader) {
 }
 
 int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune) {
-  PayloadBuffer buffer(payloadSize_);
+  AlignedBuffer buffer(payloadSize_);
   if (buffer.Data() == nullptr) return 0;
   BinaryStream writer(buffer.Data(), buffer.Size(), BinaryStreamMode::kWrite);
   if (Serialize(writer) == 0) return 0;
@@ -71,7 +49,7 @@ int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune
 }
 
 int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
-  PayloadBuffer buffer(payloadSize_);
+  AlignedBuffer buffer(payloadSize_);
   if (buffer.Data() == nullptr) return 0;
   uint32_t length = 0;
   const int32_t result = BackupStore::ReadNewest(ext, buffer.Data(), generations_, base,

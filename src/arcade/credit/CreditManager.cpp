@@ -19,6 +19,10 @@ CreditManager& CreditManager::Instance() {
 
 void CreditManager::SetCoinSlots(CoinSlotSource* source) { slots_ = source; }
 
+CoinSlotSource& CreditManager::Slots() const {
+  return slots_ != nullptr ? *slots_ : JvsCoinSlots();
+}
+
 // Prices below one coin would divide by zero or make every continue free; they count as one.
 void CreditManager::ApplySettings(const CoinSettings& settings, CoinEventListener* listener) {
   settings_ = settings;
@@ -51,7 +55,7 @@ int32_t CreditManager::ResetPlayer(int32_t player) {
   block.serviceCredits = 0;
   block.credits = 0;
   block.carriedCoins = 0;
-  CoinSlot* slot = (slots_ != nullptr ? *slots_ : JvsCoinSlots()).GetSlot(player);
+  CoinSlot* slot = Slots().GetSlot(player);
   if (slot == nullptr) return 1;
   const uint16_t word = slot->GetCoinWord();
   if ((word & CoinSlot::kConditionMask) != 0) return 0;
@@ -80,7 +84,7 @@ CreditCount CreditManager::CoinsToCredits(int32_t coins, int32_t priceState) con
 
 // Asks the board to take off the coins it shows, and once it has, adds them to the block.
 void CreditManager::TakeCoins(CreditBlock& block, int32_t player, StepEvents* events) {
-  CoinSlot* slot = (slots_ != nullptr ? *slots_ : JvsCoinSlots()).GetSlot(player);
+  CoinSlot* slot = Slots().GetSlot(player);
   const uint16_t word = slot->GetCoinWord();
   if (block.pending == 0) {
     const int16_t shown = static_cast<int16_t>(word & CoinSlot::kCountMask);
@@ -135,7 +139,7 @@ CreditManager::StepEvents CreditManager::StepCoins(int32_t player) {
 int32_t CreditManager::Update() {
   if (settings_.freePlay != 0) return 0;
   int32_t level = 0;
-  CoinSlotSource& slots = slots_ != nullptr ? *slots_ : JvsCoinSlots();
+  CoinSlotSource& slots = Slots();
   for (int32_t player = 0; player < 2; ++player) {
     if (blocks_[player].priceState == kPriceNone || slots.GetSlot(player) == nullptr) continue;
     const CreditBlock before = blocks_[player];
@@ -204,7 +208,7 @@ int32_t CreditManager::SpendCredit(int32_t player) {
   if (player < 0 || player > 1 || HasCredit(player) == 0) return 0;
   if (settings_.freePlay != 0) return 1;
   const int32_t index = SelectPlayerBlock(player);
-  CoinSlot* slot = (slots_ != nullptr ? *slots_ : JvsCoinSlots()).GetSlot(index);
+  CoinSlot* slot = Slots().GetSlot(index);
   if (slot == nullptr || (slot->GetCoinWord() & CoinSlot::kConditionMask) != 0) return 0;
   if (listener_ != nullptr) listener_->OnCreditSpent(player);
   CreditBlock& block = blocks_[index];

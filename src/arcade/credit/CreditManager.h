@@ -84,6 +84,7 @@ class CreditManager {
     int32_t service = 0;
   };
 
+  CoinSlotSource& Slots() const;
   StepEvents StepCoins(int32_t player);
   void TakeCoins(CreditBlock& block, int32_t player, StepEvents* events);
   void MakeCredits(CreditBlock& block);
