@@ -20,6 +20,8 @@
 
 class ActionScriptPlayer;
 class CollisionBoxPool;
+class CommandInterpreter;
+struct MoveRecord;
 class MaterialLibrary;
 class ModelInstance;
 class Motion;
@@ -189,6 +191,80 @@ class BattleCharacter : public BattleObject, public Character {
   const Vec4* GetLookAtLimitVectors() const { return lookAtLimits_; }
   void SetFinishFlags(uint32_t flags) { finishFlags_ = flags; }
 
+  // ---- action states ----
+  struct MoveListEntry {
+    int32_t list;
+    uint32_t windowFlags;
+    int32_t ownerKey;
+    int32_t slotId;  // -1 closed
+    int32_t active;
+  };
+  struct CancelWindow {
+    int32_t listIndex;
+    int32_t ownerKey;
+    int32_t active;
+  };
+  struct MoveCandidate {
+    const MoveRecord* move;
+    int32_t listIndex;
+    int32_t slotId;
+    int32_t buttons;
+    uint32_t windowFlags;
+    int32_t side;
+  };
+  struct CurrentMove {
+    const MoveRecord* starting;
+    const MoveRecord* playing;
+    int32_t listIndex;
+    int32_t slotId;
+    int32_t buttons;
+    int32_t released;
+  };
+  void SetState(int32_t kind, int32_t value);
+  void SetStateRequest(int32_t kind, int32_t value, int32_t param, int32_t actionFlag);
+  int32_t GetPreviousStateKind() const { return previousStateKind_; }
+  int32_t GetStateValue() const { return stateValue_; }
+  int32_t GetStateParam() const { return stateParam_; }
+  Fixed GetStateTime() const { return stateTime_; }
+  int32_t GetStatePhase() const { return stateSubStep_; }
+  int32_t GetRequestedKind() const { return requestedKind_; }
+  int32_t GetRequestedValue() const { return requestedValue_; }
+  int32_t UpdateState();
+  void PlayScript(int32_t n);
+  void SetBaseMoveList(int32_t list);
+  int32_t GetBaseMoveList() const { return moveLists_[0].list; }
+  void FetchMoveCandidate(int32_t list);
+  int32_t PollStateRequest(uint32_t mask);
+  int32_t PollGuardRequest();
+  int32_t PollRecoveryRequest();
+  int32_t HandleScriptEnd();
+  int32_t SelectEndState();
+  void StartQueuedMove();
+  void TryCommitMove();
+  void CommitMove();
+  void UpdateVulnerability();
+  int32_t TryStartMove();
+  void UpdateHoldRelease();
+  // Advances the active script by the step and notes the frame its end is reached.
+  void AdvanceScript(Fixed step);
+  void NoteScriptEnded() { scriptEnded_ = 1; }
+  void SetCommandInterpreter(CommandInterpreter* interpreter) { commandInterpreter_ = interpreter; }
+  CommandInterpreter* GetCommandInterpreter() const { return commandInterpreter_; }
+  const MoveCandidate& GetMoveCandidate() const { return moveCandidate_; }
+  const CurrentMove& GetCurrentMove() const { return currentMove_; }
+  MoveListEntry* GetMoveListEntry(int32_t i) { return &moveLists_[i]; }
+  CancelWindow* GetCancelWindow(int32_t i) { return &cancelWindows_[i]; }
+  int32_t GetNeutralCancel() const { return neutralCancel_; }
+  void SetPendingPose(int32_t script, int32_t now) {
+    pendingPose_ = script;
+    pendingPoseNow_ = now;
+  }
+  void SetScriptBank(int32_t bank) { scriptBank_ = bank; }
+  int32_t GetScriptBank() const { return scriptBank_; }
+  void SetReactionTime(Fixed t) { reactionTime_ = t; }
+  void SetDownTime(Fixed t) { downTime_ = t; }
+  int32_t IsFacingOpponent() const { return sideToFace_ == GetEffectiveFacing(); }
+
   // ---- transforms and body points ----
   void SavePreviousTransforms();
   void CopyPointMatrices(uint32_t mask);
@@ -246,6 +322,37 @@ class BattleCharacter : public BattleObject, public Character {
   void NotifyHudMessage();
   // Predicates of the action-state code.
   bool IsFrozenBySlowMotion() const;
+  // State machine steps.
+  bool IsBlockedForControl() const;
+  int32_t SettleFacingForState();
+  void EnterState(int32_t kind);
+  void RunEntryHandler(int32_t kind);
+  int32_t RunFrameHandler(int32_t kind);
+  void RunVulnerabilityHandler();
+  void ClearCurrentMove();
+  void ClearCandidate();
+  int32_t ScriptEndKind() const;
+  int32_t ScriptKind() const;
+  int32_t ScriptLandingValue() const;
+  void PlayScriptFrom(int32_t n, Fixed frame);
+  int32_t ApplyRequest(int32_t kind, int32_t value);
+  int32_t CommonRequest(int32_t kind, int32_t value, bool standBecomesTurn);
+  void SilentNeutral();
+  void AddStatistic(int32_t k);
+  int32_t DirectionList() const;
+  void EnterNeutral(int32_t script);
+  void EnterTurn(int32_t script);
+  void EnterWalk(int32_t script, int32_t statistic);
+  void EnterMove();
+  int32_t FrameStand(int32_t self, int32_t script, int32_t turnKind);
+  int32_t FrameJumpStart();
+  int32_t FrameTurnWalking();
+  int32_t FrameWalk(int32_t self, int32_t other);
+  int32_t FrameGuard(int32_t self);
+  int32_t FrameReaction();
+  int32_t FrameFall();
+  int32_t FrameDown();
+  Fixed PlayerStep() const;
   int32_t CanUseGroundCommands() const;
   int32_t TestReactionFlag() const;
   void SetAttackContact(int32_t v) { attackContact_ = v; }
@@ -395,7 +502,29 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t stateKind_ = 0;
   int32_t previousStateKind_ = 0;
   int32_t stateValue_ = 0;
+  int32_t previousStateValue_ = 0;
+  Fixed previousStateTime_ = 0;
+  int32_t requestedKind_ = -1;
+  int32_t requestedValue_ = 0;
   int32_t stateParam_ = -1;
+  int32_t scriptEnded_ = 0;
+  int32_t scriptEndHandled_ = 0;
+  CommandInterpreter* commandInterpreter_ = nullptr;
+  MoveListEntry moveLists_[16] = {};
+  CancelWindow cancelWindows_[15] = {};
+  MoveCandidate moveCandidate_ = {nullptr, -1, -1, 0, 0, -1};
+  CurrentMove currentMove_ = {nullptr, nullptr, -1, -1, 0, 0};
+  int32_t pendingMoveEffect_ = -1;
+  int32_t pendingMoveVoice_ = -1;
+  int32_t pendingMoveSound_ = -1;
+  int32_t reversalAwarded_ = 0;
+  int32_t pendingPose_ = -1;
+  int32_t pendingPoseNow_ = 0;
+  int32_t scriptBank_ = 0;
+  int32_t savedAirFlag_ = 0;
+  int32_t turned_ = 0;
+  Fixed reactionTime_ = 0;
+  Fixed downTime_ = 0;
   int32_t reverseFacing_ = 0;
   int32_t faceLock_ = 0;
   uint32_t frameFlags_ = 0x1110F;
