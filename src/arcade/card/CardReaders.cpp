@@ -80,6 +80,10 @@ int32_t CardReaders::Request(int32_t player, int32_t kind) {
       SetHold(device, false);
       break;
     default:
+      // A new read starts from an empty result: the per-frame clearing comes only after the
+      // first read step has moved the state on, so a one-key card would keep the previous
+      // card's second block.
+      st.ClearResult();
       st.request = kind;
       st.state = CardReaderState::kStart;
       st.mode = CardReaderState::kReading;

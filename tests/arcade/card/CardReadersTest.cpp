@@ -73,6 +73,21 @@ TEST_F(CardReadersTest, OneKeyCardIsDoneAfterOneBlock) {
   EXPECT_EQ(readers_.GetCardKind(0), kCardTest);
 }
 
+TEST_F(CardReadersTest, AOneKeyCardReadRightAfterATwoKeyCardShowsNoOldBlock) {
+  bus_.Board().SetCard(1, true, {Block(0x11223344u, "2021000000000042"),
+                                 Block(0x55667788u, "ABCDEFGHIJKLMNOP")});
+  ASSERT_EQ(readers_.Request(0, kCardRead), 0);
+  RunUntilDone();
+  ASSERT_EQ(BlockText(1), "ABCDEFGHIJKLMNOP");
+  readers_.Request(0, kCardStop);
+  bus_.Board().SetCard(1, true, {Block(0x01020304u, "9900000000000001")});
+  ASSERT_EQ(readers_.Request(0, kCardRead), 0);
+  RunUntilDone();
+  ASSERT_EQ(readers_.State(0).state, CardReaderState::kDone);
+  EXPECT_EQ(BlockText(0), "9900000000000001");
+  EXPECT_EQ(BlockText(1), "0000000000000000");
+}
+
 TEST_F(CardReadersTest, PulledCardReturnsToTheStartAndClearsTheResult) {
   bus_.Board().SetCard(1, true, {Block(0x01020304u, "2021000000000042")});
   ASSERT_EQ(readers_.Request(0, kCardRead), 0);
