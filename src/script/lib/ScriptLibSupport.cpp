@@ -1,0 +1,125 @@
+#include "script/lib/ScriptLibSupport.h"
+
+#include <cstring>
+
+#include "io/File.h"
+#include "script/ScriptObject.h"
+
+namespace {
+
+struct Registered {
+  void* object;
+  void* owner;
+  ScriptKind kind;
+};
+
+Registered registry[kScriptObjectCapacity];
+
+}  // namespace
+
+bool ScriptRegister(void* object, ScriptKind kind, void* owner) {
+  if (object == nullptr) return false;
+  for (Registered& entry : registry) {
+    if (entry.object == nullptr) {
+      entry = Registered{object, owner, kind};
+      return true;
+    }
+  }
+  return false;
+}
+
+void ScriptUnregister(void* object) {
+  if (object == nullptr) return;
+  for (Registered& entry : registry) {
+    if (entry.object == object || entry.owner == object) entry = Registered{nullptr, nullptr, ScriptKind{}};
+  }
+}
+
+bool ScriptIsRegistered(const void* object, ScriptKind kind) {
+  if (object == nullptr) return false;
+  for (const Registered& entry : registry) {
+    if (entry.object == object && entry.kind == kind) return true;
+  }
+  return false;
+}
+
+void* ScriptObjectArg(lua_State* state, int index, ScriptKind kind) {
+  void* object = nullptr;
+  if (lua_islightuserdata(state, index)) {
+    object = lua_touserdata(state, index);
+  } else if (lua_type(state, index) == LUA_TUSERDATA) {
+    void* payload = lua_touserdata(state, index);
+    if (payload != nullptr && lua_objlen(state, index) >= sizeof object) {
+      std::memcpy(&object, payload, sizeof object);
+    }
+  }
+  return ScriptIsRegistered(object, kind) ? object : nullptr;
+}
+
+int ScriptReturnNew(lua_State* state, void* object, ScriptKind kind, void (*destroy)(void*)) {
+  if (object != nullptr && !ScriptRegister(object, kind)) {
+    destroy(object);
+    object = nullptr;
+  }
+  return ScriptReturnObject(state, object);
+}
+
+float ScriptNumber(lua_State* state, int index) {
+  return static_cast<float>(lua_tonumber(state, index));
+}
+
+int32_t ScriptInteger(lua_State* state, int index) {
+  return static_cast<int32_t>(lua_tointeger(state, index));
+}
+
+int ScriptReturnNumbers(lua_State* state, const float* values, int count) {
+  lua_settop(state, 0);
+  for (int i = 0; i < count; ++i) lua_pushnumber(state, values[i]);
+  return count;
+}
+
+int ScriptReturnObject(lua_State* state, void* object) {
+  lua_settop(state, 0);
+  lua_pushlightuserdata(state, object);
+  return 1;
+}
+
+int ScriptReturnNothing(lua_State* state) {
+  lua_settop(state, 0);
+  return 0;
+}
+
+uint8_t* ScriptLoadFile(const char* path, uint32_t* size) {
+  *size = 0;
+  if (path == nullptr) return nullptr;
+  File file;
+  if (file.LoadSync(path, 0) == 0 || file.GetData() == nullptr || file.GetSize() <= 0) {
+    file.Close();
+    return nullptr;
+  }
+  const auto bytes = static_cast<uint32_t>(file.GetSize());
+  uint8_t* copy = new uint8_t[bytes];
+  if (copy != nullptr) {
+    std::memcpy(copy, file.GetData(), bytes);
+    *size = bytes;
+  }
+  file.Close();
+  return copy;
+}
+
+int32_t RegisterEngineScriptLibraries(ScriptObject& script) {
+  const struct {
+    const char* name;
+    const luaL_Reg* functions;
+  } libraries[] = {
+      {"Camera", CameraScriptLibrary()},         {"Light", LightScriptLibrary()},
+      {"Material", MaterialScriptLibrary()},     {"Motion", MotionScriptLibrary()},
+      {"PostEffect", PostEffectScriptLibrary()}, {"Texture", TextureScriptLibrary()},
+      {"Pad", PadScriptLibrary()},               {"File", FileScriptLibrary()},
+  };
+  int32_t registered = 0;
+  for (const auto& library : libraries) {
+    registered += script.RegisterLibrary(library.functions, library.name);
+  }
+  return registered;
+}

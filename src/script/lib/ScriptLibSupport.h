@@ -1,0 +1,55 @@
+#pragma once
+// What the engine script libraries share: engine objects cross to scripts as light userdata
+// (a full userdata hands over the pointer in its payload), numbers are single precision, angles
+// are degrees, and every function clears the stack before it pushes its results. A function whose
+// object is missing changes nothing and returns zeros or nil.
+#include <cstdint>
+
+#include <lauxlib.h>
+#include <lua.h>
+
+constexpr float kDegreesToRadians = 0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+
+// The kinds of engine object the libraries hand out. Scripts can pass any pointer back, so every
+// object a library made is registered with its kind (and the object it belongs to), and only a
+// registered object of the right kind is ever used: anything else reads as missing.
+enum class ScriptKind : int32_t {
+  kCamera = 1, kLightManager, kLight, kMaterial, kMotion, kTexture, kFile,
+};
+constexpr int32_t kScriptObjectCapacity = 1024;
+// False when the registry is full (the creator then destroys what it made).
+bool ScriptRegister(void* object, ScriptKind kind, void* owner = nullptr);
+// Forgets the object and every object it owns.
+void ScriptUnregister(void* object);
+bool ScriptIsRegistered(const void* object, ScriptKind kind);
+
+// The registered engine object of that kind at the stack index, or null.
+void* ScriptObjectArg(lua_State* state, int index, ScriptKind kind);
+float ScriptNumber(lua_State* state, int index);
+int32_t ScriptInteger(lua_State* state, int index);
+// Clears the stack, then pushes the values; returns their count.
+int ScriptReturnNumbers(lua_State* state, const float* values, int count);
+int ScriptReturnObject(lua_State* state, void* object);
+// Registers the new object and returns it, or destroys it through `destroy` and returns null when
+// the registry is full.
+int ScriptReturnNew(lua_State* state, void* object, ScriptKind kind, void (*destroy)(void*));
+int ScriptReturnNothing(lua_State* state);
+// A file read whole through the program's file reader into a heap copy that the caller frees
+// with delete[]; null (and size 0) when the read does not finish.
+uint8_t* ScriptLoadFile(const char* path, uint32_t* size);
+
+// The library tables, each a null-terminated list for luaL_register.
+const luaL_Reg* CameraScriptLibrary();
+const luaL_Reg* LightScriptLibrary();
+const luaL_Reg* MaterialScriptLibrary();
+const luaL_Reg* MotionScriptLibrary();
+const luaL_Reg* PostEffectScriptLibrary();
+const luaL_Reg* TextureScriptLibrary();
+const luaL_Reg* PadScriptLibrary();
+const luaL_Reg* FileScriptLibrary();
+
+class ScriptObject;
+// Registers the libraries under "Camera", "Light", "Material", "Motion", "PostEffect",
+// "Texture", "Pad" and "File"; the number registered.
+int32_t RegisterEngineScriptLibraries(ScriptObject& script);
