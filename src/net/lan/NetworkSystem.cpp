@@ -10,6 +10,9 @@ constexpr uint32_t kLoopbackAddress = 0x0100007Fu;  // 127.0.0.1 in network orde
 
 }  // namespace
 
+// The channel table is made first, so that it outlives the transport at program exit.
+NetworkSystem::NetworkSystem() { LanChannelTable::Instance(); }
+
 NetworkSystem& NetworkSystem::Instance() {
   static NetworkSystem system;
   return system;

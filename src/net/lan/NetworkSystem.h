@@ -29,7 +29,7 @@ class NetworkSystem {
  public:
   static NetworkSystem& Instance();
 
-  NetworkSystem() = default;
+  NetworkSystem();
   virtual ~NetworkSystem() { Stop(); }
   NetworkSystem(const NetworkSystem&) = delete;
   NetworkSystem& operator=(const NetworkSystem&) = delete;
