@@ -40,6 +40,27 @@ TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
   EXPECT_EQ(settings.runDir, "/tmp/run");
 }
 
+// Cabinets sharing one machine for LAN play: address, broadcast target and port.
+TEST(LaunchOptions, LanSettingsPinTheCabinet) {
+  LaunchSettings settings;
+  const std::string text =
+      "lan_address = 127.0.0.3\n"
+      "lan_broadcast = 127.255.255.255\n"
+      "lan_port = 30100\n";
+  EXPECT_EQ(Apply(text, &settings), kOk);
+  EXPECT_EQ(settings.lanAddress, "127.0.0.3");
+  EXPECT_EQ(settings.lanBroadcast, "127.255.255.255");
+  EXPECT_EQ(settings.lanPort, 30100);
+  int32_t badLine = 0;
+  EXPECT_EQ(Apply("lan_port = 70000\n", &settings, &badLine), kErrBadData);
+  EXPECT_EQ(badLine, 1);
+  const char* argv[] = {"vorlax4", "--lan-address", "127.0.0.4", "--lan-broadcast",
+                        "127.255.255.255"};
+  std::string error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(5, argv, &settings, &error), kOk) << error;
+  EXPECT_EQ(settings.lanAddress, "127.0.0.4");
+}
+
 TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {
   struct Case {
     const char* line;
