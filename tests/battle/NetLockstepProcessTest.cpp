@@ -8,14 +8,15 @@
 #include "BattleTestWorld.h"
 #include "battle/modules/NetInputSync.h"
 #include "net/lan/LanCabinet.h"
+#include "net/lan/LanTestSupport.h"
 #include "support/ScratchDirectory.h"
 
 namespace {
 
 using namespace lantest;
 
-// Two cabinets on 127.0.N.2 (master) and 127.0.N.3 (slave); each test has its own N and port,
-// so that the tests may run side by side.
+// Two cabinets on 127.0.N.2 (master) and 127.0.N.3 (slave), on the port of the test process, so
+// that the tests may run side by side, also with the runs of other worktrees.
 constexpr int kTimeoutMs = 120000;
 
 struct LockstepRun {
@@ -164,7 +165,7 @@ void ExpectSameRecords(const char* addressA, const char* addressB, int port,
 }
 
 TEST(NetLockstepProcesses, TwoCabinetsEndWithTheSameBattleRecord) {
-  ExpectSameRecords("127.0.1.2", "127.0.1.3", 30401, {});
+  ExpectSameRecords("127.0.1.2", "127.0.1.3", TestPort(), {});
 }
 
 TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
@@ -173,13 +174,13 @@ TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
   faults.refusePercent = 20;
   faults.maxDelayFlushes = 4;
   faults.seed = 99;
-  ExpectSameRecords("127.0.2.2", "127.0.2.3", 30402, faults);
+  ExpectSameRecords("127.0.2.2", "127.0.2.3", TestPort(), faults);
 }
 
 TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
   ScratchDirectory dir;
-  const LockstepRun a{"127.0.3.2", 30403, kLanPeerMaster, 1001, {}, -1};
-  const LockstepRun b{"127.0.3.3", 30403, kLanPeerSlave, 2002, {}, 400};
+  const LockstepRun a{"127.0.3.2", TestPort(), kLanPeerMaster, 1001, {}, -1};
+  const LockstepRun b{"127.0.3.3", TestPort(), kLanPeerSlave, 2002, {}, 400};
   const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
   const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
   EXPECT_EQ(Join(pb, kTimeoutMs), kCutCleanly) << "the cabinet that cut the link";

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,17 +20,25 @@ namespace lantest {
 
 inline uint32_t Loopback(int last) { return htonl(0x7F000000u | static_cast<uint32_t>(last)); }
 
-// Pins the cabinet's address and the loopback broadcast target.
+// The LAN port of this test process. Test runs of several worktrees share the machine's
+// loopback, so each process takes its own port (below the ephemeral range) instead of 30000. It
+// is fixed when the program starts, so that the cabinets it forks share it.
+inline const uint16_t kTestPort = static_cast<uint16_t>(20000 + getpid() % 12000);
+inline uint16_t TestPort() { return kTestPort; }
+
+// Pins the cabinet's address, the loopback broadcast target and the test's port.
 inline void UseCabinetAddress(int last) {
   char text[16];
   std::snprintf(text, sizeof(text), "127.0.0.%d", last);
   platform::Settings().lanAddress = text;
   platform::Settings().lanBroadcast = "127.255.255.255";
+  platform::Settings().lanPort = TestPort();
 }
 
 inline void ForgetCabinetAddress() {
   platform::Settings().lanAddress.clear();
   platform::Settings().lanBroadcast.clear();
+  platform::Settings().lanPort = 0;
 }
 
 inline sockaddr_in Address(uint32_t address, uint16_t port) {

@@ -14,11 +14,11 @@ namespace {
 using namespace lantest;
 
 constexpr const char* kBroadcast = "127.255.255.255";
-constexpr int kPort = 30000;
+
 constexpr int kTimeoutMs = 60000;
 
 CabinetSpec Spec(const char* address, int32_t peerType, int32_t group) {
-  return CabinetSpec{address, kBroadcast, kPort, peerType, group, kLanInGroup};
+  return CabinetSpec{address, kBroadcast, TestPort(), peerType, group, kLanInGroup};
 }
 
 int MasterWindowThenEstablished() {
@@ -209,9 +209,12 @@ TEST(MatchSessionProcesses, NegotiationPairsTheTwoLowestAndLeavesTheThirdUnmatch
       Spawn([&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, search, fb); });
   const pid_t c =
       Spawn([&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, search + 100, fc); });
-  ASSERT_EQ(Join(a, kTimeoutMs), 0);
-  ASSERT_EQ(Join(b, kTimeoutMs), 0);
-  ASSERT_EQ(Join(c, kTimeoutMs), 0);
+  const int va = Join(a, kTimeoutMs);
+  const int vb = Join(b, kTimeoutMs);
+  const int vc = Join(c, kTimeoutMs);
+  ASSERT_EQ(va, 0);
+  ASSERT_EQ(vb, 0);
+  ASSERT_EQ(vc, 0);
   const Outcome oa = ReadOutcome(fa);
   const Outcome ob = ReadOutcome(fb);
   const Outcome oc = ReadOutcome(fc);

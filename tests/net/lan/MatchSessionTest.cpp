@@ -106,7 +106,7 @@ TEST_F(MatchSessionTest, LostOpponentPausesTheSceneButNotTheCheck) {
 // After its window the master answers an outside tool's request by broadcast (the reply comes
 // back to the master too, whose session drops group 2).
 TEST_F(MatchSessionTest, EstablishedMasterAnswersPeerInfoRequests) {
-  const int listener = BoundSocket(SOCK_DGRAM, htonl(0x7FFFFFFFu), kLanPort);
+  const int listener = BoundSocket(SOCK_DGRAM, htonl(0x7FFFFFFFu), TestPort());
   ASSERT_GE(listener, 0);
   MatchSession::Instance().Start(params_);
   MatchRole* role = MatchSession::Instance().GetRole();
@@ -124,7 +124,7 @@ TEST_F(MatchSessionTest, EstablishedMasterAnswersPeerInfoRequests) {
   BinaryStream s(body, sizeof(body), BinaryStreamMode::kWrite);
   request.Write(s);
   const std::vector<uint8_t> bytes = Packet(1, std::vector<uint8_t>(body, body + s.GetPosition()));
-  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  const sockaddr_in to = Address(Loopback(2), TestPort());
   sendto(tool, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   LanPeerInfoReply reply;
   bool answered = false;

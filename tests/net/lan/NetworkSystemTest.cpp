@@ -20,7 +20,7 @@ class NetworkSystemTest : public ::testing::Test {
     platform::SetClock(&clock_);
     ASSERT_EQ(net_.Start(), kOk);
     ASSERT_EQ(net_.AddListener(&listener_), 1);
-    LanConnection* host = net_.OpenListener(kLanPort, kLanPort);
+    LanConnection* host = net_.OpenListener(TestPort(), TestPort());
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(host->GetState(), kLanConnected);
     LanChannelTable::Instance().OpenChannel(kLanChannelSession);
@@ -46,7 +46,7 @@ class NetworkSystemTest : public ::testing::Test {
   }
   // Accepts a stream from 127.0.0.9 and polls until it is connected.
   LanConnection* AcceptStream(int* client) {
-    *client = Keep(ConnectFrom(Loopback(9), Loopback(2), kLanPort));
+    *client = Keep(ConnectFrom(Loopback(9), Loopback(2), TestPort()));
     const LanPeerId id = Loopback(9);
     for (int i = 0; i < 200; ++i) {
       net_.Poll();
@@ -66,7 +66,7 @@ class NetworkSystemTest : public ::testing::Test {
 TEST_F(NetworkSystemTest, OwnBroadcastComesBackWithOwnPeerId) {
   const uint8_t payload[] = {'h', 'i'};
   LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelSession);
-  ASSERT_EQ(channel->Broadcast(LanChannelMessage{kLanBroadcastPeer, 2, payload, kLanUdp}, kLanPort),
+  ASSERT_EQ(channel->Broadcast(LanChannelMessage{kLanBroadcastPeer, 2, payload, kLanUdp}, TestPort()),
             0);
   LanChannelMessage out{};
   ASSERT_TRUE(PollForMessage(&out));
@@ -78,7 +78,7 @@ TEST_F(NetworkSystemTest, OwnBroadcastComesBackWithOwnPeerId) {
 TEST_F(NetworkSystemTest, DatagramOfAStrangerCarriesPeerIdZero) {
   const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
   const std::vector<uint8_t> bytes = Packet(1, {1, 2, 3});
-  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  const sockaddr_in to = Address(Loopback(2), TestPort());
   ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                    sizeof(to)),
             static_cast<ssize_t>(bytes.size()));
@@ -93,7 +93,7 @@ TEST_F(NetworkSystemTest, DatagramWithAnOverlongPacketDropsItsRest) {
   std::vector<uint8_t> bytes = Packet(1, {7});
   const std::vector<uint8_t> liar = {0x41, 0x06, 1, 2};  // channel 1, 50 bytes claimed
   bytes.insert(bytes.end(), liar.begin(), liar.end());
-  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  const sockaddr_in to = Address(Loopback(2), TestPort());
   sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   LanChannelMessage out{};
   ASSERT_TRUE(PollForMessage(&out));
@@ -106,7 +106,7 @@ TEST_F(NetworkSystemTest, ClosedChannelDropsItsPackets) {
   LanChannelTable::Instance().CloseChannel(kLanChannelSession);
   const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
   const std::vector<uint8_t> bytes = Packet(1, {1});
-  const sockaddr_in to = Address(Loopback(2), kLanPort);
+  const sockaddr_in to = Address(Loopback(2), TestPort());
   sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   net_.Poll();
@@ -212,16 +212,16 @@ TEST_F(NetworkSystemTest, ConnectingToAKnownAddressReturnsItsConnection) {
   int client = -1;
   LanConnection* c = AcceptStream(&client);
   ASSERT_NE(c, nullptr);
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   params.address.Set(Loopback(9));
   EXPECT_EQ(net_.ConnectPeer(params), c);
 }
 
 TEST_F(NetworkSystemTest, OutgoingStreamComesFromTheCabinetAddress) {
-  const int server = Keep(BoundSocket(SOCK_STREAM, Loopback(9), kLanPort));
+  const int server = Keep(BoundSocket(SOCK_STREAM, Loopback(9), TestPort()));
   ASSERT_GE(server, 0);
   listen(server, 4);
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   params.address.Set(Loopback(9));
   LanConnection* c = net_.ConnectPeer(params);
   ASSERT_NE(c, nullptr);
@@ -237,7 +237,7 @@ TEST_F(NetworkSystemTest, OutgoingStreamComesFromTheCabinetAddress) {
 }
 
 TEST_F(NetworkSystemTest, FailedConnectIsGivenUpAndCanBeRetried) {
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   params.address.Set(Loopback(10));  // nobody listens there
   LanConnection* c = net_.ConnectPeer(params);
   ASSERT_NE(c, nullptr);
@@ -254,12 +254,12 @@ TEST_F(NetworkSystemTest, FailedConnectIsGivenUpAndCanBeRetried) {
 
 TEST_F(NetworkSystemTest, WithAllSevenPeersBusyANewStreamIsClosed) {
   for (int i = 0; i < kLanPeerCount; ++i) {
-    Keep(ConnectFrom(Loopback(20 + i), Loopback(2), kLanPort));
+    Keep(ConnectFrom(Loopback(20 + i), Loopback(2), TestPort()));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     net_.Poll();
   }
   EXPECT_EQ(net_.IsIdle(), 0);
-  const int eighth = Keep(ConnectFrom(Loopback(40), Loopback(2), kLanPort));
+  const int eighth = Keep(ConnectFrom(Loopback(40), Loopback(2), TestPort()));
   ASSERT_GE(eighth, 0);
   for (int i = 0; i < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -285,19 +285,19 @@ TEST_F(NetworkSystemTest, ListenerListHoldsSixteenWithoutDuplicates) {
 TEST_F(NetworkSystemTest, OnlyAddressesOfTheOwnSubnetAreHeard) {
   EXPECT_EQ(net_.IsInsideLan(Loopback(77)), 1);
   EXPECT_EQ(net_.IsInsideLan(htonl(0x0A000001u)), 0);
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   params.address.Set(htonl(0x0A000001u));
   EXPECT_EQ(net_.ConnectPeer(params), nullptr);
 }
 
 TEST(NetworkSystemStopped, EveryOperationIsInert) {
   NetworkSystem net;
-  EXPECT_EQ(net.OpenListener(kLanPort, kLanPort), nullptr);
+  EXPECT_EQ(net.OpenListener(TestPort(), TestPort()), nullptr);
   EXPECT_EQ(net.IsIdle(), 1);
   EXPECT_EQ(net.GetLinkState(), kLanLinkIdle);
   CountingListener listener;
   EXPECT_EQ(net.AddListener(&listener), 0);
-  LanConnectParams params{0, platform::kInvalidSocket, {}, kLanPort, kLanPort};
+  LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   EXPECT_EQ(net.ConnectPeer(params), nullptr);
 }
 
