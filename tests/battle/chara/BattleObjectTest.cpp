@@ -242,3 +242,79 @@ TEST(BattleObjectMovement, EntryFlagsKeepOnlyTheComponentsTheyName) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShapeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int k = 0; k < 2; ++k) {
+      blocks[k].resize(CollisionBoxPool::BlockSize(16, sizeof(ScriptBoxData)) + 64);
+      void* aligned =
+          reinterpret_cast<void*>((reinterpret_cast<uintptr_t>(blocks[k].data()) + 63) & ~uintptr_t{63});
+      pools[k] = CollisionBoxPool::Create(16, aligned, sizeof(ScriptBoxData));
+      object.SetBoxPool(k, pools[k]);
+    }
+    object.SetBoxOwnerMask(1);
+  }
+  void TearDown() override {
+    for (CollisionBoxPool* pool : pools) CollisionBoxPool::Release(pool);
+  }
+  const CollisionBox* Add(uint8_t pool, int8_t a, int8_t b, float ox, float oy, uint8_t flags) {
+    datagen::BoxElementSpec spec;
+    spec.pool = pool;
+    spec.pointA = a;
+    spec.pointB = b;
+    spec.offsetX = ox;
+    spec.offsetY = oy;
+    spec.halfWidth = 0.1f;
+    spec.halfLength = 0.2f;
+    spec.flags = flags;
+    const datagen::Bytes bytes = datagen::BoxElement(spec);
+    ScriptBoxRecord record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    object.SetBoxFromScript(&record, 0, ++key);
+    return pools[pool]->GetLast();
+  }
+
+  std::vector<uint8_t> blocks[2];
+  CollisionBoxPool* pools[2] = {};
+  ScriptTestOwner object;
+  int32_t key = 0;
+};
+
+TEST_F(ShapeFixture, BoxesFollowTheirPointsOffsetsAndTheFront) {
+  object.SetPosition(Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+  object.points[0] = Vec4{1.4f, 1.0f, 0.0f, 1.0f};  // the waist, in front of the position
+  object.points[1] = Vec4{2.0f, 1.0f, 0.0f, 1.0f};
+  object.points[2] = Vec4{2.0f, 2.0f, 0.0f, 1.0f};
+  object.previousPoints[1] = Vec4{1.0f, 1.0f, 0.0f, 1.0f};
+  // Pool 1: from point 1 up to point 2, offset 0.5 along the box's own axis (world y here).
+  const CollisionBox* attack = Add(1, 1, 2, 0.0f, 0.5f, 0);
+  // Pool 0: the same points, flattened onto the owner's front x (1.4).
+  const CollisionBox* contact = Add(0, 1, 2, 0.0f, 0.0f, 0);
+  // Pool 1 with a world offset of x 0.3.
+  const CollisionBox* world = Add(1, 1, -1, 0.3f, 0.0f, kBoxOffsetInWorldAxes);
+  object.UpdateBoxShapes();
+
+  EXPECT_NEAR(attack->GetCentre().x, 2.0f, 1e-6f);
+  EXPECT_NEAR(attack->GetCentre().y, 2.0f, 1e-6f);  // mid of 1..2 plus 0.5
+  EXPECT_NEAR(attack->GetCorner(0).y, 2.7f, 1e-6f);  // Q + 0.5 + half length
+  EXPECT_NEAR(attack->GetCorner(1).x - attack->GetCorner(0).x, 0.2f, 1e-6f);
+  EXPECT_NEAR(contact->GetCentre().x, 1.4f, 1e-6f);
+  EXPECT_NEAR(world->GetCentre().x, 2.3f, 1e-6f);
+  EXPECT_NEAR(world->GetCentre().y, 1.0f, 1e-6f);
+  // Motion: (Q - position) - (previous point A - previous position) = (1, 2) - (1, 1), as a unit.
+  const auto* data = static_cast<const ScriptBoxData*>(attack->GetUserData());
+  EXPECT_NEAR(data->motionDirection.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(data->motionDirection.y, 1.0f, 1e-6f);
+
+  // Mirrored: x offsets turn round, points swap partners, the front is the smaller x.
+  object.mirrored = 1;
+  object.UpdateBoxShapes();
+  EXPECT_NEAR(contact->GetCentre().x, 1.0f, 1e-6f);
+  EXPECT_NEAR(world->GetCentre().x, 1.7f, 1e-6f);   // point 2 (partner of 1) x 2.0 - 0.3
+  EXPECT_NEAR(world->GetCentre().y, 2.0f, 1e-6f);
+}
+
+}  // namespace

@@ -23,7 +23,13 @@ class ScriptTestOwner : public BattleObject {
   int32_t conditionResult = 0;
   int32_t mirrored = 0;
 
+  Vec4 points[4] = {};
+  Vec4 previousPoints[4] = {};
+
   int32_t IsMirrored() override { return mirrored; }
+  const Vec4* GetPointPosition(int32_t i) override { return &points[i >= 0 && i < 4 ? i : 0]; }
+  const Vec4* GetPreviousPointPosition(int32_t i) override { return &previousPoints[i >= 0 && i < 4 ? i : 0]; }
+  int32_t GetMirroredPartIndex(int32_t i) override { return i == 1 ? 2 : (i == 2 ? 1 : i); }
   void OnScriptStart(int32_t chained) override { calls.push_back({-1, chained, 0, 0.0f}); }
   void OnScriptFrame() override { calls.push_back({-2, 0, 0, 0.0f}); }
   int32_t TestScriptCondition(const void*) override { return conditionResult; }
