@@ -97,21 +97,34 @@ Image RenderText(const std::string& text, const TextStyle& style) {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
     return cover[static_cast<size_t>(y) * w + x];
   };
-  for (int y = 0; y < image.height; ++y) {
-    const uint32_t fill = Mix(style.top, style.bottom, static_cast<float>(y) / static_cast<float>(image.height));
-    for (int x = 0; x < image.width; ++x) {
-      int ring = 0;
+  // The outline: the coverage grown by o pixels, as a maximum over rows and then columns.
+  const int iw = image.width, ih = image.height;
+  std::vector<int> rows(static_cast<size_t>(iw) * ih, 0), ring(static_cast<size_t>(iw) * ih, 0);
+  for (int y = 0; y < ih; ++y) {
+    for (int x = 0; x < iw; ++x) {
+      int m = 0;
+      for (int dx = -o; dx <= o; ++dx) m = std::max(m, at(x + dx, y));
+      rows[static_cast<size_t>(y) * iw + x] = m;
+    }
+  }
+  for (int y = 0; y < ih; ++y) {
+    for (int x = 0; x < iw; ++x) {
+      int m = 0;
       for (int dy = -o; dy <= o; ++dy) {
-        for (int dx = -o; dx <= o; ++dx) {
-          if (dx * dx + dy * dy <= o * o) ring = std::max(ring, at(x + dx, y + dy));
-        }
+        if (y + dy >= 0 && y + dy < ih) m = std::max(m, rows[static_cast<size_t>(y + dy) * iw + x]);
       }
+      ring[static_cast<size_t>(y) * iw + x] = m;
+    }
+  }
+  for (int y = 0; y < ih; ++y) {
+    const uint32_t fill = Mix(style.top, style.bottom, static_cast<float>(y) / static_cast<float>(ih));
+    for (int x = 0; x < iw; ++x) {
       const int inside = at(x, y);
       const float t = static_cast<float>(inside) / 255.0f;
       const uint32_t rgb = Mix(style.outlineColor | 0xFF000000u, fill | 0xFF000000u, t) & 0xFFFFFFu;
       const int alpha = std::max(inside * static_cast<int>(fill >> 24) / 255,
-                                 ring * static_cast<int>(style.outlineColor >> 24) / 255);
-      image.pixels[static_cast<size_t>(y) * image.width + x] = static_cast<uint32_t>(alpha) << 24 | rgb;
+                                 ring[static_cast<size_t>(y) * iw + x] * static_cast<int>(style.outlineColor >> 24) / 255);
+      image.pixels[static_cast<size_t>(y) * iw + x] = static_cast<uint32_t>(alpha) << 24 | rgb;
     }
   }
   return image;
