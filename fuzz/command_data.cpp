@@ -16,8 +16,8 @@ class FuzzEnvironment : public CommandEnvironment {
   bool FillMoveContext(int32_t, MoveContext* context) override {
     *context = MoveContext();
     context->distance = static_cast<float>(frame % 7) * 0.5f;
-    context->super = frame % 1001;
-    context->stun = frame % 300;
+    context->superCombo = frame % 1001;
+    context->revenge = frame % 401;
     return true;
   }
   int32_t GetOption(int32_t, int32_t k) override { return (frame + k) % 3; }

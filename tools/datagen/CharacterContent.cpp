@@ -757,8 +757,8 @@ Bytes BuildCommands(const CharacterLook& look) {
       SampleMove(kLightPunch | kLightKick, kModeButtonAll | kModeButtonPressed, stand, 0x80, -1, kSampleThrow),
   };
   MoveRecord& super = spec.moves[14];
-  super.minStun = 0;
-  super.minSuper = 250;
+  super.minSuperCombo = 250;
+  super.superComboCost = 250;
   MoveRecord& throwMove = spec.moves[15];
   throwMove.conditions = kCondNearer;
   throwMove.threshold = 0.9f;

@@ -265,6 +265,35 @@ class BattleCharacter : public BattleObject, public Character {
   void SetDownTime(Fixed t) { downTime_ = t; }
   int32_t IsFacingOpponent() const { return sideToFace_ == GetEffectiveFacing(); }
 
+  // ---- gauges ----
+  // Gains and losses of the five gauges; they act only in the fight phase. Flags: 2 the option
+  // percentage (and the combo scaling for the super-combo and stun gains), 4 no announcement and
+  // no stun condition, 8 the delay is not restarted.
+  void AddVitality(int32_t mode, Fixed amount);
+  void AddSuper(Fixed amount, int32_t flags, int32_t combo);
+  void SubtractSuper(Fixed amount, int32_t flags);
+  void AddRevenge(Fixed amount, int32_t flags);
+  void SubtractRevenge(Fixed amount);
+  void AddStun(Fixed amount, int32_t flags, int32_t combo);
+  void SubtractStun(Fixed amount);
+  void SetStunState(int32_t state);
+  int32_t GetStunState() const { return revengeState_; }
+  void ApplySuperMoveScale();
+  static Fixed ScaleByCombo(int32_t combo, Fixed value);
+  void UpdateGauges(Fixed step);
+  void UpdateVitalityGauges(Fixed step);
+  void UpdateSuperGauge(Fixed step);
+  void UpdateRevengeGauge(Fixed step);
+  void UpdateStunGauge(Fixed step);
+  void UpdateRecoveryTime(Fixed step);
+  void SetGaugeValue(int32_t gauge, Fixed value) { gauges_[gauge].value = value; }
+  void SetVitalityDelay(Fixed t) { vitalityDelay_ = t; }
+  Fixed GetVitalityDelay() const { return vitalityDelay_; }
+  Fixed GetSuperDelay() const { return superDelay_; }
+  Fixed GetStunDelay() const { return stunDelay_; }
+  Fixed GetStunTimer() const { return stunTimer_; }
+  void SetComboInStun(int32_t v) { comboInStun_ = v; }
+
   // ---- transforms and body points ----
   void SavePreviousTransforms();
   void CopyPointMatrices(uint32_t mask);
@@ -353,6 +382,8 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t FrameFall();
   int32_t FrameDown();
   Fixed PlayerStep() const;
+  int32_t GaugeOption(int32_t k) const;
+  Fixed OptionPerFrame(int32_t k, Fixed step) const;
   int32_t CanUseGroundCommands() const;
   int32_t TestReactionFlag() const;
   void SetAttackContact(int32_t v) { attackContact_ = v; }
@@ -525,6 +556,12 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t turned_ = 0;
   Fixed reactionTime_ = 0;
   Fixed downTime_ = 0;
+  Fixed vitalityDelay_ = 0;
+  Fixed superDelay_ = 0;
+  Fixed stunDelay_ = 0;
+  Fixed stunTimer_ = 0;
+  Fixed stunTimerStart_ = 0;
+  int32_t comboInStun_ = 0;
   int32_t reverseFacing_ = 0;
   int32_t faceLock_ = 0;
   uint32_t frameFlags_ = 0x1110F;

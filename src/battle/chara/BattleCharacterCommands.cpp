@@ -23,7 +23,7 @@ bool BattleCharacter::FillMoveContext(MoveContext* context) {
   context->inAir = IsInAir(1);
   context->stateFlag4 = TestStateFlag4();
   context->opponentPosture = opponent_ != nullptr ? Posture(*opponent_) : 0;
-  context->stun = FixedToInt(gauges_[kGaugeStun].value);
-  context->super = FixedToInt(gauges_[kGaugeSuper].value);
+  context->superCombo = FixedToInt(gauges_[kGaugeSuper].value);
+  context->revenge = FixedToInt(gauges_[kGaugeRevenge].value);
   return true;
 }

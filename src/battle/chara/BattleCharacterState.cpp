@@ -430,6 +430,12 @@ void BattleCharacter::CommitMove() {
   pendingMoveEffect_ = -1;
   pendingMoveVoice_ = -1;
   pendingMoveSound_ = -1;
+  ApplySuperMoveScale();
+  const int32_t superComboCost = currentMove_.starting->superComboCost;
+  if (superComboCost > 0) SubtractSuper(FixedFromInt(superComboCost), 0);
+  if (superComboCost < 0) AddSuper(FixedFromInt(-superComboCost), 0, 0);
+  const int32_t revengeCost = currentMove_.starting->revengeCost;
+  if (revengeCost > 0) SubtractRevenge(FixedFromInt(revengeCost));
   const int32_t statistic = MoveStatistic(currentMove_.starting->categories);
   if (statistic >= 0) AddStatistic(statistic);
   if (statistic == 17 && opponent_ != nullptr && !BattleSystem::Instance().IsHuman(opponent_->playerIndex_)) {

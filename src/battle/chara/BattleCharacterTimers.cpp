@@ -26,9 +26,12 @@ void BattleCharacter::AdvanceTimers() {
   stateEntered_ = 0;
   TickStopTimer(step);
   TickShakeTimer(step);
-  // The gauge rules of the fight phase run here once they are built with the gauges' Part.
+  // The gauge rules of the fight phase run with the battle's global step.
+  Fixed globalStep;
+  BattleSystem::Instance().GetPlayerFrameStep(&globalStep, -1);
+  UpdateGauges(globalStep);
   if (!stopTimer_.running) {
-    recoveryTime_ += step;
+    UpdateRecoveryTime(step);
     landingLock_ = landingLock_ - step > 0 ? landingLock_ - step : 0;
   }
 }

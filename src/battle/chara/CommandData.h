@@ -122,10 +122,10 @@ struct MoveRecord {
   int8_t effectLimit;
   uint8_t reserved0[3];
   float threshold;
-  int16_t minStun;
-  uint8_t reserved1[2];
-  int16_t minSuper;
-  uint8_t reserved2[2];
+  int16_t minSuperCombo;  // lowest whole value of the super-combo gauge
+  int16_t superComboCost;  // > 0 spent, < 0 gained at commitment
+  int16_t minRevenge;      // lowest whole value of the revenge gauge
+  int16_t revengeCost;     // > 0 spent at commitment
   int32_t commandIndex;
   int32_t scriptNumber;
   uint32_t categories;
@@ -134,8 +134,10 @@ struct MoveRecord {
 static_assert(sizeof(MoveRecord) == 68);
 static_assert(offsetof(MoveRecord, effectLimit) == 8);
 static_assert(offsetof(MoveRecord, threshold) == 12);
-static_assert(offsetof(MoveRecord, minStun) == 16);
-static_assert(offsetof(MoveRecord, minSuper) == 20);
+static_assert(offsetof(MoveRecord, minSuperCombo) == 16);
+static_assert(offsetof(MoveRecord, minRevenge) == 20);
+static_assert(offsetof(MoveRecord, superComboCost) == 18);
+static_assert(offsetof(MoveRecord, revengeCost) == 22);
 static_assert(offsetof(MoveRecord, commandIndex) == 24);
 static_assert(offsetof(MoveRecord, categories) == 32);
 

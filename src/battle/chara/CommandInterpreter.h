@@ -89,8 +89,8 @@ struct MoveContext {
   int32_t inAir = 0;
   int32_t stateFlag4 = 0;
   int32_t opponentPosture = 0;
-  int32_t stun = 0;   // whole part of the stun gauge
-  int32_t super = 0;  // whole part of the super-combo gauge
+  int32_t superCombo = 0;  // whole part of the super-combo gauge
+  int32_t revenge = 0;     // whole part of the revenge gauge
 };
 
 // The battle as the interpreter sees it: the player's character, options and round phase.

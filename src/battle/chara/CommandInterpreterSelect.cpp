@@ -175,7 +175,7 @@ bool CommandInterpreter::KeepsMove(const MoveRecord& move, const MoveContext& co
       if (buttons == 0 || (buttons & (buttons - 1)) == 0) return false;
     }
   }
-  if (context.stun < move.minStun || context.super < move.minSuper) return false;
+  if (context.superCombo < move.minSuperCombo || context.revenge < move.minRevenge) return false;
   if (move.ownPosture != 0 && (move.ownPosture & ownPosture) == 0) return false;
   if (move.opponentPosture != 0 && (move.opponentPosture & context.opponentPosture) == 0) return false;
   if (!ConditionsHold(move, context)) return false;

@@ -212,4 +212,71 @@ TEST_F(CharacterStates, VulnerabilityMasks) {
   EXPECT_EQ(c->GetVulnerabilityMask(3), 0u);
 }
 
+TEST(CharacterGauges, ComboScaling) {
+  struct Case {
+    int32_t combo;
+    Fixed value;
+    Fixed expected;
+  } cases[] = {
+      {0, FixedFromInt(100), FixedFromInt(100)}, {2, FixedFromInt(100), FixedFromInt(100)},
+      {3, FixedFromInt(100), FixedFromInt(80)},  {9, FixedFromInt(100), FixedFromInt(20)},
+      {10, FixedFromInt(100), FixedFromInt(10)}, {25, FixedFromInt(100), FixedFromInt(10)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BattleCharacter::ScaleByCombo(c.combo, c.value), c.expected) << c.combo;
+}
+
+TEST_F(CharacterStates, SuperMoveScaleFollowsTheRevengeGauge) {
+  BattleCharacter* c = characters[0];
+  struct Case {
+    int32_t value, maximum;
+    uint32_t scriptValue;
+    Fixed scale;
+  } cases[] = {
+      {400, 400, 0x40, kFixedOne + kFixedOne / 2},
+      {300, 400, 0x40, kFixedOne + kFixedOne / 4},
+      {400, 400, 0x20, kFixedOne},  // not a super move
+      {200, 200, 0x40, kFixedOne},  // a maximum of one stock: no division by zero
+      {100, 100, 0x40, kFixedOne},
+  };
+  for (const Case& k : cases) {
+    c->SetGaugeValue(kGaugeRevenge, FixedFromInt(k.value));
+    const_cast<CharacterGauge&>(c->GetGauge(kGaugeRevenge)).maximum = FixedFromInt(k.maximum);
+    c->SetScriptValue(static_cast<int32_t>(k.scriptValue));
+    c->ApplySuperMoveScale();
+    Fixed scale;
+    c->GetScriptScale(&scale);
+    EXPECT_EQ(scale, k.scale) << k.value << "/" << k.maximum;
+  }
+}
+
+TEST_F(CharacterStates, StunConditionEndsWithAGrownMaximum) {
+  BattleCharacter* c = characters[0];
+  const_cast<CharacterGauge&>(c->GetGauge(kGaugeStun)).maximum = FixedFromInt(1100);
+  c->SetStunState(2);
+  EXPECT_EQ(c->GetStunState(), 2);
+  EXPECT_EQ(c->GetStunTimer(), FixedFromInt(180));
+  // A hit while stunned ends the condition at once: the maximum grows by a fifth.
+  c->AddStun(FixedFromInt(10), 0, 0);
+  EXPECT_EQ(c->GetStunState(), 0);
+  EXPECT_EQ(c->GetGauge(kGaugeStun).maximum, FixedFromInt(1320));
+  EXPECT_EQ(c->GetGauge(kGaugeStun).value, 0);
+  const_cast<CharacterGauge&>(c->GetGauge(kGaugeStun)).maximum = FixedFromInt(9500);
+  c->SetStunState(4);
+  EXPECT_EQ(c->GetGauge(kGaugeStun).maximum, FixedFromInt(10000));
+}
+
+TEST_F(CharacterStates, RecoveryTimeStaysZeroThroughAHitReaction) {
+  BattleCharacter* c = characters[0];
+  c->SetRecoveryTime(FixedFromInt(40));
+  c->SetStateRequest(21, 0, 0, 1);
+  for (int i = 0; i < 5; ++i) c->UpdateRecoveryTime(kFixedOne);
+  EXPECT_EQ(c->GetRecoveryFrames(), 0);
+  c->SetStateRequest(0, 0, -1, 1);
+  for (int i = 0; i < 5; ++i) c->UpdateRecoveryTime(kFixedOne);
+  EXPECT_EQ(c->GetRecoveryFrames(), 5);
+  c->SetRecoveryTime(FixedFromInt(29999) + kFixedOne / 2);
+  c->UpdateRecoveryTime(kFixedOne);
+  EXPECT_EQ(c->GetRecoveryFrames(), 30000);
+}
+
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(RosterCommands, SpecialsSuperAndThrow) {
 
   // The super needs a quarter of the super-combo gauge; without it the motion gives the special.
   for (int32_t super : {0, 250}) {
-    env.context.super = super;
+    env.context.superCombo = super;
     Push(D, 2);
     Push(D | R, 2);
     Push(R, 2);

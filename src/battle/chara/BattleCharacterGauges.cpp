@@ -1,0 +1,273 @@
+// The character's gauges: gains and losses under the players' battle options, the per-frame
+// rules of the fight phase, the stun condition a full stun gauge starts, the recovery counter and
+// the super move's damage scale.
+#include "battle/BattleSystem.h"
+#include "battle/chara/ActionScriptPlayer.h"
+#include "battle/chara/BattleCharacter.h"
+
+namespace {
+
+constexpr int32_t kModeHeldAtZero = 6;
+constexpr int32_t kModeHeldAtMaximum = 7;
+constexpr int32_t kModeRegenerate = 8;
+constexpr Fixed kDelayFrames = 30 * kFixedOne;
+constexpr Fixed kStunTime = 180 * kFixedOne;
+constexpr Fixed kRecoveryLimit = 30000 * kFixedOne;
+constexpr Fixed kStock = 200 * kFixedOne;
+constexpr Fixed kStunDrain = 6 * kFixedOne;
+constexpr int32_t kStunMaximumLimit = 10000;
+
+Fixed Clamp(Fixed v, Fixed low, Fixed high) { return v < low ? low : v > high ? high : v; }
+Fixed MaxZero(Fixed v) { return v > 0 ? v : 0; }
+Fixed Percent(Fixed v, int32_t option) {
+  const Fixed factor = static_cast<Fixed>((static_cast<int64_t>(option + 100) << 16) / 100);
+  return FixedMul(v, factor);
+}
+
+}  // namespace
+
+int32_t BattleCharacter::GaugeOption(int32_t k) const { return BattleSystem::Instance().GetPlayerOption(playerIndex_, k); }
+
+// The option's signed per-second change as a per-frame 16.16 rate.
+Fixed BattleCharacter::OptionPerFrame(int32_t k, Fixed) const {
+  const int32_t perSecond = static_cast<int16_t>(GaugeOption(k));
+  return static_cast<Fixed>((static_cast<int64_t>(perSecond) << 16) / 60);
+}
+
+Fixed BattleCharacter::ScaleByCombo(int32_t combo, Fixed value) {
+  if (combo < 3) return value;
+  const int32_t factor = 11 - combo > 1 ? 11 - combo : 1;
+  return static_cast<Fixed>(static_cast<int64_t>(value) * factor / 10);
+}
+
+void BattleCharacter::AddVitality(int32_t mode, Fixed amount) {
+  if (!BattleSystem::Instance().IsFighting()) return;
+  if (amount > 0 && GaugeOption(26) == kModeHeldAtZero) return;
+  CharacterGauge& vitality = gauges_[kGaugeVitality];
+  CharacterGauge& recoverable = gauges_[kGaugeRecoverable];
+  vitality.value = FixedAddWrap(vitality.value, amount);
+  if ((mode & 0x30) == 0x10) {
+    if (vitality.value > vitality.maximum) vitality.value = vitality.maximum;
+    if (recoverable.value < vitality.value) recoverable.value = vitality.value;
+  } else if ((mode & 0x30) == 0x20) {
+    if (vitality.value > recoverable.value) vitality.value = recoverable.value;
+  }
+}
+
+// ---- super-combo gauge ----
+
+void BattleCharacter::AddSuper(Fixed amount, int32_t flags, int32_t combo) {
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(30) == kModeHeldAtZero) return;
+  if (flags & 2) amount = ScaleByCombo(combo, Percent(amount, GaugeOption(32)));
+  CharacterGauge& gauge = gauges_[kGaugeSuper];
+  gauge.value = FixedAddWrap(gauge.value, amount) < gauge.maximum ? gauge.value + amount : gauge.maximum;
+}
+
+void BattleCharacter::SubtractSuper(Fixed amount, int32_t flags) {
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(30) == kModeHeldAtMaximum) return;
+  CharacterGauge& gauge = gauges_[kGaugeSuper];
+  gauge.value = MaxZero(gauge.value - amount);
+  if (!(flags & 8)) superDelay_ = kDelayFrames;
+}
+
+// ---- revenge gauge (stocks of 200) ----
+
+void BattleCharacter::AddRevenge(Fixed amount, int32_t flags) {
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(33) == kModeHeldAtZero) return;
+  if (flags & 2) amount = Percent(amount, GaugeOption(35));
+  CharacterGauge& gauge = gauges_[kGaugeRevenge];
+  gauge.value = gauge.value + amount < gauge.maximum ? gauge.value + amount : gauge.maximum;
+}
+
+void BattleCharacter::SubtractRevenge(Fixed amount) {
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(33) == kModeHeldAtMaximum) return;
+  gauges_[kGaugeRevenge].value = MaxZero(gauges_[kGaugeRevenge].value - amount);
+}
+
+// ---- stun gauge and the stun condition ----
+
+void BattleCharacter::AddStun(Fixed amount, int32_t flags, int32_t combo) {
+  const int32_t state = revengeState_;
+  if ((state == 1 && knockedOut_) || state == 2 || state == 3) {
+    SetStunState(4);  // a hit ends the condition at once, with its reward
+    return;
+  }
+  if (state == 1) return;
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(36) == kModeHeldAtZero) return;
+  if (amount == 0 || knockedOut_ || comboInStun_) return;
+  if (flags & 2) amount = ScaleByCombo(combo, Percent(amount, GaugeOption(38)));
+  amount &= ~0xffff;
+  if (amount < kFixedOne) amount = kFixedOne;
+  CharacterGauge& gauge = gauges_[kGaugeStun];
+  const Fixed next = gauge.value + amount < gauge.maximum ? gauge.value + amount : gauge.maximum;
+  gauge.value = next;
+  if (next >= gauge.maximum && !(flags & 4)) SetStunState(1);
+  if (!(flags & 8)) stunDelay_ = kDelayFrames;
+}
+
+void BattleCharacter::SubtractStun(Fixed amount) {
+  if (!BattleSystem::Instance().IsFighting() || GaugeOption(36) == kModeHeldAtMaximum) return;
+  gauges_[kGaugeStun].value = MaxZero(gauges_[kGaugeStun].value - amount);
+}
+
+void BattleCharacter::SetStunState(int32_t state) {
+  CharacterGauge& gauge = gauges_[kGaugeStun];
+  switch (state) {
+    case 0:
+      stunTimer_ = stunTimerStart_ = 0;
+      gauge.value = 0;
+      revengeState_ = 0;
+      break;
+    case 1:
+      if (GaugeOption(25) == 0) return;
+      revengeState_ = 1;
+      break;
+    case 2:
+      if (revengeState_ == 2) return;
+      stunTimer_ = stunTimerStart_ = kStunTime;
+      revengeState_ = 2;
+      break;
+    case 3:
+      revengeState_ = 3;
+      break;
+    case 4: {
+      // The maximum grows by a fifth after every stun, to at most 10000.
+      const int32_t whole = FixedToInt(gauge.maximum);
+      const int32_t grown = whole + whole / 5;
+      gauge.maximum = FixedFromInt(grown < kStunMaximumLimit ? grown : kStunMaximumLimit);
+      stunTimer_ = stunTimerStart_ = 0;
+      gauge.value = 0;
+      revengeState_ = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// A super move's damage grows with the revenge gauge beyond one stock, to 1.5 at the maximum. A
+// maximum of one stock or less leaves the scale at 1.0 (the ratio would divide by zero).
+void BattleCharacter::ApplySuperMoveScale() {
+  scriptScale_ = kFixedOne;
+  if ((scriptValue_ & 0x40) == 0) return;
+  const CharacterGauge& gauge = gauges_[kGaugeRevenge];
+  const Fixed span = gauge.maximum - kStock;
+  if (span <= 0) return;
+  const Fixed above = gauge.value - kStock;
+  scriptScale_ = kFixedOne + FixedDiv(FixedMul(kFixedOne / 2, above), span);
+}
+
+// ---- per-frame rules ----
+
+void BattleCharacter::UpdateGauges(Fixed step) {
+  if (BattleSystem::Instance().IsFighting()) {
+    UpdateVitalityGauges(step);
+    UpdateSuperGauge(step);
+    UpdateRevengeGauge(step);
+    UpdateStunGauge(step);
+  }
+}
+
+void BattleCharacter::UpdateVitalityGauges(Fixed step) {
+  const bool calm = stateKind_ >= 0 && stateKind_ <= 16;
+  if (calm) vitalityDelay_ = MaxZero(vitalityDelay_ - step);
+  CharacterGauge& vitality = gauges_[kGaugeVitality];
+  CharacterGauge& recoverable = gauges_[kGaugeRecoverable];
+
+  const int32_t recoverableMode = GaugeOption(28);
+  if (recoverableMode == kModeHeldAtZero) {
+    recoverable.value = 0;
+  } else if (recoverableMode == kModeHeldAtMaximum) {
+    recoverable.value = recoverable.maximum;
+  } else {
+    Fixed rate = OptionPerFrame(29, step);
+    if (recoverableMode == kModeRegenerate && vitalityDelay_ == 0) rate += recoverable.maximum / 100;
+    recoverable.value = Clamp(recoverable.value + FixedMul(rate, step), 0, recoverable.maximum);
+  }
+
+  const int32_t vitalityMode = GaugeOption(26);
+  if (vitalityMode == kModeHeldAtZero) {
+    vitality.value = 0;
+    return;
+  }
+  if (vitalityMode == kModeHeldAtMaximum) {
+    vitality.value = vitality.maximum;
+    return;
+  }
+  Fixed rate = OptionPerFrame(27, step);
+  if (vitalityMode == kModeRegenerate && vitalityDelay_ == 0) rate += vitality.maximum / 100;
+  vitality.value = Clamp(vitality.value + FixedMul(rate, step), 0, recoverable.value);
+  if (calm && vitalityDelay_ == 0) AddVitality(0x20, step / 2);
+}
+
+void BattleCharacter::UpdateSuperGauge(Fixed step) {
+  superDelay_ = MaxZero(superDelay_ - step);
+  CharacterGauge& gauge = gauges_[kGaugeSuper];
+  const int32_t mode = GaugeOption(30);
+  if (mode == kModeHeldAtZero) {
+    gauge.value = 0;
+    return;
+  }
+  if (mode == kModeHeldAtMaximum) {
+    gauge.value = gauge.maximum;
+    return;
+  }
+  Fixed rate = OptionPerFrame(31, step);
+  if (mode == kModeRegenerate && superDelay_ == 0) rate += gauge.maximum / 100;
+  const Fixed change = FixedMul(rate, step);
+  if (change > 0) AddSuper(change, 8, 0);
+  if (change < 0) SubtractSuper(-change, 8);
+}
+
+void BattleCharacter::UpdateRevengeGauge(Fixed step) {
+  CharacterGauge& gauge = gauges_[kGaugeRevenge];
+  const int32_t mode = GaugeOption(33);
+  if (mode == kModeHeldAtZero) {
+    gauge.value = 0;
+    return;
+  }
+  if (mode == kModeHeldAtMaximum) {
+    gauge.value = gauge.maximum;
+    return;
+  }
+  Fixed rate = OptionPerFrame(34, step);
+  if (mode == kModeRegenerate) rate += gauge.maximum / 100;
+  const Fixed change = FixedMul(rate, step);
+  if (change > 0) AddRevenge(change, 0);
+  if (change < 0) SubtractRevenge(-change);
+}
+
+// The stun gauge drains 6 a frame once 60 frames (counted at half speed) have passed without a gain.
+void BattleCharacter::UpdateStunGauge(Fixed step) {
+  if (revengeState_ != 0) return;
+  if (stateKind_ > 16) {
+    stunDelay_ = kDelayFrames;
+    return;
+  }
+  stunDelay_ = MaxZero(stunDelay_ - step / 2);
+  CharacterGauge& gauge = gauges_[kGaugeStun];
+  const int32_t mode = BattleSystem::Instance().GetModeSetting(4) == 1 ? kModeHeldAtMaximum : GaugeOption(36);
+  if (mode == kModeHeldAtZero) {
+    gauge.value = 0;
+    return;
+  }
+  if (mode == kModeHeldAtMaximum) {
+    gauge.value = gauge.maximum;
+    return;
+  }
+  Fixed rate = OptionPerFrame(37, step);
+  if (mode == kModeRegenerate && stunDelay_ == 0) rate += gauge.maximum / 100;
+  if (stunDelay_ == 0) rate -= kStunDrain;
+  gauge.value = Clamp(gauge.value + FixedMul(rate, step), 0, gauge.maximum);
+}
+
+void BattleCharacter::UpdateRecoveryTime(Fixed step) {
+  const bool reacting = (stateKind_ == 6 && previousStateKind_ == 21 && neutralCancel_ == 0) ||
+                        (stateKind_ >= 20 && stateKind_ <= 23);
+  if (reacting) {
+    const int32_t end = ScriptEndKind();
+    if (!IsInRevenge() && !(end >= 3 && end <= 5)) recoveryTime_ = 0;
+    return;
+  }
+  recoveryTime_ = recoveryTime_ + step < kRecoveryLimit ? recoveryTime_ + step : kRecoveryLimit;
+}
