@@ -4,6 +4,7 @@
 // own, and steps frames (every 2 ms, so the frame-counted waits of the roles pass quickly). The
 // child's exit code is its verdict; what it must hand back goes into files of a scratch folder.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,11 +94,14 @@ class Cabinet {
   MatchSessionParams params_{};
 };
 
-// Runs body in a child process; the child exits with body's result.
+// Runs body in a child process; the child exits with body's result, and dies with the test.
 inline pid_t Spawn(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) std::_Exit(body());
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::_Exit(body());
+  }
   return pid;
 }
 
