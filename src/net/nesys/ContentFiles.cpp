@@ -174,6 +174,26 @@ void ContentDecryptor::Destroy() {
   g_decryptor = nullptr;
 }
 
+// The slot that owns the buffer lets go of it: a queued job is skipped, a running one is
+// waited for, so no job writes into a freed buffer.
+void ContentDecryptor::Withdraw(const uint8_t* buffer) {
+  ContentDecryptor* self = g_decryptor;
+  if (self == nullptr || buffer == nullptr) return;
+  for (;;) {
+    bool running = false;
+    {
+      platform::ScopedLock hold(self->lock_);
+      for (Job& job : self->jobs_) {
+        if (job.buffer != buffer) continue;
+        if (job.state == 1) job.state = kWithdrawn;
+        if (job.state == 2) running = true;
+      }
+    }
+    if (!running) return;
+    platform::Sleep(1);
+  }
+}
+
 int32_t ContentDecryptor::GetLastError() {
   return g_decryptor != nullptr ? g_decryptor->lastError_ : 0;
 }
@@ -193,6 +213,10 @@ void ContentDecryptor::Work() {
       if (oldest.state == 1 && tail_ != head_) {
         oldest.state = 2;
         job = &oldest;
+      } else if (oldest.state == kWithdrawn && tail_ != head_) {
+        oldest.state = 0;
+        tail_ = (tail_ + kQueuePlaces - 1) % kQueuePlaces;
+        continue;
       }
     }
     if (job == nullptr) {
@@ -298,6 +322,8 @@ void ContentFileSlot::Apply(int32_t code) {
 }
 
 void ContentFileSlot::Release() {
+  if (state_ == kLoading) ContentDecryptor::Withdraw(buffer_);
+  serial_ = 0;
   delete[] buffer_;
   buffer_ = nullptr;
   path_[0] = 0;
@@ -313,22 +339,27 @@ ContentFileSlot* ContentFileLoader::Load(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof(jobPaths_[0])) return nullptr;
   for (int32_t i = 0; i < kSlots; ++i) {
     if (slots_[i].state_ != ContentFileSlot::kIdle) continue;
-    SetJobPath(i, path);
-    if (slots_[i].Start(path)) return &slots_[i];
-    SetJobPath(i, "");
+    const int32_t serial = ++lastSerial_;
+    SetJobPath(i, path, serial);
+    if (slots_[i].Start(path)) {
+      slots_[i].serial_ = serial;
+      return &slots_[i];
+    }
+    SetJobPath(i, "", 0);
   }
   return nullptr;
 }
 
-void ContentFileLoader::SetJobPath(int32_t slot, const char* path) {
+void ContentFileLoader::SetJobPath(int32_t slot, const char* path, int32_t serial) {
   platform::ScopedLock hold(ringLock_);
   CopyText(jobPaths_[slot], sizeof(jobPaths_[slot]), path);
+  jobSerials_[slot] = serial;
 }
 
 void ContentFileLoader::ReleaseSlots() {
   for (int32_t i = 0; i < kSlots; ++i) {
     slots_[i].Release();
-    SetJobPath(i, "");
+    SetJobPath(i, "", 0);
   }
 }
 
@@ -343,17 +374,18 @@ int32_t ContentFileLoader::OnProgress(const char* path, uint8_t*, int32_t, int32
   platform::ScopedLock hold(loader->ringLock_);
   for (int32_t i = 0; i < kSlots; ++i) {
     if (loader->jobPaths_[i][0] != 0 && std::strcmp(loader->jobPaths_[i], path) == 0) {
-      loader->Push(i, code);
+      loader->Push(i, loader->jobSerials_[i], code);
       break;
     }
   }
   return 1;
 }
 
-void ContentFileLoader::Push(int32_t slot, int32_t code) {
+void ContentFileLoader::Push(int32_t slot, int32_t serial, int32_t code) {
   platform::ScopedLock hold(ringLock_);
   if (ringWrite_ < 0) {
     ringSlot_[0] = slot;
+    ringSerial_[0] = serial;
     ringCode_[0] = code;
     ringWrite_ = 1;
     ringRead_ = 0;
@@ -362,19 +394,23 @@ void ContentFileLoader::Push(int32_t slot, int32_t code) {
   const int32_t next = (ringWrite_ + 1) % kRingPlaces;
   if (next == ringRead_) return;  // full: the item is dropped
   ringSlot_[ringWrite_] = slot;
+  ringSerial_[ringWrite_] = serial;
   ringCode_[ringWrite_] = code;
   ringWrite_ = next;
 }
 
 void ContentFileLoader::ApplyEvent() {
   int32_t slot = -1;
+  int32_t serial = 0;
   int32_t code = 0;
   {
     platform::ScopedLock hold(ringLock_);
     if (ringRead_ < 0 || ringRead_ == ringWrite_) return;
     slot = ringSlot_[ringRead_];
+    serial = ringSerial_[ringRead_];
     code = ringCode_[ringRead_];
     ringRead_ = (ringRead_ + 1) % kRingPlaces;
   }
-  if (slot >= 0 && slot < kSlots) slots_[slot].Apply(code);
+  // Progress of a load whose slot was released since belongs to nobody.
+  if (slot >= 0 && slot < kSlots && slots_[slot].serial_ == serial) slots_[slot].Apply(code);
 }

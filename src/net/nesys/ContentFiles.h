@@ -90,6 +90,8 @@ class ContentDecryptor {
   static int32_t Queue(const char* path, const char* passPhrase, uint8_t* buffer, int32_t size);
   static void Destroy();
   static int32_t GetLastError();
+  // Drops the queued job that writes into the buffer, or waits for it when it runs.
+  static void Withdraw(const uint8_t* buffer);
 
  private:
   struct Job {
@@ -97,8 +99,9 @@ class ContentDecryptor {
     char passPhrase[256];
     uint8_t* buffer;
     int32_t size;
-    int32_t state;  // 0 empty, 1 queued, 2 running
+    int32_t state;  // 0 empty, 1 queued, 2 running, kWithdrawn
   };
+  static constexpr int32_t kWithdrawn = 3;
 
   ContentDecryptor(Callback callback, void* user) : callback_(callback), user_(user) {}
   static uint32_t WorkerThread(void* self);
@@ -142,6 +145,7 @@ class ContentFileSlot {
   int32_t percent_ = 0;
   uint8_t* buffer_ = nullptr;
   int32_t bytesDone_ = 0;
+  int32_t serial_ = 0;  // which load the slot's progress events belong to
 };
 
 class ContentFileLoader {
@@ -162,14 +166,17 @@ class ContentFileLoader {
   void ClearEvents();
 
  private:
-  void Push(int32_t slot, int32_t code);
-  void SetJobPath(int32_t slot, const char* path);
+  void Push(int32_t slot, int32_t serial, int32_t code);
+  void SetJobPath(int32_t slot, const char* path, int32_t serial);
 
   ContentFileSlot slots_[kSlots];
   char jobPaths_[kSlots][260] = {};  // read by the progress callback under the ring's lock
+  int32_t jobSerials_[kSlots] = {};
+  int32_t lastSerial_ = 0;
   platform::CriticalSection ringLock_;
   int32_t ringSlot_[kRingPlaces] = {};
   int32_t ringCode_[kRingPlaces] = {};
+  int32_t ringSerial_[kRingPlaces] = {};
   int32_t ringWrite_ = -1;
   int32_t ringRead_ = -1;
 };

@@ -9,6 +9,7 @@
 #include "net/nesys/NesysWire.h"
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
+#include "platform/system/Thread.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
 namespace {
@@ -126,6 +127,23 @@ TEST_F(ContentLoaderTest, FourSlotsAtMostAndAReleasedSlotIsFreeAgain) {
   EXPECT_EQ(loader_.Load(path.c_str()), nullptr);
   slots[0]->Release();
   EXPECT_NE(loader_.Load(path.c_str()), nullptr);
+}
+
+TEST_F(ContentLoaderTest, ReleasingALoadingSlotKeepsItsJobOutOfTheFreedBuffer) {
+  std::vector<uint8_t> plain(4u << 20);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i >> 3);
+  const std::string path = WriteEncrypted("event_big.bin", plain);
+  for (int round = 0; round < 3; ++round) {
+    ContentFileSlot* slot = loader_.Load(path.c_str());
+    ASSERT_NE(slot, nullptr);
+    if (round > 0) platform::Sleep(static_cast<uint32_t>(round * 5));  // let the job run
+    slot->Release();
+  }
+  ContentFileSlot* slot = loader_.Load(path.c_str());
+  ASSERT_NE(slot, nullptr);
+  Finish(slot);
+  ASSERT_EQ(slot->GetState(), ContentFileSlot::kDone);
+  EXPECT_EQ(std::memcmp(slot->GetData(), plain.data(), plain.size()), 0);
 }
 
 TEST(ContentDecryptor, TheQueueHoldsFifteenFilesAndCancelsThemAtShutdown) {
