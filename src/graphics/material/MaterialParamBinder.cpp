@@ -122,7 +122,8 @@ class MaterialParamBinder final : public ShaderParamBinder {
     int32_t written = 0;
     for (int32_t i = 0; i < family_.idCount; ++i) {
       MaterialParamRecord record = {};
-      std::strncpy(record.name, MaterialParam(FirstId() + i).name, sizeof record.name);
+      const char* name = MaterialParam(FirstId() + i).name;
+      std::memcpy(record.name, name, std::strlen(name));  // every table name is shorter than 32
       record.valueType = family_.rule == Rule::kFlags ? kParamValueInt : kParamValueFloat;
       record.paramClass = kParamClassShader;
       if (family_.rule == Rule::kFlags) std::memcpy(record.value, &flags_[i], 4);
