@@ -485,3 +485,50 @@ TEST_F(CharacterFixture, GroundCommandsNeedContactGroundAndAnOpenState) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BattleCharacterSetup, SameCharacterOnBothSidesSharesBlocksNotPlayersOrMotions) {
+  TempDataRoot root;
+  CharacterDataManager* manager = CharacterDataManager::Instance();
+  manager->Shutdown();
+  ASSERT_EQ(manager->Initialize(), kOk);
+  char path[256];
+  MakeCommonPath(path, sizeof path, 7);
+  root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCommon(7)));
+  MakeCostumePath(path, sizeof path, 7, 0);
+  root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCostume(7, 0)));
+  MakeColourPath(path, sizeof path, 7, 0, 0);
+  root.Write(path, datagen::WriteEmz(datagen::BuildCharacterColour(7, 0, 0)));
+  MakeVoicePath(path, sizeof path, 7);
+  root.Write(path, datagen::BuildCharacterVoice(7));
+  BattleSetup setup;
+  setup.Reset();
+  setup.playerCount = 2;
+  for (int32_t p = 0; p < 2; ++p) {
+    setup.players[p].characterId = 7;
+    setup.players[p].costume = 0;
+    setup.players[p].colour = 0;
+    manager->Request(CharacterRequest(7, 0, 0), 1);
+  }
+  EXPECT_EQ(manager->GetEntry(7)->common.GetReferences(), 2);
+  {
+    BattleCharacter first(0);
+    BattleCharacter second(1);
+    ASSERT_EQ(first.Setup(&setup), kOk);
+    ASSERT_EQ(second.Setup(&setup), kOk);
+    EXPECT_EQ(first.GetDataBlocks().Get(kBlockActionScript), second.GetDataBlocks().Get(kBlockActionScript));
+    EXPECT_NE(first.GetOwnScriptPlayer(0), second.GetOwnScriptPlayer(0));
+    EXPECT_EQ(first.GetOwnScriptPlayer(0)->GetScript(), second.GetOwnScriptPlayer(0)->GetScript());
+    EXPECT_NE(first.GetOwnMotion(0), second.GetOwnMotion(0));
+    EXPECT_NE(first.GetMainModel(), second.GetMainModel());
+    // A costume outside 0..1 is refused by the data files: no blocks, so no model.
+    setup.players[0].costume = 2;
+    BattleCharacter third(0);
+    third.Setup(&setup);
+    EXPECT_EQ(third.GetMainModel(), nullptr);
+  }
+  manager->Shutdown();
+}
+
+}  // namespace
