@@ -53,6 +53,16 @@ float Wrap01(float phase) { return phase >= 1.0f ? phase - 1.0f : phase; }
 
 }  // namespace
 
+bool CheckStatisticCondition(const int32_t* condition, const int32_t* statistics) {
+  const int32_t index = condition[0];
+  const int32_t threshold = condition[1];
+  const int32_t mode = condition[2];
+  if (index < 0 || index > 55 || mode == 0) return false;
+  if (mode == 2) return statistics[index] >= threshold;
+  if (mode == 3) return threshold >= statistics[index];
+  return true;
+}
+
 HudCockpitPart::HudCockpitPart() : HudPart(kKeys) {}
 
 HudCockpitPart::~HudCockpitPart() { UnloadPart(); }
@@ -395,11 +405,11 @@ void HudCockpitPart::UpdateEventCounter(int32_t player, const int32_t* statistic
   const int32_t value = index >= 0 && index <= 55 ? statistics[index] : 0;
   panel.eventCounter.Set(value);
   if (panel.eventShown) return;
-  const int32_t threshold = panel.condition[1];
   const int32_t mode = panel.condition[2];
+  const bool holds = CheckStatisticCondition(panel.condition, statistics);
   LayoutNode* show = nullptr;
-  if (mode == 2 && value >= threshold) show = panel.eventClear;
-  if (mode == 3 && value > threshold) show = panel.eventFail;
+  if (mode == 2 && holds) show = panel.eventClear;
+  if (mode == 3 && !holds) show = panel.eventFail;
   if (show == nullptr || list_ == nullptr) return;
   list_->RemoveObject(show);
   show->Reset();

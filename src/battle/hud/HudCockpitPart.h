@@ -96,6 +96,11 @@ struct HudCockpitPanel {
   TextTexture* pointsText = nullptr;
 };
 
+// A player's statistic condition {statistic index, threshold, mode} against the 56 statistics:
+// false for an index above 55 or mode 0; mode 2 asks for at least the threshold, mode 3 for at
+// most; any other mode holds.
+bool CheckStatisticCondition(const int32_t* condition, const int32_t* statistics);
+
 class HudCockpitPart final : public HudPart, public HudCockpit {
  public:
   HudCockpitPart();

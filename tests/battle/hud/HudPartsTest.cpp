@@ -425,6 +425,19 @@ TEST_F(HudPartsTest, TheResultScreenCountsUpTheBonuses) {
   EXPECT_EQ(part->IsActive(), 0);
 }
 
+TEST(HudStatistics, ConditionsByMode) {
+  int32_t statistics[56] = {};
+  statistics[7] = 5;
+  const int32_t atLeast[3] = {7, 5, 2}, atLeastMore[3] = {7, 6, 2}, atMost[3] = {7, 4, 3};
+  const int32_t off[3] = {7, 0, 0}, beyond[3] = {56, 0, 2}, other[3] = {7, 99, 1};
+  EXPECT_TRUE(CheckStatisticCondition(atLeast, statistics));
+  EXPECT_FALSE(CheckStatisticCondition(atLeastMore, statistics));
+  EXPECT_FALSE(CheckStatisticCondition(atMost, statistics));
+  EXPECT_FALSE(CheckStatisticCondition(off, statistics));
+  EXPECT_FALSE(CheckStatisticCondition(beyond, statistics));
+  EXPECT_TRUE(CheckStatisticCondition(other, statistics));
+}
+
 TEST_F(HudPartsTest, CommentChoicesFollowTheCommentWord) {
   data.setup.players[0].commentWord = 12;
   EXPECT_EQ(HudResultPart::CommentChoice(data.setup, 0, false).type, 3);
