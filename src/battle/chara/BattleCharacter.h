@@ -129,6 +129,7 @@ class BattleCharacter : public BattleObject, public Character {
   bool FillMoveContext(MoveContext* context) override;
   int32_t GetCommandSide() override { return sideToFace_; }
   int32_t IsCrouchingNow() override { return IsCrouching(0); }
+  int32_t IsRecoveryShortNow() override { return IsRecoveryShort(); }
 
   // ---- character operations ----
   int32_t GetCostume() const { return costume_; }

@@ -76,5 +76,5 @@ class Character {
   virtual int32_t GetGuardKind() { return -1; }
   virtual int32_t IsCrouchingNow() { return 0; }
   // Less than 20 frames since the character left its last hit or down state.
-  virtual int32_t IsRecoveryShort() { return 0; }
+  virtual int32_t IsRecoveryShortNow() { return 0; }
 };

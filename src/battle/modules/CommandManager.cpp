@@ -49,7 +49,7 @@ int32_t BattleCommandEnvironment::IsCrouching(int32_t player) {
 
 int32_t BattleCommandEnvironment::IsRecoveryShort(int32_t player) {
   Character* character = BattleSystem::Instance().GetCharacter(player);
-  return character != nullptr ? character->IsRecoveryShort() : 0;
+  return character != nullptr ? character->IsRecoveryShortNow() : 0;
 }
 
 int32_t BattleCommandEnvironment::GetModeSetting(int32_t k) { return BattleSystem::Instance().GetModeSetting(k); }
