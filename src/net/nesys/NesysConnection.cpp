@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "net/nesys/NesysAdapter.h"
+#include "net/nesys/NesysNetCardService.h"
 #include "net/nesys/NesysRankingChain.h"
 #include "platform/system/DebugOutput.h"
 
 namespace {
 
 NesysRankingChain* g_chain = nullptr;
+NesysNetCardService g_cardService;
 
 const char* StateName(int32_t state) {
   switch (state) {
@@ -33,6 +35,7 @@ void NesysConnection::Start(int32_t (*thresholdRows)[5]) {
   if (adapter.Start() != kOk) return;
   g_chain = new NesysRankingChain(adapter, thresholdRows);
   if (g_chain != nullptr) adapter.AddListener(g_chain);
+  NetCardUpdate::SetService(&g_cardService);
   adapter.Connect();
   framesInState_ = 0;
   lastState_ = -1;
@@ -65,6 +68,7 @@ void NesysConnection::Shutdown() {
   if (!started_) return;
   NesysAdapter& adapter = NesysAdapter::Instance();
   if (g_chain != nullptr) adapter.RemoveListener(g_chain);
+  if (NetCardUpdate::GetService() == &g_cardService) NetCardUpdate::SetService(nullptr);
   adapter.Shutdown();
   delete g_chain;
   g_chain = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // Keeps the cabinet connected to the network service while the game runs: starts the adapter
-// with the ranking chain, connects, tries again while the service is away, and reports the
+// with the ranking chain and the card service of the battle's card update, connects, tries again while the service is away, and reports the
 // connection's state changes on the debug output.
 #include <cstdint>
 

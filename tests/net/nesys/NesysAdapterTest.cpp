@@ -5,6 +5,7 @@
 
 #include "net/nesys/NesysAdapter.h"
 #include "net/nesys/NesysClient.h"
+#include "net/nesys/NesysNetCardService.h"
 #include "net/nesys/NesysRankingChain.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
@@ -241,6 +242,45 @@ TEST_F(NesysAdapterTest, ASilentServiceLeavesTheAdapterConnectingWithoutHanging)
   EXPECT_EQ(adapter_.GetState(), kNesysConnecting);
   service_.Stop();
   EXPECT_TRUE(Until([this] { return adapter_.GetState() == kNesysError; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NesysAdapterTest, TheBattlesCardUpdateSavesAPlayResultAndAValue) {
+  GoOnline();
+  const CardId card = Card("1000200030004000");
+  service_.AddCard("1000200030004000", "3,\"RIN\",\"\",0,0,0,100,0,2,5,6,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0");
+  NesysNetCardService cards;
+  EXPECT_EQ(cards.IsOnline(), 1);
+  NetPlayResult result{0, 1, 1, 0x9u, 4521.0f, 2400, 7, 12, 3};
+  ASSERT_EQ(cards.QueuePlayResult(card, result), 0);
+  int32_t error = -1;
+  ASSERT_TRUE(Until([&] { return cards.GetStatus(card, &error) == kCardRequestDone; }));
+  EXPECT_EQ(error, 0);
+  // Flag 1 counts in number 11; battle points into number 7 and the class into number 9.
+  EXPECT_EQ(service_.CardProfile("1000200030004000"),
+            "3,\"RIN\",\"\",0,0,0,2400,0,7,5,7,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0");
+  cards.Release(card);
+  EXPECT_EQ(adapter_.GetCardService().FindRequest(card).state, kCardRequestFree);
+  ASSERT_EQ(cards.QueueValueUpdate(card, 1), 0);
+  ASSERT_TRUE(Until([&] { return cards.GetStatus(card, &error) == kCardRequestDone; }));
+  EXPECT_EQ(error, 0);
+}
+
+TEST(NesysNetCardService, PlayResultFieldsSitWhereTheServiceReadsThem) {
+  const NetPlayResult result{2, 1, 1, 0x1C9u, 6000.0f, 1800, 14, 9, 4};
+  const NesysPlayResult play = MakeNesysPlayResult(result);
+  EXPECT_EQ(play.saveKey, 2);
+  EXPECT_EQ(play.resultFlag, 1);
+  EXPECT_EQ(play.Field(5), 1);
+  EXPECT_EQ(play.Field(6), 1800);
+  EXPECT_EQ(play.Field(7), 9);   // the opponent's character
+  EXPECT_EQ(play.Field(9), 0x1C9);
+  EXPECT_EQ(play.Field(10), 6000);
+  EXPECT_EQ(play.Field(11), 4);
+  EXPECT_EQ(play.Field(16), 14);  // the player's class
 }
 
 }  // namespace
