@@ -1,6 +1,7 @@
 // What each pass of the post-effect list does when its task runs: the frame (BeginPass, its
 // work, EndPass) around a filter from its sources into its target, a composite, a hook through
 // which the stage or the characters draw, or a plain binding of targets.
+#include <cmath>
 #include <cstring>
 
 #include "core/AsciiText.h"
@@ -16,6 +17,8 @@
 void VertexDeclarationTableBindColoured(RenderCore& core);
 
 namespace {
+
+constexpr float kDegreesToRadiansPost = 0.017453292f;
 
 // Receivers fill the projected shadow map where no caster marked its alpha:
 // source x (1 - destination alpha) + destination.
@@ -205,9 +208,71 @@ void DepthContrastComposite(PassRun& run) {
   DrawTexturedQuad(run.core, -0.5f, -0.5f, w, h);
 }
 
+uint32_t ColorBytes(const Vec4& c) {
+  auto byte = [](float v) {
+    const float scaled = v * 255.0f;
+    return static_cast<uint32_t>(scaled < 0.0f ? 0.0f : (scaled > 255.0f ? 255.0f : scaled));
+  };
+  return byte(c.w) << 24 | byte(c.x) << 16 | byte(c.y) << 8 | byte(c.z);
+}
+
+// Cuts the screen square [-1, 1]^2 by the line through the position at the angle, keeps the
+// corners on the positive side and the cut points, and spans them with a quad turned to the
+// line: its edge on the line carries colour A, the far edge colour B.
+void RebuildGradationVertices(GradationBlock& g) {
+  g.rebuild = 0;
+  const float angle = g.angle * kDegreesToRadiansPost;
+  const float dx = std::cos(angle), dy = std::sin(angle);  // along the line
+  const float nx = -dy, ny = dx;                            // its positive side
+  const float px = g.positionX, py = g.positionY;
+  float points[8][2];
+  int count = 0;
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int i = 0; i < 4; ++i) {
+    const float* a = corners[i];
+    const float* b = corners[(i + 1) % 4];
+    const float sa = (a[0] - px) * nx + (a[1] - py) * ny;
+    const float sb = (b[0] - px) * nx + (b[1] - py) * ny;
+    if (sa >= 0.0f) {
+      points[count][0] = a[0];
+      points[count][1] = a[1];
+      ++count;
+    }
+    if ((sa < 0.0f) != (sb < 0.0f)) {
+      const float t = sa / (sa - sb);
+      const float x = a[0] + (b[0] - a[0]) * t;
+      const float y = a[1] + (b[1] - a[1]) * t;
+      if (std::fabs(x) <= 1.0000005f && std::fabs(y) <= 1.0000005f) {
+        points[count][0] = x;
+        points[count][1] = y;
+        ++count;
+      }
+    }
+  }
+  if (count == 0) return;
+  // Bounds in the line's frame: u along the line, v away from it.
+  float uMin = 1e30f, uMax = -1e30f, vMin = 1e30f, vMax = -1e30f;
+  for (int i = 0; i < count; ++i) {
+    const float u = points[i][0] * dx + points[i][1] * dy;
+    const float v = points[i][0] * nx + points[i][1] * ny;
+    uMin = std::fmin(uMin, u);
+    uMax = std::fmax(uMax, u);
+    vMin = std::fmin(vMin, v);
+    vMax = std::fmax(vMax, v);
+  }
+  const float quad[4][2] = {{uMax, vMin}, {uMin, vMin}, {uMin, vMax}, {uMax, vMax}};
+  const uint32_t near = ColorBytes(g.colorA);
+  const uint32_t far = ColorBytes(g.colorB);
+  for (int i = 0; i < 4; ++i) {
+    const float u = quad[i][0], v = quad[i][1];
+    g.vertices[i] = {u * dx + v * nx, u * dy + v * ny, 0, i < 2 ? near : far};
+  }
+}
+
 void Gradation(PassRun& run) {
   GradationBlock& g = run.post.params.gradation;
   if (g.enable == 0) return;
+  if (g.rebuild != 0) RebuildGradationVertices(g);
   const bool backgroundOnly = std::strcmp(run.pass.name, "Gradation BgOnly") == 0;
   if ((g.backgroundOnly != 0) != backgroundOnly) return;
   RenderContext& context = run.core.GetCurrentContext();
@@ -250,6 +315,7 @@ void ColorToDepth(PassRun& run) {
 }
 
 // ---- post passes ----
+
 
 void BlurChara(PassRun& run) {
   PostEffectRenderer& post = run.post;
@@ -554,6 +620,8 @@ void VertexDeclarationTableBindColoured(RenderCore& core) {
 }
 
 void GenericPassTask(Task** handle) { Generic(handle); }
+
+void RebuildGradation(GradationBlock& gradation) { RebuildGradationVertices(gradation); }
 
 void FlatShadowBlurTask(Task** handle) {
   if (FlatShadowOn()) Run(handle, FlatShadowBlur);

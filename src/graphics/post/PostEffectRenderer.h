@@ -139,6 +139,9 @@ void ChangeBlurGlarePrioTask(Task** handle);
 // The flat shadows' blur through the characters' hook, and their cone blur.
 void FlatShadowBlurTask(Task** handle);
 void FlatShadowConeTask(Task** handle);
+// Rebuilds the gradation's four vertices from its line (position, angle) and two colours and
+// clears the rebuild word (PostEffectPasses.cpp).
+void RebuildGradation(GradationBlock& gradation);
 TaskCallback PassCallbackFor(const char* name);
 // The callbacks of the scene list's and the post list's passes by name (the two lists share the
 // names "SmallScene" and "SmallSceneFilter0").

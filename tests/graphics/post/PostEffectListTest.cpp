@@ -159,3 +159,29 @@ TEST(GaussianKernel, ThirteenTapsOfTheDiamondSumToOne) {
   const float total = 1 + 4 * std::exp(-0.5f) + 4 * std::exp(-1.0f) + 4 * std::exp(-2.0f);
   EXPECT_NEAR(weights[6].x, 1 / total, 1e-6f);
 }
+
+TEST(Gradation, AVerticalLineThroughTheCentreSpansTheLeftHalf) {
+  GradationBlock g = {};
+  g.angle = 90;  // the line runs up the screen; its positive side is the left
+  g.colorA = Vec4{1, 0, 0, 1};
+  g.colorB = Vec4{0, 0, 1, 0.5f};
+  g.rebuild = 1;
+  RebuildGradation(g);
+  EXPECT_EQ(g.rebuild, 0);
+  float minX = 2, maxX = -2, minY = 2, maxY = -2;
+  for (const GradationBlock::Vertex& v : g.vertices) {
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  EXPECT_NEAR(minX, -1, 1e-5f);
+  EXPECT_NEAR(maxX, 0, 1e-5f);
+  EXPECT_NEAR(minY, -1, 1e-5f);
+  EXPECT_NEAR(maxY, 1, 1e-5f);
+  // The edge on the line (x = 0) carries colour A, the far edge (x = -1) colour B at half alpha.
+  for (const GradationBlock::Vertex& v : g.vertices) {
+    if (std::fabs(v.x) < 1e-5f) EXPECT_EQ(v.color, 0xFFFF0000u);
+    else EXPECT_EQ(v.color, 0x7F0000FFu);
+  }
+}
