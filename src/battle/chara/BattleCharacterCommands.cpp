@@ -17,6 +17,9 @@ int32_t Posture(BattleCharacter& c) {
 
 bool BattleCharacter::FillMoveContext(MoveContext* context) {
   *context = MoveContext();
+  // The move being started (until its commitment) and the move being played.
+  context->currentMove = currentMove_.starting;
+  context->holdMove = currentMove_.playing;
   const float distance = GetOpponentDistanceX(opponent_);
   context->distance = distance < 0.0f ? -distance : distance;
   context->height = GetPointPosition(kPointReference)->y;
