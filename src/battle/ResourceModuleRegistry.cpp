@@ -3,6 +3,7 @@
 #include "battle/BattleSetup.h"
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/hud/HudResourceTable.h"
+#include "battle/stage/StageResourceSet.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ ResourceModule* NullEntry() { return NullResourceModule::Instance(); }
 // are built; until then their places answer null and are skipped.
 ResourceModule* NoModule() { return nullptr; }
 ResourceModule* CharacterEntry() { return CharacterDataManager::Instance(); }
+ResourceModule* StageEntry() { return StageResourceSet::Instance(); }
 
 ResourceModule* HudEntry() { return HudResourceTable::Instance(); }
 
@@ -36,6 +38,7 @@ void ResourceModuleRegistry::RestoreDefaultEntries() {
   entries_[0] = NullEntry;
   for (int i = 1; i < kEntryCount; ++i) entries_[i] = NoModule;
   entries_[1] = CharacterEntry;
+  entries_[2] = StageEntry;
   entries_[kHudEntry] = HudEntry;
 }
 

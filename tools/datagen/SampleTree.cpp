@@ -8,6 +8,7 @@
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
+#include "tools/datagen/StageContent.h"
 
 namespace datagen {
 
@@ -21,6 +22,7 @@ constexpr ContentArea kContentAreas[] = {
     {"sample scene", BuildSampleScene},
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},
+    {"stages", BuildStageContent},
 };
 
 }  // namespace

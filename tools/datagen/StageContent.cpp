@@ -1,0 +1,198 @@
+#include "tools/datagen/StageContent.h"
+
+#include <cstdio>
+
+#include "battle/stage/StageTable.h"
+#include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/CueSheetWriter.h"
+#include "tools/datagen/DataTree.h"
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmbWriter.h"
+
+namespace datagen {
+
+namespace {
+
+// place, kind, floor, backdrop, sky, ground, fog colour, fog near/far, ambience pitch
+const StageLook kLooks[12] = {
+    {"a street at dusk", 1, 0xFF4A4640, 0xFF8A5A48, {0.95f, 0.62f, 0.42f}, {0.20f, 0.16f, 0.18f}, {0.80f, 0.50f, 0.38f}, 12.0f, 60.0f, 90.0f},
+    {"a temple court", 2, 0xFF9A8468, 0xFF7A2A22, {0.85f, 0.85f, 0.78f}, {0.30f, 0.26f, 0.20f}, {0.78f, 0.76f, 0.70f}, 15.0f, 80.0f, 220.0f},
+    {"a snowy yard", 3, 0xFFE8ECF0, 0xFF506070, {0.80f, 0.86f, 0.95f}, {0.55f, 0.58f, 0.62f}, {0.86f, 0.90f, 0.96f}, 8.0f, 40.0f, 70.0f},
+    {"a market street", 1, 0xFF6A5A40, 0xFF3A7A40, {0.95f, 0.90f, 0.70f}, {0.30f, 0.25f, 0.15f}, {0.90f, 0.85f, 0.70f}, 18.0f, 90.0f, 150.0f},
+    {"a savanna village", 2, 0xFFB08A50, 0xFFC07030, {1.00f, 0.85f, 0.55f}, {0.35f, 0.25f, 0.12f}, {0.95f, 0.80f, 0.55f}, 20.0f, 100.0f, 110.0f},
+    {"a river pier", 1, 0xFF5A4A38, 0xFF306050, {0.70f, 0.85f, 0.80f}, {0.15f, 0.22f, 0.20f}, {0.60f, 0.75f, 0.72f}, 10.0f, 55.0f, 80.0f},
+    {"a shrine garden", 2, 0xFF8A9A70, 0xFFB03028, {0.90f, 0.88f, 0.92f}, {0.25f, 0.30f, 0.20f}, {0.85f, 0.85f, 0.90f}, 16.0f, 75.0f, 260.0f},
+    {"an old town square", 1, 0xFF807870, 0xFF604838, {0.80f, 0.78f, 0.85f}, {0.22f, 0.20f, 0.22f}, {0.70f, 0.70f, 0.78f}, 14.0f, 70.0f, 130.0f},
+    {"a highland yard", 3, 0xFF607048, 0xFF404850, {0.70f, 0.75f, 0.85f}, {0.25f, 0.28f, 0.22f}, {0.72f, 0.76f, 0.82f}, 9.0f, 45.0f, 60.0f},
+    {"a night rooftop", 1, 0xFF303038, 0xFF181830, {0.35f, 0.40f, 0.70f}, {0.08f, 0.08f, 0.12f}, {0.20f, 0.22f, 0.40f}, 10.0f, 50.0f, 100.0f},
+    {"a laboratory", 0, 0xFFB0B8C0, 0xFF586878, {0.85f, 0.92f, 1.00f}, {0.30f, 0.34f, 0.38f}, {0.80f, 0.86f, 0.92f}, 25.0f, 120.0f, 180.0f},
+    {"a training room", 0, 0xFF707478, 0xFF3050A0, {0.90f, 0.90f, 0.90f}, {0.35f, 0.35f, 0.35f}, {0.85f, 0.85f, 0.85f}, 30.0f, 150.0f, 120.0f},
+};
+
+constexpr int32_t kTrainingLook = 11;
+constexpr uint32_t kSampleRate = 32000;
+
+std::string Format(const char* format, double a, double b, double c) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A 16 x 16 sheet: floor tiles in the top half, the backdrop below with a lighter horizon band.
+Bytes BuildStageTextures(const StageLook& look) {
+  DdsSpec dds;
+  dds.width = 16;
+  dds.height = 16;
+  const Bytes sheet = WriteDds(dds, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) -> uint32_t {
+    if (y < 8) return ((x / 4 + y / 4) % 2 == 0) ? look.floor : (look.floor & 0xFFF0F0F0) - 0x00101010;
+    return y == 8 ? (look.backdrop | 0x00303030) : look.backdrop;
+  });
+  EmbWriter pack;
+  pack.Add("stage.dds", sheet);
+  return pack.Build();
+}
+
+// A soft sun disc for the flare of the outdoor looks.
+Bytes BuildLensFlareTextures() {
+  DdsSpec dds;
+  dds.width = 8;
+  dds.height = 8;
+  const Bytes disc = WriteDds(dds, [](uint32_t, uint32_t, uint32_t x, uint32_t y) -> uint32_t {
+    const int dx = static_cast<int>(x) * 2 - 7;
+    const int dy = static_cast<int>(y) * 2 - 7;
+    const int d = dx * dx + dy * dy;
+    const uint32_t alpha = d >= 64 ? 0 : static_cast<uint32_t>(255 - d * 4);
+    return (alpha << 24) | 0x00FFF0D0;
+  });
+  EmbWriter pack;
+  pack.Add("flare.dds", disc);
+  return pack.Build();
+}
+
+// A bed of a few detuned tones with a slow swell: wind, crowd murmur or room hum by pitch.
+std::vector<float> MakeAmbienceBed(float hertz, float seconds, float amplitude) {
+  std::vector<float> bed = MakeTone(hertz, seconds, amplitude * 0.5f, kSampleRate);
+  const float partials[3] = {1.5f, 2.01f, 2.98f};
+  for (float partial : partials) {
+    const std::vector<float> tone = MakeTone(hertz * partial, seconds, amplitude * 0.18f, kSampleRate);
+    for (size_t i = 0; i < bed.size() && i < tone.size(); ++i) bed[i] += tone[i];
+  }
+  uint32_t seed = 0x1234567u + static_cast<uint32_t>(hertz);
+  for (float& sample : bed) {
+    seed = seed * 1664525u + 1013904223u;
+    sample += amplitude * 0.08f * (static_cast<float>(seed >> 16) / 32768.0f - 1.0f);
+  }
+  return bed;
+}
+
+void AddCue(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples,
+            bool loop) {
+  sheet.cues.push_back({name, id, name, "", 0});
+  SynthDef synth;
+  synth.name = name;
+  synth.element = name;
+  sheet.synths.push_back(synth);
+  AdxEncodeOptions options;
+  options.sampleRate = kSampleRate;
+  options.loop = loop;
+  options.loopEnd = static_cast<uint32_t>(samples.size());
+  ElementDef element;
+  element.name = name;
+  element.data = EncodeAdx({samples, samples}, options);
+  element.size1 = static_cast<uint32_t>(samples.size());
+  sheet.elements.push_back(element);
+}
+
+}  // namespace
+
+StageLook StageLookOf(int32_t stageId) {
+  if (stageId < 0 || stageId >= kStageCount) stageId = 0;
+  return kLooks[stageId <= 10 ? stageId : kTrainingLook];
+}
+
+std::string BuildStageSetup0(const StageLook& look) {
+  std::string s = "-- Set-up of " + std::string(look.place) + ": base, lights, fog and areas.\n";
+  s += "Setup.SetBaseTrans(0, 0, 0)\n";
+  s += Format("Setup.SetHemiUpper(0, %.3f, %.3f, %.3f)\n", look.sky[0], look.sky[1], look.sky[2]);
+  s += Format("Setup.SetHemiMiddle(0, %.3f, %.3f, %.3f)\n", (look.sky[0] + look.ground[0]) * 0.5,
+              (look.sky[1] + look.ground[1]) * 0.5, (look.sky[2] + look.ground[2]) * 0.5);
+  s += Format("Setup.SetHemiLower(0, %.3f, %.3f, %.3f)\n", look.ground[0], look.ground[1], look.ground[2]);
+  s += Format("Setup.SetFog(true, %.1f, %.1f, ", look.fogNear, look.fogFar, 0.0);
+  s += Format("%.3f, %.3f, %.3f, ", look.fog[0], look.fog[1], look.fog[2]);
+  s += Format("%.3f, %.3f, %.3f)\n", look.fog[0], look.fog[1], look.fog[2]);
+  s += "Setup.SetLightRim(0.6, 0.55, 0.5, 2.0, 0.4)\n";
+  s += "Setup.SetAmbOcl(0.5, 0.25, 1.0)\n";
+  s += "Setup.AddSeparator(0, -100, 0)\n";
+  s += "Setup.AddSeparator(1, 0, 100)\n";
+  return s;
+}
+
+std::string BuildStageSetup1(const StageLook& look) {
+  std::string s = "-- Post effects of " + std::string(look.place) + ".\n";
+  const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);
+  s += Format("Setup.SetStgGlare(%.2f, 0.8, 1.0, %.2f, 0.5, 0.5, 0.0, %.2f)\n", glare, glare * 0.5, 1.0);
+  s += Format("Setup.SetSelfShadowColor(%.3f, %.3f, %.3f, 1)\n", look.ground[0], look.ground[1], look.ground[2]);
+  s += "Setup.SetFlatShadowColor(0.4, 0.4, 0.45, 1)\n";
+  return s;
+}
+
+std::string BuildStageFrameScript(const StageLook& look) {
+  std::string s = "-- Per-frame life of " + std::string(look.place) + ": a slow sway for hanging things.\n";
+  s += "local frame = 0\n";
+  s += "while true do\n";
+  s += "  frame = frame + 1\n";
+  s += Format("  local sway = math.sin(frame * %.4f) * %.2f\n", 0.05 + look.kind * 0.01, 6.0 + look.kind, 0.0);
+  s += "  coroutine.yield(sway)\n";
+  s += "end\n";
+  return s;
+}
+
+Bytes BuildStagePack(int32_t stageId) {
+  const StageLook look = StageLookOf(stageId);
+  EmbWriter pack;
+  pack.Add("setup0.lua", TextBytes(BuildStageSetup0(look)));     // 0
+  pack.Add("setup1.lua", TextBytes(BuildStageSetup1(look)));     // 1
+  pack.Add("frame.lua", TextBytes(BuildStageFrameScript(look)));  // 2
+  while (pack.Count() < kStageEntryTextures) pack.AddAbsent();   // 3-8: models and motions to come
+  pack.Add("stage.tex.emb", BuildStageTextures(look));            // 9
+  if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
+  return pack.Build();
+}
+
+Bytes BuildStageCommonCues(int32_t stageId) {
+  const StageLook look = StageLookOf(stageId);
+  CueSheetWriter sheet;
+  // Ground impacts, one per area (cue + 10 x area id picks the variant).
+  AddCue(sheet, "GROUND_0", 0, MakeTone(look.ambienceHz * 0.5f, 0.15f, 0.5f, kSampleRate), false);
+  AddCue(sheet, "GROUND_1", 1, MakeTone(look.ambienceHz * 0.6f, 0.15f, 0.5f, kSampleRate), false);
+  return sheet.Build();
+}
+
+Bytes BuildStageAmbienceCues(int32_t stageId) {
+  const StageLook look = StageLookOf(stageId);
+  CueSheetWriter sheet;
+  char name[32];
+  for (uint32_t id = 0; id < 10; ++id) {
+    std::snprintf(name, sizeof name, "AMB_%02u", id);
+    AddCue(sheet, name, id, MakeAmbienceBed(look.ambienceHz * (1.0f + 0.05f * id), 0.5f, 0.3f), false);
+  }
+  AddCue(sheet, "AMB_ENTRANCE", 10, MakeAmbienceBed(look.ambienceHz, 2.0f, 0.35f), true);
+  AddCue(sheet, "AMB_ROUND_END", 11, MakeAmbienceBed(look.ambienceHz * 1.25f, 2.0f, 0.45f), true);
+  return sheet.Build();
+}
+
+void BuildStageContent(DataTree& tree) {
+  const StageTable* table = BuiltInStageTable();
+  for (int32_t id = 0; id < table->stageCount; ++id) {
+    const StageRow& row = table->rows[id];
+    if (id > 0 && row.files[kStageFilePack].path == table->rows[id - 1].files[kStageFilePack].path) continue;
+    tree.Write(row.files[kStageFilePack].path, WriteEmz(BuildStagePack(id), 6));
+    tree.Write(row.files[kStageFileCommonCues].path, BuildStageCommonCues(id));
+    tree.Write(row.files[kStageFileAmbienceCues].path, BuildStageAmbienceCues(id));
+  }
+}
+
+}  // namespace datagen
