@@ -275,8 +275,9 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
     HoldingModule holding;
     gHolding = &holding;
     ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
-    // Only the holding module decides: no character files exist here.
+    // Only the holding module decides: no character or stage files exist here.
     ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
+    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
     {
       BattleTestWorld world;
       holding.heldKind = kind;
@@ -305,8 +306,9 @@ TEST(BattleSystem, SetupAgainAfterNotReadyKeepsOneJudge) {
   HoldingModule holding;
   gHolding = &holding;
   ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
-  // Only the holding module decides: no character files exist here.
+  // Only the holding module decides: no character or stage files exist here.
   ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
+  ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
   {
     BattleTestWorld world;
     holding.heldKind = 3;
