@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Replies follow each other as the stream carries them; a header that cannot be a reply ends
   // the stream as the reader does.
   while (size - at >= 8) {
-    const uint32_t total = nesys::ReadLe32(data + at + 4);
+    const uint32_t total = ReadLe32(data + at + 4);
     if (total < 8 || total > size - at) {
       // Also offer the rest whole: a reply whose header lies about its length.
       client.HandleReply(data + at, static_cast<int32_t>(size - at));

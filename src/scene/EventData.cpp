@@ -2,19 +2,18 @@
 
 #include <cstring>
 
+#include "core/ByteOrder.h"
 #include "io/MemoryCodec.h"
 #include "net/nesys/NesysAdapter.h"
 #include "platform/system/WallClock.h"
 
 namespace {
 
-uint32_t U32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
+uint32_t U32(const uint8_t* at) { return ReadLe32(at); }
 
-int32_t I32(const uint8_t* at) { return static_cast<int32_t>(U32(at)); }
+int32_t I32(const uint8_t* at) { return static_cast<int32_t>(ReadLe32(at)); }
 
-int16_t I16(const uint8_t* at) { return static_cast<int16_t>(at[0] | at[1] << 8); }
+int16_t I16(const uint8_t* at) { return static_cast<int16_t>(ReadLe16(at)); }
 
 bool HasTag(const uint8_t* data, uint32_t size, const char* magic) {
   return size >= 8 && std::memcmp(data, magic, 4) == 0 && I16(data + 4) == -2;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 
 namespace {
 

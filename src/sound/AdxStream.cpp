@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sound/AdxHeader.h"
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 #include "sound/UtfTable.h"
 
 uint32_t AdxSegmentFeeder::ReadTable(platform::CriHeap* heap, const uint8_t* data, uint32_t size,

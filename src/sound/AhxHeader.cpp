@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/audio/KitError.h"
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/audio/CriHeap.h"
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 #include "sound/LaylaDecode.h"
 
 CriLosslessDecompLayla* CriLosslessDecompLayla::Create(platform::CriHeap* heap) {

@@ -7,7 +7,7 @@
 
 #include "platform/audio/CriHeap.h"
 #include "platform/audio/KitError.h"
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 
 using platform::KitError;
 

@@ -7,7 +7,7 @@
 #include "sound/AdxHeader.h"
 #include "sound/AdxStream.h"
 #include "sound/AhxHeader.h"
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 #include "sound/KitTestSupport.h"
 #include "tools/datagen/AdxEncoder.h"
 #include "tools/datagen/UtfWriter.h"

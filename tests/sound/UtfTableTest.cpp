@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sound/BigEndian.h"
+#include "core/ByteOrder.h"
 #include "sound/KitTestSupport.h"
 #include "sound/UtfTable.h"
 #include "tools/datagen/UtfWriter.h"

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/ByteOrder.h"
+
 namespace nesys {
 
 // The pipe's name; the platform maps it to a socket in the private run directory.
@@ -163,11 +165,5 @@ static_assert(offsetof(RtData, number3) == 72);
 
 constexpr int32_t kInEntrySize = 72;
 constexpr int32_t kVersionTextSize = 32;
-
-// Byte order helpers for bodies that need not be aligned.
-uint32_t ReadLe32(const uint8_t* bytes);
-uint32_t ReadBe32(const uint8_t* bytes);
-void WriteLe32(uint8_t* bytes, uint32_t value);
-void WriteBe32(uint8_t* bytes, uint32_t value);
 
 }  // namespace nesys
