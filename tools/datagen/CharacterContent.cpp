@@ -1,6 +1,7 @@
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CommandDataWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -548,31 +549,67 @@ Bytes BuildScripts(const CharacterLook& look) {
   };
   ScriptBlockSpec spec;
   spec.entries.resize(kSampleEntryCount);
-  const char* const looping[] = {"stance", "walk_forward", "walk_back", "crouch"};
-  for (int i = 0; i < 4; ++i) {
-    const int32_t clip = clipIndex(looping[i]);
-    spec.entries[i] = MotionEntry(clip, static_cast<int16_t>(clips[clip].frames), true);
-  }
+  for (ScriptEntrySpec& entry : spec.entries) entry.present = false;
+  auto loop = [&](const char* name) {
+    const int32_t clip = clipIndex(name);
+    return MotionEntry(clip, static_cast<int16_t>(clips[clip].frames), true);
+  };
+  // A short piece of a clip that hands over to the next state when it ends.
+  auto piece = [&](const char* name, int16_t frames, int16_t endKind) {
+    const int32_t clip = clipIndex(name);
+    const int16_t motionEnd = static_cast<int16_t>(std::min<int32_t>(frames, clips[clip].frames));
+    ScriptEntrySpec entry = MotionEntry(clip, motionEnd, false);
+    entry.length = frames;
+    entry.tracks[0].ranges[0].end = static_cast<uint16_t>(frames);
+    entry.valueB = endKind;
+    return entry;
+  };
+  auto crouching = [](ScriptEntrySpec entry) {
+    entry.tracks.push_back(OneRangeTrack(3, 0, static_cast<uint16_t>(entry.length), FlagElement(0x1)));
+    return entry;
+  };
+  spec.entries[kSampleStance] = loop("stance");
+  spec.entries[kSampleCrouch] = crouching(loop("crouch"));
+  spec.entries[kSampleStandToCrouch] = crouching(piece("crouch", 6, 1));
+  spec.entries[kSampleCrouchToStand] = piece("stance", 6, 0);
+  spec.entries[kSampleTurn] = piece("stance", 6, 0);
+  spec.entries[kSampleTurnCrouching] = crouching(piece("crouch", 6, 1));
+  spec.entries[kSampleTurnWalking] = piece("walk_forward", 8, 0);
   // Walking moves the figure by its own speed; the entry keeps no motion once it ends.
   const float walk = 0.035f * look.speed;
+  spec.entries[kSampleWalkForward] = loop("walk_forward");
   spec.entries[kSampleWalkForward].tracks.push_back(
       OneRangeTrack(5, 0, 1, MovementElement(walk, 0.0f, 0x1, 0.0f, 0.0f)));
+  spec.entries[kSampleWalkBack] = loop("walk_back");
   spec.entries[kSampleWalkBack].tracks.push_back(
       OneRangeTrack(5, 0, 1, MovementElement(-walk * 0.8f, 0.0f, 0x1, 0.0f, 0.0f)));
-  // Jumps: up at 0.16 per frame against a gravity of 0.009, 36 frames in the air.
+  // Dashes: a quick burst of the walk, stopped before the end.
+  const float dash[2] = {0.11f * look.speed, -0.09f * look.speed};
+  for (int d = 0; d < 2; ++d) {
+    ScriptEntrySpec entry = piece(d == 0 ? "walk_forward" : "walk_back", 20, 0);
+    ScriptTrackSpec movement;
+    movement.kind = 5;
+    movement.ranges.push_back({0, 1, MovementElement(dash[d], 0.0f, 0x1, 0.0f, 0.0f)});
+    movement.ranges.push_back({14, 15, MovementElement(0.0f, 0.0f, 0x1, 0.0f, 0.0f)});
+    entry.tracks.push_back(movement);
+    spec.entries[kSampleDashForward + d] = entry;
+  }
+  // Jumps by direction (neutral, forward, back): a crouched start, then up at 0.16 per frame
+  // against a gravity of 0.009, 36 frames in the air, and a landing.
   const float jumpX[3] = {0.0f, 0.05f * look.speed, -0.045f * look.speed};
   for (int j = 0; j < 3; ++j) {
+    spec.entries[kSampleJumpStartUp + 3 * j] = piece("landing", 4, 0);
     ScriptEntrySpec entry = MotionEntry(clipIndex("jump"), 36, false);
     entry.valueB = 2;
     entry.tracks.push_back(OneRangeTrack(5, 6, 7, MovementElement(jumpX[j], 0.16f, 0x110011, 0.0f, -0.009f)));
     entry.tracks.push_back(OneRangeTrack(3, 6, 36, FlagElement(0x2)));
-    spec.entries[kSampleJumpUp + j] = entry;
+    spec.entries[kSampleJumpUp + 3 * j] = entry;
+    spec.entries[kSampleLanding + 3 * j] = piece("landing", 8, 0);
   }
-  spec.entries[kSampleLanding] = MotionEntry(clipIndex("landing"), 8, false);
-  spec.entries[kSampleGuard] = MotionEntry(clipIndex("guard"), 12, true);
-  spec.entries[kSampleCrouchGuard] = MotionEntry(clipIndex("crouch_guard"), 12, true);
-  spec.entries[kSampleCrouch].tracks.push_back(OneRangeTrack(3, 0, 40, FlagElement(0x1)));
-  spec.entries[kSampleCrouchGuard].tracks.push_back(OneRangeTrack(3, 0, 12, FlagElement(0x1)));
+  spec.entries[kSampleGuard] = loop("guard");
+  spec.entries[kSampleCrouchGuard] = crouching(loop("crouch_guard"));
+  spec.entries[kSampleReferencePose] = loop("stance");
+  spec.entries[kSampleRevengeEnd] = piece("win", 40, 0);
 
   const float r = look.reach;
   const MoveTiming moves[] = {
@@ -612,16 +649,46 @@ Bytes BuildScripts(const CharacterLook& look) {
     }
     spec.entries[move.entry] = entry;
   }
-  const std::pair<int32_t, const char*> reactions[] = {
-      {kSampleThrown, "thrown"},   {kSampleHitHigh, "hit_high"}, {kSampleHitLow, "hit_low"},
-      {kSampleHitAir, "hit_air"},  {kSampleKnockdown, "knockdown"}, {kSampleDown, "down"},
-      {kSampleGetUp, "get_up"},    {kSampleKnockout, "knockout"}, {kSampleEntrance, "entrance"},
-      {kSampleWin, "win"}};
-  for (const auto& [entryIndex, name] : reactions) {
-    const int32_t clip = clipIndex(name);
-    spec.entries[entryIndex] = MotionEntry(clip, static_cast<int16_t>(clips[clip].frames), false);
+  // Guard reactions by height class (three standing, crouching, air), three variants each.
+  for (int h = 0; h < 5; ++h) {
+    for (int v = 0; v < 3; ++v) {
+      ScriptEntrySpec entry = piece(h == 3 ? "crouch_guard" : "guard", static_cast<int16_t>(12 + 4 * v),
+                                    h == 3 ? 1 : 0);
+      spec.entries[kSampleGuardReaction + 3 * h + v] = h == 3 ? crouching(entry) : entry;
+    }
   }
-  for (int i = kSampleWin + 1; i < kSampleEntryCount; ++i) spec.entries[i] = spec.entries[kSampleStance];
+  // Hit reactions: the head and the trunk snap back, the low and crouching hits fold forward,
+  // a hit in the air throws the figure back; heavier variants last longer.
+  const char* const hitClips[5] = {"hit_high", "hit_high", "hit_low", "hit_low", "hit_air"};
+  for (int h = 0; h < 5; ++h) {
+    for (int v = 0; v < 3; ++v) {
+      ScriptEntrySpec entry = piece(hitClips[h], static_cast<int16_t>(16 + 4 * v), h == 3 ? 1 : 0);
+      spec.entries[kSampleHitReaction + 3 * h + v] = h == 3 ? crouching(entry) : entry;
+    }
+  }
+  // Knocked out or thrown into the air: airborne until landing, then a fall, the down pose
+  // and the get-up (end kinds 3 and 5 lead from one to the next).
+  for (int v = 0; v < 3; ++v) {
+    ScriptEntrySpec air = piece("hit_air", 24, 5);
+    air.valueC = static_cast<uint32_t>(v);
+    spec.entries[kSampleAirHit + v] = air;
+    spec.entries[kSampleFall + v] = piece("knockdown", 40, 3);
+  }
+  for (int d = 0; d < 2; ++d) {
+    spec.entries[kSampleDown + d] = loop("down");
+    spec.entries[kSampleDown + d].valueB = 3;
+    spec.entries[kSampleGetUp + d] = piece("get_up", 36, 0);
+  }
+  spec.entries[kSampleFinish] = piece("knockout", 60, 3);
+  spec.entries[kSampleFinish + 1] = piece("knockout", 60, 3);
+  spec.entries[kSampleThrown] = piece("thrown", 50, 3);
+  // Round poses: the entrance, wins, losses and the continue poses.
+  spec.entries[kSampleEntrance] = piece("entrance", 90, -1);
+  spec.entries[kSampleWin] = piece("win", 90, -1);
+  spec.entries[kSampleTimeOverWin] = piece("win", 90, -1);
+  spec.entries[kSampleLoss] = piece("knockout", 60, -1);
+  spec.entries[kSampleMatchWin] = piece("win", 90, -1);
+  for (int i = 0; i < 3; ++i) spec.entries[kSampleContinue + i] = piece(i == 1 ? "win" : "stance", 90, -1);
   spec.sizeTable = SizeTable(look);
   return WriteActionScript(spec);
 }

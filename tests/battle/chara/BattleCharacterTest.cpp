@@ -405,8 +405,8 @@ namespace {
 TEST_F(CharacterFixture, RecoveryEstimateByTheEntrysEndKind) {
   BattleCharacter& c = *characters[0];
   ActionScriptPlayer* player = c.GetScriptPlayer();
-  // Entry 4 (a jump) ends when the character lands: no vertical acceleration gives 1000 frames.
-  player->Play(4, 0);
+  // The neutral jump ends when the character lands: no vertical acceleration gives 1000 frames.
+  player->Play(datagen::kSampleJumpUp, 0);
   c.UpdateRecoveryEstimate();
   EXPECT_EQ(c.GetRecoveryEstimateFrames(), 1000);
   // Under gravity, at rest with the floor point on the ground, the landing is now: 0 frames.
