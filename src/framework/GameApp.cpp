@@ -7,6 +7,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
+#include "menu/UserAssetBank.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
 #include "scene/GameContext.h"
@@ -52,6 +53,7 @@ Result GameApp::Initialize() {
   // The arcade bridge with its event handler is given to the player entry state here (both side
   // states reset, the shared-side flag from the session's LAN flag); then the user asset bank
   // and the menu system start.
+  UserAssetBank::Instance()->LoadAll();
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
@@ -91,7 +93,8 @@ void GameApp::Finalize() {
   NetworkSystem::Instance().Stop();
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
-  // The menu system and the user asset bank go here.
+  // The menu system goes here.
+  UserAssetBank::Instance()->ReleaseAll();
   NoteChainStep("GameContext::ReleaseSession");
   GameContext::Instance().ReleaseSession();
   // The player entry state's sides are reset and its bridge deleted here.

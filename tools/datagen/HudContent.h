@@ -8,6 +8,7 @@
 
 #include "tools/datagen/ByteWriter.h"
 #include "tools/datagen/DataTree.h"
+#include "tools/datagen/LayoutSheet.h"
 
 namespace datagen {
 
@@ -16,10 +17,7 @@ std::string HudRosterCode(int c);
 std::string HudCharacterName(int c);
 
 // One system slot's files: the layout data (uncompressed) and its texture pack.
-struct HudPackage {
-  Bytes layout;
-  Bytes texturePack;
-};
+using HudPackage = LayoutPackage;
 // name: "cockpit", "message", "announce", "result", "pause", "continue", "icon", "chara" (with
 // the character c), "comment".
 HudPackage BuildHudPackage(const std::string& name, int character = 0);

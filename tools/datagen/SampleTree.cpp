@@ -9,6 +9,7 @@
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
+#include "tools/datagen/UserContent.h"
 
 namespace datagen {
 
@@ -23,6 +24,7 @@ constexpr ContentArea kContentAreas[] = {
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},
     {"stages", BuildStageContent},
+    {"user assets", BuildUserContent},
 };
 
 }  // namespace
