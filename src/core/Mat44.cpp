@@ -124,6 +124,24 @@ void MatrixRotateZ(Mat44& out, const Mat44& in, float sine, float cosine) {
   out = r;
 }
 
+void MatrixRotateX(Mat44& out, const Mat44& in, float sine, float cosine) {
+  Mat44 r = in;
+  for (int row = 0; row < 4; ++row) {
+    r.m[row][1] = in.m[row][1] * cosine - in.m[row][2] * sine;
+    r.m[row][2] = in.m[row][1] * sine + in.m[row][2] * cosine;
+  }
+  out = r;
+}
+
+void MatrixRotateY(Mat44& out, const Mat44& in, float sine, float cosine) {
+  Mat44 r = in;
+  for (int row = 0; row < 4; ++row) {
+    r.m[row][0] = in.m[row][0] * cosine + in.m[row][2] * sine;
+    r.m[row][2] = in.m[row][2] * cosine - in.m[row][0] * sine;
+  }
+  out = r;
+}
+
 void Mat44PerspectiveFovLH(Mat44& out, float fov, float aspect, float nearZ, float farZ) {
   const float yScale = 1.0f / TanF(fov * 0.5f);
   Mat44Identity(out);

@@ -29,6 +29,10 @@ void Mat44PreRotateZ(Mat44& out, const Mat44& src, float angle);
 // out = in x RotZ, the rotation given by its sine and cosine (m00 = m11 = cosine, m01 = sine,
 // m10 = -sine): only columns 0 and 1 change. out may be in.
 void MatrixRotateZ(Mat44& out, const Mat44& in, float sine, float cosine);
+// out = in x RotX (m11 = m22 = cosine, m12 = sine, m21 = -sine): only columns 1 and 2 change.
+void MatrixRotateX(Mat44& out, const Mat44& in, float sine, float cosine);
+// out = in x RotY (m00 = m22 = cosine, m20 = sine, m02 = -sine): only columns 0 and 2 change.
+void MatrixRotateY(Mat44& out, const Mat44& in, float sine, float cosine);
 // Left-handed perspective projection with a vertical field of view (radians): clip z runs from 0
 // at the near plane to 1 at the far plane, and clip w is the view depth.
 void Mat44PerspectiveFovLH(Mat44& out, float fov, float aspect, float nearZ, float farZ);

@@ -5,6 +5,8 @@
 // stack of these: each level combines its child transform into a copy of its parent's.
 #include <cstdint>
 
+#include "core/Angles.h"
+
 // Flags of a transform.
 constexpr uint32_t kTransformFixed = 0x1;           // Translate leaves the position unchanged
 constexpr uint32_t kTransformKeepColor = 0x2;       // Combine only ORs the flags
@@ -16,7 +18,6 @@ constexpr uint32_t kTransformAbsolute = 0x40;       // Translate sets, Apply rep
 constexpr uint32_t kTransformReplaceColor = 0x80;   // Combine replaces the colour
 constexpr uint32_t kTransformReplaceScale = 0x100;  // Combine replaces scales and rotation
 
-constexpr float kDegreesToRadians = 0.017453292f;
 
 struct SpriteTransform {
   uint32_t flags = 0;

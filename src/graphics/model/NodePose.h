@@ -4,6 +4,8 @@
 // the parent, and the world matrix.
 #include <cstdint>
 
+#include "core/Angles.h"
+
 #include "core/Mat44.h"
 #include "core/Quat.h"
 #include "core/Vec4.h"
@@ -11,8 +13,6 @@
 
 class Skeleton;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 
 struct NodePose {
   Vec4 translation;

@@ -1,9 +1,6 @@
 // "Material", "Motion" and "Texture": material libraries, motions and texture lists made from a
 // file or from data in memory. Each holder keeps the bytes it was made from, which the object
 // reads in place.
-#include <cstddef>
-#include <cstring>
-
 #include "core/AsciiText.h"
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/Motion.h"
@@ -12,28 +9,6 @@
 #include "script/lib/ScriptLibSupport.h"
 
 namespace {
-
-// The bytes a creator works on: a copy of the file, or a copy of (data, size) from a script.
-struct OwnedBytes {
-  uint8_t* data = nullptr;
-  uint32_t size = 0;
-
-  bool FromArgs(lua_State* state, bool fromFile) {
-    if (fromFile) {
-      data = ScriptLoadFile(lua_tostring(state, 1), &size);
-      return data != nullptr;
-    }
-    const void* source = lua_touserdata(state, 1);
-    const int32_t bytes = ScriptInteger(state, 2);
-    if (source == nullptr || bytes <= 0) return false;
-    data = new uint8_t[static_cast<uint32_t>(bytes)];
-    if (data == nullptr) return false;
-    std::memcpy(data, source, static_cast<size_t>(bytes));
-    size = static_cast<uint32_t>(bytes);
-    return true;
-  }
-  ~OwnedBytes() { delete[] data; }
-};
 
 struct MaterialHolder {
   MaterialLibrary library;
@@ -208,6 +183,15 @@ const luaL_Reg kTextureFunctions[] = {
 };
 
 }  // namespace
+
+MaterialLibrary* ScriptMaterialLibrary(lua_State* state, int index) {
+  auto* holder = static_cast<MaterialHolder*>(ScriptObjectArg(state, index, ScriptKind::kMaterial));
+  return holder != nullptr ? &holder->library : nullptr;
+}
+TextureList* ScriptTextureList(lua_State* state, int index) {
+  auto* holder = static_cast<TextureHolder*>(ScriptObjectArg(state, index, ScriptKind::kTexture));
+  return holder != nullptr ? holder->list : nullptr;
+}
 
 const luaL_Reg* MaterialScriptLibrary() { return kMaterialFunctions; }
 const luaL_Reg* MotionScriptLibrary() { return kMotionFunctions; }

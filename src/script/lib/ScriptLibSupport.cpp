@@ -43,6 +43,13 @@ bool ScriptIsRegistered(const void* object, ScriptKind kind) {
   return false;
 }
 
+void ScriptForEachRegistered(ScriptKind kind, void (*visit)(void* object, void* context),
+                             void* context) {
+  for (const Registered& entry : registry) {
+    if (entry.object != nullptr && entry.kind == kind) visit(entry.object, context);
+  }
+}
+
 void* ScriptObjectArg(lua_State* state, int index, ScriptKind kind) {
   void* object = nullptr;
   if (lua_islightuserdata(state, index)) {
@@ -70,6 +77,11 @@ float ScriptNumber(lua_State* state, int index) {
 
 int32_t ScriptInteger(lua_State* state, int index) {
   return static_cast<int32_t>(lua_tointeger(state, index));
+}
+
+bool ScriptFlag(lua_State* state, int index) {
+  if (lua_type(state, index) == LUA_TBOOLEAN) return lua_toboolean(state, index) != 0;
+  return lua_tonumber(state, index) != 0;
 }
 
 int ScriptReturnNumbers(lua_State* state, const float* values, int count) {
@@ -107,6 +119,21 @@ uint8_t* ScriptLoadFile(const char* path, uint32_t* size) {
   return copy;
 }
 
+bool OwnedBytes::FromArgs(lua_State* state, bool fromFile) {
+  if (fromFile) {
+    data = ScriptLoadFile(lua_tostring(state, 1), &size);
+    return data != nullptr;
+  }
+  const void* source = lua_touserdata(state, 1);
+  const int32_t bytes = ScriptInteger(state, 2);
+  if (source == nullptr || bytes <= 0) return false;
+  data = new uint8_t[static_cast<uint32_t>(bytes)];
+  if (data == nullptr) return false;
+  std::memcpy(data, source, static_cast<size_t>(bytes));
+  size = static_cast<uint32_t>(bytes);
+  return true;
+}
+
 int32_t RegisterEngineScriptLibraries(ScriptObject& script) {
   const struct {
     const char* name;
@@ -114,7 +141,8 @@ int32_t RegisterEngineScriptLibraries(ScriptObject& script) {
   } libraries[] = {
       {"Camera", CameraScriptLibrary()},         {"Light", LightScriptLibrary()},
       {"Material", MaterialScriptLibrary()},     {"Motion", MotionScriptLibrary()},
-      {"PostEffect", PostEffectScriptLibrary()}, {"Texture", TextureScriptLibrary()},
+      {"Model", ModelScriptLibrary()},           {"PostEffect", PostEffectScriptLibrary()},
+      {"Sprite", SpriteScriptLibrary()},         {"Texture", TextureScriptLibrary()},
       {"Pad", PadScriptLibrary()},               {"File", FileScriptLibrary()},
   };
   int32_t registered = 0;

@@ -5,17 +5,18 @@
 // object is missing changes nothing and returns zeros or nil.
 #include <cstdint>
 
+#include "core/Angles.h"
+
 #include <lauxlib.h>
 #include <lua.h>
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.295776f;
 
 // The kinds of engine object the libraries hand out. Scripts can pass any pointer back, so every
 // object a library made is registered with its kind (and the object it belongs to), and only a
 // registered object of the right kind is ever used: anything else reads as missing.
 enum class ScriptKind : int32_t {
-  kCamera = 1, kLightManager, kLight, kMaterial, kMotion, kTexture, kFile,
+  kCamera = 1, kLightManager, kLight, kMaterial, kMotion, kTexture, kFile, kModel, kLayout,
+  kLayoutNode, kSpriteBatch,
 };
 constexpr int32_t kScriptObjectCapacity = 1024;
 // False when the registry is full (the creator then destroys what it made).
@@ -23,11 +24,16 @@ bool ScriptRegister(void* object, ScriptKind kind, void* owner = nullptr);
 // Forgets the object and every object it owns.
 void ScriptUnregister(void* object);
 bool ScriptIsRegistered(const void* object, ScriptKind kind);
+// Calls visit(object, context) for every registered object of that kind.
+void ScriptForEachRegistered(ScriptKind kind, void (*visit)(void* object, void* context),
+                             void* context);
 
 // The registered engine object of that kind at the stack index, or null.
 void* ScriptObjectArg(lua_State* state, int index, ScriptKind kind);
 float ScriptNumber(lua_State* state, int index);
 int32_t ScriptInteger(lua_State* state, int index);
+// A flag given as a boolean or a number: true, or a non-zero number.
+bool ScriptFlag(lua_State* state, int index);
 // Clears the stack, then pushes the values; returns their count.
 int ScriptReturnNumbers(lua_State* state, const float* values, int count);
 int ScriptReturnObject(lua_State* state, void* object);
@@ -39,6 +45,25 @@ int ScriptReturnNothing(lua_State* state);
 // with delete[]; null (and size 0) when the read does not finish.
 uint8_t* ScriptLoadFile(const char* path, uint32_t* size);
 
+// The bytes a creator works on: a copy of the file named by argument 1, or a copy of
+// (data, size) from arguments 1 and 2. The objects made from them read them in place.
+struct OwnedBytes {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+
+  bool FromArgs(lua_State* state, bool fromFile);
+  OwnedBytes() = default;
+  OwnedBytes(const OwnedBytes&) = delete;
+  OwnedBytes& operator=(const OwnedBytes&) = delete;
+  ~OwnedBytes() { delete[] data; }
+};
+
+class MaterialLibrary;
+class TextureList;
+// The material library or texture list of the script object at the stack index, or null.
+MaterialLibrary* ScriptMaterialLibrary(lua_State* state, int index);
+TextureList* ScriptTextureList(lua_State* state, int index);
+
 // The library tables, each a null-terminated list for luaL_register.
 const luaL_Reg* CameraScriptLibrary();
 const luaL_Reg* LightScriptLibrary();
@@ -48,8 +73,10 @@ const luaL_Reg* PostEffectScriptLibrary();
 const luaL_Reg* TextureScriptLibrary();
 const luaL_Reg* PadScriptLibrary();
 const luaL_Reg* FileScriptLibrary();
+const luaL_Reg* ModelScriptLibrary();
+const luaL_Reg* SpriteScriptLibrary();
 
 class ScriptObject;
-// Registers the libraries under "Camera", "Light", "Material", "Motion", "PostEffect",
-// "Texture", "Pad" and "File"; the number registered.
+// Registers the libraries under "Camera", "Light", "Material", "Motion", "Model",
+// "PostEffect", "Sprite", "Texture", "Pad" and "File"; the number registered.
 int32_t RegisterEngineScriptLibraries(ScriptObject& script);

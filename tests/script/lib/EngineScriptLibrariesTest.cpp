@@ -3,7 +3,12 @@
 
 #include <string>
 
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/material/MaterialLibrary.h"
+#include "graphics/model/ModelDataCache.h"
 #include "graphics/post/PostEffectRenderer.h"
+#include "graphics/render/CommandDecoder.h"
+#include "graphics/shader/VertexDeclarationTable.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/shader/BuiltinShaders.h"
 #include "graphics/shader/ShaderLibrary.h"
@@ -17,6 +22,9 @@
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/EmmWriter.h"
+#include "tools/datagen/EmoWriter.h"
+#include "tools/datagen/EmsWriter.h"
+#include "tools/datagen/SampleScene.h"
 
 namespace {
 
@@ -28,7 +36,7 @@ class EngineLibraryTest : public ScriptTest {
     Renderer::Instance().device = &device;
     script = new ScriptObject;
     ASSERT_EQ(script->OpenLibraries(0xFF), 1);
-    ASSERT_EQ(RegisterEngineScriptLibraries(*script), 8);
+    ASSERT_EQ(RegisterEngineScriptLibraries(*script), 10);
   }
   void TearDown() override {
     delete script;
@@ -214,4 +222,228 @@ TEST_F(EngineLibraryTest, PostEffectSettersFillTheParameterBlockAndPadsReadTheIn
   EXPECT_FALSE(Bool("held"));
   EXPECT_FALSE(Bool("pressed"));
   PostEffectRenderer::Instance().ResetParameters();
+}
+
+namespace {
+
+// The renderer's own core records (the drawing libraries draw into it), over the built-in
+// programs and vertex declarations.
+class DrawingLibraryTest : public EngineLibraryTest {
+ protected:
+  void SetUp() override {
+    EngineLibraryTest::SetUp();
+    VertexDeclarationTable::Instance().CreateBuiltin();
+    AddBuiltinVertexShaders(VertexShaderTable::Instance());
+    AddBuiltinPixelShaders(PixelShaderTable::Instance());
+    ShaderLibrary::Instance().AddBuiltinPrograms();
+    RenderCore& core = Renderer::Instance().Core();
+    ASSERT_EQ(core.CreateCommandBuffers(), kOk);
+    ASSERT_EQ(core.GetCurrentContext().Writer().Begin(), kOk);
+    mark = core.GetCurrentContext().List().Cursor();
+  }
+  void TearDown() override {
+    Renderer::Instance().Core().ReleaseCommandBuffers();
+    ShaderLibrary::Instance().Clear();
+    VertexShaderTable::Instance().Clear();
+    PixelShaderTable::Instance().Clear();
+    VertexDeclarationTable::Instance().Clear();
+    EngineLibraryTest::TearDown();
+  }
+  std::vector<std::string> Recorded() {
+    RenderCommandList& list = Renderer::Instance().Core().GetCurrentContext().List();
+    std::vector<std::string> words = DecodeWords(mark, list.Cursor());
+    mark = list.Cursor();
+    return words;
+  }
+  static bool Has(const std::vector<std::string>& words, const std::string& part) {
+    for (const std::string& word : words) {
+      if (word.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  static int Count(const std::vector<std::string>& words, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& word : words) n += word.rfind(prefix, 0) == 0 ? 1 : 0;
+    return n;
+  }
+
+  const uint32_t* mark = nullptr;
+};
+
+}  // namespace
+
+TEST_F(DrawingLibraryTest, AModelIsPlacedByItsBaseMatrixLitByItsLightsAndDrawn) {
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  ASSERT_TRUE(tree.Write("Game\\floor.emo", datagen::WriteEmo(datagen::SampleFloor())));
+  ASSERT_TRUE(tree.Write("Game\\floor.emm", datagen::WriteEmm(datagen::SampleFloorMaterials())));
+  Run(R"(
+    m = Model.Create("Game\\floor.emo")
+    missing = Model.Create("Game\\nothing.emo")
+    mat = Material.Create("Game\\floor.emm")
+    Model.AssignMaterial(m, mat)
+    lights = Light.Create()
+    sun = Light.Add(lights)
+    Light.SetType(sun, 0)
+    Light.SetDirection(sun, 0, -1, 0)
+    Light.SetDiffuse(sun, 1, 0.5, 0.25, 2)
+    Model.AssignLight(m, lights)
+    Model.SetLightTarget(m, 0, 0, 0, 10)
+    Model.InitBaseMatrix(m)
+    Model.Scale(m, 2, 2, 2)
+    Model.RotateY(m, 90)
+    Model.Translate(m, 1, 2, 3)
+    Model.Render(m)
+  )");
+  EXPECT_EQ(Number("missing"), 0);  // a null light userdata
+  const GlobalShaderParams& params = Renderer::Instance().Core().shaderParams;
+  // Scale 2, then a quarter turn about Y (x goes to -z, z to x), then the move: the floor's
+  // single node sits at the origin, so the world matrix is the base matrix.
+  EXPECT_NEAR(params.world.m[0][0], 0, 1e-5);
+  EXPECT_NEAR(params.world.m[0][2], -2, 1e-5);
+  EXPECT_NEAR(params.world.m[2][0], 2, 1e-5);
+  EXPECT_NEAR(params.world.m[1][1], 2, 1e-5);
+  EXPECT_FLOAT_EQ(params.world.m[3][0], 1);
+  EXPECT_FLOAT_EQ(params.world.m[3][1], 2);
+  EXPECT_FLOAT_EQ(params.world.m[3][2], 3);
+  // The directional light was chosen for the model: its colour with the intensity in w.
+  EXPECT_FLOAT_EQ(params.lightColor0[0].y, 0.5f);
+  EXPECT_FLOAT_EQ(params.lightColor0[0].w, 2.0f);
+  EXPECT_FLOAT_EQ(params.lightDirection[0].y, -1.0f);
+  const std::vector<std::string> words = Recorded();
+  EXPECT_GT(Count(words, "DrawIndexed"), 0);
+  EXPECT_EQ(Renderer::Instance().Core().GetCurrentContext().KeyStackDepth(), 0u);
+
+  // The fixed projection is on for this draw only: switched on, then back off. The model's
+  // position (1, 2, 3) lies 8 units in front of an eye at z = -5 looking along +z, so the scale
+  // register holds 1/8 and the value.
+  Mat44LookAtLH(Renderer::Instance().Core().shaderParams.view, Vec4{0, 0, -5, 1}, Vec4{0, 0, 0, 1},
+                Vec4{0, 1, 0, 0});
+  Run("Model.SetFixProjection(m, 1, 0.5); Model.Render(m)");
+  const std::vector<std::string> fixed = Recorded();
+  EXPECT_TRUE(Has(fixed, " b2=1"));
+  EXPECT_TRUE(Has(fixed, " c51=(0.125,0.125,0,0.5)")) << ::testing::PrintToString(fixed);
+  EXPECT_TRUE(Has(fixed, " b2=0"));
+  EXPECT_EQ(params.fixedProjectionSwitch, 0);
+
+  // Released objects are dropped: the model draws on without them.
+  Run(R"(
+    Light.Release(lights)
+    Material.Release(mat)
+    Model.Render(m)
+    Model.Release(m)
+    Model.Render(m)
+  )");
+  EXPECT_EQ(ModelDataCache::DefaultInstance().Count(), 0);
+  MaterialLibrary::DefaultInstance().Release();
+}
+
+TEST_F(DrawingLibraryTest, AModelFollowsItsMotion) {
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  ASSERT_TRUE(tree.Write("Game\\figure.emo", datagen::WriteEmo(datagen::SampleFigure())));
+  ASSERT_TRUE(tree.Write("Game\\idle.ema", datagen::WriteEma(datagen::SampleFigureMotion())));
+  const datagen::Bytes emo = datagen::WriteEmo(datagen::SampleFigure());
+  Run(R"(
+    m = Model.Create("Game\\figure.emo")
+    idle = Motion.Create("Game\\idle.ema")
+    Model.AssignMotion(m, idle)
+    Motion.SetFrame(idle, 0)
+    Motion.Update(idle)
+    Model.Update(m)
+    Model.Render(m)
+  )");
+  const std::vector<std::string> first = Recorded();
+  Run(R"(
+    Motion.SetFrame(idle, 15)
+    Motion.Update(idle)
+    Model.Update(m)
+    Model.Render(m)
+  )");
+  const std::vector<std::string> second = Recorded();
+  // The skinned figure uploads its bone palette each draw; another frame of the motion gives
+  // other palette values.
+  EXPECT_GT(Count(first, "DrawIndexed"), 0);
+  std::vector<std::string> palettes1, palettes2;
+  for (const std::string& w : first) if (w.find(" c104=") != std::string::npos) palettes1.push_back(w);
+  for (const std::string& w : second) if (w.find(" c104=") != std::string::npos) palettes2.push_back(w);
+  ASSERT_FALSE(palettes1.empty());
+  EXPECT_NE(palettes1, palettes2);
+  Run("Motion.Release(idle); Model.Update(m); Model.Release(m)");
+  EXPECT_EQ(ModelDataCache::DefaultInstance().Count(), 0);
+}
+
+TEST_F(DrawingLibraryTest, LayoutsNodesAndBatches) {
+  SpriteManager::Instance().Start(nullptr);
+  datagen::EmsWriter writer;
+  datagen::EmsSpriteDesc quad;
+  quad.name = "Quad";
+  quad.length = 60;
+  quad.rect = {-10, -10, 10, 10};
+  const int32_t sprite = writer.AddSprite(quad);
+  const int32_t panel = writer.AddElement("Panel", 0, sprite);
+  writer.AddElement("Badge", 0, sprite, panel);
+  writer.AddElement("Title", 0, sprite);
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  ASSERT_TRUE(tree.Write("Game\\menu.ems", writer.Build()));
+  ASSERT_TRUE(tree.Write("Game\\broken.ems", datagen::Bytes{'#', 'E', 'M', 'S', 1, 2}));
+  Run(R"(
+    l = Sprite.Create("Game\\menu.ems")
+    broken = Sprite.Create("Game\\broken.ems")
+    nopath = Sprite.Create()
+    badge = Sprite.GetNodeId(l, "Badge")
+    none = Sprite.GetNodeId(l, "Nothing")
+    title = Sprite.GetNode(l, "Title")
+    first = Sprite.GetNode(l, 0)
+    brokenNode = Sprite.GetNode(broken, 0)
+    b = Sprite.CreateBatch()
+    Sprite.AddNode(b, title)
+    Sprite.AddNode(b, first)
+    Sprite.SetFrame(title, 5)
+    Sprite.SetTechnique("Anything")
+    Sprite.UpdateBatch(b)
+    Sprite.RenderBatch(b)
+  )");
+  EXPECT_FALSE(IsNil("broken"));  // the holder comes back even when its data does not load
+  EXPECT_TRUE(IsNil("brokenNode"));
+  EXPECT_FALSE(IsNil("nopath"));  // a null light userdata
+
+  EXPECT_EQ(Number("badge"), 2);  // roots are numbered first: Panel 0, Title 1, Badge 2
+  EXPECT_EQ(Number("none"), -1);
+  // Panel with its badge and the title: three quads joined in one strip (12 vertices and two
+  // pairs of joining vertices: 14 triangles).
+  const std::vector<std::string> both = Recorded();
+  EXPECT_EQ(Count(both, "DrawUP"), 1) << ::testing::PrintToString(both);
+  EXPECT_TRUE(Has(both, "DrawUP 5 prims=14 ")) << ::testing::PrintToString(both);
+  Run("Sprite.RemoveNode(b, first); Sprite.UpdateBatch(b); Sprite.RenderBatch(b)");
+  EXPECT_TRUE(Has(Recorded(), "DrawUP 5 prims=2 "));
+  // A released layout leaves the batch; its nodes read as missing afterwards.
+  Run(R"(
+    Sprite.Release(l)
+    Sprite.RenderNode(title)
+    Sprite.RenderBatch(b)
+    Sprite.ReleaseBatch(b)
+    Sprite.Release(broken)
+  )");
+  EXPECT_EQ(Count(Recorded(), "DrawUP"), 0);
+  SpriteManager::Instance().Stop();
+}
+
+TEST_F(DrawingLibraryTest, TestDrawingsCutByTheAlphaTestAndDrawThroughTheirPrograms) {
+  SpriteManager::Instance().Start(nullptr);
+  Run("Sprite.TestStrokeAlphaTest(10, 20, 100, 50, 128)");
+  const std::vector<std::string> words = Recorded();
+  EXPECT_TRUE(Has(words, "RS 15=1"));   // alpha test on
+  EXPECT_TRUE(Has(words, "RS 25=7"));   // passing at or above
+  EXPECT_TRUE(Has(words, "RS 24=128"));
+  EXPECT_TRUE(Has(words, "DrawUP 6 prims=2")) << ::testing::PrintToString(words);
+  EXPECT_EQ(words.back().rfind("SS 0:", 0), 0u);  // End2D closed the drawing
+  SpriteAlphaTestState state;
+  SpriteManager::Instance().GetAlphaTestState(&state);
+  EXPECT_EQ(state.reference, 0);  // the sprite manager's own test is back
+  // The built-in library has none of the sprite programs: the shader paths draw nothing.
+  Run("Sprite.TestStrokeShaderT1(0, 0, 10, 10); Sprite.TestStrokeShaderT2(0, 0, 10, 10, 0xFFFFFFFF, 1, 2, 3)");
+  EXPECT_EQ(Count(Recorded(), "DrawUP"), 0);
+  SpriteManager::Instance().Stop();
 }
