@@ -36,7 +36,10 @@ int32_t BattleSystem::LoadStep() {
     CreateTaskLists();
   }
   if (state_ == kBattleLoading) {
-    if (!UpdateLoading()) return 0;
+    // A module that failed to load (a negative readiness) ends the loading with its code.
+    const int32_t loading = UpdateLoading();
+    if (loading < 0) return loading;
+    if (loading == 0) return 0;
     state_ = kBattleLoaded;
     return 1;
   }
@@ -79,7 +82,8 @@ int32_t BattleSystem::UpdateLoading() {
           if (HudManager* hud = Hud()) hud->SetVisibleParts(kHudPartsAll, 0);
         }
         for (BattleModule* module : modules_) {
-          if (module != nullptr && !module->IsReady()) return 0;
+          const int32_t ready = module != nullptr ? module->IsReady() : 1;
+          if (ready <= 0) return ready;
         }
         loadStep_ = 1;
       }

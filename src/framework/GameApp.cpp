@@ -3,6 +3,7 @@
 #include "battle/BattleSystem.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
+#include "battle/stage/StageManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
@@ -58,6 +59,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().Initialize();
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
   BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
+  BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

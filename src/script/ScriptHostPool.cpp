@@ -23,6 +23,8 @@ void ScriptHostPool::DestroyAll() {
 }
 
 ScriptHost* ScriptHostPool::Create() {
+  // Hosts are made on the battle loader thread while the main thread runs others.
+  platform::ScopedLock lock(lock_);
   if (usedCount_ >= kScriptHostCapacity) return nullptr;
   void* memory = NewTagged(sizeof(ScriptHost), "ScriptHost", __LINE__);
   if (memory == nullptr) return nullptr;
@@ -54,6 +56,7 @@ ScriptHostEntry* ScriptHostPool::FindEntry(const ScriptHost* host) const {
 }
 
 void ScriptHostPool::Destroy(ScriptHost* host) {
+  platform::ScopedLock lock(lock_);
   ScriptHostEntry* entry = FindEntry(host);
   if (entry == nullptr) return;
   delete host;
@@ -77,6 +80,7 @@ void ScriptHostPool::Destroy(ScriptHost* host) {
 }
 
 ScriptHost* ScriptHostPool::FindByHostId(uint32_t hostId) const {
+  platform::ScopedLock lock(lock_);
   for (const ScriptHostEntry* entry = liveHead_; entry != nullptr; entry = entry->next) {
     if (entry->host->GetHostId() == hostId) return entry->host;
   }

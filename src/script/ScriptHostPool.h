@@ -4,6 +4,7 @@
 // list of live hosts in creation order.
 #include <cstdint>
 
+#include "platform/system/CriticalSection.h"
 #include "script/ScriptHost.h"
 
 struct ScriptHostEntry {
@@ -38,5 +39,6 @@ class ScriptHostPool {
   ScriptHostEntry* freeEntries_[kScriptHostCapacity];  // stack; usedCount_ is its index
   int32_t usedCount_ = 0;
   ScriptHostEntry* liveHead_ = nullptr;
+  mutable platform::CriticalSection lock_;
   ScriptHostEntry* liveTail_ = nullptr;
 };

@@ -1,0 +1,152 @@
+// "STAGE MAIN" of the battle update list: four keyed jobs (scripts and ambience; the base
+// object beside the object jobs; stage effects; shadows, clocks and the clearing of the battle
+// signals), run group by group on the workers and the main thread.
+#include "battle/BattleSystem.h"
+#include "battle/RoundJudge.h"
+#include "battle/stage/StageManager.h"
+#include "battle/stage/StageObjectManager.h"
+#include "battle/stage/StageSignalList.h"
+#include "core/JobScheduler.h"
+#include "script/ScriptHost.h"
+
+namespace {
+
+struct StageJobData {
+  StageManager* stage;
+};
+
+StageManager* StageOf(Job* job) { return static_cast<const StageJobData*>(job->data)->stage; }
+
+void ScriptJob(Job* job) { StageOf(job)->RunScriptJob(); }
+void BaseObjectJob(Job* job) {
+  if (StageObject* base = StageOf(job)->GetBaseObject()) base->Update();
+}
+// Stage effects belong to the effect pool, which the stage does not have yet.
+void EffectJob(Job*) {}
+void PoolJob(Job* job) { StageOf(job)->RunPoolJob(); }
+
+}  // namespace
+
+void StageManager::Update() {
+  JobScheduler& scheduler = JobScheduler::Instance();
+  const StageJobData data{this};
+  const struct {
+    int32_t key;
+    JobCallback callback;
+  } jobs[4] = {{kStageJobScripts, &ScriptJob}, {kStageJobBase, &BaseObjectJob},
+               {kStageJobEffects, &EffectJob}, {kStageJobPools, &PoolJob}};
+  Job* queued[4] = {};
+  for (int32_t i = 0; i < 4; ++i) queued[i] = scheduler.AddJob(jobs[i].key, jobs[i].callback, &data, sizeof data);
+  if (objects_ != nullptr) objects_->QueueUpdateJobs();
+  scheduler.RunQueued();
+  // A job the pool could not take runs here, in key order, after the others.
+  for (int32_t i = 0; i < 4; ++i) {
+    if (queued[i] != nullptr) continue;
+    Job fallback{};
+    fallback.data = fallback.bytes;
+    *reinterpret_cast<StageJobData*>(fallback.bytes) = data;
+    jobs[i].callback(&fallback);
+  }
+}
+
+void StageManager::RunScriptJob() {
+  if (scriptHost_ != nullptr) scriptHost_->Update();
+  UpdateAmbience();
+}
+
+void StageManager::RunPoolJob() {
+  ComputeShadowProjections();
+  const float step = FrameStep();
+  stageClock_ += step;
+  roundClock_ += step;
+  if (signals_ != nullptr) signals_->Clear();
+}
+
+// The entrance ambience swells in and fades when the round call starts; the round-end
+// ambience swells after a decided round and fades with the results.
+void StageManager::UpdateAmbience() {
+  BattleSystem& battle = BattleSystem::Instance();
+  const float s = FrameStep();
+  const int32_t phase = battle.GetPhase();
+  RoundJudge* judge = battle.GetRoundJudge();
+  const int32_t finish = judge != nullptr ? judge->GetFinishKind() : 0;
+  const uint32_t flags = judge != nullptr ? judge->GetRoundFlags() : 0;
+  if (stageClock_ == 0) {
+    ambienceLevel = 0;
+    ambienceState = -1;
+    ambienceStep = 0;
+  }
+  switch (ambienceState) {
+    case -1:
+      if (phase == 0) {
+        ambienceLevel = 0;
+        ambienceState = 0;
+        ambienceStep = 0;
+      } else if (phase == 3 && (flags & 0xC) == 0 && judge != nullptr &&
+                 (finish == 2 || judge->GetRoundWinner() >= 0 || judge->GetMatchWinner() >= 0)) {
+        ambienceLevel = 0;
+        ambienceState = 1;
+        ambienceStep = 0;
+      }
+      break;
+    case 0:
+      if (ambienceStep == 0) {
+        ambienceLevel += 1.0f / 30.0f;
+        if (ambienceLevel >= 1) {
+          ambienceLevel = 1;
+          ambienceStep = 1;
+        }
+      }
+      if (ambienceStep <= 1 && phase != 0) ambienceStep = 2;
+      if (ambienceStep == 2) {
+        ambienceLevel -= 0.0076923077f;
+        if (ambienceLevel <= 0) {
+          ambienceLevel = 0;
+          ambienceState = -1;
+        }
+      }
+      break;
+    case 1:
+      switch (ambienceStep) {
+        case 0:
+          if (finish == 7) ambienceStep = 2;
+          else if (s == 0) ambienceStep = 1;
+          break;
+        case 1:
+          if (s > 0) ambienceStep = 2;
+          break;
+        case 2:
+          ambienceLevel += 1.0f / 30.0f;
+          if (ambienceLevel >= 1) {
+            ambienceLevel = 1;
+            ambienceStep = 3;
+          }
+          break;
+        case 3:
+          if (finish == 0) ambienceStep = 4;
+          else if (s == 0) ambienceStep = 5;
+          else if (phase == 5) ambienceStep = 6;
+          break;
+        case 4:
+        case 5:
+          ambienceLevel -= ambienceStep == 4 ? 0.15f : 1.0f / 60.0f;
+          if (ambienceLevel < 0) ambienceLevel = 0;
+          if (ambienceLevel == 0 && finish == 0) ambienceState = -1;
+          break;
+        case 6:
+          ambienceLevel -= 0.006666667f;
+          if (ambienceLevel <= 0) {
+            ambienceLevel = 0;
+            ambienceState = -1;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  if (ambienceLevel < 0) ambienceLevel = 0;
+  if (ambienceLevel > 1) ambienceLevel = 1;
+}

@@ -1,0 +1,173 @@
+// The stage module loading packs from memory: set-up scripts writing the stage's parameters
+// through the Setup library, the staged post-effect blocks reaching the renderer at the start,
+// area ids, battle signals from events, and set-up scripts that fail or never finish.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "battle/stage/StageManager.h"
+#include "battle/stage/StagePostEffects.h"
+#include "battle/stage/StageSignalList.h"
+#include "graphics/post/PostEffectRenderer.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/StageContent.h"
+#include "tests/script/ScriptTestSupport.h"
+
+namespace {
+
+datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+
+// A pack of set-up scripts (entries 0 and 1) and any further named entries.
+datagen::Bytes Pack(const std::string& setup0, const std::string& setup1 = "",
+                    const std::vector<std::pair<std::string, std::string>>& more = {}) {
+  datagen::EmbWriter writer;
+  writer.Add("setup0.lua", Text(setup0));
+  writer.Add("setup1.lua", Text(setup1));
+  for (const auto& [name, text] : more) writer.Add(name, Text(text));
+  return writer.Build();
+}
+
+class StageManagerTest : public ::testing::Test {
+ protected:
+  void Load(const datagen::Bytes& pack) {
+    pack_ = pack;
+    StageFiles files;
+    files.Clear();
+    files.pack = pack_.data();
+    files.packSize = static_cast<int32_t>(pack_.size());
+    stage_.LoadFiles(files, 0);
+  }
+  void SetUp() override { SetScriptHeap(&ScriptTestHeap()); }
+  void TearDown() override {
+    stage_.Unload();
+    SetScriptHeap(nullptr);
+  }
+
+  datagen::Bytes pack_;
+  StageManager stage_;
+};
+
+TEST_F(StageManagerTest, SetupScriptsWriteTheStageParameters) {
+  Load(Pack(
+      "Setup.SetHemiUpper(5, 1, 1, 1)\n"
+      "Setup.SetHemiUpper(1, -0.5, 2, 0.3, -1)\n"
+      "Setup.SetFog(true, 5, 50, 1, 0, 0, 0, 0, 1)\n"
+      "Setup.SetLightRim(1, 2, 3, 4, 5)\n"
+      "Setup.SetAmbOcl(0.25, 0.5, 0.75)\n"
+      "Setup.SetSmLSPSM(1, 2, 1, 2, 3, 4, 5, 6, 90, 0.5, 30, 1.5, 2.5)\n"
+      "Setup.SetSmLSPSM(7, 2, 1, 2, 3, 4, 5, 6, 90, 0.5, 30, 1.5, 2.5)\n"
+      "Setup.SetSmBlur(0, 0.7, 0.02)\n"));
+  ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  const Vec4& upper0 = stage_.hemisphere[0][0];
+  EXPECT_EQ(upper0.x, 1.0f);
+  EXPECT_EQ(upper0.w, 1.0f);
+  const Vec4& upper1 = stage_.hemisphere[1][0];
+  EXPECT_EQ(upper1.x, 0.0f);
+  EXPECT_EQ(upper1.y, 2.0f);
+  EXPECT_FLOAT_EQ(upper1.z, 0.3f);
+  EXPECT_EQ(upper1.w, 0.0f);
+  EXPECT_EQ(stage_.fog.enabled, 1);
+  EXPECT_EQ(stage_.fog.start, 5.0f);
+  EXPECT_EQ(stage_.fog.color2.z, 1.0f);
+  EXPECT_EQ(stage_.fog.color2.w, 1.0f);
+  EXPECT_EQ(stage_.lightRim[4], 5.0f);
+  EXPECT_EQ(stage_.lightRim[5], 1.0f);  // the optional sixth value
+  EXPECT_EQ(stage_.ambientOcclusion.z, 0.75f);
+  EXPECT_EQ(stage_.ambientOcclusion.w, 0.0f);
+  EXPECT_EQ(stage_.shadows[1].anchorMode, 2);
+  EXPECT_FLOAT_EQ(stage_.shadows[1].fov, 90 * 0.01745329f);
+  EXPECT_EQ(stage_.shadows[1].eyeOffset.w, 1.0f);
+  EXPECT_EQ(stage_.shadows[0].blur1, 0.7f);
+  EXPECT_FLOAT_EQ(stage_.shadows[0].blur2, 0.02f);
+  EXPECT_EQ(stage_.shadows[0].anchorMode, 1);  // index 7 changed nothing
+}
+
+TEST_F(StageManagerTest, BaseMatrixPutsTheOriginWhereTheScriptSays) {
+  Load(Pack("Setup.SetBaseMatrix(10, 0, 0, 0, 90, 0)\n"));
+  Mat44 base;
+  stage_.CopyBaseMatrix(&base);
+  EXPECT_NEAR(base.m[3][0], 10.0f, 1e-5);
+  EXPECT_NEAR(base.m[3][2], 0.0f, 1e-5);
+  Load(Pack("Setup.SetBaseRotate(0, 90, 0)\nSetup.SetBaseTrans(10, 0, 0)\n"));
+  stage_.CopyBaseMatrix(&base);
+  // (10, 0, 0) turned 90 degrees about Y.
+  EXPECT_NEAR(base.m[3][0], 0.0f, 1e-5);
+  EXPECT_NEAR(std::abs(base.m[3][2]), 10.0f, 1e-5);
+}
+
+TEST_F(StageManagerTest, AreaIdsFollowTheSeparators) {
+  std::string script;
+  for (int i = 1; i <= 9; ++i) script += "Setup.AddSeparator(" + std::to_string(i) + ", -1, 1)\n";
+  Load(Pack("Setup.AddSeparator(4, -5, 0)\nSetup.AddSeparator(7, -1, 3)\n" + script));
+  EXPECT_EQ(stage_.separatorCount, StageManager::kSeparatorCapacity);
+  const struct {
+    float x;
+    int32_t id;
+  } cases[] = {{-5, 4}, {0, 4}, {-0.5f, 4}, {0.5f, 7}, {3, 7}, {3.01f, 0}, {-6, 0}};
+  for (const auto& c : cases) EXPECT_EQ(stage_.GetAreaAt(Vec4{c.x, 0, 0, 1}), c.id) << c.x;
+  Load(Pack(""));
+  EXPECT_EQ(stage_.GetAreaAt(Vec4{0, 0, 0, 1}), 0);
+}
+
+TEST_F(StageManagerTest, StagedPostEffectsReachTheRendererAtTheStart) {
+  PostEffectRenderer& post = PostEffectRenderer::Instance();
+  Load(Pack("Setup.SetEdge(1, 2, 3, 0.1, 0.2, 0.3, 4, 5, 6, 7)\nSetup.SetDofEnable(0)\n"));
+  ASSERT_EQ(stage_.IsReady(), 1);
+  EXPECT_EQ(post.params.edgeType, 3);  // still the renderer's default
+  EXPECT_EQ(post.switches.depthOfField, 0);
+  stage_.Start(nullptr);
+  EXPECT_EQ(post.params.edgeType, 1);
+  EXPECT_EQ(post.params.edgeWidth, 2.0f);
+  EXPECT_FLOAT_EQ(post.params.edgeColor[2], 0.3f);
+  EXPECT_EQ(post.switches.depthOfField, 1);  // 0 is true in Lua
+  stage_.Stop();
+  // A stage that sets no edge starts with the renderer's defaults, not the earlier stage's.
+  Load(Pack(""));
+  stage_.Start(nullptr);
+  EXPECT_EQ(post.params.edgeType, 3);
+  stage_.Stop();
+}
+
+TEST_F(StageManagerTest, BrokenSetupScriptsFailTheLoadWithTheirName) {
+  const struct {
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {"error('broken')", "raised an error"},
+      {"while true do coroutine.yield() end", "did not finish"},
+      {"this is not lua", "does not compile"},
+      {"\x1bLuaQ", "precompiled"},
+      {"io.open('x')", "raised an error"},
+      {"loadstring('return 1')", "raised an error"},
+  };
+  for (const auto& c : cases) {
+    Load(Pack(c.code));
+    EXPECT_EQ(stage_.IsReady(), kStageSetupFailed) << c.code;
+    EXPECT_NE(std::string(stage_.GetLoadError()).find("setup0.lua"), std::string::npos);
+    EXPECT_NE(std::string(stage_.GetLoadError()).find(c.message), std::string::npos) << stage_.GetLoadError();
+  }
+}
+
+TEST_F(StageManagerTest, EverySampleStageLoads) {
+  for (int32_t id = 0; id < 22; ++id) {
+    Load(datagen::BuildStagePack(id));
+    EXPECT_EQ(stage_.IsReady(), 1) << id << " " << stage_.GetLoadError();
+    EXPECT_GT(stage_.separatorCount, 0) << id;
+  }
+}
+
+TEST_F(StageManagerTest, EventsBecomeSignalsUntilThePoolJob) {
+  Load(Pack(""));
+  StageSignalList* signals = stage_.GetSignals();
+  ASSERT_NE(signals, nullptr);
+  stage_.Notify(2, 0, nullptr);  // no object: nothing
+  stage_.Notify(13, 0, nullptr);
+  stage_.Notify(-1, 0, nullptr);
+  EXPECT_EQ(signals->Count(), 0);
+  signals->Add()->kind = kSignalBlow;
+  stage_.RunPoolJob();
+  EXPECT_EQ(signals->Count(), 0);
+  EXPECT_EQ(stage_.GetStageClock(), 1.0f);
+}
+
+}  // namespace
