@@ -1,5 +1,6 @@
 #include "framework/GameApp.h"
 
+#include "arcade/PlayerEntryState.h"
 #include "battle/BattleSystem.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
@@ -51,9 +52,11 @@ Result GameApp::Initialize() {
     GameAppBase::Finalize();
     return 1;
   }
-  // The arcade bridge with its event handler is given to the player entry state here (both side
-  // states reset, the shared-side flag from the session's LAN flag); then the user asset bank
-  // and the menu system start.
+  // The arcade bridge with its event handler goes to the player entry state (both side states
+  // reset, the shared-side flag from the session's LAN flag); then the user asset bank and the
+  // menu system start.
+  NoteChainStep("PlayerEntryState::Install");
+  PlayerEntryState::Instance().Install(new ArcadeBridge, GameContext::Instance().lanPlay);
   UserAssetBank::Instance()->LoadAll();
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
@@ -99,14 +102,18 @@ void GameApp::Finalize() {
   UserAssetBank::Instance()->ReleaseAll();
   NoteChainStep("GameContext::ReleaseSession");
   GameContext::Instance().ReleaseSession();
-  // The player entry state's sides are reset and its bridge deleted here.
+  NoteChainStep("PlayerEntryState::Release");
+  PlayerEntryState::Instance().Release();
   NoteChainStep("GameAppBase::Finalize");
   GameAppBase::Finalize();
   initialized_ = 0;
 }
 
-// The LAN link state and receive pass; the player entry state is updated here.
-void GameApp::PreUpdate() { NetworkSystem::Instance().Poll(); }
+// The LAN link state and receive pass, then the players' entry states.
+void GameApp::PreUpdate() {
+  NetworkSystem::Instance().Poll();
+  PlayerEntryState::Instance().Update();
+}
 
 // Every LAN connection sends what the frame queued.
 void GameApp::PostUpdate() { NetworkSystem::Instance().Update(); }

@@ -1,14 +1,14 @@
 #include "framework/GameLayer.h"
 
-#include "arcade/ArcadeServices.h"
+#include "arcade/ArcadeSystem.h"
 #include "arcade/PlayerEntryState.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "framework/GameApp.h"
 #include "graphics/render/RenderCommandList.h"
-#include "net/nesys/NesysConnection.h"
 #include "scene/EventData.h"
 #include "scene/GameContext.h"
+#include "scene/SceneTable.h"
 
 void GameLayer::Update() {
   Application& app = Application::Instance();
@@ -25,18 +25,18 @@ void GameLayer::Update() {
   }
   // The arcade system's update runs last with code 0: coins, card readers, the network
   // service, the test menu and the error screen, recorded into its own list.
-  ArcadeServices::Update();
-  NesysConnection::Instance().Update();
+  ArcadeSystem::Instance().Update(kOk);
 }
 
-// Without the arcade system nothing lets the game resume.
-int32_t GameLayer::QueryResume(Result) { return 0; }
+// The test menu or the error screen runs in the arcade system's update; only the end of the
+// test menu lets the game resume.
+int32_t GameLayer::QueryResume(Result exitCode) { return ArcadeSystem::Instance().Update(exitCode); }
 
 Result GameLayer::OnCreate() {
   // The arcade system starts first (work buffer, overlay font, sounds, bookkeeping and the
   // network-service adapter).
-  ArcadeServices::Start();
-  NesysConnection::Instance().Start(GameContext::Instance().ratingThresholds.rows);
+  NoteChainStep("ArcadeSystem::Initialize");
+  ArcadeSystem::Instance().Initialize();
   NoteChainStep("GameApp::Initialize");
   if (GameApp::Instance().Initialize() != kOk) return 1;
   StartGame();
@@ -52,7 +52,8 @@ void GameLayer::OnFinalize() {
   game.Finalize();
   // The arcade system shuts down after the game module.
   EventData::Instance().Release();
-  NesysConnection::Instance().Shutdown();
+  NoteChainStep("ArcadeSystem::Shutdown");
+  ArcadeSystem::Instance().Shutdown();
 }
 
 // A non-zero code is a cabinet or heap fault and takes the player entry state into the Error
@@ -80,4 +81,9 @@ void GameLayer::StartGame() {
   GameApp& game = GameApp::Instance();
   game.ResetOverlay();
   game.StartScenes();
+  // Until the boot scene is part of the program nothing reports a scene kind: the cabinet goes
+  // straight to its attract mode, so that coins are taken and the credits shown.
+  if (GetSceneTable()[0] == nullptr) {
+    PlayerEntryState::Instance().MoveToSceneKind(kSceneKindAttract);
+  }
 }

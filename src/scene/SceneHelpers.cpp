@@ -1,6 +1,6 @@
 #include "scene/SceneHelpers.h"
 
-#include "arcade/ArcadeServices.h"
+#include "arcade/ArcadeSystem.h"
 #include "arcade/credit/CreditManager.h"
 #include "input/InputManager.h"
 #include "scene/GameContext.h"
@@ -20,7 +20,7 @@ constexpr int32_t kMusicGroups[19] = {0, 2, 1, 3, 2, 3, 1, 2, 1, 1, 1, 0, 1, 3, 
 }  // namespace
 
 int32_t IsAttractSkipRequested() {
-  int32_t* requests = ArcadeServices::StartRequests();
+  int32_t* requests = ArcadeSystem::Instance().CoinFlags();
   if (requests[0] == 1 || requests[1] == 1) {
     for (int32_t side = 0; side < 2; ++side) {
       if (requests[side] != -1) requests[side] = 0;

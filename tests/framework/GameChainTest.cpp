@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "arcade/PlayerEntryState.h"
+#include "arcade/ArcadeSystem.h"
 #include "arcade/jvs/JvsManager.h"
 #include "core/Heap.h"
 #include "core/Random.h"
@@ -49,14 +49,6 @@ void CheckStepsAt(int at, std::initializer_list<const char*> expected,
   chain::log.count = saved;
 }
 
-// Hears the scene kinds the player entry state reports.
-struct KindBridge : ArcadeBridge {
-  SceneKind entered = kSceneKindNone;
-  SceneKind left = kSceneKindNone;
-  void EnterSceneKind(SceneKind kind) override { entered = kind; }
-  void LeaveSceneKind(SceneKind kind) override { left = kind; }
-};
-
 void RunInChild(int (*body)()) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(body()), ::testing::ExitedWithCode(0), "");
@@ -68,10 +60,11 @@ int StartUpAndShutDown() {
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
                  "CompileBuiltinShaders", "Renderer::CreateCommandBuffers", "LoadBuiltinShaderSet",
                  "FileSystem::Start", "InitializeInputDevices", "SoundManager::Initialize",
-                 "TextureCreateQueue::SetMode", "GameApp::Initialize", "GameAppBase::Initialize",
+                 "TextureCreateQueue::SetMode", "ArcadeSystem::Initialize", "GameApp::Initialize",
+                 "GameAppBase::Initialize",
                  "LoadGameShaderSet", "MaterialLibrary::BuildProgramMaterials", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
-                 "GameContext::CreateSession", "BattleSystem::Initialize",
+                 "GameContext::CreateSession", "PlayerEntryState::Install", "BattleSystem::Initialize",
                  "NetworkSystem::Start", "SceneManager", "MatchSession::Init",
                  "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
                  "SceneManager::Request"});
@@ -103,9 +96,10 @@ int StartUpAndShutDown() {
   CheckSteps(shutDown, {"SceneManager::StopAll", "SceneManager::Update", "GameApp::Finalize",
                         "MatchSession::Release", "SceneManager::Release", "FontLibrary::Finalize",
                         "NetworkSystem::Stop", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
+                        "PlayerEntryState::Release",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                         "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
-                        "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
+                        "ArcadeSystem::Shutdown", "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
                         "ClearShaderSet", "MaterialLibrary::Release", "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
@@ -157,8 +151,9 @@ int IdleAndFrame() {
   Check(core.ContextIndex() == (context ^ 1u), "the next frame records into the other context");
   Check(core.GetContext(context).List().EntryCount() == 0, "the recorded list was rewound");
   Check(App().GetFrameCommandList()->EntryCount() == 0, "the frame list was played");
-  // The Application's prologue sets two viewports; the game's frame prologue a third.
-  Check(device.CountCalls("SetViewport") == 3, "the game's frame reached the device");
+  // The Application's prologue sets two viewports, the game's frame prologue a third and the
+  // arcade system's list a fourth.
+  Check(device.CountCalls("SetViewport") == 4, "the game's frame reached the device");
 
   App().SetPause(1);
   const uint32_t pausedSeed = GlobalRandom().GetSeed();
@@ -166,7 +161,7 @@ int IdleAndFrame() {
   run.Pass();
   Check(GlobalRandom().GetSeed() == pausedSeed, "a paused game does not step the generator");
   Check(core.ContextIndex() == context, "a paused game still records its frame");
-  Check(device.CountCalls("SetViewport") == 3, "a paused game still draws");
+  Check(device.CountCalls("SetViewport") == 4, "a paused game still draws");
   App().SetPause(0);
 
   run.Finish();
@@ -180,8 +175,6 @@ TEST(GameChain, IdleRunsJvsHeapInputAndFilesAndTheFrameSubmitsTheRecordedContext
 int TestSwitch() {
   static SimJvsBoard* board = NewCabinet(0x01);
   static chain::Run run(board);
-  static KindBridge bridge;
-  PlayerEntryState::Instance().SetBridge(&bridge);
   Check(run.Start() == kOk, "start-up succeeds");
   run.Pass();
   const int pressed = chain::log.count;
@@ -194,11 +187,11 @@ int TestSwitch() {
                 "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
                 "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
                 "BattleSystem::Shutdown",
-                "GameContext::ReleaseSession",
+                "GameContext::ReleaseSession", "PlayerEntryState::Release",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                 "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
                 "JvsManager::Poll"});
-  Check(bridge.entered == kSceneKindTest, "the arcade system is told to open the test menu");
+  Check(ArcadeSystem::Instance().GetMode() == kArcadeTest, "the arcade system is told to open the test menu");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down for the test menu");
   Check(FileSystem::Instance().IsRunning() && Heap::Instance().IsReady(),
         "the services stay up while suspended");
@@ -220,7 +213,7 @@ int TestSwitch() {
                 "MaterialLibrary::BuildProgramMaterials",
                 "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize", "InputManager::Initialize",
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
-                "BattleSystem::Initialize", "NetworkSystem::Start", "SceneManager",
+                "PlayerEntryState::Install", "BattleSystem::Initialize", "NetworkSystem::Start", "SceneManager",
                 "MatchSession::Init", "FontLibrary::Initialize",
                 "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
@@ -237,8 +230,6 @@ TEST(GameChain, TheTestSwitchSuspendsTheGameAndLeavingTheTestMenuResumesIt) {
 int JvsFault() {
   static SimJvsBoard* board = NewCabinet(0x01);
   static chain::Run run(board);
-  static KindBridge bridge;
-  PlayerEntryState::Instance().SetBridge(&bridge);
   Check(run.Start() == kOk, "start-up succeeds");
   run.Pass();
   board->SetSilent(-1);
@@ -249,7 +240,7 @@ int JvsFault() {
         "the suspension carries the bus's status code");
   Check(code == ResultCode(0x80020003u), "a silent board is a communication failure: 0x80020003");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
-  Check(bridge.entered == kSceneKindError, "the arcade system is told to show the error screen");
+  Check(ArcadeSystem::Instance().GetMode() == kArcadeError, "the arcade system is told to show the error screen");
 
   const int polls = Count("JvsManager::Poll");
   const int queries = run.Game().queries;
@@ -330,7 +321,8 @@ int BusFailsAtStart() {
                      "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
                      "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
                 "BattleSystem::Shutdown",
-                     "GameContext::ReleaseSession", "GameAppBase::Finalize", "InputRecorder::Free",
+                     "GameContext::ReleaseSession", "PlayerEntryState::Release", "GameAppBase::Finalize",
+                     "InputRecorder::Free",
                      "InputManager::Shutdown", "CriAuObject::StopAll", "SoundMixer::Finalize",
                      "ClearShaderSet", "MaterialLibrary::Release", "Heap::CheckIntegrity", "UpdateInputDevices", "CriKitUpdate",
                      "FileSystem::Kick"});

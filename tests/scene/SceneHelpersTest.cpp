@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "arcade/ArcadeServices.h"
+#include "arcade/ArcadeSystem.h"
 #include "arcade/credit/CoinSlot.h"
 #include "arcade/credit/CreditManager.h"
 #include "arcade/input/CabinetInput.h"
@@ -11,7 +11,7 @@
 namespace {
 
 TEST(SceneHelpersTest, CoinStartRequestSkipsTheAttractAndIsTakenBack) {
-  int32_t* requests = ArcadeServices::StartRequests();
+  int32_t* requests = ArcadeSystem::Instance().CoinFlags();
   GameContext::Instance().deviceCount = 0;  // no pad is asked
   requests[0] = 0;
   requests[1] = 0;

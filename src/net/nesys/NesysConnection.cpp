@@ -40,6 +40,7 @@ void NesysConnection::Start(int32_t (*thresholdRows)[5]) {
   framesInState_ = 0;
   lastState_ = -1;
   started_ = true;
+  suspended_ = false;
 }
 
 // A connection that neither comes up nor fails within the retry time is dropped; once offline
@@ -57,11 +58,26 @@ void NesysConnection::Update() {
     framesInState_ = 0;
   }
   ++framesInState_;
+  if (suspended_) return;
   if ((state == kNesysConnecting || state == kNesysError) && framesInState_ >= kRetryFrames) {
     adapter.Disconnect();
   } else if (state == kNesysOffline) {
     adapter.Connect();
   }
+}
+
+void NesysConnection::Suspend() {
+  if (!started_ || suspended_) return;
+  NesysAdapter& adapter = NesysAdapter::Instance();
+  adapter.Disconnect();
+  if (g_chain != nullptr) adapter.RemoveListener(g_chain);
+  suspended_ = true;
+}
+
+void NesysConnection::Resume() {
+  if (!started_ || !suspended_) return;
+  if (g_chain != nullptr) NesysAdapter::Instance().AddListener(g_chain);
+  suspended_ = false;
 }
 
 void NesysConnection::Shutdown() {

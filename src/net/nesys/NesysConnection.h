@@ -15,6 +15,10 @@ class NesysConnection {
   void Start(int32_t (*thresholdRows)[5]);
   void Update();
   void Shutdown();
+  // While the operator's test menu or the error screen runs the service is disconnected, the
+  // ranking chain no longer listens and nothing reconnects; Resume undoes it.
+  void Suspend();
+  void Resume();
 
  private:
   NesysConnection() = default;
@@ -22,4 +26,5 @@ class NesysConnection {
   int32_t framesInState_ = 0;
   int32_t lastState_ = -1;
   bool started_ = false;
+  bool suspended_ = false;
 };

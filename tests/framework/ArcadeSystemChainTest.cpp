@@ -1,4 +1,4 @@
-// The arcade services inside the running game: settings, bookkeeping and rankings come from and
+// The arcade system inside the running game: settings, bookkeeping and rankings come from and
 // go to the backup folder, and a coin dropped on the simulated cabinet becomes a credit.
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "arcade/ArcadeServices.h"
+#include "arcade/ArcadeSystem.h"
 #include "arcade/backup/BackupStore.h"
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "arcade/credit/CreditManager.h"
@@ -29,21 +29,24 @@ int CoinBecomesCredit() {
     return made;
   }();
   static chain::Run run(board);
-  static platform::DebugCapture capture;
   Check(run.Start() == kOk, "start-up succeeds");
   Check(BackupStore::Count(u"dat", u"config") == 1, "the default settings are written");
   Check(BackupStore::Count(u"bkd", u"bookkeeping") == 1, "the cleared bookkeeping is written");
   Check(BackupStore::Count(u"rnk", u"localscore") == 1, "the default score ranking is written");
-  Check(ArcadeServices::Config().coinsPerCredit == 1, "COIN 1 by default");
+  Check(ArcadeSystem::Instance().Config().coinsPerCredit == 1, "COIN 1 by default");
 
   run.Pass();
   board->InsertCoins(1, 0, 1);
   Check(run.PassUntil([] { return CreditManager::Instance().HasCredit(0) == 1; }, 3000),
         "a coin on the panel becomes a credit");
-  Check(capture.Contains("credit 1P coin: credits 1"), "the credit is reported");
+  run.Pass();
+  Check(std::string(ArcadeSystem::Instance().GetCreditLine(0).lineText) == "CREDIT(S) 1",
+        "the credit line shows the credit");
+  Check(ArcadeSystem::Instance().GetCreditLine(0).promptKind == kPromptPressStart,
+        "the prompt asks for a start");
   Check(Bookkeeping::Instance().Record().totals.counters[kCoins1P] == 1,
         "the coin is in the bookkeeping");
-  Check(ArcadeServices::StartRequests()[0] == 1, "the coin asks the attract loop for the title");
+  Check(ArcadeSystem::Instance().CoinFlags()[0] == 1, "the coin asks the attract loop for the title");
   run.Finish();
 
   // The next start reads what this one kept.
@@ -56,7 +59,7 @@ int CoinBecomesCredit() {
   run.Exit();
 }
 
-TEST(ArcadeServicesChain, CoinOnThePanelBecomesACreditAndTheRecordsAreKept) {
+TEST(ArcadeSystemChain, CoinOnThePanelBecomesACreditAndTheRecordsAreKept) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(CoinBecomesCredit(), ::testing::ExitedWithCode(0), "");
 }

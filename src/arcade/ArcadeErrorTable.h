@@ -1,0 +1,25 @@
+#pragma once
+// The cabinet faults the error screen names: JVS bus and coin board status codes with their
+// error numbers and texts, and the heading of each group of numbers.
+#include <cstdint>
+
+#include "core/Result.h"
+
+struct ArcadeErrorCode {
+  uint32_t statusCode;
+  int32_t number;
+  const char* text;
+};
+
+// The row of a status code, or null when the code is not in the table.
+const ArcadeErrorCode* FindArcadeError(uint32_t statusCode);
+// "JVS ERROR", "COIN ERROR", "CABNET ERROR", "NETWORK ERROR" by number / 100, else null.
+const char* ArcadeErrorHeading(int32_t number);
+
+// The two lines the error screen shows for a status code: the heading and "NNNN: TEXT", or
+// "UNKNOWN ERROR (0x........)" and an empty second line for a code outside the table.
+struct ArcadeErrorLines {
+  char heading[48];
+  char detail[64];
+};
+ArcadeErrorLines FormatArcadeError(uint32_t statusCode);
