@@ -2,6 +2,7 @@
 
 #include "arcade/PlayerEntryState.h"
 #include "battle/BattleSystem.h"
+#include "battle/chara/BattleCharacterManager.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "battle/stage/StageManager.h"
@@ -63,6 +64,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
   BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
   BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
+  BattleSystem::Instance().SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

@@ -28,12 +28,6 @@ const void* BattleCharacter::GetMotionSet(int32_t k) {
   return dataBlocks_.Get(kBlockMotionSet0);
 }
 
-void BattleCharacter::DrawModelPass(uint32_t) {
-  // The model is drawn by the character module's draw task once mesh drawing exists; a hidden
-  // or disabled character draws nothing.
-  if (drawSuppressed_ || IsHidden() || !IsDrawEnabled()) return;
-}
-
 int32_t BattleCharacter::IsSequenceOver() {
   return stateKind_ == kStateSequence && IsScriptEnded();
 }

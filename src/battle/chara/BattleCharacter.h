@@ -478,6 +478,45 @@ class BattleCharacter : public BattleObject, public Character {
   void SetDynamicsDriveState(int32_t v) { dynamicsDriveState_ = v; }
   int32_t IsInRevenge() const { return revengeState_ >= 1; }
 
+  // ---- character module: frame step, jobs, drawing (BattleCharacterModule.cpp) ----
+  // The player's frame step scaled by the character's own time scale.
+  Fixed GetTimeStep() const;
+  Fixed GetTimeScale() const { return timeScale_; }
+  void SetTimeScales(Fixed scale) { timeScale_ = scriptTimeScale_ = scale; }
+  void SetScriptTimeScale(Fixed scale) { scriptTimeScale_ = scale; }
+  void ClearKnockedOut() { knockedOut_ = 0; }
+  // Ground anchor under the waist and the smoothed centre following body point 25.
+  void UpdateGroundAnchor();
+  void ResetSmoothedCentre() { smoothedCentre_ = Vec4{}; }
+  // Dynamics drive state lowered to the value when above it.
+  void LowerDynamicsDriveState(int32_t v) {
+    if (dynamicsDriveState_ > v) dynamicsDriveState_ = v;
+  }
+  int32_t GetDynamicsDriveState() const { return dynamicsDriveState_; }
+  // The current voice stopped, unless it is a throw's voice (state 3) while in a throw.
+  void StopVoiceUnlessThrowing();
+  // Follows the throwing partner reading the partner's previous-frame position and points: the
+  // pose jobs of both characters run in parallel, and the previous-frame copies are the only
+  // partner data no job writes.
+  void FollowThrowPartnerPrevious();
+  void DrawMainModel(uint32_t flags);
+  void DrawSecondModel();
+  void DrawThirdModel();
+  void SetThirdModelShown(int32_t v) { thirdModelShown_ = v; }
+
+  // ---- collision passes (CharacterCollisionPasses.cpp) ----
+  uint32_t GetPushContact() const { return pushContact_; }
+  void SetPushContact(uint32_t bits) { pushContact_ = bits; }
+  uint32_t GetWallContact() const { return wallContact_; }
+  void SetWallContact(uint32_t bits) { wallContact_ = bits; }
+  int32_t GetAttackFacing() const { return attackFacing_; }
+  void SetAttackFacing(int32_t side) { attackFacing_ = side; }
+  // Moves the character in x together with its push boxes.
+  void MovePositionX(float dx);
+  // Point 25 and the relative position (point 25 minus the battle's base position).
+  void RefreshRelativePosition() { UpdateCentreOffset(); }
+  CollisionBox* GetPushBoxForMove(int32_t i) { return &pushBoxes_[i]; }
+
  private:
   void LookUpBones();
   void ComputeReferencePose(int32_t entry);
@@ -626,6 +665,13 @@ class BattleCharacter : public BattleObject, public Character {
   float headWeight_ = 0.0f;
   float eyeWeight_ = 0.0f;
   int32_t dynamicsDriveState_ = 0;
+
+  // Character module and collision passes.
+  Fixed timeScale_ = kFixedOne;
+  int32_t thirdModelShown_ = 0;
+  uint32_t pushContact_ = 0;
+  uint32_t wallContact_ = 0;
+  int32_t attackFacing_ = 0;
 
   // Facing and drawing.
   Fixed scriptTimeScale_ = kFixedOne;
