@@ -9,6 +9,7 @@
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/StageModels.h"
 
 namespace datagen {
 
@@ -116,10 +117,12 @@ StageLook StageLookOf(int32_t stageId) {
 std::string BuildStageSetup0(const StageLook& look) {
   std::string s = "-- Set-up of " + std::string(look.place) + ": base, lights, fog and areas.\n";
   s += "Setup.SetBaseTrans(0, 0, 0)\n";
-  s += Format("Setup.SetHemiUpper(0, %.3f, %.3f, %.3f)\n", look.sky[0], look.sky[1], look.sky[2]);
-  s += Format("Setup.SetHemiMiddle(0, %.3f, %.3f, %.3f)\n", (look.sky[0] + look.ground[0]) * 0.5,
-              (look.sky[1] + look.ground[1]) * 0.5, (look.sky[2] + look.ground[2]) * 0.5);
-  s += Format("Setup.SetHemiLower(0, %.3f, %.3f, %.3f)\n", look.ground[0], look.ground[1], look.ground[2]);
+  for (int set = 0; set < 2; ++set) {
+    s += Format(("Setup.SetHemiUpper(" + std::to_string(set) + ", %.3f, %.3f, %.3f)\n").c_str(), look.sky[0], look.sky[1], look.sky[2]);
+    s += Format(("Setup.SetHemiMiddle(" + std::to_string(set) + ", %.3f, %.3f, %.3f)\n").c_str(), (look.sky[0] + look.ground[0]) * 0.5,
+                (look.sky[1] + look.ground[1]) * 0.5, (look.sky[2] + look.ground[2]) * 0.5);
+    s += Format(("Setup.SetHemiLower(" + std::to_string(set) + ", %.3f, %.3f, %.3f)\n").c_str(), look.ground[0], look.ground[1], look.ground[2]);
+  }
   s += Format("Setup.SetFog(true, %.1f, %.1f, ", look.fogNear, look.fogFar, 0.0);
   s += Format("%.3f, %.3f, %.3f, ", look.fog[0], look.fog[1], look.fog[2]);
   s += Format("%.3f, %.3f, %.3f)\n", look.fog[0], look.fog[1], look.fog[2]);
@@ -131,7 +134,38 @@ std::string BuildStageSetup0(const StageLook& look) {
 }
 
 std::string BuildStageSetup1(const StageLook& look) {
-  std::string s = "-- Post effects of " + std::string(look.place) + ".\n";
+  std::string s = "-- Objects and post effects of " + std::string(look.place) + ".\n";
+  s += "local tex = \"objects.tex.emb\"\n";
+  s += "local function Place(name, model, x, y, z, group)\n";
+  s += "  local o = Object.NewObject(name)\n";
+  s += "  Object.SetResource(o, model, \"objects.emm\", tex)\n";
+  s += "  Object.Create(o)\n";
+  s += "  Object.SetPosition(o, x, y, z)\n";
+  s += "  Object.SetGroup(o, group)\n";
+  s += "  Object.SetLighting(o, 1)\n";
+  s += "  return o\n";
+  s += "end\n";
+  s += "local base = Object.GetStageBase()\n";
+  s += "Object.SetResource(base, \"floor.emo\", \"objects.emm\", tex)\n";
+  s += "Object.Create(base)\n";
+  s += "Place(\"backdrop\", \"backdrop.emo\", 0, 0, 0, \"BASE\")\n";
+  s += "for i, x in ipairs({-7, 7}) do\n";
+  s += "  local flag = Place(\"flag\" .. i, \"flag.emo\", x, 0, 9, \"OBJECT\")\n";
+  s += "  Object.SetRotate(flag, 0, i * 20 - 30, 0)\n";
+  s += "  Place(\"post\" .. i, \"post.emo\", x * 1.6, 0, 6, \"OBJECT\")\n";
+  s += "  Place(\"lamp\" .. i, \"lamp.emo\", x * 1.6, 0, 6, \"OBJECT\")\n";
+  s += "end\n";
+  s += "for i = 1, 5 do\n";
+  s += "  local fan = Place(\"fan\" .. i, \"figure.emo\", (i - 3) * 2.2, 0, 7.5 + (i % 2), \"GALLERY\")\n";
+  s += "  Object.SetResource(fan, \"figure.emo\", \"objects.emm\", tex, \"figure.ema\")\n";
+  s += "  Object.Create(fan)\n";
+  s += "  Object.SetMotion(fan, \"Idle\")\n";
+  s += "  Object.SetMotionFrame(fan, i * 11)\n";
+  s += "  Object.SetLoop(fan, 1)\n";
+  s += "  Object.SetUpdate(fan, 1)\n";
+  s += "  Object.SetRotateTrace(fan, 1)\n";
+  s += "end\n";
+  s += "Setup.CreateScript(\"frame.lua\", \"Frame\")\n";
   const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);
   s += Format("Setup.SetStgGlare(%.2f, 0.8, 1.0, %.2f, 0.5, 0.5, 0.0, %.2f)\n", glare, glare * 0.5, 1.0);
   s += Format("Setup.SetSelfShadowColor(%.3f, %.3f, %.3f, 1)\n", look.ground[0], look.ground[1], look.ground[2]);
@@ -140,12 +174,23 @@ std::string BuildStageSetup1(const StageLook& look) {
 }
 
 std::string BuildStageFrameScript(const StageLook& look) {
-  std::string s = "-- Per-frame life of " + std::string(look.place) + ": a slow sway for hanging things.\n";
-  s += "local frame = 0\n";
+  std::string s = "-- Per-frame life of " + std::string(look.place) + ": the lamps blink, the crowd cheers at blows.\n";
+  s += "local lamps = { Object.Search(\"lamp1\"), Object.Search(\"lamp2\") }\n";
+  s += "local fans = {}\n";
+  s += "for i = 1, 5 do fans[i] = Object.Search(\"fan\" .. i) end\n";
   s += "while true do\n";
-  s += "  frame = frame + 1\n";
-  s += Format("  local sway = math.sin(frame * %.4f) * %.2f\n", 0.05 + look.kind * 0.01, 6.0 + look.kind, 0.0);
-  s += "  coroutine.yield(sway)\n";
+  s += "  local frame = Util.GetFrame() or 0\n";
+  s += Format("  local period = %.0f\n", 24.0 + look.kind * 6, 0, 0);
+  s += "  for i, lamp in ipairs(lamps) do\n";
+  s += "    local on = math.floor((frame + i * 7) / period) % 4 ~= 0\n";
+  s += "    Object.SetInvisible(lamp, on and 0 or 1)\n";
+  s += "  end\n";
+  s += "  if Util.SearchSignal(\"BLOW\", 0) >= 0 or Util.SearchSignal(\"DAMAGE\", 0) >= 0 then\n";
+  s += "    for i, fan in ipairs(fans) do Object.SetMotionSpeed(fan, 2.5) end\n";
+  s += "  elseif frame % 60 == 0 then\n";
+  s += "    for i, fan in ipairs(fans) do Object.SetMotionSpeed(fan, 1) end\n";
+  s += "  end\n";
+  s += "  coroutine.yield()\n";
   s += "end\n";
   return s;
 }
@@ -156,8 +201,16 @@ Bytes BuildStagePack(int32_t stageId) {
   pack.Add("setup0.lua", TextBytes(BuildStageSetup0(look)));     // 0
   pack.Add("setup1.lua", TextBytes(BuildStageSetup1(look)));     // 1
   pack.Add("frame.lua", TextBytes(BuildStageFrameScript(look)));  // 2
-  while (pack.Count() < kStageEntryTextures) pack.AddAbsent();   // 3-8: models and motions to come
+  pack.Add("floor.emo", WriteEmo(StageFloorModel()));              // 3
+  pack.Add("backdrop.emo", WriteEmo(StageBackdropModel(look)));    // 4
+  pack.Add("flag.emo", WriteEmo(StageFlagModel()));                // 5
+  pack.Add("lamp.emo", WriteEmo(StageLampModel()));                // 6
+  pack.Add("figure.emo", WriteEmo(StageSpectatorModel()));         // 7
+  pack.Add("figure.ema", WriteEma(StageSpectatorMotion()));        // 8
   pack.Add("stage.tex.emb", BuildStageTextures(look));            // 9
+  pack.Add("objects.emm", WriteEmm(StageObjectMaterials(look)));
+  pack.Add("objects.tex.emb", StageObjectTextures(look));
+  pack.Add("post.emo", WriteEmo(StagePostModel()));
   if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
   return pack.Build();
 }

@@ -3,9 +3,12 @@
 // area ids, battle signals from events, and set-up scripts that fail or never finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "battle/stage/StageManager.h"
+#include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StagePostEffects.h"
 #include "battle/stage/StageSignalList.h"
 #include "graphics/post/PostEffectRenderer.h"
@@ -168,6 +171,109 @@ TEST_F(StageManagerTest, EventsBecomeSignalsUntilThePoolJob) {
   stage_.RunPoolJob();
   EXPECT_EQ(signals->Count(), 0);
   EXPECT_EQ(stage_.GetStageClock(), 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample stage's objects over frames: the crowd's motion runs and loops, the flags' cloth
+// swings within its limit, the lamps blink through the frame script, and every object keeps
+// its name.
+TEST_F(StageManagerTest, TheSampleStageComesAlive) {
+  Load(datagen::BuildStagePack(1));
+  ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  StageObjectManager* objects = stage_.GetObjects();
+  ASSERT_NE(objects, nullptr);
+  ASSERT_NE(stage_.GetBaseObject(), nullptr);
+  EXPECT_NE(stage_.GetBaseObject()->GetModel(), nullptr);
+  for (const char* name : {"backdrop", "flag1", "flag2", "post1", "lamp2", "fan1", "FAN5"}) {
+    EXPECT_NE(objects->FindByName(name), nullptr) << name;
+  }
+  EXPECT_EQ(objects->GetCount(), 12);
+  StageObject* fan = objects->FindByName("fan1");
+  StageObject* flag = objects->FindByName("flag1");
+  StageObject* lamp = objects->FindByName("lamp1");
+  ASSERT_NE(fan->GetMotion(), nullptr);
+  EXPECT_EQ(fan->GetMotionIndex(), 0);
+  EXPECT_EQ(fan->GetMotionFrame(), 11.0f);
+  ASSERT_EQ(flag->GetSwingBoneCount(), 1);
+  stage_.Start(nullptr);
+  bool lampOff = false;
+  bool lampOn = false;
+  float maxSwing = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    stage_.Update();
+    const StageSwingBone& bone = flag->GetSwingBones()[0];
+    maxSwing = std::max({maxSwing, std::abs(bone.angleX), std::abs(bone.angleZ)});
+    if (lamp->GetAttributes() & kObjInvisible) lampOff = true; else lampOn = true;
+  }
+  // 11 + 120 frames, wrapped at the last frame (59).
+  EXPECT_NEAR(fan->GetMotionFrame(), 11 + 120 - 2 * 59, 1e-3);
+  EXPECT_LE(maxSwing, 0.34906584f);
+  EXPECT_GT(maxSwing, 0.0f);
+  EXPECT_TRUE(lampOff);
+  EXPECT_TRUE(lampOn);
+  EXPECT_EQ(stage_.GetStageClock(), 120.0f);
+  stage_.Stop();
+}
+
+// Handles of deleted objects find nothing, and a slot reused gets a new generation.
+TEST_F(StageManagerTest, ObjectHandlesAreChecked) {
+  Load(Pack(""));
+  StageObjectManager* objects = stage_.GetObjects();
+  StageObject* a = objects->NewObject(1);
+  const uint32_t handle = a->handle;
+  EXPECT_EQ(objects->FromHandle(handle), a);
+  objects->DeleteObject(a);
+  EXPECT_EQ(objects->FromHandle(handle), nullptr);
+  StageObject* b = objects->NewObject(2);
+  EXPECT_NE(b->handle, handle);
+  EXPECT_EQ(objects->FromHandle(handle), nullptr);
+  EXPECT_EQ(objects->FromHandle(0), nullptr);
+  EXPECT_EQ(objects->FromHandle(0xFFFFFFFF), nullptr);
+}
+
+TEST_F(StageManagerTest, HoldingMovesObjectsBetweenTheUpdateListAndTheHolder) {
+  Load(Pack(""));
+  StageObjectManager* objects = stage_.GetObjects();
+  StageObject* holder = objects->NewObject(1);
+  StageObject* a = objects->NewObject(2);
+  StageObject* b = objects->NewObject(3);
+  objects->Hold(a, holder, 0);
+  objects->Hold(b, holder, 0);
+  EXPECT_EQ(holder->firstHeld, a);
+  EXPECT_EQ(a->nextHeld, b);
+  EXPECT_EQ(objects->FirstUpdated(), holder);
+  EXPECT_EQ(holder->updateNext, nullptr);
+  objects->DeleteObject(holder);
+  EXPECT_EQ(objects->FirstUpdated(), a);
+  EXPECT_EQ(a->updateNext, b);
+  EXPECT_EQ(a->GetHolder(), nullptr);
+  EXPECT_EQ(a->GetHoldNode(), -1);
+}
+
+TEST_F(StageManagerTest, UtilAndObjectFunctionsFromAFrameScript) {
+  Load(Pack("", "Setup.CreateScript('probe', 'Probe')",
+            {{"probe", "local o = Object.NewObject('box')\n"
+                       "Object.SetGroup(o, 'base', 'Effect')\n"
+                       "Object.SetLoop(o, true)\n"
+                       "Object.SetReflect(o, 0)\n"
+                       "r0 = Util.GetRandom(0) r1 = Util.GetRandom(-3) r2 = Util.GetRandom(5, 5)\n"
+                       "assert(r0 == 0 and r1 == 0 and r2 == 5)\n"
+                       "for i = 1, 20 do local v = Util.GetRandom(1, 6) assert(v >= 1 and v <= 6) end\n"
+                       "assert(Util.CheckSignal('NOPE', 0, 0, 0) == -1)\n"
+                       "assert(Util.SearchSignal('UC', 0) == -1)\n"
+                       "assert(Util.GetRoundCount() == -1)\n"
+                       "Util.SetGroundRotate(90)\n"}}));
+  ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  StageObject* box = stage_.GetObjects()->FindByName("box");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetGroupMask(), 9u);
+  EXPECT_EQ(box->GetAttributes() & kObjLoop, 0u);  // true reads as the integer 0
+  EXPECT_EQ(box->GetAttributes() & kObjReflect, 0u);
+  // Reached only when every assertion of the script held.
+  EXPECT_FLOAT_EQ(stage_.GetGroundRotation(), 1.5707964f);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#include "tools/datagen/StageModels.h"
+
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/SampleScene.h"
+#include "tools/datagen/StageContent.h"
+
+namespace datagen {
+
+namespace {
+
+float Channel(uint32_t argb, int shift) { return static_cast<float>((argb >> shift) & 0xFF) / 255.0f; }
+
+// Rigid parts of one material: boxes and quads in the node's space, format 0x007.
+struct PartBuilder {
+  ByteWriter vertices;
+  std::vector<uint16_t> indices;
+  uint16_t count = 0;
+
+  void Vertex(const float p[3], const float n[3], float u, float v) {
+    for (int i = 0; i < 3; ++i) vertices.F32(p[i]);
+    for (int i = 0; i < 3; ++i) vertices.F32(n[i]);
+    vertices.F32(u);
+    vertices.F32(v);
+  }
+  // Four corners in order (0, 1 along the top, 2, 3 below), clockwise seen from the normal side.
+  void Quad(const float c[4][3], const float n[3], float uScale, float vScale) {
+    const float uv[4][2] = {{0, 0}, {uScale, 0}, {0, vScale}, {uScale, vScale}};
+    for (int i = 0; i < 4; ++i) Vertex(c[i], n, uv[i][0], uv[i][1]);
+    const uint16_t b = count;
+    indices.insert(indices.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
+                                   static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 3),
+                                   static_cast<uint16_t>(b + 2)});
+    count = static_cast<uint16_t>(b + 4);
+  }
+  void Box(float cx, float cy, float cz, float hx, float hy, float hz) {
+    const float x0 = cx - hx, x1 = cx + hx, y0 = cy - hy, y1 = cy + hy, z0 = cz - hz, z1 = cz + hz;
+    const float front[4][3] = {{x0, y1, z0}, {x1, y1, z0}, {x0, y0, z0}, {x1, y0, z0}};
+    const float back[4][3] = {{x1, y1, z1}, {x0, y1, z1}, {x1, y0, z1}, {x0, y0, z1}};
+    const float left[4][3] = {{x0, y1, z1}, {x0, y1, z0}, {x0, y0, z1}, {x0, y0, z0}};
+    const float right[4][3] = {{x1, y1, z0}, {x1, y1, z1}, {x1, y0, z0}, {x1, y0, z1}};
+    const float top[4][3] = {{x0, y1, z1}, {x1, y1, z1}, {x0, y1, z0}, {x1, y1, z0}};
+    const float nf[3] = {0, 0, -1}, nb[3] = {0, 0, 1}, nl[3] = {-1, 0, 0}, nr[3] = {1, 0, 0}, nt[3] = {0, 1, 0};
+    Quad(front, nf, 1, 1);
+    Quad(back, nb, 1, 1);
+    Quad(left, nl, 1, 1);
+    Quad(right, nr, 1, 1);
+    Quad(top, nt, 1, 1);
+  }
+  PartSpec Part(const char* material, uint8_t texture, float radius) {
+    PartSpec part;
+    part.vertexFlags = 0x007;
+    part.stride = 32;
+    part.vertexCount = count;
+    part.vertices = vertices.Take();
+    SamplerEntrySpec sampler;
+    sampler.texture = texture;
+    part.samplerSets = {{sampler}};
+    SubPartSpec sub;
+    sub.indices = indices;
+    sub.material = material;
+    part.subParts = {sub};
+    part.sphere = {0, 0, 0, radius};
+    return part;
+  }
+};
+
+MeshSpec Mesh(int16_t node, PartSpec part) { return MeshSpec{{VariantSpec{node, {std::move(part)}}}}; }
+
+}  // namespace
+
+Bytes StageObjectTextures(const StageLook& look) {
+  EmbWriter pack;
+  DdsSpec dds;
+  dds.width = 64;
+  dds.height = 64;
+  pack.Add("floor", WriteDds(dds, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) -> uint32_t {
+             const bool dark = ((x / 16 + y / 16) % 2) != 0;
+             const bool seam = x % 16 == 0 || y % 16 == 0;
+             uint32_t c = look.floor;
+             if (dark) c = (c & 0xFFF0F0F0u) - 0x00101010u;
+             if (seam) c = (c & 0xFFE0E0E0u) - 0x00202020u;
+             return c;
+           }));
+  pack.Add("backdrop", WriteDds(dds, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) -> uint32_t {
+             // Sky fading into the stage's backdrop colour, with a row of windows or panels.
+             if (y < 24) {
+               const uint32_t t = y * 8;
+               return 0xFF000000u | (0x90 + t / 4) << 16 | (0xA0 + t / 4) << 8 | 0xD0;
+             }
+             const bool panel = (x % 8) >= 2 && (x % 8) <= 5 && (y % 10) >= 3 && (y % 10) <= 6;
+             return panel ? (look.backdrop | 0x00404020u) : look.backdrop;
+           }));
+  pack.Add("cloth", WriteDds(dds, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) -> uint32_t {
+             const bool stripe = (y / 16) % 2 == 0;
+             return stripe ? (look.backdrop | 0x00505050u) : 0xFFF0F0E0u | (x & 1);
+           }));
+  DdsSpec white;
+  white.width = 8;
+  white.height = 8;
+  pack.Add("white", WriteFlatDds(white, 0xFFFFFFFFu));
+  return pack.Build();
+}
+
+ModelSpec StageFloorModel() {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};
+  PartBuilder b;
+  const float c[4][3] = {{-30, 0, 30}, {30, 0, 30}, {-30, 0, -30}, {30, 0, -30}};
+  const float n[3] = {0, 1, 0};
+  b.Quad(c, n, 15, 15);
+  spec.meshes = {Mesh(0, b.Part("Floor", 0, 43))};
+  spec.materialCount = 1;
+  return spec;
+}
+
+ModelSpec StageBackdropModel(const StageLook& look) {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};
+  PartBuilder wall;
+  const float c[4][3] = {{-40, 18, 24}, {40, 18, 24}, {-40, 0, 24}, {40, 0, 24}};
+  const float n[3] = {0, 0, -1};
+  wall.Quad(c, n, 4, 1);
+  PartBuilder blocks;
+  // Buildings for the streets, pillars for the courts and rooms, low sheds for the yards.
+  for (int i = -3; i <= 3; ++i) {
+    const float x = static_cast<float>(i) * 7.5f;
+    switch (look.kind) {
+      case 1: blocks.Box(x, 3.0f + (i & 1) * 1.5f, 16, 2.5f, 3.0f + (i & 1) * 1.5f, 2.0f); break;
+      case 2: blocks.Box(x, 2.5f, 12, 0.5f, 2.5f, 0.5f); break;
+      case 3: blocks.Box(x, 1.0f, 14, 2.0f, 1.0f, 1.5f); break;
+      default: blocks.Box(x, 3.0f, 12, 0.4f, 3.0f, 0.4f); break;
+    }
+  }
+  spec.meshes = {Mesh(0, wall.Part("Backdrop", 1, 50)), Mesh(0, blocks.Part("Blocks", 3, 40))};
+  spec.materialCount = 2;
+  return spec;
+}
+
+// The cloth hangs from "SWG_Flag" at the top of the pole: its bone swings.
+ModelSpec StageFlagModel() {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()},
+                         {"SWG_Flag", 0, 0, 0.1f, TranslationMatrix(0, 4.0f, 0)},
+                         {"Cloth", 1, 0, 0.1f, IdentityMatrix()}};
+  PartBuilder pole;
+  pole.Box(0, 2.0f, 0, 0.06f, 2.0f, 0.06f);
+  PartBuilder cloth;
+  const float c[4][3] = {{0.06f, 0, 0}, {1.6f, 0, 0}, {0.06f, -1.0f, 0}, {1.6f, -1.0f, 0}};
+  const float back[4][3] = {{1.6f, 0, 0.01f}, {0.06f, 0, 0.01f}, {1.6f, -1.0f, 0.01f}, {0.06f, -1.0f, 0.01f}};
+  const float n[3] = {0, 0, -1}, nb[3] = {0, 0, 1};
+  cloth.Quad(c, n, 1, 1);
+  cloth.Quad(back, nb, 1, 1);
+  spec.meshes = {Mesh(0, pole.Part("Pole", 3, 3)), Mesh(2, cloth.Part("FlagCloth", 2, 2))};
+  spec.materialCount = 2;
+  return spec;
+}
+
+ModelSpec StagePostModel() {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};
+  PartBuilder post;
+  post.Box(0, 1.5f, 0, 0.05f, 1.5f, 0.05f);
+  spec.meshes = {Mesh(0, post.Part("Pole", 3, 2))};
+  spec.materialCount = 1;
+  return spec;
+}
+
+ModelSpec StageLampModel() {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};
+  PartBuilder lamp;
+  lamp.Box(0, 3.15f, 0, 0.2f, 0.15f, 0.2f);
+  spec.meshes = {Mesh(0, lamp.Part("Lamp", 3, 1))};
+  spec.materialCount = 1;
+  return spec;
+}
+
+ModelSpec StageSpectatorModel() { return SampleFigure(); }
+MotionFileSpec StageSpectatorMotion() { return SampleFigureMotion(); }
+
+std::vector<MaterialSpec> StageObjectMaterials(const StageLook& look) {
+  const auto color = [](const char* name, const char* program, float r, float g, float b) {
+    return MaterialSpec{name, program, {FloatParam("MatCol0R", r), FloatParam("MatCol0G", g), FloatParam("MatCol0B", b)}};
+  };
+  std::vector<MaterialSpec> materials = SampleFigureMaterials();
+  MaterialSpec floor = color("Floor", "CharaLit", 1, 1, 1);
+  floor.params.push_back(FlagParam("TextureFilter0", 2));
+  materials.push_back(floor);
+  materials.push_back(color("Backdrop", "CharaLit", 1, 1, 1));
+  materials.push_back(color("Blocks", "CharaLit", Channel(look.backdrop, 16) * 0.8f + 0.1f,
+                            Channel(look.backdrop, 8) * 0.8f + 0.1f, Channel(look.backdrop, 0) * 0.8f + 0.1f));
+  MaterialSpec cloth = color("Cloth", "CharaLit", 1, 1, 1);
+  cloth.name = "FlagCloth";
+  cloth.params.push_back(FlagParam("BackFace", 1));
+  materials.push_back(cloth);
+  materials.push_back(color("Pole", "CharaLit", 0.35f, 0.3f, 0.25f));
+  materials.push_back(color("Lamp", "CharaLit", 1.0f, 0.9f, 0.5f));
+  return materials;
+}
+
+}  // namespace datagen

@@ -1,0 +1,28 @@
+#pragma once
+// The objects of the sample stages, as model, material and motion files for a stage pack: a
+// tiled floor, a backdrop wall with buildings or pillars before it, a flag whose cloth hangs
+// from a swinging bone, a lamp, and the spectators (the sample figure with a neck, head and
+// eyes for look-at and blinking).
+#include <cstdint>
+
+#include "tools/datagen/ByteWriter.h"
+#include "tools/datagen/EmaWriter.h"
+#include "tools/datagen/EmmWriter.h"
+#include "tools/datagen/EmoWriter.h"
+
+namespace datagen {
+
+struct StageLook;
+
+// Entry 0 floor tiles, 1 backdrop, 2 cloth, 3 white.
+Bytes StageObjectTextures(const StageLook& look);
+ModelSpec StageFloorModel();
+ModelSpec StageBackdropModel(const StageLook& look);
+ModelSpec StageFlagModel();
+ModelSpec StageLampModel();
+ModelSpec StagePostModel();
+ModelSpec StageSpectatorModel();
+MotionFileSpec StageSpectatorMotion();
+std::vector<MaterialSpec> StageObjectMaterials(const StageLook& look);
+
+}  // namespace datagen
