@@ -24,8 +24,10 @@ int32_t TestOptionPage::AddRow(const TestOptionRow& row, int32_t target) {
 
 void TestOptionPage::PlaceCursorOn(int32_t page) {
   cursor_ = 0;
+  // Coming back from a page below this one (the main menu) starts at the top.
+  if (page <= Id()) return;
   for (int32_t i = 0; i < rowCount_; ++i) {
-    if (targets_[i] == page && page != 0) cursor_ = i;
+    if (targets_[i] == page) cursor_ = i;
   }
 }
 

@@ -29,7 +29,8 @@ class TestOptionPage : public TestPage {
 
   // The row's index; rows beyond the sixteenth are dropped (-1).
   int32_t AddRow(const TestOptionRow& row, int32_t target = 0);
-  // The cursor on the row leading to the page, or the first row.
+  // The cursor on the row leading to the page left when it lies above this one, else on the
+  // first row. Called from the constructor of a page whose Id is already known.
   void PlaceCursorOn(int32_t page);
   // Every value row back to its default.
   void ResetValuesToDefaults();

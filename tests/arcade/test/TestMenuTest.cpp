@@ -67,6 +67,10 @@ TEST_F(TestMenuTest, ServiceOrButton1OpenARowAndTheMenuReturnsToTheRowLeft) {
   MoveTo("GAME OPTIONS");
   Press(kCabinetButton1);
   EXPECT_EQ(PageId(), kTestGameOptions);
+  // A menu entered from the main menu starts at its top, not on its EXIT row.
+  Choose("EXIT");
+  Choose("NETWORK OPTIONS");
+  EXPECT_EQ(OptionPage()->Cursor(), 0);
 }
 
 TEST_F(TestMenuTest, LeavingAPageDownwardsSavesAndEnteringDoesNot) {
