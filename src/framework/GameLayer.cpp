@@ -2,6 +2,7 @@
 
 #include "arcade/ArcadeSystem.h"
 #include "arcade/PlayerEntryState.h"
+#include "arcade/test/ArcadeTestMenu.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "framework/GameApp.h"
@@ -36,6 +37,7 @@ Result GameLayer::OnCreate() {
   // The arcade system starts first (work buffer, overlay font, sounds, bookkeeping and the
   // network-service adapter).
   NoteChainStep("ArcadeSystem::Initialize");
+  ArcadeSystem::Instance().SetTestMenuHolder(&ArcadeTestMenu::Instance());
   ArcadeSystem::Instance().Initialize();
   NoteChainStep("GameApp::Initialize");
   if (GameApp::Instance().Initialize() != kOk) return 1;

@@ -5,20 +5,9 @@
 // the screen it records on; tests give it one that remembers what was drawn.
 #include <cstdint>
 
-// System-text flags: where x and y are measured from and how the text sits on that point.
-enum TestTextFlag : int32_t {
-  kTextFromLeft = 0x0,
-  kTextFromRight = 0x1,  // x measured leftwards from the right edge
-  kTextFromCentreX = 0x2,
-  kTextFromTop = 0x0,
-  kTextFromBottom = 0x4,  // y measured upwards from the bottom edge
-  kTextFromCentreY = 0x8,
-  kTextAlignRight = 0x10,
-  kTextAlignCentre = 0x20,
-  kTextAlignBottom = 0x100,
-  kTextAlignMiddle = 0x200,
-};
+#include "arcade/text/SystemText.h"
 
+// Positions and alignment use the system-text flags.
 constexpr int32_t kTextCentred = kTextFromCentreX | kTextAlignCentre;                  // 34
 constexpr int32_t kTextBottomLine = kTextCentred | kTextFromBottom | kTextAlignBottom;  // 294
 constexpr int32_t kTextScreenCentre = kTextCentred | kTextFromCentreY | kTextAlignMiddle;  // 0x22A
