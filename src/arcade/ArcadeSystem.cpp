@@ -6,6 +6,7 @@
 #include "arcade/card/CardReaders.h"
 #include "arcade/input/CabinetInput.h"
 #include "arcade/jvs/JvsManager.h"
+#include "arcade/text/GdiTextTexture.h"
 #include "framework/Application.h"
 #include "net/lan/NetworkSystem.h"
 #include "net/nesys/NesysAdapter.h"
@@ -81,6 +82,7 @@ int32_t ArcadeSystem::Initialize() {
   Application& app = Application::Instance();
   config_.wideScreen = (JvsManager::GetConfigurationByte() & kWideDisplayBit) != 0 ? 1 : 0;
   text_.Initialize(app.GetDevice(), &draw_);
+  GdiTextTexture::CreateFont(app.GetDevice());
   LoadSounds();
   BackupCrypto::Instance().Acquire();
   Bookkeeping::Instance().ResetState();
@@ -114,6 +116,7 @@ void ArcadeSystem::Shutdown() {
   networkIcon_.Release();
   CreditManager::Instance().Reset();
   BackupCrypto::Instance().Release();
+  GdiTextTexture::ReleaseFont();
   text_.Release();
   draw_.Destroy();
   platform::CloseWaveSound();

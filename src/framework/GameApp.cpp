@@ -1,6 +1,7 @@
 #include "framework/GameApp.h"
 
 #include "arcade/PlayerEntryState.h"
+#include "arcade/overlay/ArcadeOverlay.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/modules/CommandManager.h"
@@ -76,7 +77,13 @@ Result GameApp::Initialize() {
   NoteChainStep("FontLibrary::Initialize");
   FontLibrary::Initialize(FontLibrary::HeapHooks());
   if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace(kSystemFont);
-  // The arcade overlay is created here.
+  NoteChainStep("ArcadeOverlay::Initialize");
+  overlay_ = new ArcadeOverlay;
+  if (overlay_ != nullptr) {
+    overlay_->Initialize(GameContext::Instance().screenMode);
+    ArcadeOverlay::SetCurrent(overlay_);
+    MatchSession::Instance().SetMessageLineSink(&SetOverlayMessage);
+  }
   NoteChainStep("SoundMixer::SetGroupVolume");
   SetVolumeGroups(GameContext::Instance());
   initialized_ = 1;
@@ -88,7 +95,14 @@ void GameApp::Finalize() {
   // The event data, the challenger notice, the challenger detector and its task go first.
   NoteChainStep("MatchSession::Release");
   MatchSession::Instance().Release();
-  // The overlay goes here.
+  if (overlay_ != nullptr) {
+    NoteChainStep("ArcadeOverlay::Release");
+    MatchSession::Instance().SetMessageLineSink(nullptr);
+    ArcadeOverlay::SetCurrent(nullptr);
+    overlay_->Finalize();
+    overlay_->Release();
+    overlay_ = nullptr;
+  }
   NoteChainStep("SceneManager::Release");
   delete sceneManager_;
   sceneManager_ = nullptr;
@@ -120,12 +134,16 @@ void GameApp::PreUpdate() {
 // Every LAN connection sends what the frame queued.
 void GameApp::PostUpdate() { NetworkSystem::Instance().Update(); }
 
-// The overlay's notice part is switched off here.
-void GameApp::ResetOverlay() {}
+// The game start switches the overlay's ticker and coin status off; the attract scenes switch
+// them on again.
+void GameApp::ResetOverlay() {
+  if (overlay_ != nullptr) overlay_->SetEnabled(0);
+}
 
 // The overlay's update follows the scenes'.
 void GameApp::UpdateScenes() {
   if (sceneManager_ != nullptr) sceneManager_->Update();
+  if (overlay_ != nullptr) overlay_->Update();
 }
 
 // The scene manager's covers and interlude record into the current context over the 2D screen;
@@ -136,6 +154,7 @@ void GameApp::Render() {
   target.core = &Renderer::Instance().Core();
   SetSceneDrawTarget(target);
   sceneManager_->Render();
+  if (overlay_ != nullptr) overlay_->Draw(*target.core);
 }
 
 void GameApp::StartScenes() {

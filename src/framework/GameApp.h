@@ -8,6 +8,7 @@
 
 #include "framework/GameAppBase.h"
 
+class ArcadeOverlay;
 class SceneManager;
 
 class GameApp : public GameAppBase {
@@ -33,11 +34,14 @@ class GameApp : public GameAppBase {
   int32_t IsInitialized() const { return initialized_; }
   // The scene manager while the game module is up, else null.
   SceneManager* GetSceneManager() const { return sceneManager_; }
+  // The arcade overlay while the game module is up, else null.
+  ArcadeOverlay* GetOverlay() const { return overlay_; }
 
  protected:
   void UpdateScenes() override;
 
  private:
   SceneManager* sceneManager_ = nullptr;
+  ArcadeOverlay* overlay_ = nullptr;
   int32_t initialized_ = 0;
 };

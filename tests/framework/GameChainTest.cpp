@@ -66,7 +66,7 @@ int StartUpAndShutDown() {
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
                  "GameContext::CreateSession", "PlayerEntryState::Install", "BattleSystem::Initialize",
                  "NetworkSystem::Start", "SceneManager", "MatchSession::Init",
-                 "FontLibrary::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
+                 "FontLibrary::Initialize", "ArcadeOverlay::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll",
                  "SceneManager::Request"});
   Check(App().GetState() == kAppRunning, "the game runs");
   Check(App().GetBackBufferWidth() == 1280 && App().GetBackBufferHeight() == 720,
@@ -94,7 +94,7 @@ int StartUpAndShutDown() {
   const int shutDown = chain::log.count;
   run.Finish();
   CheckSteps(shutDown, {"SceneManager::StopAll", "SceneManager::Update", "GameApp::Finalize",
-                        "MatchSession::Release", "SceneManager::Release", "FontLibrary::Finalize",
+                        "MatchSession::Release", "ArcadeOverlay::Release", "SceneManager::Release", "FontLibrary::Finalize",
                         "NetworkSystem::Stop", "BattleSystem::Shutdown", "GameContext::ReleaseSession",
                         "PlayerEntryState::Release",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
@@ -185,7 +185,7 @@ int TestSwitch() {
   CheckStepsAt(Find("PlayerEntryState::MoveToSceneKind", pressed),
                {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                 "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
-                "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
+                "ArcadeOverlay::Release", "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
                 "BattleSystem::Shutdown",
                 "GameContext::ReleaseSession", "PlayerEntryState::Release",
                 "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
@@ -215,7 +215,7 @@ int TestSwitch() {
                 "SetPadSource", "InputRecorder::Allocate", "GameContext::CreateSession",
                 "PlayerEntryState::Install", "BattleSystem::Initialize", "NetworkSystem::Start", "SceneManager",
                 "MatchSession::Init", "FontLibrary::Initialize",
-                "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
+                "ArcadeOverlay::Initialize", "SoundMixer::SetGroupVolume", "SceneManager::StopAll", "SceneManager::Request"});
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is rebuilt");
   Check(App().GetExitCode() == kOk, "the code is cleared");
 
@@ -319,7 +319,7 @@ int BusFailsAtStart() {
   run.Pass();
   CheckSteps(first, {"PlayerEntryState::MoveToSceneKind", "SceneManager::StopAll",
                      "SceneManager::Update", "GameApp::Finalize", "MatchSession::Release",
-                     "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
+                     "ArcadeOverlay::Release", "SceneManager::Release", "FontLibrary::Finalize", "NetworkSystem::Stop",
                 "BattleSystem::Shutdown",
                      "GameContext::ReleaseSession", "PlayerEntryState::Release", "GameAppBase::Finalize",
                      "InputRecorder::Free",

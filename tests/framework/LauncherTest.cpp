@@ -117,12 +117,12 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheClearColour) {
     // The simulated cabinet reports the wide display.
     EXPECT_EQ(width, 1280u);
     EXPECT_EQ(height, 720u);
-    // The cabinet's prompt and credit lines and the network icon lie in the top and bottom 40
-    // rows; the rest of the picture is the clear colour.
+    // The cabinet's prompt lies in the top 40 rows; its coin status plate, news ticker, credit
+    // lines and network icon lie below row 540; between them the picture is the clear colour.
     size_t wrong = 0;
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
       const size_t row = i / 3 / width;
-      if (row < 40 || row >= height - 40) continue;
+      if (row < 40 || row >= 540) continue;
       if (pixels[i] != 33 || pixels[i + 1] != 32 || pixels[i + 2] != 33) ++wrong;
     }
     EXPECT_EQ(wrong, 0u);

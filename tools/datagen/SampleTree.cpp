@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tools/datagen/SampleScene.h"
+#include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/ShaderContent.h"
@@ -24,6 +25,7 @@ constexpr ContentArea kContentAreas[] = {
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},
     {"stages", BuildStageContent},
+    {"arcade", BuildArcadeContent},
     {"user assets", BuildUserContent},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "arcade/ArcadeSystem.h"
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/Character.h"
@@ -687,8 +688,8 @@ void HudCockpitPart::UpdateChallenger(HudCockpitPanel& panel) {
   }
   panel.challenger->AddFlags(kNodeOwnTransform);
   if (GameContext::Instance().lanPlay) return;
-  // The arcade system's per-player fade is not kept by it yet: the sign shows at full colour.
-  const float fade = 0.0f;
+  // The sign fades out while the cabinet's prompt for that player shows.
+  const float fade = ArcadeSystem::Instance().GetPlayerFade(panel.player);
   SetColor(panel.challenger->GetTransform(), 1 - fade, 1 - fade, 1 - fade, 1 - fade, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "net/nesys/NesysNetCardService.h"
 
+#include "arcade/ArcadeSystem.h"
 #include "net/nesys/NesysAdapter.h"
 
 NesysPlayResult MakeNesysPlayResult(const NetPlayResult& result) {
@@ -54,4 +55,6 @@ void NesysNetCardService::Release(const CardId& card) {
 
 void NesysNetCardService::ClearReaderDisplay(int32_t) {}
 
-int32_t NesysNetCardService::GetArcadeStateWord() { return 0; }
+int32_t NesysNetCardService::GetArcadeStateWord() {
+  return ArcadeSystem::Instance().GetClosingState();
+}

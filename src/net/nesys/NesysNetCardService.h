@@ -19,6 +19,6 @@ class NesysNetCardService final : public NetCardService {
   void Release(const CardId& card) override;
   // The overlay's card-reader display belongs to the arcade overlay, which keeps none yet.
   void ClearReaderDisplay(int32_t side) override;
-  // The arcade system's word: 0 as after its construction until the arcade system keeps it.
+  // The arcade system's closing state of the network cards (0 none, 1 closing soon, 2 closed).
   int32_t GetArcadeStateWord() override;
 };

@@ -1,0 +1,224 @@
+#include "tools/datagen/ArcadeContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/HudArt.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr int kGridSize = 256;
+constexpr int kCell = 16;
+constexpr int kGlyphInset = 2;
+constexpr int kGlyphWidth = 12;
+constexpr int kIconWidth = 256;
+constexpr int kIconHeight = 128;
+constexpr int kIconCell = 32;
+constexpr int kSampleRate = 22050;
+
+using Pixels = std::vector<uint32_t>;
+
+// Copies an image into a canvas with its top-left corner at (x, y); pixels outside the clip
+// rectangle are left out.
+void Blit(Pixels& canvas, int canvasWidth, const Image& image, int x, int y, int clipLeft,
+          int clipTop, int clipRight, int clipBottom) {
+  for (int row = 0; row < image.height; ++row) {
+    for (int col = 0; col < image.width; ++col) {
+      const int cx = x + col, cy = y + row;
+      if (cx < clipLeft || cy < clipTop || cx >= clipRight || cy >= clipBottom) continue;
+      const uint32_t p = image.pixels[static_cast<size_t>(row) * image.width + col];
+      if ((p >> 24) == 0) continue;
+      canvas[static_cast<size_t>(cy) * canvasWidth + cx] = p;
+    }
+  }
+}
+
+// A glyph centred in its 12 x 16 slot of the grid.
+void PlaceGlyph(Pixels& grid, int code, const Image& glyph) {
+  const int left = (code % 16) * kCell + kGlyphInset;
+  const int top = (code / 16) * kCell;
+  const int x = left + (kGlyphWidth - glyph.width) / 2;
+  const int y = top + (kCell - glyph.height) / 2;
+  Blit(grid, kGridSize, glyph, x, y, left, top, left + kGlyphWidth, top + kCell);
+}
+
+// A small picture drawn from rows of '#' and '.'.
+Image FromRows(const char* const* rows, int height) {
+  Image image;
+  image.width = static_cast<int>(std::string(rows[0]).size());
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(image.width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (rows[y][x] == '#') image.pixels[static_cast<size_t>(y) * image.width + x] = 0xFFFFFFFFu;
+    }
+  }
+  return image;
+}
+
+// The name entry's delete (an arrow pointing left) and end ("ED") symbols.
+const char* const kDeleteRows[] = {
+    "............", "............", "............", "....#.......", "...##.......",
+    "..#########.", ".##########.", "..#########.", "...##.......", "....#.......",
+    "............", "............", "............", "............", "............",
+    "............"};
+const char* const kEndRows[] = {
+    "............", "............", "............", "#####.####..", "#.....#...#.",
+    "#.....#...#.", "####..#...#.", "#.....#...#.", "#.....#...#.", "#####.####..",
+    "............", "............", "............", "............", "............",
+    "............"};
+
+Bytes ToDds(const Pixels& pixels, int width, int height) {
+  DdsSpec spec;
+  spec.width = static_cast<uint32_t>(width);
+  spec.height = static_cast<uint32_t>(height);
+  return WriteDds(spec, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
+    return pixels[static_cast<size_t>(y) * width + x];
+  });
+}
+
+void FillRect(Pixels& canvas, int canvasWidth, int x, int y, int w, int h, uint32_t argb) {
+  for (int row = y; row < y + h; ++row) {
+    for (int col = x; col < x + w; ++col) {
+      canvas[static_cast<size_t>(row) * canvasWidth + col] = argb;
+    }
+  }
+}
+
+void FillDisc(Pixels& canvas, int canvasWidth, int cx, int cy, int radius, uint32_t argb) {
+  for (int y = -radius; y <= radius; ++y) {
+    for (int x = -radius; x <= radius; ++x) {
+      if (x * x + y * y <= radius * radius) {
+        canvas[static_cast<size_t>(cy + y) * canvasWidth + cx + x] = argb;
+      }
+    }
+  }
+}
+
+void Label(Pixels& canvas, int canvasWidth, const std::string& text, int pixelSize,
+           uint32_t colour, int cellX, int cellY, int cellW, int cellH) {
+  TextStyle style;
+  style.pixelSize = pixelSize;
+  style.top = style.bottom = colour;
+  style.outline = 1;
+  const Image image = RenderText(text, style);
+  if (image.width == 0) return;
+  Blit(canvas, canvasWidth, image, cellX + (cellW - image.width) / 2,
+       cellY + (cellH - image.height) / 2, cellX, cellY, cellX + cellW, cellY + cellH);
+}
+
+// One cell of the icon grid: a coloured disc with a label.
+void IconCell(Pixels& icons, int column, int row, uint32_t colour, const std::string& label) {
+  const int x = column * kIconCell, y = row * kIconCell;
+  FillDisc(icons, kIconWidth, x + 16, y + 16, 14, 0xFF202020u);
+  FillDisc(icons, kIconWidth, x + 16, y + 16, 12, colour);
+  Label(icons, kIconWidth, label, 16, 0xFFFFFFFFu, x, y, kIconCell, kIconCell);
+}
+
+// The coin status plate: three cells stacked (start prompt, insert coin, insert more coins).
+Bytes MakeCoinStatusPack(int width, int height, int pixelSize) {
+  Pixels plate(static_cast<size_t>(width) * height, 0);
+  const char* const texts[3] = {"PRESS START BUTTON", "INSERT COIN", "INSERT MORE COINS"};
+  const uint32_t colours[3] = {0xFFFFE040u, 0xFFFFFFFFu, 0xFF80E0FFu};
+  for (int cell = 0; cell < 3; ++cell) {
+    const int top = cell * height / 3;
+    const int bottom = (cell + 1) * height / 3;
+    FillRect(plate, width, 2, top + 2, width - 4, bottom - top - 4, 0xB0101830u);
+    Label(plate, width, texts[cell], pixelSize, colours[cell], 0, top, width, bottom - top);
+  }
+  EmbWriter pack;
+  pack.Add("coin_status.dds", ToDds(plate, width, height));
+  return pack.Build();
+}
+
+void AppendLe16(Bytes& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void AppendLe32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+Bytes MakeGlyphGrid() {
+  Pixels grid(static_cast<size_t>(kGridSize) * kGridSize, 0);
+  TextStyle style;
+  style.pixelSize = 16;
+  style.outline = 0;
+  for (int code = 0x21; code <= 0x7E; ++code) {
+    const Image glyph = RenderText(std::string(1, static_cast<char>(code)), style);
+    if (glyph.width > 0) PlaceGlyph(grid, code, glyph);
+  }
+  PlaceGlyph(grid, 0x84, FromRows(kDeleteRows, 16));
+  PlaceGlyph(grid, 0x85, FromRows(kEndRows, 16));
+  return ToDds(grid, kGridSize, kGridSize);
+}
+
+Bytes MakeNetworkIcons() {
+  Pixels icons(static_cast<size_t>(kIconWidth) * kIconHeight, 0);
+  IconCell(icons, 0, 0, 0xFF20A040u, "N");  // service online
+  IconCell(icons, 1, 0, 0xFF606060u, "N");  // offline
+  IconCell(icons, 2, 0, 0xFFC02020u, "N");  // in error
+  IconCell(icons, 3, 0, 0xFF404040u, "-");  // no LAN
+  const uint32_t rowColours[3] = {0xFF20A040u, 0xFFB09020u, 0xFFC02020u};
+  for (int row = 1; row <= 3; ++row) {
+    for (int group = 0; group < 8; ++group) {
+      IconCell(icons, group, row, rowColours[row - 1], std::string(1, static_cast<char>('A' + group)));
+    }
+  }
+  return ToDds(icons, kIconWidth, kIconHeight);
+}
+
+Bytes MakeToneWave(const Tone* tones, int count) {
+  std::vector<int16_t> samples;
+  for (int t = 0; t < count; ++t) {
+    const int n = kSampleRate * tones[t].milliseconds / 1000;
+    for (int i = 0; i < n; ++i) {
+      const float time = static_cast<float>(i) / kSampleRate;
+      const float envelope = std::exp(-4.0f * static_cast<float>(i) / static_cast<float>(n));
+      const float value = std::sin(2.0f * 3.14159265f * tones[t].frequency * time) * envelope;
+      samples.push_back(static_cast<int16_t>(value * 12000.0f));
+    }
+  }
+  const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+  Bytes out;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  AppendLe32(out, 36 + dataBytes);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  AppendLe32(out, 16);
+  AppendLe16(out, 1);  // PCM
+  AppendLe16(out, 1);  // mono
+  AppendLe32(out, kSampleRate);
+  AppendLe32(out, kSampleRate * 2);
+  AppendLe16(out, 2);
+  AppendLe16(out, 16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  AppendLe32(out, dataBytes);
+  for (int16_t s : samples) AppendLe16(out, static_cast<uint16_t>(s));
+  return out;
+}
+
+void BuildArcadeContent(DataTree& tree) {
+  tree.Write("resources\\AS_TEXTURE\\AS_TEX_FONT.dds", MakeGlyphGrid());
+  tree.Write("resources\\AS_TEXTURE\\AS_TEX_NETWORK.dds", MakeNetworkIcons());
+  const Tone coin[] = {{1318.5f, 70}, {1975.5f, 180}};
+  const Tone credit[] = {{1046.5f, 60}, {1318.5f, 60}, {1568.0f, 60}, {2093.0f, 200}};
+  const Tone notice[] = {{880.0f, 120}, {880.0f, 120}};
+  const Tone error[] = {{220.0f, 400}};
+  tree.Write("resources\\AS_SOUND\\AS_SOUND_COIN.wav", MakeToneWave(coin, 2));
+  tree.Write("resources\\AS_SOUND\\AS_SOUND_CREDIT.wav", MakeToneWave(credit, 4));
+  tree.Write("resources\\AS_SOUND\\AS_SOUND_NOTICE.wav", MakeToneWave(notice, 2));
+  tree.Write("resources\\AS_SOUND\\AS_SOUND_ERROR.wav", MakeToneWave(error, 1));
+  tree.Write("Game\\CoinStatus\\coin_status.emb", MakeCoinStatusPack(512, 256, 40));
+  tree.Write("Game\\CoinStatus\\coin_status_640.emb", MakeCoinStatusPack(256, 128, 20));
+}
+
+}  // namespace datagen
