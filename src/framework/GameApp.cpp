@@ -11,6 +11,7 @@
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
+#include "menu/MenuSystem.h"
 #include "menu/UserAssetBank.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
@@ -60,6 +61,7 @@ Result GameApp::Initialize() {
   NoteChainStep("PlayerEntryState::Install");
   PlayerEntryState::Instance().Install(new ArcadeBridge, GameContext::Instance().lanPlay);
   UserAssetBank::Instance()->LoadAll();
+  MenuSystem::Instance()->Initialize();
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
@@ -114,7 +116,7 @@ void GameApp::Finalize() {
   NetworkSystem::Instance().Stop();
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
-  // The menu system goes here.
+  MenuSystem::Instance()->Terminate();
   UserAssetBank::Instance()->ReleaseAll();
   NoteChainStep("GameContext::ReleaseSession");
   GameContext::Instance().ReleaseSession();
