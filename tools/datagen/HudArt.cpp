@@ -162,6 +162,70 @@ Image MakeDisc(int diameter, uint32_t fill, int border, uint32_t borderColor) {
   return image;
 }
 
+void Blit(Image& canvas, const Image& image, int left, int top) {
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const int cx = left + x, cy = top + y;
+      if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
+      const uint32_t s = image.pixels[static_cast<size_t>(y) * image.width + x];
+      uint32_t& d = canvas.pixels[static_cast<size_t>(cy) * canvas.width + cx];
+      const uint32_t a = s >> 24;
+      if (a == 0) continue;
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        out |= ((sc * a + dc * (255 - a)) / 255) << shift;
+      }
+      const uint32_t da = d >> 24;
+      out |= std::max(a, da) << 24;
+      d = out;
+    }
+  }
+}
+
+
+Image Blank(int width, int height, uint32_t color) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<size_t>(width) * height, color);
+  return image;
+}
+
+Image Resize(const Image& image, int width, int height) {
+  Image out = Blank(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * image.width / width, x1 = std::max(x0 + 1, (x + 1) * image.width / width);
+      const int y0 = y * image.height / height, y1 = std::max(y0 + 1, (y + 1) * image.height / height);
+      uint32_t sum[4] = {0, 0, 0, 0};
+      uint32_t n = 0;
+      for (int sy = y0; sy < y1 && sy < image.height; ++sy) {
+        for (int sx = x0; sx < x1 && sx < image.width; ++sx) {
+          const uint32_t p = image.pixels[static_cast<size_t>(sy) * image.width + sx];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+          ++n;
+        }
+      }
+      uint32_t p = 0;
+      for (int c = 0; c < 4 && n > 0; ++c) p |= (sum[c] / n) << (8 * c);
+      out.pixels[static_cast<size_t>(y) * width + x] = p;
+    }
+  }
+  return out;
+}
+
+Image Mirror(const Image& image) {
+  Image out = image;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      out.pixels[static_cast<size_t>(y) * image.width + x] =
+          image.pixels[static_cast<size_t>(y) * image.width + (image.width - 1 - x)];
+    }
+  }
+  return out;
+}
+
 int Atlas::Add(const Image& image) {
   const int w = image.width + kPad, h = image.height + kPad;
   if (cursorX_ + w > width_) {

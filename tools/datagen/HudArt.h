@@ -30,6 +30,15 @@ Image MakeBox(int width, int height, uint32_t top, uint32_t bottom, int border, 
 // A filled circle of a diameter with a border.
 Image MakeDisc(int diameter, uint32_t fill, int border, uint32_t borderColor);
 
+// Draws `image` over `canvas` at (left, top) with alpha blending; parts outside are cut.
+void Blit(Image& canvas, const Image& image, int left, int top);
+// A canvas of one colour.
+Image Blank(int width, int height, uint32_t color = 0);
+// The image resampled to a size (box filter when shrinking).
+Image Resize(const Image& image, int width, int height);
+// The image mirrored left to right.
+Image Mirror(const Image& image);
+
 struct AtlasRect {
   int x, y, width, height;
 };

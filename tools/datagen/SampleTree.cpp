@@ -7,6 +7,7 @@
 #include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/HudContent.h"
+#include "tools/datagen/MenuContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
@@ -27,6 +28,7 @@ constexpr ContentArea kContentAreas[] = {
     {"stages", BuildStageContent},
     {"arcade", BuildArcadeContent},
     {"user assets", BuildUserContent},
+    {"menus", BuildMenuContent},
 };
 
 }  // namespace

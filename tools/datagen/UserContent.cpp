@@ -50,29 +50,6 @@ const FlagLook kFlags[] = {
 };
 constexpr int kFlagCount = static_cast<int>(std::size(kFlags));
 
-// Draws `image` over `canvas` at (left, top) with alpha blending.
-void Blit(Image& canvas, const Image& image, int left, int top) {
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int cx = left + x, cy = top + y;
-      if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
-      const uint32_t s = image.pixels[static_cast<size_t>(y) * image.width + x];
-      uint32_t& d = canvas.pixels[static_cast<size_t>(cy) * canvas.width + cx];
-      const uint32_t a = s >> 24;
-      if (a == 0) continue;
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-        out |= ((sc * a + dc * (255 - a)) / 255) << shift;
-      }
-      const uint32_t da = d >> 24;
-      out |= std::max(a, da) << 24;
-      d = out;
-    }
-  }
-}
-
-
 // A soft vertical bar of light, brightest in the middle, for the shine sweeping over a title.
 Image ShineBar(int width, int height) {
   Image bar;

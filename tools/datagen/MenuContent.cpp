@@ -1,0 +1,862 @@
+#include "tools/datagen/MenuContent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/CueSheetWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/HudArt.h"
+#include "tools/datagen/HudContent.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr uint32_t kLoop = 0x100;
+constexpr uint32_t kLeft = 0x100, kRight = 0x200, kTop = 0x400;
+constexpr float kScreenW = 1280.0f;
+constexpr float kScreenH = 720.0f;
+constexpr uint32_t kSampleRate = 48000;
+
+// The grid of faces: 100-pixel pitch, 92-pixel cells; rows 1-4 and the wide row 6 are drawn,
+// the hidden rows 0 and 5 lie under the tall cells of column 4.
+constexpr float kGridLeft = 390.0f;
+constexpr float kGridTop = 150.0f;
+constexpr float kPitch = 100.0f;
+constexpr int kCell = 92;
+
+// Portraits: one 320 x 400 picture and a 320 x 56 name plate per character.
+constexpr int kPortraitW = 320;
+constexpr int kPortraitH = 400;
+constexpr int kNameW = 320;
+constexpr int kNameH = 56;
+constexpr int kRosterCount = 19;
+
+// Side parts keep to their edge of the screen when a 4:3 display narrows the design space.
+uint32_t SideFlags(int side) { return (side == 0 ? kLeft : kRight) | kTop; }
+
+float SideCentre(int side) { return side == 0 ? 320.0f : 960.0f; }
+float PortraitCentre(int side) { return side == 0 ? 190.0f : kScreenW - 190.0f; }
+
+uint32_t Scale(uint32_t color, float f) {
+  uint32_t out = color & 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const float c = std::min(255.0f, ((color >> shift) & 0xFF) * f);
+    out |= static_cast<uint32_t>(c) << shift;
+  }
+  return out;
+}
+
+void FillEllipse(Image& image, float cx, float cy, float rx, float ry, uint32_t color,
+                 float yFrom = -1e9f, float yTo = 1e9f) {
+  for (int y = 0; y < image.height; ++y) {
+    if (y < yFrom || y > yTo) continue;
+    for (int x = 0; x < image.width; ++x) {
+      const float dx = (x + 0.5f - cx) / rx, dy = (y + 0.5f - cy) / ry;
+      if (dx * dx + dy * dy <= 1.0f) image.pixels[static_cast<size_t>(y) * image.width + x] = color;
+    }
+  }
+}
+
+// A trapezoid from a top width at y0 to a bottom width at y1, centred on cx.
+void FillTrapezoid(Image& image, float cx, float y0, float topWidth, float y1, float bottomWidth,
+                   uint32_t color) {
+  for (int y = std::max(0, static_cast<int>(y0)); y < std::min(image.height, static_cast<int>(y1)); ++y) {
+    const float t = (y - y0) / (y1 - y0);
+    const float half = (topWidth + (bottomWidth - topWidth) * t) / 2.0f;
+    for (int x = std::max(0, static_cast<int>(cx - half)); x < std::min(image.width, static_cast<int>(cx + half)); ++x) {
+      image.pixels[static_cast<size_t>(y) * image.width + x] = color;
+    }
+  }
+}
+
+// A fighter's bust from the roster parameters: the outfit colour across the shoulders (broad
+// for grapplers, with pads), the skin of head and neck, the hair, and a headband in the second
+// outfit colour for kickers; behind it a panel in the outfit's colour.
+Image PortraitOf(int k) {
+  const CharacterLook look = RosterLook(k);
+  Image image = MakeBox(kPortraitW, kPortraitH, Scale(look.top, 0.55f) | 0xFF000000u, 0xFF101018u, 4,
+                        Scale(look.top, 1.2f) | 0xFF000000u);
+  const float cx = kPortraitW / 2.0f;
+  const float shoulders = 220.0f * look.build + (look.flavour == 1 ? 40.0f : 0.0f);
+  const uint32_t skin = look.skin | 0xFF000000u, shade = Scale(look.skin, 0.8f) | 0xFF000000u;
+  FillTrapezoid(image, cx, 300, shoulders * 0.8f, kPortraitH - 4, shoulders * 1.15f, look.top | 0xFF000000u);
+  FillEllipse(image, cx - shoulders * 0.42f, 318, 46, 28, look.top | 0xFF000000u);
+  FillEllipse(image, cx + shoulders * 0.42f, 318, 46, 28, look.top | 0xFF000000u);
+  if (look.flavour == 1) {
+    FillEllipse(image, cx - shoulders * 0.46f, 310, 40, 20, look.bottom | 0xFF000000u);
+    FillEllipse(image, cx + shoulders * 0.46f, 310, 40, 20, look.bottom | 0xFF000000u);
+  }
+  FillTrapezoid(image, cx, 300, 70, 340, 40, shade);  // the collar opening
+  FillTrapezoid(image, cx, 230, 56, 305, 62, shade);  // neck
+  FillEllipse(image, cx, 180, 66, 84, skin);
+  FillEllipse(image, cx + 20, 190, 44, 70, shade, 150, 270);
+  FillEllipse(image, cx, 180, 66, 84, skin, 0, 150);
+  FillEllipse(image, cx, 150, 72, 66, look.hair | 0xFF000000u, 0, 136);
+  FillEllipse(image, cx - 60, 170, 16, 46, look.hair | 0xFF000000u);
+  FillEllipse(image, cx + 60, 170, 16, 46, look.hair | 0xFF000000u);
+  if (look.flavour == 2) FillTrapezoid(image, cx, 128, 140, 142, 138, look.bottom | 0xFF000000u);
+  const uint32_t dark = 0xFF201010u;
+  FillEllipse(image, cx - 26, 188, 11, 6, 0xFFFFFFFFu);
+  FillEllipse(image, cx + 26, 188, 11, 6, 0xFFFFFFFFu);
+  FillEllipse(image, cx - 24, 188, 5, 5, dark);
+  FillEllipse(image, cx + 28, 188, 5, 5, dark);
+  FillTrapezoid(image, cx - 26, 170, 30, 176, 26, look.hair | 0xFF000000u);
+  FillTrapezoid(image, cx + 26, 170, 30, 176, 26, look.hair | 0xFF000000u);
+  FillTrapezoid(image, cx, 232, 34, 236, 30, Scale(look.skin, 0.55f) | 0xFF000000u);
+  return image;
+}
+
+Image ExtraPortrait() {
+  Image image = MakeBox(kPortraitW, kPortraitH, 0xFF202028u, 0xFF08080Cu, 4, 0xFF606070u);
+  const float cx = kPortraitW / 2.0f;
+  FillTrapezoid(image, cx, 300, 200, kPortraitH - 4, 260, 0xFF000000u);
+  FillTrapezoid(image, cx, 230, 56, 305, 62, 0xFF000000u);
+  FillEllipse(image, cx, 180, 66, 84, 0xFF000000u);
+  const Image mark = RenderText("?", Style(120, 0xFFFFFFFFu, 0xFFA0A0FFu, 4));
+  Blit(image, mark, (kPortraitW - mark.width) / 2, 110);
+  return image;
+}
+
+Image NamePlate(const std::string& name) {
+  Image plate = MakeBox(kNameW, kNameH, 0xE0181830u, 0xE0080810u, 2, 0xFFFFC040u);
+  const Image text = RenderText(name, Style(38, 0xFFFFFFFFu, 0xFFFFD060u, 3));
+  Blit(plate, text, (kNameW - text.width) / 2, (kNameH - text.height) / 2);
+  return plate;
+}
+
+// The character of each grid cell, -1 for the empty corner.
+int GridCharacter(int row, int column) {
+  static const int kGrid[7][5] = {
+      {19, 22, 21, 20, 18}, {7, 4, 2, 0, 18},    {3, 5, 6, 1, 18},  {11, 10, 9, 8, 16},
+      {15, 12, 13, 14, 16}, {23, 26, 24, 25, 16}, {17, 17, 17, 17, -1},
+  };
+  return kGrid[row][column];
+}
+
+// The picture of the whole grid: a face per cell of rows 1-4, the tall cells of characters 18
+// and 16 (16 is locked), the wide cell of character 17.
+Image GridPicture() {
+  const int width = static_cast<int>(kPitch * 5) - 8, height = static_cast<int>(kPitch * 5) - 8;
+  Image grid = Blank(width, height);
+  auto face = [&](int k, int w, int h, bool locked) {
+    Image cell = MakeBox(w, h, 0xFF303848u, 0xFF101420u, 3, 0xFF8090B0u);
+    if (locked) {
+      const Image mark = RenderText("?", Style(56, 0xFF8090A0u, 0xFF404858u, 2));
+      Blit(cell, mark, (w - mark.width) / 2, (h - mark.height) / 2);
+      return cell;
+    }
+    const Image portrait = PortraitOf(k);
+    Image head = Blank(240, 240);
+    Blit(head, portrait, -40, -40);
+    const int side = std::min(w, h) - 6;
+    Blit(cell, Resize(head, side, side), (w - side) / 2, (h - side) / 2);
+    return cell;
+  };
+  for (int row = 1; row <= 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      Blit(grid, face(GridCharacter(row, column), kCell, kCell, false), static_cast<int>(column * kPitch),
+           static_cast<int>((row - 1) * kPitch));
+    }
+  }
+  Blit(grid, face(18, kCell, kCell * 2 + 8, false), static_cast<int>(4 * kPitch), 0);
+  Blit(grid, face(16, kCell, kCell * 2 + 8, true), static_cast<int>(4 * kPitch), static_cast<int>(2 * kPitch));
+  Image wide = MakeBox(static_cast<int>(kPitch * 4) - 8, kCell, 0xFF303848u, 0xFF101420u, 3, 0xFF8090B0u);
+  const Image portrait = PortraitOf(17);
+  for (int i = 0; i < 3; ++i) {
+    Image head = Blank(240, 240);
+    Blit(head, portrait, -40, -40);
+    Blit(wide, Resize(head, kCell - 6, kCell - 6), 3 + i * 150, 3);
+  }
+  const Image name = RenderText(HudCharacterName(17), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3));
+  Blit(wide, name, wide.width - name.width - 12, (kCell - name.height) / 2);
+  Blit(grid, wide, 0, static_cast<int>(4 * kPitch));
+  return grid;
+}
+
+// Frame strips.
+std::vector<int> TextFrames(LayoutSheet& sheet, const std::vector<std::string>& texts, const TextStyle& style,
+                            int width, int height) {
+  std::vector<int> regions;
+  for (const std::string& text : texts) regions.push_back(sheet.Add(Fit(RenderText(text, style), width, height)));
+  return regions;
+}
+
+// A sprite that stays on its frame and fades in over `frames` from alpha 0.
+EmsSpriteDesc FadeIn(EmsSpriteDesc s, int16_t frames) {
+  s.flags = 0;
+  s.length = frames;
+  EmsTrackDesc color;
+  color.length = frames;
+  color.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f), ColorKey(frames, 0, 1, 1, 1, 1.0f)};
+  s.tracks[2] = color;
+  s.tracks[0]->length = frames;
+  if (s.tracks[3]) s.tracks[3]->length = frames;
+  return s;
+}
+
+// Moves from an offset to its place while fading in (or the reverse with `out`).
+EmsSpriteDesc Slide(EmsSpriteDesc s, float dx, float dy, int16_t frames, bool out) {
+  const auto& key = s.tracks[0]->keys[0];
+  float x, y, z;
+  std::memcpy(&x, key.value.data(), 4);
+  std::memcpy(&y, key.value.data() + 4, 4);
+  std::memcpy(&z, key.value.data() + 8, 4);
+  s.flags = 0;
+  s.length = frames;
+  EmsTrackDesc move;
+  move.length = frames;
+  EmsTrackDesc color;
+  color.length = frames;
+  if (!out) {
+    move.keys = {PositionKey(0, 1, x + dx, y + dy, z), PositionKey(frames, 0, x, y, z)};
+    color.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f), ColorKey(frames, 0, 1, 1, 1, 1.0f)};
+  } else {
+    move.keys = {PositionKey(0, 1, x, y, z), PositionKey(frames, 0, x + dx, y + dy, z)};
+    color.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(frames, 0, 1, 1, 1, 0.0f)};
+  }
+  s.tracks[0] = move;
+  s.tracks[2] = color;
+  if (s.tracks[3]) s.tracks[3]->length = frames;
+  return s;
+}
+
+// A carrier whose child position moves from an offset to zero: what follows it slides in.
+EmsSpriteDesc SlideCarrier(const std::string& name, float dx, float dy, int16_t frames) {
+  EmsSpriteDesc s = LayoutSheet::Carrier(name, frames);
+  EmsTrackDesc move;
+  move.length = frames;
+  move.keys = {PositionKey(0, 1, dx, dy), PositionKey(frames, 0, 0, 0)};
+  s.tracks[4] = move;
+  return s;
+}
+
+// Stretches a sprite's quad to a size (the texture region keeps its texels).
+EmsSpriteDesc Sized(EmsSpriteDesc s, float left, float top, float right, float bottom) {
+  s.rect = {left, top, right, bottom};
+  return s;
+}
+
+// A text area: a quad of the size whose texels map one to one onto a text texture set by code,
+// clamped so that the rest of the area stays clear.
+EmsSpriteDesc TextArea(const std::string& name, float x, float y, float width, float height) {
+  EmsSpriteDesc s;
+  s.name = name;
+  s.length = 1;
+  s.flags = kSheetPaused;
+  s.rect = {0, 0, width, height};
+  s.tracks[0] = ConstantTrack(PositionKey(0, 0, x, y));
+  s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, 0, width, height, 3));
+  return s;
+}
+
+// ---- character select ----
+
+LayoutPackage CharaSelect() {
+  LayoutSheet sheet;
+  const int backTop = sheet.Add(MakeBox(16, 16, 0xFF1A2450u, 0xFF1A2450u, 0, 0));
+  const int backGradient = sheet.Add(MakeBox(16, 64, 0xFF18204Au, 0xFF05060Cu, 0, 0));
+  const int streak = sheet.Add(MakeBox(16, 16, 0x30FFFFFFu, 0x08FFFFFFu, 0, 0));
+  const int black = sheet.Add(MakeBox(8, 8, 0xFF000000u, 0xFF000000u, 0, 0));
+  const int white = sheet.Add(MakeBox(8, 8, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0));
+  const int title = sheet.Add(RenderText("PLAYER SELECT", Style(56, 0xFFFFFFFFu, 0xFFFFB020u, 4)));
+  const int titleBar = sheet.Add(MakeBox(16, 16, 0xC0C02020u, 0x60400808u, 0, 0));
+  const int grid = sheet.Add(GridPicture());
+  const int gridFrame = sheet.Add(MakeBox(static_cast<int>(kPitch * 5) + 16, static_cast<int>(kPitch * 5) + 16,
+                                          0x00000000u, 0x00000000u, 4, 0xFFFFD060u));
+  const std::vector<int> digits = sheet.Digits(Style(64, 0xFFFFFFFFu, 0xFFFFD040u, 4));
+  const std::vector<int> redDigits = sheet.Digits(Style(64, 0xFFFFA0A0u, 0xFFE02020u, 4));
+  const int timerBack = sheet.Add(MakeDisc(110, 0xC0101830u, 4, 0xFFFFD060u));
+  const int timeLabel = sheet.Add(RenderText("TIME", Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
+  const int cursor1 = sheet.Add(MakeBox(kCell, kCell, 0x30FF3030u, 0x30FF3030u, 5, 0xFFFF3030u));
+  const int cursor2 = sheet.Add(MakeBox(kCell, kCell, 0x303070FFu, 0x303070FFu, 5, 0xFF3070FFu));
+  const int ring1 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x80FF4040u));
+  const int ring2 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x804080FFu));
+  const int pointer = sheet.Add(MakeDisc(18, 0xFFFFFFFFu, 3, 0xFF000000u));
+  const std::vector<std::string> tagTexts = {"1P", "2P", "3P", "4P", "YOU", "RIVAL", "COM"};
+  const TextStyle tagStyle = Style(26, 0xFFFFFFFFu, 0xFFFFE080u, 3);
+  const std::vector<int> tags = TextFrames(sheet, tagTexts, tagStyle, 90, 34);
+  const int banner = sheet.Add(MakeBox(16, 16, 0xE0A00000u, 0xE0400000u, 0, 0));
+  const int challenger = sheet.Add(RenderText("HERE COMES A NEW CHALLENGER!", Style(52, 0xFFFFFFFFu, 0xFFFFD020u, 4)));
+
+  // Background with light streaks, and a black cover lifting over the first 20 frames.
+  const int fadein = sheet.Element("fadein", 0, sheet.AddSprite(Sized(sheet.Sprite("back", backGradient, 0, 0, kAlignLeft, 30), 0, 0, kScreenW, kScreenH)));
+  sheet.Element("back_top", 0, sheet.AddSprite(Sized(sheet.Sprite("back_top", backTop, 0, 0, kAlignLeft, 29), 0, 0, kScreenW, 120)), fadein);
+  for (int i = 0; i < 4; ++i) {
+    EmsSpriteDesc s = Sized(sheet.Sprite("streak", streak, 200.0f + i * 320.0f, 360, kAlignCentre, 28), -40, -600, 40, 600);
+    s.tracks[1] = ConstantTrack(ScaleKey(0, 0, 1.0f, 1.0f, 30.0f));
+    sheet.Element("streak" + std::to_string(i), 0, sheet.AddSprite(s), fadein);
+  }
+  {
+    EmsSpriteDesc cover = Sized(sheet.Sprite("cover", black, 0, 0, kAlignLeft, 0), 0, 0, kScreenW, kScreenH);
+    cover.flags = 0;
+    cover.length = 20;
+    EmsTrackDesc fade;
+    fade.length = 20;
+    fade.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(20, 0, 1, 1, 1, 0.0f)};
+    cover.tracks[2] = fade;
+    sheet.Element("cover", 0, sheet.AddSprite(cover), fadein);
+  }
+
+  // Title and grid.
+  const int select = sheet.Element("playerselect", 0, -1);
+  sheet.Element("title_bar", kLeft | kTop, sheet.AddSprite(Sized(sheet.Sprite("title_bar", titleBar, 0, 28, kAlignLeft, 20), 0, 0, 620, 76)), select);
+  sheet.Element("title", kLeft | kTop, sheet.AddSprite(Slide(sheet.Sprite("title", title, 40, 38, kAlignLeft, 19), -200, 0, 12, false)), select);
+  sheet.Element("grid", 0, sheet.AddSprite(FadeIn(sheet.Sprite("grid", grid, kGridLeft, kGridTop, kAlignLeft, 18), 16)), select);
+
+  // The grid's frame glowing in, and the exit: a white flash over the grid, then black.
+  {
+    EmsSpriteDesc s = sheet.Sprite("face_VS_in", gridFrame, kGridLeft + kPitch * 2.5f - 4, kGridTop + kPitch * 2.5f - 4, kAlignCentre, 10);
+    s.flags = 0;
+    s.length = 20;
+    EmsTrackDesc grow;
+    grow.length = 20;
+    grow.keys = {ScaleKey(0, 1, 1.3f, 1.3f), ScaleKey(20, 0, 1.0f, 1.0f)};
+    s.tracks[1] = grow;
+    EmsTrackDesc color;
+    color.length = 20;
+    color.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f), ColorKey(20, 0, 1, 1, 1, 1.0f)};
+    s.tracks[2] = color;
+    sheet.Element("face_VS_in", 0, sheet.AddSprite(s));
+  }
+  {
+    EmsSpriteDesc s = Sized(sheet.Sprite("face_out", white, kGridLeft - 8, kGridTop - 8, kAlignLeft, 1), 0, 0, kPitch * 5 + 8, kPitch * 5 + 8);
+    s.flags = 0;
+    s.length = 20;
+    EmsTrackDesc color;
+    color.length = 20;
+    color.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f, 0, 2), ColorKey(6, 1, 1, 1, 1, 0.9f, 0, 2), ColorKey(20, 0, 1, 1, 1, 0.0f, 0, 2)};
+    s.tracks[2] = color;
+    sheet.Element("face_out", 0, sheet.AddSprite(s));
+    EmsSpriteDesc dark = Sized(sheet.Sprite("face_out2", black, 0, 0, kAlignLeft, 0), 0, 0, kScreenW, kScreenH);
+    dark.flags = 0;
+    dark.length = 20;
+    EmsTrackDesc fade;
+    fade.length = 20;
+    fade.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f), ColorKey(10, 1, 1, 1, 1, 0.0f), ColorKey(20, 0, 1, 1, 1, 1.0f)};
+    dark.tracks[2] = fade;
+    sheet.Element("face_out2", 0, sheet.AddSprite(dark));
+  }
+
+  // The countdown: two digits, units first, on a disc; "timer_out" turns red and fades.
+  for (const bool out : {false, true}) {
+    const std::string name = out ? "timer_out" : "timer";
+    EmsSpriteDesc back = sheet.Sprite(name, timerBack, 640, 86, kAlignCentre, 5);
+    if (out) {
+      back.flags = 0;
+      back.length = 20;
+      EmsTrackDesc fade;
+      fade.length = 20;
+      fade.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(20, 0, 1, 1, 1, 0.0f)};
+      back.tracks[2] = fade;
+      back.copyBits = 0x20;
+    }
+    const int timer = sheet.Element(name, 0, sheet.AddSprite(back));
+    const std::vector<int>& set = out ? redDigits : digits;
+    sheet.Element("d0", 0, sheet.AddSprite(sheet.Frames("digit", set, 642 + 30, 92, kAlignCentre)), timer);
+    sheet.Element("d1", 0, sheet.AddSprite(sheet.Frames("digit", set, 642 - 12, 92, kAlignCentre)), timer);
+    sheet.Element("label", 0, sheet.AddSprite(sheet.Sprite("time", timeLabel, 640, 48, kAlignCentre, 4)), timer);
+  }
+
+  // Per side: the cell highlight following the cursor frame (0-23 the cells of columns 0-3,
+  // 24 the tall cell of column 4) and the ring behind the portrait.
+  sheet.PerPlayer("face_on", [&](int side, int parent) {
+    EmsSpriteDesc s = sheet.Sprite("face_on", side == 0 ? cursor1 : cursor2, 0, 0, kAlignCentre, 2);
+    EmsTrackDesc move, size;
+    move.length = size.length = 25;
+    for (int f = 0; f <= 24; ++f) {
+      const GridCellCentre c = f < 24 ? MenuGridCell(f / 4, f % 4) : MenuGridCell(1, 4);
+      move.keys.push_back(PositionKey(static_cast<int16_t>(f), 0, c.x, c.y, static_cast<float>(2 - side)));
+      size.keys.push_back(ScaleKey(static_cast<int16_t>(f), 0, 1.0f, f < 24 ? 1.0f : 200.0f / kCell));
+    }
+    s.tracks[0] = move;
+    s.tracks[1] = size;
+    s.tracks[3]->length = 25;
+    s.length = 25;
+    return sheet.Element("face_on_" + std::to_string(side + 1) + "P", 0, sheet.AddSprite(s), parent);
+  });
+  sheet.PerPlayer("circle", [&](int side, int parent) {
+    EmsSpriteDesc s = sheet.Sprite("circle", side == 0 ? ring1 : ring2, PortraitCentre(side), 350, kAlignCentre, 25);
+    s.flags = kLoop;
+    s.length = 240;
+    EmsTrackDesc spin;
+    spin.loop = true;
+    spin.length = 240;
+    spin.keys = {ScaleKey(0, 1, 1.0f, 1.0f, 0.0f), ScaleKey(120, 1, 1.08f, 1.08f, side == 0 ? 180.0f : -180.0f),
+                 ScaleKey(240, 0, 1.0f, 1.0f, side == 0 ? 360.0f : -360.0f)};
+    s.tracks[1] = spin;
+    s.tracks[0]->length = 240;
+    s.tracks[3]->length = 240;
+    return sheet.Element("circle_" + std::to_string(side + 1) + "P", SideFlags(side), sheet.AddSprite(s), parent);
+  });
+
+  // The side marks: style A points at the cell's top-left corner with its tag above, style B at
+  // the bottom-right corner with its tag below. The body follows the cell frame and carries the
+  // tag, whose frame is the mark (1P, 2P, 3P, 4P, YOU, RIVAL, COM).
+  const int mark = sheet.Element("selectmark", 0, -1);
+  for (int style = 0; style < 2; ++style) {
+    const std::string prefix = style == 0 ? "mark_a" : "mark_b";
+    const int holder = sheet.Element(prefix, 0, sheet.AddSprite(LayoutSheet::Carrier(prefix, 1)), mark);
+    EmsSpriteDesc body = sheet.Sprite(prefix + "_body", pointer, 0, 0, kAlignCentre, 0);
+    EmsTrackDesc move;
+    move.length = 25;
+    for (int f = 0; f <= 24; ++f) {
+      const GridCellCentre c = f < 24 ? MenuGridCell(f / 4, f % 4) : MenuGridCell(1, 4);
+      const float half = f < 24 ? kCell / 2.0f : 100.0f;
+      const float x = style == 0 ? c.x - kCell / 2.0f + 6 : c.x + kCell / 2.0f - 6;
+      const float y = style == 0 ? c.y - half + 6 : c.y + half - 6;
+      move.keys.push_back(PositionKey(static_cast<int16_t>(f), 0, x, y));
+    }
+    body.tracks[0] = move;
+    body.tracks[3]->length = 25;
+    body.length = 25;
+    body.copyBits = 0x10;
+    const int bodyElement = sheet.Element(prefix + "_body", 0, sheet.AddSprite(body), holder);
+    EmsSpriteDesc tag = sheet.Frames(prefix + "_tag", tags, 0, style == 0 ? -22.0f : 22.0f, kAlignCentre, 1, 0);
+    sheet.Element(prefix + "_tag", 0, sheet.AddSprite(tag), bodyElement);
+  }
+  // The cursor's bobbing, main and sub.
+  for (const char* name : {"cursor_act_main", "cursor_act_sub"}) {
+    EmsSpriteDesc s = LayoutSheet::Carrier(name, 30);
+    s.flags = kLoop;
+    EmsTrackDesc bob;
+    bob.loop = true;
+    bob.length = 30;
+    const float d = std::string(name) == "cursor_act_main" ? -5.0f : 5.0f;
+    bob.keys = {PositionKey(0, 1, 0, 0), PositionKey(15, 1, 0, d), PositionKey(30, 0, 0, 0)};
+    s.tracks[4] = bob;
+    sheet.AddSprite(s);
+  }
+
+  // A challenger's entrance: the banner sweeps in from the side the challenger comes from.
+  for (int side = 0; side < 2; ++side) {
+    const std::string prefix = side == 0 ? "intrude_left_" : "intrude_right_";
+    EmsSpriteDesc frame = Sized(sheet.Sprite(prefix + "frame", banner, 0, 300, kAlignLeft, 0), 0, 0, kScreenW, 120);
+    EmsSpriteDesc text = sheet.Sprite(prefix + "text", challenger, 640, 360, kAlignCentre, 0);
+    frame = Slide(frame, side == 0 ? -kScreenW : kScreenW, 0, 10, false);
+    text = Slide(text, side == 0 ? -kScreenW : kScreenW, 0, 14, false);
+    frame.length = text.length = 30;
+    const int f = sheet.AddSprite(frame);
+    (void)f;
+    sheet.Element(prefix + "banner", 0, sheet.AddSprite(text));
+    sheet.AddSprite(LayoutSheet::Carrier(prefix + "chara", 30));
+  }
+  (void)white;
+  return sheet.Build();
+}
+
+// ---- card widgets ----
+
+LayoutPackage Card() {
+  LayoutSheet sheet;
+  const int panel = sheet.Add(MakeBox(460, 230, 0xF0203060u, 0xF0080C20u, 4, 0xFFFFC040u));
+  const TextStyle titleStyle = Style(34, 0xFFFFFFFFu, 0xFFFFC040u, 3);
+  const TextStyle textStyle = Style(24, 0xFFFFFFFFu, 0xFFD0E0FFu, 2);
+  const std::vector<int> titles = TextFrames(sheet, {"NEW CARD", "CARD CHECK", "CARD RENEWAL"}, titleStyle, 420, 44);
+  const std::vector<int> texts = TextFrames(
+      sheet, {"Register this card?", "Register with this fighter?", "Play with this card?", "This card is used up. Renew it?"},
+      textStyle, 420, 34);
+  auto buttons = [&](int lit) {
+    Image image = Blank(300, 56);
+    for (int b = 0; b < 2; ++b) {
+      const bool on = b == lit;
+      Blit(image, MakeBox(130, 50, on ? 0xFFFFD040u : 0xFF303848u, on ? 0xFFC07000u : 0xFF181C28u, 3, on ? 0xFFFFFFFFu : 0xFF8090B0u),
+           b * 170, 3);
+      const Image word = RenderText(b == 0 ? "YES" : "NO", Style(30, 0xFFFFFFFFu, on ? 0xFFFFFFFFu : 0xFFB0B0B0u, 2));
+      Blit(image, word, b * 170 + (130 - word.width) / 2, 3 + (50 - word.height) / 2);
+    }
+    return sheet.Add(image);
+  };
+  const std::vector<int> yesno = {buttons(0), buttons(1)};
+  const int yesFlash = sheet.Add(MakeBox(130, 50, 0xFFFFFFFFu, 0xFFFFE080u, 0, 0));
+  const int rest = sheet.Add(RenderText("USES LEFT", Style(22, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
+  const std::vector<int> digits = sheet.Digits(Style(30, 0xFFFFFFFFu, 0xFFFFE060u, 2));
+  const int strip = sheet.Add(MakeBox(360, 44, 0xE0000000u, 0xE0202020u, 2, 0xFFFFC040u));
+  const TextStyle captionStyle = Style(22, 0xFFFFFFFFu, 0xFFFFE080u, 2);
+  const std::vector<int> captions = TextFrames(
+      sheet, {"INSERT YOUR CARD", "READING CARD...", "CHOOSE A FIGHTER FOR YOUR CARD", "REGISTERING CARD...",
+              "INSERT THE NEW CARD", "READING NEW CARD...", "THIS CARD CANNOT BE USED", "CARD READ ERROR",
+              "PLEASE TAKE YOUR CARD", "NETWORK ERROR"},
+      captionStyle, 350, 34);
+
+  auto popIn = [](EmsSpriteDesc s) {
+    s.flags = 0;
+    s.length = 8;
+    EmsTrackDesc grow;
+    grow.length = 8;
+    grow.keys = {ScaleKey(0, 1, 0.8f, 0.8f), ScaleKey(8, 0, 1.0f, 1.0f)};
+    s.tracks[1] = grow;
+    return FadeIn(s, 8);
+  };
+  sheet.PerPlayer("card_frame", [&](int side, int parent) {
+    return sheet.Element("frame", SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite("card_frame", panel, SideCentre(side), 330, kAlignCentre, 5))), parent);
+  });
+  auto choices = [&](const char* name, const std::vector<int>& regions, float y) {
+    sheet.PerPlayer(name, [&](int side, int parent) {
+      const int holder = sheet.Element(std::string(name) + (side == 0 ? "_1P" : "_2P"), SideFlags(side), -1, parent);
+      for (size_t i = 0; i < regions.size(); ++i) {
+        sheet.Element(std::to_string(i), SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite(name, regions[i], SideCentre(side), y, kAlignCentre, 3))), holder);
+      }
+      return holder;
+    });
+  };
+  choices("card_title", titles, 246);
+  choices("card_text", texts, 312);
+  sheet.PerPlayer("card_yesno", [&](int side, int parent) {
+    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 400, kAlignCentre, 1, 3)), parent);
+  });
+  for (int b = 0; b < 2; ++b) {
+    const char* name = b == 0 ? "card_yes" : "card_no";
+    sheet.PerPlayer(name, [&](int side, int parent) {
+      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 400, kAlignCentre, 2);
+      s.flags = 0;
+      s.length = 8;
+      EmsTrackDesc flash;
+      flash.length = 8;
+      flash.keys = {ColorKey(0, 1, 1, 1, 1, 0.9f, 0, 2), ColorKey(8, 0, 1, 1, 1, 0.0f, 0, 2)};
+      s.tracks[2] = flash;
+      return sheet.Element(name, SideFlags(side), sheet.AddSprite(s), parent);
+    });
+  }
+  sheet.PerPlayer("card_rest", [&](int side, int parent) {
+    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 356, kAlignRight, 3)), parent);
+  });
+  sheet.PerPlayer("card_count", [&](int side, int parent) {
+    const int holder = sheet.Element("count", SideFlags(side), -1, parent);
+    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 340, 20, SideFlags(side));
+    return holder;
+  });
+  sheet.PerPlayer("card_player", [&](int side, int parent) {
+    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 150, 262 - 80, 300, 32)), parent);
+  });
+  sheet.PerPlayer("terop_frame", [&](int side, int parent) {
+    return sheet.Element("strip", SideFlags(side), sheet.AddSprite(FadeIn(sheet.Sprite("terop_frame", strip, PortraitCentre(side), 510, kAlignCentre, 3), 6)), parent);
+  });
+  sheet.PerPlayer("terop_text", [&](int side, int parent) {
+    const int holder = sheet.Element(side == 0 ? "text_1P" : "text_2P", SideFlags(side), -1, parent);
+    for (size_t i = 0; i < captions.size(); ++i) {
+      EmsSpriteDesc s = sheet.Sprite("terop_text", captions[i], PortraitCentre(side), 510, kAlignCentre, 2);
+      s.flags = kLoop;
+      s.length = 60;
+      EmsTrackDesc blink;
+      blink.loop = true;
+      blink.length = 60;
+      blink.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(40, 1, 1, 1, 1, 1.0f), ColorKey(50, 1, 1, 1, 1, 0.3f),
+                    ColorKey(60, 0, 1, 1, 1, 1.0f)};
+      s.tracks[2] = blink;
+      s.tracks[0]->length = 60;
+      s.tracks[3]->length = 60;
+      sheet.Element(std::to_string(i), SideFlags(side), sheet.AddSprite(s), holder);
+    }
+    return holder;
+  });
+  return sheet.Build();
+}
+
+// ---- user plate ----
+
+LayoutPackage User() {
+  LayoutSheet sheet;
+  const int under = sheet.Add(MakeBox(400, 104, 0xE0202848u, 0xE0080A18u, 3, 0xFFA0B0E0u));
+  const int top = sheet.Add(MakeBox(420, 120, 0xE0302040u, 0xE0100818u, 3, 0xFFE0A0FFu));
+  const int guild = sheet.Add(MakeBox(300, 80, 0xE0203020u, 0xE0081008u, 3, 0xFF90E090u));
+  std::vector<std::string> classes;
+  for (int c = 0; c < 16; ++c) classes.push_back("CLASS " + std::to_string(c + 1));
+  const std::vector<int> classFrames = TextFrames(sheet, classes, Style(20, 0xFFFFFFFFu, 0xFFFFD060u, 2), 110, 26);
+  const std::vector<int> digits = sheet.Digits(Style(20, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
+  const int bpLabel = sheet.Add(RenderText("BP", Style(18, 0xFFFFD060u, 0xFFFF9000u, 2)));
+  const int ppLabel = sheet.Add(RenderText("PP", Style(18, 0xFFA0FFA0u, 0xFF30C030u, 2)));
+  const int usesLabel = sheet.Add(RenderText("CARD", Style(18, 0xFFC0D0FFu, 0xFF6080FFu, 2)));
+
+  auto x = [](int side, float left) { return side == 0 ? left : kScreenW - left; };
+  auto digitRow = [&](int parent, int count, float right, float y, uint32_t flags) {
+    for (int j = 0; j < count; ++j) {
+      sheet.Element("d" + std::to_string(j), flags, sheet.AddSprite(sheet.Frames("digit", digits, right - 12.0f * j, y, kAlignRight)), parent);
+    }
+  };
+  const float baseY = 608.0f;
+  // Lower part: the plate, class, name, record and the numbers.
+  sheet.PerPlayer("frame_under", [&](int side, int parent) {
+    return sheet.Element("under", SideFlags(side), sheet.AddSprite(sheet.Sprite("frame_under", under, x(side, 30), baseY, side == 0 ? kAlignLeft : kAlignRight, 5)), parent);
+  });
+  const float left = 42.0f;
+  auto leftOf = [&](int side, float offset) { return side == 0 ? left + offset : kScreenW - 30 - 400 + 12 + offset; };
+  sheet.PerPlayer("class", [&](int side, int parent) {
+    return sheet.Element("class", SideFlags(side), sheet.AddSprite(sheet.Frames("class", classFrames, leftOf(side, 0), baseY + 4, kAlignLeft, 1, 3)), parent);
+  });
+  sheet.PerPlayer("player_name", [&](int side, int parent) {
+    return sheet.Element("name", SideFlags(side), sheet.AddSprite(TextArea("player_name", leftOf(side, 0), baseY + 30, 300, 32)), parent);
+  });
+  sheet.PerPlayer("player_record", [&](int side, int parent) {
+    return sheet.Element("record", SideFlags(side), sheet.AddSprite(TextArea("player_record", leftOf(side, 0), baseY + 62, 380, 26)), parent);
+  });
+  sheet.PerPlayer("bp", [&](int side, int parent) {
+    const int holder = sheet.Element("bp", SideFlags(side), sheet.AddSprite(sheet.Sprite("bp", bpLabel, leftOf(side, 110), baseY + 6, kAlignLeft, 3)), parent);
+    digitRow(holder, 7, leftOf(side, 230), baseY + 6, SideFlags(side));
+    return holder;
+  });
+  sheet.PerPlayer("pp", [&](int side, int parent) {
+    const int holder = sheet.Element("pp", SideFlags(side), sheet.AddSprite(sheet.Sprite("pp", ppLabel, leftOf(side, 240), baseY + 6, kAlignLeft, 3)), parent);
+    digitRow(holder, 7, leftOf(side, 376), baseY + 6, SideFlags(side));
+    return holder;
+  });
+  sheet.PerPlayer("card_rest", [&](int side, int parent) {
+    const int holder = sheet.Element("uses", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", usesLabel, leftOf(side, 290), baseY + 36, kAlignLeft, 3)), parent);
+    digitRow(holder, 3, leftOf(side, 376), baseY + 36, SideFlags(side));
+    return holder;
+  });
+  // Upper part (versus screen): the title picture with its effect, and the comment.
+  const float topY = 16.0f;
+  auto topLeft = [&](int side, float offset) { return side == 0 ? 30 + 12 + offset : kScreenW - 30 - 420 + 12 + offset; };
+  sheet.PerPlayer("frame_top", [&](int side, int parent) {
+    return sheet.Element("top", SideFlags(side), sheet.AddSprite(sheet.Sprite("frame_top", top, x(side, 30), topY, side == 0 ? kAlignLeft : kAlignRight, 5)), parent);
+  });
+  sheet.PerPlayer("player_title", [&](int side, int parent) {
+    return sheet.Element("title", SideFlags(side), sheet.AddSprite(TextArea("player_title", topLeft(side, 0), topY + 8, 256, 64)), parent);
+  });
+  sheet.PerPlayer("PR", [&](int side, int parent) {
+    return sheet.Element("pr", SideFlags(side), sheet.AddSprite(TextArea("PR", topLeft(side, 0), topY + 74, 396, 46)), parent);
+  });
+  sheet.PerPlayer("guild_frame", [&](int side, int parent) {
+    return sheet.Element("guild", SideFlags(side), sheet.AddSprite(sheet.Sprite("guild_frame", guild, x(side, 470), topY + 20, side == 0 ? kAlignLeft : kAlignRight, 5)), parent);
+  });
+  auto guildLeft = [&](int side, float offset) { return side == 0 ? 470 + 8 + offset : kScreenW - 470 - 300 + 8 + offset; };
+  sheet.PerPlayer("guild_flag", [&](int side, int parent) {
+    return sheet.Element("flag", SideFlags(side), sheet.AddSprite(TextArea("guild_flag", guildLeft(side, 0), topY + 28, 64, 64)), parent);
+  });
+  sheet.PerPlayer("guild_name", [&](int side, int parent) {
+    return sheet.Element("gname", SideFlags(side), sheet.AddSprite(TextArea("guild_name", guildLeft(side, 72), topY + 46, 220, 28)), parent);
+  });
+  // The parts' entrances.
+  sheet.AddSprite(SlideCarrier("cselect_action_1P", -440, 0, 15));
+  sheet.AddSprite(SlideCarrier("cselect_action_2P", 440, 0, 15));
+  sheet.AddSprite(SlideCarrier("vs_action_under_1P", -440, 0, 15));
+  sheet.AddSprite(SlideCarrier("vs_action_under_2P", 440, 0, 15));
+  sheet.AddSprite(SlideCarrier("vs_action_top_1P", 0, -160, 15));
+  sheet.AddSprite(SlideCarrier("vs_action_top_2P", 0, -160, 15));
+  sheet.AddSprite(SlideCarrier("vs_action_guild_1P", -800, 0, 20));
+  sheet.AddSprite(SlideCarrier("vs_action_guild_2P", 800, 0, 20));
+  return sheet.Build();
+}
+
+// ---- portraits ----
+
+// The portrait layout over any character's atlas (every portrait atlas places its picture and
+// name plate alike). Reversed: the artwork is mirrored on both sides.
+LayoutPackage Chara(bool reversed) {
+  LayoutSheet sheet;
+  const int picture = sheet.Add(Blank(kPortraitW, kPortraitH));
+  const int name = sheet.Add(Blank(kNameW, kNameH));
+  auto portrait = [&](const std::string& spriteName, int side, float scale, float y) {
+    const float w = kPortraitW * scale, h = kPortraitH * scale;
+    const float x = side == 0 ? 30.0f : kScreenW - 30.0f - w;
+    EmsSpriteDesc s = sheet.Sprite(spriteName, picture, x, y, kAlignLeft, 8);
+    s.rect = {0, 0, w, h};
+    // Side 1 faces left: its picture is mirrored (and the reversed artwork the other way round).
+    if ((side == 1) != reversed) {
+      const AtlasRect& r = sheet.Rect(picture);
+      s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, static_cast<float>(r.x + r.width), static_cast<float>(r.y),
+                                             static_cast<float>(r.x), static_cast<float>(r.y + r.height)));
+    }
+    return s;
+  };
+  auto plate = [&](const std::string& spriteName, int side, float y) {
+    return sheet.Sprite(spriteName, name, side == 0 ? 30.0f : kScreenW - 30.0f - kNameW, y, kAlignLeft, 6);
+  };
+  auto animation = [&](const std::string& element, auto make) {
+    sheet.PerPlayer(element, [&](int side, int parent) {
+      return sheet.Element(element + (side == 0 ? "_1P" : "_2P"), SideFlags(side), sheet.AddSprite(make(side)), parent);
+    });
+  };
+  const float away = 160.0f;
+  animation("enter", [&](int side) { return Slide(portrait("enter", side, 1.0f, 150), side == 0 ? -away : away, 0, 10, false); });
+  animation("enter_name", [&](int side) { return Slide(plate("enter_name", side, 556), 0, 30, 10, false); });
+  animation("exit", [&](int side) { return Slide(portrait("exit", side, 1.0f, 150), side == 0 ? -away : away, 0, 8, true); });
+  animation("exit_name", [&](int side) { return Slide(plate("exit_name", side, 556), 0, 30, 8, true); });
+  animation("decide", [&](int side) {
+    EmsSpriteDesc s = portrait("decide", side, 1.0f, 150);
+    s.flags = 0;
+    s.length = 24;
+    EmsTrackDesc flash;
+    flash.length = 24;
+    flash.keys = {ColorKey(0, 1, 1, 1, 1, 1, 0xFFFFFFu), ColorKey(24, 0, 1, 1, 1, 1, 0)};
+    s.tracks[2] = flash;
+    EmsTrackDesc bump;
+    bump.length = 24;
+    bump.keys = {ScaleKey(0, 1, 1.06f, 1.06f), ScaleKey(10, 0, 1.0f, 1.0f)};
+    s.tracks[1] = bump;
+    return s;
+  });
+  animation("selname", [&](int side) {
+    EmsSpriteDesc s = plate("selname", side, 556);
+    s.flags = kLoop;
+    s.length = 40;
+    EmsTrackDesc glow;
+    glow.loop = true;
+    glow.length = 40;
+    glow.keys = {ColorKey(0, 1, 1, 1, 1, 1, 0x000000u), ColorKey(20, 1, 1, 1, 1, 1, 0x605020u), ColorKey(40, 0, 1, 1, 1, 1, 0)};
+    s.tracks[2] = glow;
+    s.tracks[0]->length = 40;
+    s.tracks[3]->length = 40;
+    return s;
+  });
+  animation("VS", [&](int side) { return Slide(portrait("VS", side, 1.3f, 100), side == 0 ? -500.0f : 500.0f, 0, 14, false); });
+  animation("vs_name", [&](int side) { return Slide(plate("vs_name", side, 640), side == 0 ? -400.0f : 400.0f, 0, 18, false); });
+  return sheet.Build();
+}
+
+Bytes PortraitAtlas(const Image& picture, const Image& name) {
+  Atlas atlas;
+  atlas.Add(picture);
+  atlas.Add(name);
+  return atlas.Pack();
+}
+
+// ---- sounds ----
+
+void AddSound(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples,
+              const std::string& group) {
+  sheet.cues.push_back({name, id, name, "", 0});
+  SynthDef synth;
+  synth.name = name;
+  synth.element = name;
+  synth.voiceLimitGroup = group;
+  sheet.synths.push_back(synth);
+  ElementDef element;
+  element.name = name;
+  element.data = EncodeAdx({samples, samples}, AdxEncodeOptions());
+  element.size1 = static_cast<uint32_t>(samples.size());
+  sheet.elements.push_back(element);
+}
+
+// Notes one after another, each with a short fade so that they do not click.
+std::vector<float> Melody(const std::vector<float>& hertz, float noteSeconds, float amplitude) {
+  std::vector<float> out;
+  for (float h : hertz) {
+    std::vector<float> note = h > 0 ? MakeTone(h, noteSeconds, amplitude, kSampleRate)
+                                    : std::vector<float>(static_cast<size_t>(noteSeconds * kSampleRate), 0.0f);
+    const size_t fade = std::min<size_t>(note.size() / 4, 480);
+    for (size_t i = 0; i < fade; ++i) {
+      note[i] *= static_cast<float>(i) / fade;
+      note[note.size() - 1 - i] *= static_cast<float>(i) / fade;
+    }
+    out.insert(out.end(), note.begin(), note.end());
+  }
+  return out;
+}
+
+float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
+
+}  // namespace
+
+GridCellCentre MenuGridCell(int row, int column) {
+  if (column == 4) {
+    const float top = row <= 2 ? kGridTop : kGridTop + 2 * kPitch;
+    return {kGridLeft + 4 * kPitch + kCell / 2.0f, top + kPitch - 4};
+  }
+  if (row == 6) return {kGridLeft + 2 * kPitch - 4, kGridTop + 4 * kPitch + kCell / 2.0f};
+  const int visual = row == 0 ? 0 : row == 5 ? 3 : row - 1;
+  return {kGridLeft + column * kPitch + kCell / 2.0f, kGridTop + visual * kPitch + kCell / 2.0f};
+}
+
+LayoutPackage BuildMenuPackage(const std::string& name) {
+  if (name == "cselect") return CharaSelect();
+  if (name == "card") return Card();
+  if (name == "user") return User();
+  if (name == "chara") return Chara(false);
+  if (name == "chara_rev") return Chara(true);
+  return LayoutPackage{};
+}
+
+Bytes BuildPortraitPack(int k) {
+  if (k < 0) return PortraitAtlas(ExtraPortrait(), NamePlate("???"));
+  // Characters beyond the roster have no artwork of their own yet: they show character 0's.
+  const int look = k < kRosterCount ? k : 0;
+  return PortraitAtlas(PortraitOf(look), NamePlate(HudCharacterName(k)));
+}
+
+Bytes MakeMenuEffectSheet() {
+  CueSheetWriter sheet;
+  // 0-14 effects: moves (1, 4, 12), decisions (2, 5, 13), cancels (3, 6, 14) and the rest.
+  for (uint32_t id = 0; id < 15; ++id) {
+    const int kind = id == 0 ? 0 : static_cast<int>((id - 1) % 3);
+    std::vector<float> sound = kind == 0   ? Melody({Note(12 + static_cast<int>(id))}, 0.06f, 0.4f)
+                               : kind == 1 ? Melody({Note(7), Note(12), Note(19)}, 0.06f, 0.45f)
+                                           : Melody({Note(3), Note(-2)}, 0.08f, 0.4f);
+    AddSound(sheet, "MENU_SE_" + std::to_string(id), id, sound, "SE");
+  }
+  // 15-34 voices: four calls of five takes each, a rising or falling figure per take.
+  for (uint32_t id = 15; id < 35; ++id) {
+    const int kind = static_cast<int>((id - 15) / 5), take = static_cast<int>((id - 15) % 5);
+    const int base = -12 + kind * 3 + take;
+    AddSound(sheet, "MENU_VOICE_" + std::to_string(id), id,
+             Melody({Note(base), Note(base + 4), Note(base + (kind % 2 == 0 ? 7 : -3))}, 0.09f, 0.5f), "VOICE");
+  }
+  sheet.voiceLimitGroups = {{"SE", 8}, {"VOICE", 2}};
+  return sheet.Build();
+}
+
+// A looping bass-and-lead figure in A minor, the mode-select theme.
+Bytes MakeModeMusicSheet() {
+  CueSheetWriter sheet;
+  std::vector<float> notes;
+  const int riff[16] = {0, 3, 7, 12, 10, 7, 3, 5, 0, 3, 7, 15, 14, 12, 10, 7};
+  for (int bar = 0; bar < 2; ++bar) {
+    for (int n : riff) notes.push_back(Note(n - 12 + (bar == 1 ? 5 : 0)));
+  }
+  AddSound(sheet, "BGM_MODE", 0, Melody(notes, 0.16f, 0.35f), "");
+  return sheet.Build();
+}
+
+// The select theme (0), a call (1), the versus sting (2) and the versus theme (3).
+Bytes MakeSelectMusicSheet() {
+  CueSheetWriter sheet;
+  std::vector<float> theme;
+  const int line[16] = {0, 0, 7, 0, 10, 0, 7, 12, 0, 0, 7, 0, 15, 14, 12, 10};
+  for (int bar = 0; bar < 4; ++bar) {
+    for (int n : line) theme.push_back(Note(n - 24 + (bar % 2 == 1 ? 3 : 0)));
+  }
+  AddSound(sheet, "BGM_SELECT", 0, Melody(theme, 0.14f, 0.35f), "");
+  AddSound(sheet, "BGM_CALL", 1, Melody({Note(0), Note(7)}, 0.12f, 0.4f), "");
+  AddSound(sheet, "BGM_VS_STING", 2, Melody({Note(-12), Note(-5), Note(0), Note(7), Note(12)}, 0.1f, 0.5f), "");
+  std::vector<float> versus;
+  const int vsLine[8] = {0, 0, 3, 0, 6, 5, 3, -2};
+  for (int bar = 0; bar < 4; ++bar) {
+    for (int n : vsLine) versus.push_back(Note(n - 24));
+  }
+  AddSound(sheet, "BGM_VERSUS", 3, Melody(versus, 0.2f, 0.4f), "");
+  return sheet.Build();
+}
+
+void BuildMenuContent(DataTree& tree) {
+  auto write = [&](const std::string& name, const LayoutPackage& package) {
+    tree.Write("Game\\Menu\\CMN\\" + name + ".ems.emz", WriteEmz(package.layout));
+    return package;
+  };
+  for (const char* name : {"cselect", "card", "user"}) {
+    const LayoutPackage package = write(name, BuildMenuPackage(name));
+    tree.Write(std::string("Game\\Menu\\CMN\\") + name + ".tex.emz", WriteEmz(package.texturePack));
+  }
+  write("chara", BuildMenuPackage("chara"));
+  write("chara_rev", BuildMenuPackage("chara_rev"));
+  for (int k = 0; k < 27; ++k) {
+    const Bytes pack = WriteEmz(BuildPortraitPack(k));
+    if (k == 8 || k == 9 || k == 11 || k == 17) {
+      tree.Write("Game\\Menu\\JPN\\Chara\\" + HudRosterCode(k) + ".tex.emz", pack);
+      tree.Write("Game\\Menu\\ENG\\Chara\\" + HudRosterCode(k) + ".tex.emz", pack);
+    } else {
+      tree.Write("Game\\Menu\\CMN\\Chara\\" + HudRosterCode(k) + ".tex.emz", pack);
+    }
+  }
+  tree.Write("Game\\Menu\\CMN\\Chara\\EXT.tex.emz", WriteEmz(BuildPortraitPack(-1)));
+  tree.Write("Game\\Sound\\SELVS_SE.csb", MakeMenuEffectSheet());
+  tree.Write("Game\\Sound\\BGM_MDE.csb", MakeModeMusicSheet());
+  tree.Write("Game\\Sound\\BGM_SELVS1.csb", MakeSelectMusicSheet());
+}
+
+}  // namespace datagen

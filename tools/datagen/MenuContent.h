@@ -1,0 +1,35 @@
+#pragma once
+// The menus' sample content under "Game\Menu\" and "Game\Sound\": the character select screen
+// (background, title, the grid of faces, cursors, side marks, countdown, challenger banner), the
+// card dialog and caption strip, the user plate, each character's portrait with its name and
+// the portrait animations, the mode select and event panels, and the menu sounds and music.
+// Every layout is designed on a 1280 x 720 screen; per-side widget parts have one child element
+// per side (1P left, 2P right).
+#include <string>
+
+#include "tools/datagen/ByteWriter.h"
+#include "tools/datagen/DataTree.h"
+#include "tools/datagen/LayoutSheet.h"
+
+namespace datagen {
+
+// Screen positions of the character grid's cells (rows 0..6, columns 0..4), for tests and
+// snapshots: the centre of the cell a cursor frame shows.
+struct GridCellCentre {
+  float x, y;
+};
+GridCellCentre MenuGridCell(int row, int column);
+
+// name: "cselect", "card", "user", "chara", "chara_rev", "mselect", "event".
+LayoutPackage BuildMenuPackage(const std::string& name);
+// The portrait texture pack of character k (0..26), or of the extra portrait (k = -1).
+Bytes BuildPortraitPack(int k);
+
+Bytes MakeMenuEffectSheet();
+Bytes MakeModeMusicSheet();
+Bytes MakeSelectMusicSheet();
+
+// Content area: every menu file of both language folders and the menu cue sheets.
+void BuildMenuContent(DataTree& tree);
+
+}  // namespace datagen
