@@ -46,6 +46,7 @@ void CardCaption::Unbind() {
   ReleaseMenuNode(frame_);
   ReleaseMenuNode(text_);
   if (layout_ != nullptr) layout_->Unacquire();
+  list_ = nullptr;
   bound_ = 0;
   kind_ = -1;
 }

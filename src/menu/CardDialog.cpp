@@ -56,6 +56,7 @@ void CardDialog::Unbind() {
   delete name_;
   name_ = nullptr;
   if (layout_ != nullptr) layout_->Unacquire();
+  list_ = nullptr;
   bound_ = 0;
   shown = 0;
 }

@@ -36,7 +36,10 @@ void CountdownTimer::Stop() {
 
 void CountdownTimer::SetDisplay(int32_t state) {
   if (!active_) return;
-  if (state == 0) {
+  if (state == -1) {
+    list_->RemoveObject(timer_);
+    list_->RemoveObject(timerOut_);
+  } else if (state == 0) {
     if (display_ != 0) AddMenuNode(list_, timer_, mask_);
   } else if (state == 1) {
     list_->RemoveObject(timer_);

@@ -52,6 +52,7 @@ void PortraitItem::Unbind() {
   if (!bound_) return;
   StopAnimation();
   layout_->Unacquire();
+  list_ = nullptr;
   bound_ = 0;
   state = kPortraitNone;
 }

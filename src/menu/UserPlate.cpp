@@ -84,6 +84,7 @@ void UserPlate::Unbind() {
     *sprite = nullptr;
   }
   if (layout_ != nullptr) layout_->Unacquire();
+  list_ = nullptr;
   bound_ = 0;
   shown_ = -1;
 }

@@ -167,14 +167,11 @@ Image GridPicture() {
   Blit(grid, face(18, kCell, kCell * 2 + 8, false), static_cast<int>(4 * kPitch), 0);
   Blit(grid, face(16, kCell, kCell * 2 + 8, true), static_cast<int>(4 * kPitch), static_cast<int>(2 * kPitch));
   Image wide = MakeBox(static_cast<int>(kPitch * 4) - 8, kCell, 0xFF303848u, 0xFF101420u, 3, 0xFF8090B0u);
-  const Image portrait = PortraitOf(17);
-  for (int i = 0; i < 3; ++i) {
-    Image head = Blank(240, 240);
-    Blit(head, portrait, -40, -40);
-    Blit(wide, Resize(head, kCell - 6, kCell - 6), 3 + i * 150, 3);
-  }
-  const Image name = RenderText(HudCharacterName(17), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3));
-  Blit(wide, name, wide.width - name.width - 12, (kCell - name.height) / 2);
+  Image head = Blank(240, 240);
+  Blit(head, PortraitOf(17), -40, -40);
+  Blit(wide, Resize(head, kCell - 6, kCell - 6), 3, 3);
+  const Image name = RenderText(HudCharacterName(17), Style(40, 0xFFFFFFFFu, 0xFFFFD060u, 3));
+  Blit(wide, name, kCell + (wide.width - kCell - name.width) / 2, (kCell - name.height) / 2);
   Blit(grid, wide, 0, static_cast<int>(4 * kPitch));
   return grid;
 }
@@ -655,7 +652,8 @@ LayoutPackage Chara(bool reversed) {
   auto portrait = [&](const std::string& spriteName, int side, float scale, float y) {
     const float w = kPortraitW * scale, h = kPortraitH * scale;
     const float x = side == 0 ? 30.0f : kScreenW - 30.0f - w;
-    EmsSpriteDesc s = sheet.Sprite(spriteName, picture, x, y, kAlignLeft, 8);
+    // Behind the grid (depth 18): on a 4:3 display the portraits slip under its edges.
+    EmsSpriteDesc s = sheet.Sprite(spriteName, picture, x, y, kAlignLeft, 24);
     s.rect = {0, 0, w, h};
     // Side 1 faces left: its picture is mirrored (and the reversed artwork the other way round).
     if ((side == 1) != reversed) {
@@ -666,7 +664,7 @@ LayoutPackage Chara(bool reversed) {
     return s;
   };
   auto plate = [&](const std::string& spriteName, int side, float y) {
-    return sheet.Sprite(spriteName, name, side == 0 ? 30.0f : kScreenW - 30.0f - kNameW, y, kAlignLeft, 6);
+    return sheet.Sprite(spriteName, name, side == 0 ? 30.0f : kScreenW - 30.0f - kNameW, y, kAlignLeft, 23);
   };
   auto animation = [&](const std::string& element, auto make) {
     sheet.PerPlayer(element, [&](int side, int parent) {

@@ -1,0 +1,302 @@
+// The character select over the sample menu content, hosted as a menu scene hosts it: the
+// grid's moves, colour buttons, the phases with their frame counts, the countdown and the
+// choice forced at time-out, and the callbacks a hosting scene receives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpriteList.h"
+#include "graphics/render/DeviceFixture.h"
+#include "menu/CharaSelectGrid.h"
+#include "menu/CharaSelectScreen.h"
+#include "menu/MenuSystem.h"
+#include "platform/system/DebugOutput.h"
+#include "scene/PlayerSetup.h"
+#include "tests/menu/MenuDataFixture.h"
+
+namespace {
+
+TEST(CharaSelectGridTest, MovesFollowTheCellRules) {
+  struct Case {
+    int32_t row, column;
+    uint32_t pressed;
+    int32_t endRow, endColumn;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 3, 8, 1, 4, "right from column 3 reaches character 18's tall cell"},
+      {1, 4, 1, 1, 4, "up does nothing in column 4"},
+      {1, 4, 2, 1, 4, "down does nothing in column 4"},
+      {1, 4, 8, 1, 0, "right wraps to column 0"},
+      {4, 2, 2, 6, 2, "down skips the hidden row 5 and reaches character 17"},
+      {6, 2, 2, 1, 2, "down from row 6 skips the hidden row 0"},
+      {6, 1, 8, 6, 1, "left and right do nothing in row 6"},
+      {1, 0, 1, 6, 0, "up from row 1 skips row 0 and wraps to row 6"},
+      {3, 3, 8, 3, 0, "right skips the locked character 16"},
+      {2, 2, 0, 2, 2, "no button keeps the cell"},
+      {6, 4, 0, 1, 3, "the empty corner starts from character 0's cell"},
+      {2, 1, 4, 2, 0, "left"},
+      {2, 0, 4, 2, 4, "left wraps into column 4"},
+  };
+  for (const Case& c : cases) {
+    const GridCell end = MoveGridCursor({c.row, c.column}, c.pressed, 0, kGridAlways);
+    EXPECT_EQ(end.row, c.endRow) << c.what;
+    EXPECT_EQ(end.column, c.endColumn) << c.what;
+  }
+  // With rows 0 and 5 and character 16 available the same moves stop earlier.
+  const uint32_t all = kGridAlways | 0x38;
+  GridCell end = MoveGridCursor({4, 2}, 2, 0, all);
+  EXPECT_EQ(end.row, 5);
+  end = MoveGridCursor({3, 3}, 8, 0, all);
+  EXPECT_EQ(end.column, 4);
+  // A held direction repeats only toward a selectable cell.
+  end = MoveGridCursor({2, 2}, 0, 8, kGridAlways);
+  EXPECT_EQ(end.column, 3);
+}
+
+TEST(CharaSelectGridTest, CellsFramesAndCharacters) {
+  EXPECT_EQ(GridCharacterAt(1, 3), 0);
+  EXPECT_EQ(GridCharacterAt(6, 4), -1);
+  EXPECT_EQ(FindGridCell(18).row, 0);
+  EXPECT_EQ(FindGridCell(18).column, 4);
+  EXPECT_EQ(FindGridCell(17).row, 6);
+  EXPECT_EQ(FindGridCell(17).column, 0);
+  EXPECT_EQ(FindGridCell(27).row, 6);
+  EXPECT_EQ(FindGridCell(27).column, 4);
+  EXPECT_EQ(FindGridCell(-1).column, 4);
+  EXPECT_EQ(GridCursorFrame(1, 3), 7);
+  EXPECT_EQ(GridCursorFrame(5, 0), 20);
+  EXPECT_EQ(GridCursorFrame(1, 4), 24);
+  EXPECT_EQ(GridCursorFrame(6, 0), 24);
+  EXPECT_FALSE(GridSelectable(0, 0, kGridAlways));
+  EXPECT_TRUE(GridSelectable(0, 4, kGridAlways));
+  EXPECT_FALSE(GridSelectable(3, 4, kGridAlways));
+}
+
+TEST(CharaSelectGridTest, ColourButtons) {
+  struct Case {
+    uint32_t pressed, flags;
+    int32_t colour;
+  };
+  const Case cases[] = {
+      {0x10, kSelectColour, 0},  {0x400, kSelectColour, 0}, {0x80, kSelectColour, 1},
+      {0x200, kSelectColour, 1}, {0x90, kSelectColour, 0},  {0x10, 0, -1},
+      {0x1, kSelectColour, -1},
+      {0x10, kSelectColour | kSelectColourChords, 0},  {0x400, kSelectColour | kSelectColourChords, 6},
+      {0x90, kSelectColour | kSelectColourChords, 7},  {0x240, kSelectColour | kSelectColourChords, 9},
+      {0x70, kSelectColour | kSelectColourChords, 10}, {0x380, kSelectColour | kSelectColourChords, 11},
+      {0x3F0, kSelectColour | kSelectColourChords, 11}, {0x8, kSelectColour | kSelectColourChords, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlayerSlot::ColourOf(c.pressed, c.flags), c.colour) << std::hex << c.pressed << " " << c.flags;
+  }
+}
+
+// Buttons a test presses for one side.
+class Pad : public InputReader {
+ public:
+  uint32_t Press() const override { return pressed; }
+  uint32_t Repeat() const override { return 0; }
+  uint32_t pressed = 0;
+};
+
+struct Report {
+  int32_t event, side, character;
+};
+std::vector<Report> gReports;
+void Record(int32_t event, int32_t side, const PlayerSetup* profile) {
+  gReports.push_back({event, side, profile->character});
+}
+
+class CharaSelectTest : public DeviceTest {
+ protected:
+  void SetUp() override { gReports.clear(); }
+  void TearDown() override {
+    if (screen != nullptr) {
+      screen->DestroyTasks();
+      MenuSystem::Instance()->ReleaseSystemTasks();
+      screen->Release();
+      MenuSystem::Instance()->DestroyTaskGroups();
+    }
+  }
+  SelectSetupBlock Setup(uint32_t flags, int32_t otherKind) {
+    SelectSetupBlock setup;
+    setup.flags = flags;
+    setup.localSide = 0;
+    for (int side = 0; side < 2; ++side) {
+      players[side].Reset();
+      players[side].character = static_cast<int8_t>(side == 0 ? 0 : 3);
+      setup.sides[side].padIndex = side;
+      setup.sides[side].player = &players[side];
+    }
+    setup.sides[1].playerKind = otherKind;
+    setup.callback = &Record;
+    return setup;
+  }
+  // Loads, starts and runs the screen as a hosting scene does.
+  void Host(const SelectSetupBlock& setup) {
+    MenuSystem::Instance()->CreateTaskGroups(0);
+    screen = new CharaSelectScreen(setup);
+    ASSERT_TRUE(MenuData::WaitFor([&] {
+      if (screen->IsReady() && !screen->IsStarted()) screen->Start();
+      return screen->IsMenuActive();
+    })) << debug.Texts().size();
+    MenuSystem::Instance()->AddSystemTasks();
+    screen->CreateTasks();
+    for (int side = 0; side < 2; ++side) screen->GetSlot(side).SetInput(&pads[side]);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) MenuSystem::Instance()->RunUpdate();
+  }
+  // Presses for one frame.
+  void Press(int side, uint32_t bits) {
+    pads[side].pressed = bits;
+    Frames(1);
+    pads[side].pressed = 0;
+  }
+
+  platform::DebugCapture debug;
+  MenuData data;
+  PlayerSetup players[2];
+  Pad pads[2];
+  CharaSelectScreen* screen = nullptr;
+};
+
+TEST_F(CharaSelectTest, IntroMainAndExitAgainstTheComputer) {
+  Host(Setup(kSelectColour | kSelectCountdown, kSideComputer));
+  EXPECT_EQ(screen->GetPhase(), 0);
+  EXPECT_EQ(screen->GetCountdown().GetShownSeconds(), 30);
+  Frames(40);
+  EXPECT_FALSE(screen->GetSlot(0).IsOpen()) << "the slots open on intro frame 40";
+  Frames(1);
+  EXPECT_TRUE(screen->GetSlot(0).IsOpen());
+  EXPECT_FALSE(screen->GetSlot(1).IsOpen()) << "the computer's slot stays closed";
+  ASSERT_FALSE(gReports.empty());
+  EXPECT_EQ(gReports.back().event, kSelectEventCursor);
+  EXPECT_EQ(gReports.back().character, 0);
+  EXPECT_EQ(screen->GetSlot(0).inputEnabled, 0);
+  Frames(13);
+  EXPECT_EQ(screen->GetPhase(), 0);
+  Frames(1);
+  EXPECT_EQ(screen->GetPhase(), 1) << "main after 55 intro frames";
+  EXPECT_EQ(screen->GetSlot(0).inputEnabled, 1);
+  EXPECT_EQ(screen->GetCountdown().GetRemaining(), 1859) << "the countdown starts with the main phase";
+
+  Press(0, 4);  // left from character 0 (row 1, column 3)
+  EXPECT_EQ(screen->GetSlot(0).GetProfile().character, 2);
+  EXPECT_EQ(gReports.back().character, 2);
+  EXPECT_EQ(screen->GetSlot(0).GetPortrait(2).state, kPortraitEntered);
+  EXPECT_EQ(screen->GetSlot(0).GetPortrait(0).state, kPortraitLeft);
+  Press(0, 0x80);  // a button of the second colour decides
+  EXPECT_TRUE(screen->IsSideReady(0));
+  EXPECT_EQ(screen->GetSlot(0).GetProfile().colour, 1);
+  EXPECT_EQ(screen->GetSlot(0).GetProfile().alternativeColour, 0);
+  EXPECT_EQ(gReports.back().event, kSelectEventDecided);
+  EXPECT_EQ(screen->GetSlot(0).GetPortrait(2).state, kPortraitDecided);
+  EXPECT_FALSE(screen->IsStageDecided());
+  Frames(1);
+  EXPECT_TRUE(screen->IsStageDecided()) << "the next frame's exchange sees both sides ready";
+  EXPECT_EQ(screen->GetPhase(), 1);
+  Frames(1);
+  EXPECT_EQ(screen->GetPhase(), 4) << "exit once both sides are ready and the stage is decided";
+  EXPECT_TRUE(screen->IsSelectionDone());
+  EXPECT_EQ(screen->GetCountdown().GetDisplay(), 1);
+  Frames(19);
+  EXPECT_FALSE(screen->IsFinished());
+  Frames(1);
+  EXPECT_TRUE(screen->IsFinished()) << "after 20 exit frames";
+  EXPECT_EQ(screen->GetPhase(), -1);
+  Frames(5);
+  EXPECT_TRUE(screen->AreTasksCreated()) << "the tasks stay until the host destroys them";
+}
+
+TEST_F(CharaSelectTest, TheCountdownForcesTheChoice) {
+  SelectSetupBlock setup = Setup(kSelectColour | kSelectCountdown | kSelectVersus, kSideHuman);
+  setup.countdownFrames = 125;
+  players[1].character = 16;  // locked: forced to character 0
+  Host(setup);
+  Frames(55);
+  EXPECT_TRUE(screen->GetSlot(1).IsOpen()) << "versus play opens both slots";
+  EXPECT_EQ(screen->GetCountdown().GetShownSeconds(), 2);
+  Frames(5);
+  EXPECT_EQ(screen->GetCountdown().GetRemaining(), 120);
+  EXPECT_EQ(screen->GetCountdown().GetShownSeconds(), 2);
+  Frames(1);
+  EXPECT_EQ(screen->GetCountdown().GetShownSeconds(), 1) << "119 frames show 1";
+  Frames(119);
+  EXPECT_EQ(screen->GetCountdown().GetRemaining(), 0);
+  EXPECT_EQ(screen->GetPhase(), 1);
+  Frames(1);
+  EXPECT_EQ(screen->GetPhase(), 3) << "time-out on the frame after the count reached 0";
+  EXPECT_TRUE(screen->IsSideReady(0)) << "both sides are forced in the same frame";
+  EXPECT_TRUE(screen->IsSideReady(1));
+  EXPECT_EQ(screen->GetSlot(1).GetProfile().character, 0) << "a locked cell gives character 0";
+  EXPECT_EQ(screen->GetSlot(0).GetProfile().character, 0);
+  Frames(1);
+  EXPECT_TRUE(screen->IsStageDecided());
+  EXPECT_EQ(screen->GetPhase(), 3);
+  Frames(1);
+  EXPECT_EQ(screen->GetPhase(), 4);
+}
+
+TEST_F(CharaSelectTest, ARequestedSideIsDecidedAtOnce) {
+  SelectSetupBlock setup = Setup(kSelectColour, kSideComputer);
+  setup.sides[0].requested = 1;
+  Host(setup);
+  Frames(41);
+  ASSERT_GE(gReports.size(), 2u);
+  EXPECT_EQ(gReports[0].event, kSelectEventCursor);
+  EXPECT_EQ(gReports[1].event, kSelectEventDecided);
+  EXPECT_TRUE(screen->IsSideReady(0));
+  EXPECT_EQ(screen->GetSlot(0).SoundRow(), 2) << "against the computer the slot uses row 2";
+}
+
+TEST_F(CharaSelectTest, MarksShowTheSidesAndFollowTheCursor) {
+  Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
+  Frames(56);
+  int32_t frame = -1, style = -1;
+  screen->GetSlot(0).IndicatorOf(&frame, &style);
+  EXPECT_EQ(frame, 0);
+  EXPECT_EQ(style, 1);
+  screen->GetSlot(1).IndicatorOf(&frame, &style);
+  EXPECT_EQ(frame, 1);
+  EXPECT_EQ(style, 0);
+  Press(1, 2);  // down from character 3 (row 2, column 0) to 11
+  EXPECT_EQ(screen->GetSlot(1).GetProfile().character, 11);
+  LayoutNode* face = screen->GetSlot(1).GetFaceOn();
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(face->GetSprite()->GetTrack(0).frame >> 16, GridCursorFrame(3, 0));
+}
+
+TEST(CharaSelectComputerTest, BothComputersExitOnceTheStageIsDecided) {
+  gReports.clear();
+  MenuData data;
+  PlayerSetup players[2];
+  SelectSetupBlock setup;
+  setup.flags = kSelectColour;
+  for (int side = 0; side < 2; ++side) {
+    setup.sides[side].playerKind = kSideComputer;
+    setup.sides[side].player = &players[side];
+  }
+  MenuSystem::Instance()->CreateTaskGroups(0);
+  CharaSelectScreen* screen = new CharaSelectScreen(setup);
+  ASSERT_TRUE(MenuData::WaitFor([&] {
+    if (screen->IsReady() && !screen->IsStarted()) screen->Start();
+    return screen->IsMenuActive();
+  }));
+  MenuSystem::Instance()->AddSystemTasks();
+  screen->CreateTasks();
+  for (int i = 0; i < 55; ++i) MenuSystem::Instance()->RunUpdate();
+  EXPECT_TRUE(screen->IsStageDecided());
+  MenuSystem::Instance()->RunUpdate();
+  EXPECT_EQ(screen->GetPhase(), 4);
+  screen->DestroyTasks();
+  MenuSystem::Instance()->ReleaseSystemTasks();
+  screen->Release();
+  MenuSystem::Instance()->DestroyTaskGroups();
+}
+
+}  // namespace

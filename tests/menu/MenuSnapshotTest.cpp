@@ -1,0 +1,132 @@
+// The character select on the real GL device: the sample content hosted as a scene hosts it,
+// both players' cursors moved and the first side decided, drawn in the 960 x 720 design space
+// of a 640 x 480 display, read back and compared with a kept image within a tolerance.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "menu/CharaSelectScreen.h"
+#include "menu/MenuSystem.h"
+#include "platform/image/ImageDecoder.h"
+#include "scene/PlayerSetup.h"
+#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/menu/MenuDataFixture.h"
+#include "tools/datagen/PngWriter.h"
+#include "tools/datagen/ShaderContent.h"
+
+namespace {
+
+const char kFixture[] = "tests/menu/fixtures/chara-select.png";
+
+std::filesystem::path SourceRoot() {
+  std::filesystem::path here = std::filesystem::current_path();
+  for (int i = 0; i < 4 && !std::filesystem::exists(here / kFixture); ++i) here = here.parent_path();
+  return here;
+}
+
+double Matching(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+  if (a.size() != b.size() || a.empty()) return 0.0;
+  size_t same = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    bool close = true;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
+      close = close && std::abs(d) <= tolerance;
+    }
+    same += close ? 1 : 0;
+  }
+  return static_cast<double>(same) / static_cast<double>(a.size());
+}
+
+class Pad : public InputReader {
+ public:
+  uint32_t Press() const override { return pressed; }
+  uint32_t Repeat() const override { return 0; }
+  uint32_t pressed = 0;
+};
+
+class MenuSnapshotTest : public GlGraphicsTest {};
+
+TEST_F(MenuSnapshotTest, TheCharacterSelectShowsTheGridBothCursorsAndThePortraits) {
+  MenuData data;
+  datagen::DataTree tree = data.root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+
+  // VORLAX_MENU_WIDE set: the 1280 x 720 design squeezed onto the display, to look at the whole
+  // wide layout.
+  const char* wide = std::getenv("VORLAX_MENU_WIDE");
+  ScreenRect design = wide != nullptr ? ScreenRect{1280.0f, 720.0f, 1.0f, 0.75f} : ScreenRect{960.0f, 720.0f, 0.75f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+
+  PlayerSetup players[2];
+  SelectSetupBlock setup;
+  setup.flags = kSelectColour | kSelectCountdown | kSelectVersus;
+  players[0].character = 0;
+  players[1].character = 3;
+  for (int side = 0; side < 2; ++side) {
+    setup.sides[side].padIndex = side;
+    setup.sides[side].player = &players[side];
+  }
+  MenuSystem::Instance()->CreateTaskGroups(0);
+  CharaSelectScreen* screen = new CharaSelectScreen(setup);
+  ASSERT_TRUE(MenuData::WaitFor([&] {
+    if (screen->IsReady() && !screen->IsStarted()) screen->Start();
+    return screen->IsMenuActive();
+  }));
+  MenuSystem::Instance()->AddSystemTasks();
+  screen->CreateTasks();
+  Pad pads[2];
+  for (int side = 0; side < 2; ++side) screen->GetSlot(side).SetInput(&pads[side]);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) MenuSystem::Instance()->RunUpdate();
+  };
+  auto press = [&](int side, uint32_t bits) {
+    pads[side].pressed = bits;
+    frames(1);
+    pads[side].pressed = 0;
+  };
+  frames(70);
+  press(0, 4);   // 1P: left to character 2
+  press(1, 2);   // 2P: down to character 11
+  frames(3);
+  press(1, 8);   // 2P: right to character 10
+  frames(20);
+  press(0, 0x10);  // 1P decides
+  frames(30);
+
+  Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF000000u);
+  screen->Render(core);
+  Play();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+  std::ofstream(wide != nullptr ? "menu-chara-select-wide.png" : "menu-chara-select.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+  screen->DestroyTasks();
+  MenuSystem::Instance()->ReleaseSystemTasks();
+  screen->Release();
+  MenuSystem::Instance()->DestroyTaskGroups();
+  if (wide != nullptr) return;
+
+  std::vector<uint32_t> kept;
+  const std::filesystem::path fixture = SourceRoot() / kFixture;
+  std::ifstream in(fixture, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing " << fixture;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  platform::ArgbImage image;
+  ASSERT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), &image));
+  ASSERT_EQ(image.width, kWidth);
+  std::vector<uint32_t> frame(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) frame[i] = pixels[i] & 0xFFFFFFu;
+  for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
+  EXPECT_GT(Matching(frame, image.pixels, 24), 0.985);
+}
+
+}  // namespace
