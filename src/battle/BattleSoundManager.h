@@ -21,8 +21,8 @@ class BattleSoundManager : public BattleModule {
   virtual BattleSoundHandle PlaySound(BattleSoundHandle* out, int32_t channel, int32_t sheet,
                                       int32_t cue, int32_t flags, const Vec4* position) = 0;
   virtual void StopAllSounds() = 0;
-  // Stops the sound a handle names; an empty or finished handle is ignored.
-  virtual void StopSound(BattleSoundHandle handle) { (void)handle; }
+  // Stops the sound of a handle and empties the handle.
+  virtual void StopSound(BattleSoundHandle* handle) { *handle = kEmptySoundHandle; }
   virtual void PlayBgm(int32_t startCue) = 0;
   virtual void StopBgm() = 0;
   // The music layer; it lasts only while requested every frame.

@@ -495,6 +495,8 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t GetDynamicsDriveState() const { return dynamicsDriveState_; }
   // The current voice stopped, unless it is a throw's voice (state 3) while in a throw.
   void StopVoiceUnlessThrowing();
+  // At a state change: the previous state's voice stops by its kind.
+  void StopStateVoice();
   // Follows the throwing partner reading the partner's previous-frame position and points: the
   // pose jobs of both characters run in parallel, and the previous-frame copies are the only
   // partner data no job writes.

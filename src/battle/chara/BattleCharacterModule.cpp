@@ -30,7 +30,7 @@ void BattleCharacter::UpdateGroundAnchor() {
 void BattleCharacter::StopVoiceUnlessThrowing() {
   if (voiceState_ == kVoiceStateThrow && IsInThrow()) return;
   auto* sound = static_cast<BattleSoundManager*>(BattleSystem::Instance().GetModule(kModuleSound));
-  if (sound != nullptr && voiceHandle_ != kEmptySoundHandle) sound->StopSound(voiceHandle_);
+  if (sound != nullptr && voiceHandle_ != kEmptySoundHandle) sound->StopSound(&voiceHandle_);
   voiceHandle_ = kEmptySoundHandle;
   voiceState_ = 0;
 }

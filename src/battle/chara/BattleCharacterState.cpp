@@ -155,6 +155,14 @@ void BattleCharacter::EnterState(int32_t kind) {
   }
   RunEntryHandler(kind);
   if (IsInRevenge()) stateValue_ |= static_cast<int32_t>(0x80000000u);
+  StopStateVoice();
+}
+
+// The voice the previous state started stops unless it is one that outlasts a state change
+// (kinds 0 and 2, or a throw's voice while the throw lasts).
+void BattleCharacter::StopStateVoice() {
+  const bool keep = voiceState_ == 0 || voiceState_ == 2 || (voiceState_ == 3 && IsInThrow());
+  if (!keep) StopVoiceUnlessThrowing();
 }
 
 void BattleCharacter::SetStateRequest(int32_t kind, int32_t value, int32_t param, int32_t actionFlag) {

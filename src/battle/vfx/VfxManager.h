@@ -15,15 +15,15 @@ class VfxManager : public BattleModule {
   virtual void SpawnEffect(uint32_t effectId, const VfxSpawnParams* params) = 0;
   // -1: everything visible.
   virtual void SetVisibleMask(int32_t mask) = 0;
-  // Plays an effect group (hits, clashes) with the spawn parameters.
-  virtual void PlayEffectGroup(int32_t group, const VfxSpawnParams* params) {
-    (void)group;
-    (void)params;
-  }
   // Plays an event list of the source's effects; data points at the script command's data.
   virtual void PlayEventList(int32_t list, const void* data, void* source) {
     (void)list;
     (void)data;
     (void)source;
+  }
+  // Starts every member of an effect group (hits, clashes) where the parameters say.
+  virtual void PlayEffectGroup(int32_t group, const VfxSpawnParams* params) {
+    (void)group;
+    (void)params;
   }
 };

@@ -1,0 +1,152 @@
+// "BATTLE UPDATE" of a fight: one run of the battle's update list (command input, the character
+// tasks with their worker jobs, the collision passes, the round flow and judge) with both
+// sample characters active, over 3000 frames of a scripted sparring match. Reports the median
+// and the worst frame besides the mean.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "battle/BattleSetupBuilder.h"
+#include "battle/BattleSystem.h"
+#include "battle/NetSyncManager.h"
+#include "battle/ResourceModuleRegistry.h"
+#include "battle/chara/BattleCharacterManager.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/modules/CommandManager.h"
+#include "core/TaskList.h"
+#include "platform/system/HostPath.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/DataTree.h"
+
+namespace {
+
+int32_t gFrame = 0;
+
+// Walk in, jab, crouch and step back, in a pattern of 90 frames.
+uint32_t SparringWord(int32_t player, int32_t f) {
+  const int32_t phase = f % 90;
+  if (player == 0) return phase < 40 ? 0x8u : (phase == 45 || phase == 60 ? 0x10u : (phase > 70 ? 0x4u : 0u));
+  return phase < 30 ? 0x4u : (phase == 50 ? 0x10u : (phase > 60 && phase < 75 ? 0x2u : 0u));
+}
+
+class SparringInput final : public NetSyncManager {
+ public:
+  void Load(const BattleSetup*) override {}
+  int32_t IsReady() override { return 1; }
+  void Start(const RoundStartInfo*) override {}
+  void Stop() override {}
+  void Unload() override {}
+  void Notify(int32_t, intptr_t, void*) override {}
+  uint32_t GetPlayerInput(int32_t player) override { return SparringWord(player, gFrame); }
+  void SetLocalInput(int32_t, uint32_t) override {}
+  void SendInputs() override {}
+  void ArmIntrusion() override {}
+  void DisarmIntrusion() override {}
+  void CloseLanMatch() override {}
+  int32_t IsLanMatchReady() override { return 1; }
+  void FinishLanMatch() override {}
+  void StartCardUpdate() override {}
+  int32_t IsCardUpdateDone() override { return 1; }
+  int32_t CheckSkip() override { return 0; }
+};
+
+class FightFiles {
+ public:
+  FightFiles() {
+    root_ = std::filesystem::temp_directory_path() / ("vorlax-bench-fight-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    platform::Paths().dataRoot = root_.string();
+    datagen::DataTree tree(root_.string());
+    for (int32_t id : {3, 5}) {
+      char path[256];
+      MakeCommonPath(path, sizeof path, id);
+      tree.Write(path, datagen::WriteEmz(datagen::BuildCharacterCommon(id), 6));
+      MakeCostumePath(path, sizeof path, id, 0);
+      tree.Write(path, datagen::WriteEmz(datagen::BuildCharacterCostume(id, 0), 6));
+      MakeColourPath(path, sizeof path, id, 0, 0);
+      tree.Write(path, datagen::WriteEmz(datagen::BuildCharacterColour(id, 0, 0), 6));
+      MakeVoicePath(path, sizeof path, id);
+      tree.Write(path, datagen::BuildCharacterVoice(id));
+    }
+  }
+  ~FightFiles() { std::filesystem::remove_all(root_); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+bool StartFight(BattleSystem& battle) {
+  ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+  ResourceModuleRegistry::Instance().SetEntry(4, []() -> ResourceModule* { return nullptr; });
+  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
+  battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new SparringInput; });
+  battle.Initialize();
+  BattleSetupBuilder builder;
+  builder.SetBattleMode(0);
+  builder.SetStage(2);
+  builder.SetRandomSeed(4321);
+  const int32_t ids[2] = {3, 5};
+  for (int32_t p = 0; p < 2; ++p) {
+    builder.SetCharacterId(p, ids[p]);
+    builder.SetCostume(p, 0);
+    builder.SetColour(p, 0);
+    builder.SetPlayerKind(p, 0);
+    builder.SetPadIndex(p, p);
+  }
+  if (battle.Setup(&builder) < 0) return false;
+  for (int32_t i = 0; i < 20000; ++i) {
+    const int32_t step = battle.LoadStep();
+    if (step < 0) return false;
+    if (step == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  battle.Start();
+  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) {
+    battle.RunUpdate();
+    battle.RunRender();
+  }
+  return battle.IsFighting() != 0;
+}
+
+void BM_BattleUpdate(benchmark::State& state) {
+  FightFiles files;
+  BattleSystem& battle = BattleSystem::Instance();
+  if (!StartFight(battle)) {
+    state.SkipWithError("the fight did not start");
+    return;
+  }
+  std::vector<double> frames;
+  frames.reserve(4000);
+  gFrame = 0;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    battle.RunUpdate();
+    const auto end = std::chrono::steady_clock::now();
+    frames.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    ++gFrame;
+  }
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["worst_ms"] = frames.back();
+  }
+  state.counters["fighting"] = battle.IsFighting();
+  battle.Stop();
+  battle.End();
+  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+  CharacterDataManager::Instance()->Shutdown();
+}
+BENCHMARK(BM_BattleUpdate)->Name("BATTLE UPDATE")->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,263 @@
+// Whole battles with the real character module: two generated characters load through the
+// battle's resource registry, the round flow plays their entrances, and in the fight the
+// players' input words walk them, push them apart and hold them inside the battle area. The
+// same setup and input words give the same per-frame state, with the character jobs on the
+// job scheduler's worker threads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "battle/BattleSetupBuilder.h"
+#include "battle/BattleSystem.h"
+#include "battle/NetSyncManager.h"
+#include "battle/ResourceModuleRegistry.h"
+#include "battle/chara/BattleCharacter.h"
+#include "battle/chara/BattleCharacterManager.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/chara/CharacterCollisionPasses.h"
+#include "battle/modules/CommandManager.h"
+#include "core/JobScheduler.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CompressWriters.h"
+
+namespace {
+
+// Input words: bits 0-3 up, down, left, right; 4-9 the attack buttons.
+constexpr uint32_t D = 0x2, L = 0x4, R = 0x8, LP = 0x10;
+
+using InputScript = std::function<void(int32_t fightFrame, uint32_t* words)>;
+
+InputScript gScript;
+int32_t gFightFrame = -1;
+
+// The input exchange of a local battle, giving the scripted words of the fight's frames.
+class ScriptedInput final : public NetSyncManager {
+ public:
+  void Load(const BattleSetup*) override {}
+  int32_t IsReady() override { return 1; }
+  void Start(const RoundStartInfo*) override {}
+  void Stop() override {}
+  void Unload() override {}
+  void Notify(int32_t, intptr_t, void*) override {}
+  uint32_t GetPlayerInput(int32_t player) override {
+    uint32_t words[2] = {0, 0};
+    if (gScript && gFightFrame >= 0) gScript(gFightFrame, words);
+    return words[player & 1];
+  }
+  void SetLocalInput(int32_t, uint32_t) override {}
+  void SendInputs() override {}
+  void ArmIntrusion() override {}
+  void DisarmIntrusion() override {}
+  void CloseLanMatch() override {}
+  int32_t IsLanMatchReady() override { return 1; }
+  void FinishLanMatch() override {}
+  void StartCardUpdate() override {}
+  int32_t IsCardUpdateDone() override { return 1; }
+  int32_t CheckSkip() override { return 0; }
+};
+
+// One word per frame over the characters' state: positions, states, script frames, gauges.
+uint64_t StateHash(BattleCharacterManager* characters) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&](const void* bytes, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(bytes);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  for (int32_t p = 0; p < characters->GetCount(); ++p) {
+    BattleCharacter* c = characters->GetBattleCharacter(p);
+    if (c == nullptr) continue;
+    mix(c->GetPosition(), sizeof(Vec4));
+    mix(c->GetPointPosition(kPointReference), sizeof(Vec4));
+    const int32_t words[] = {c->GetStateKind(), c->GetStateValue(), c->GetFacing(), c->GetScriptEntryIndex(),
+                             c->GetGauge(kGaugeVitality).value, c->GetGauge(kGaugeSuper).value,
+                             static_cast<int32_t>(c->GetPushContact()), static_cast<int32_t>(c->GetWallContact())};
+    mix(words, sizeof(words));
+    Fixed frame = 0;
+    c->GetScriptFrame(&frame);
+    mix(&frame, sizeof(frame));
+  }
+  return hash;
+}
+
+class CharacterFight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int32_t id : {3, 5}) Write(id);
+    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+    ResourceModuleRegistry::Instance().SetEntry(4, []() -> ResourceModule* { return nullptr; });
+    BattleSystem& battle = BattleSystem::Instance();
+    for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+    battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
+    battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
+    battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedInput; });
+    battle.Initialize();
+    gFightFrame = -1;
+    gScript = nullptr;
+  }
+  void TearDown() override {
+    BattleSystem& battle = BattleSystem::Instance();
+    battle.Stop();
+    battle.End();
+    battle.Shutdown();
+    for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+    CharacterDataManager::Instance()->Shutdown();
+    gScript = nullptr;
+  }
+  void Write(int32_t id) {
+    char path[256];
+    MakeCommonPath(path, sizeof path, id);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCommon(id)));
+    MakeCostumePath(path, sizeof path, id, 0);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCostume(id, 0)));
+    MakeColourPath(path, sizeof path, id, 0, 0);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterColour(id, 0, 0)));
+    MakeVoicePath(path, sizeof path, id);
+    root.Write(path, datagen::BuildCharacterVoice(id));
+  }
+  // Loads and starts a battle of two human players (characters 3 and 5) and runs it to the
+  // first frame of the fight.
+  bool StartFight() {
+    BattleSystem& battle = BattleSystem::Instance();
+    BattleSetupBuilder builder;
+    builder.SetBattleMode(0);
+    builder.SetStage(2);
+    builder.SetRandomSeed(4321);
+    const int32_t ids[2] = {3, 5};
+    for (int32_t p = 0; p < 2; ++p) {
+      builder.SetCharacterId(p, ids[p]);
+      builder.SetCostume(p, 0);
+      builder.SetColour(p, 0);
+      builder.SetPlayerKind(p, 0);
+      builder.SetPadIndex(p, p);
+    }
+    // The files are read at once here; the battle's own requests then find them loaded.
+    for (int32_t p = 0; p < 2; ++p) {
+      ResourceRequest request(kRequestCharacter);
+      request.words[1] = ids[p];
+      request.words[2] = 0;
+      request.words[3] = 0;
+      CharacterDataManager::Instance()->Request(request, 1);
+    }
+    const int32_t accepted = battle.Setup(&builder);
+    if (accepted < 0) {
+      ADD_FAILURE() << "setup " << accepted;
+      return false;
+    }
+    bool started = false;
+    for (int32_t i = 0; i < 20000 && !started; ++i) {
+      const int32_t step = battle.LoadStep();
+      if (step < 0) {
+        ADD_FAILURE() << "load " << std::hex << step;
+        return false;
+      }
+      if (step == 1) {
+        battle.Start();
+        started = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    for (int32_t i = 0; started && i < 3000 && !battle.IsFighting(); ++i) Frame();
+    if (!battle.IsFighting()) {
+      ADD_FAILURE() << "started " << started << " phase " << battle.GetPhase() << " step " << battle.GetStep();
+    }
+    return started && battle.IsFighting();
+  }
+  void Frame() {
+    BattleSystem& battle = BattleSystem::Instance();
+    gFightFrame = battle.IsFighting() ? gFightFrame + 1 : -1;
+    battle.RunUpdate();
+    battle.RunRender();
+  }
+  BattleCharacterManager* Characters() {
+    return static_cast<BattleCharacterManager*>(BattleSystem::Instance().GetModule(kModuleCharacters));
+  }
+  BattleCharacter* Chara(int32_t p) { return Characters()->GetBattleCharacter(p); }
+  // Runs the fight's frames with the input script and returns the state hash of each.
+  std::vector<uint64_t> Fight(const InputScript& script, int32_t frames) {
+    gScript = script;
+    std::vector<uint64_t> hashes;
+    for (int32_t i = 0; i < frames; ++i) {
+      Frame();
+      hashes.push_back(StateHash(Characters()));
+    }
+    return hashes;
+  }
+
+  TempDataRoot root;
+};
+
+TEST_F(CharacterFight, TheRoundFlowPlaysTheEntrancesAndStartsTheFightStanding) {
+  ASSERT_TRUE(StartFight());
+  ASSERT_NE(Characters(), nullptr);
+  ASSERT_EQ(Characters()->GetCount(), 2);
+  BattleSystem& battle = BattleSystem::Instance();
+  for (int32_t p = 0; p < 2; ++p) {
+    BattleCharacter* c = Chara(p);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(battle.GetCharacter(p), static_cast<Character*>(c));
+    EXPECT_EQ(c->IsHidden(), 0);
+    EXPECT_EQ(c->GetFacing(), p);
+  }
+  EXPECT_LT(Chara(0)->GetPosition()->x, Chara(1)->GetPosition()->x);
+  Fight([](int32_t, uint32_t*) {}, 10);
+  EXPECT_EQ(Chara(0)->GetStateKind(), 0);
+  EXPECT_EQ(Chara(1)->GetStateKind(), 0);
+  EXPECT_EQ(Chara(0)->GetScriptEntryIndex(), datagen::kSampleStance);
+}
+
+TEST_F(CharacterFight, WalkingBackStopsAtTheCameraBound) {
+  ASSERT_TRUE(StartFight());
+  Fight([](int32_t, uint32_t* w) { w[0] = L; }, 400);
+  BattleCharacter* a = Chara(0);
+  EXPECT_EQ(a->GetStateKind(), 11);
+  EXPECT_NEAR(a->GetRelativePosition()->x, -kCameraBoundX, 1e-3f);
+  EXPECT_NE(a->GetWallContact() & kWallLeft, 0u);
+}
+
+TEST_F(CharacterFight, CrouchAndAJabPlayTheirScripts) {
+  ASSERT_TRUE(StartFight());
+  Fight([](int32_t, uint32_t* w) { w[0] = D; }, 20);
+  EXPECT_EQ(Chara(0)->GetStateKind(), 1);
+  EXPECT_EQ(Chara(0)->GetScriptEntryIndex(), datagen::kSampleCrouch);
+  Fight([](int32_t f, uint32_t* w) { w[0] = f == 30 ? LP : 0; }, 12);
+  EXPECT_EQ(Chara(0)->GetStateKind(), 16);
+  EXPECT_EQ(Chara(0)->GetScriptEntryIndex(), datagen::kSampleLightPunch);
+}
+
+// A fight's input words: both walk in, jab, crouch and step back in a pattern.
+void Sparring(int32_t f, uint32_t* w) {
+  const int32_t phase = f % 90;
+  w[0] = phase < 40 ? R : (phase == 45 || phase == 60 ? LP : (phase > 70 ? L : 0));
+  w[1] = phase < 30 ? L : (phase == 50 ? LP : (phase > 60 && phase < 75 ? D : 0));
+}
+
+TEST_F(CharacterFight, TheSameInputsGiveTheSameFrames) {
+  ASSERT_TRUE(StartFight());
+  const std::vector<uint64_t> first = Fight(&Sparring, 600);
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(StartFight());
+  const std::vector<uint64_t> second = Fight(&Sparring, 600);
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
+  // The frames differ among themselves: the characters moved.
+  EXPECT_NE(first.front(), first.back());
+}
+
+TEST_F(CharacterFight, TheJobsRunOnTheWorkerThreads) {
+  ASSERT_TRUE(StartFight());
+  EXPECT_TRUE(JobScheduler::Instance().IsStarted());
+  EXPECT_EQ(JobScheduler::Instance().GetWorkerCount(), JobScheduler::kWorkerCount);
+  const uint32_t wakes = JobScheduler::Instance().GetWakeCount();
+  Fight(&Sparring, 30);
+  EXPECT_GE(JobScheduler::Instance().GetWakeCount(), wakes + 30);
+}
+
+}  // namespace
