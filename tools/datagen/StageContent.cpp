@@ -152,8 +152,8 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "for i, x in ipairs({-7, 7}) do\n";
   s += "  local flag = Place(\"flag\" .. i, \"flag.emo\", x, 0, 9, \"OBJECT\")\n";
   s += "  Object.SetRotate(flag, 0, i * 20 - 30, 0)\n";
-  s += "  Place(\"post\" .. i, \"post.emo\", x * 1.6, 0, 6, \"OBJECT\")\n";
-  s += "  Place(\"lamp\" .. i, \"lamp.emo\", x * 1.6, 0, 6, \"OBJECT\")\n";
+  s += "  Place(\"post\" .. i, \"post.emo\", x * 0.75, 0, 11, \"OBJECT\")\n";
+  s += "  Place(\"lamp\" .. i, \"lamp.emo\", x * 0.75, 0, 11, \"OBJECT\")\n";
   s += "end\n";
   s += "for i = 1, 5 do\n";
   s += "  local fan = Place(\"fan\" .. i, \"figure.emo\", (i - 3) * 2.2, 0, 7.5 + (i % 2), \"GALLERY\")\n";
@@ -164,6 +164,7 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "  Object.SetLoop(fan, 1)\n";
   s += "  Object.SetUpdate(fan, 1)\n";
   s += "  Object.SetRotateTrace(fan, 1)\n";
+  s += "  Object.SetLookAtEnable(fan, 1)\n";
   s += "end\n";
   s += "Setup.CreateScript(\"frame.lua\", \"Frame\")\n";
   const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);

@@ -126,7 +126,7 @@ ModelSpec StageBackdropModel(const StageLook& look) {
   for (int i = -3; i <= 3; ++i) {
     const float x = static_cast<float>(i) * 7.5f;
     switch (look.kind) {
-      case 1: blocks.Box(x, 3.0f + (i & 1) * 1.5f, 16, 2.5f, 3.0f + (i & 1) * 1.5f, 2.0f); break;
+      case 1: blocks.Box(x, 2.0f + (i & 1) * 1.0f, 18, 1.8f, 2.0f + (i & 1) * 1.0f, 1.5f); break;
       case 2: blocks.Box(x, 2.5f, 12, 0.5f, 2.5f, 0.5f); break;
       case 3: blocks.Box(x, 1.0f, 14, 2.0f, 1.0f, 1.5f); break;
       default: blocks.Box(x, 3.0f, 12, 0.4f, 3.0f, 0.4f); break;
@@ -176,7 +176,13 @@ ModelSpec StageLampModel() {
   return spec;
 }
 
-ModelSpec StageSpectatorModel() { return SampleFigure(); }
+// The sample figure with a neck under the chest and eyes in the head, for look-at and blinking.
+ModelSpec StageSpectatorModel() {
+  ModelSpec spec = SampleFigure();
+  spec.skeleton.nodes.push_back({"NECK", kFigureChest, 0, 0.1f, TranslationMatrix(0, 0.25f, 0)});
+  spec.skeleton.nodes.push_back({"EYE", kFigureHead, 0, 0.05f, TranslationMatrix(0, 0.12f, -0.1f)});
+  return spec;
+}
 MotionFileSpec StageSpectatorMotion() { return SampleFigureMotion(); }
 
 std::vector<MaterialSpec> StageObjectMaterials(const StageLook& look) {

@@ -366,6 +366,10 @@ void StageManager::ApplyBaseTransform() {
   Mat44Inverse(inverseBaseMatrix_, baseMatrix_);
   if (baseObject_ != nullptr) baseObject_->Restart();
   if (objects_ != nullptr) objects_->RestartAll();
+  PlaceLensFlare();
+}
+
+void StageManager::PlaceLensFlare() {
   if (lensFlare_ != nullptr) TransformPoint4(baseMatrix_, lensFlarePosition_, lensFlare_->lightPosition);
 }
 

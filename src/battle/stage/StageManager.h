@@ -134,6 +134,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
 
   // Base transform: translation then rotation.
   void ApplyBaseTransform();
+  // The flare's light position: the flare position in stage space carried by the base matrix.
+  void PlaceLensFlare();
   void CopyBaseMatrix(Mat44* out) const { *out = baseMatrix_; }
   void CopyInverseBaseMatrix(Mat44* out) const { *out = inverseBaseMatrix_; }
   void ResetParameters();

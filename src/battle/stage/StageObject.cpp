@@ -265,7 +265,11 @@ void StageObject::SetMotionFrame(float frame, int32_t merge) {
 }
 
 void StageObject::Update() {
-  if (model_ == nullptr) return;
+  if (model_ == nullptr) {
+    // Objects held after this one still follow their holder.
+    if (holder_ != nullptr && nextHeld != nullptr) nextHeld->Update();
+    return;
+  }
   if (holder_ != nullptr) state_ |= kObjWorldDirty;
   UpdateWorldMatrix();
   const float step = world_->FrameStep();

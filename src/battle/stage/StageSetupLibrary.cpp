@@ -249,7 +249,7 @@ int SetLensFlare(lua_State* state) {
     e.position = lua_isnumber(state, base + 3) ? StageArgNumber(state, base + 3) : 0;
     e.alpha = lua_isnumber(state, base + 4) ? StageArgNumber(state, base + 4) : 0;
   }
-  stage->ApplyBaseTransform();
+  stage->PlaceLensFlare();
   return StageReturnNothing(state);
 }
 

@@ -277,3 +277,4 @@ TEST_F(StageManagerTest, UtilAndObjectFunctionsFromAFrameScript) {
 }
 
 }  // namespace
+

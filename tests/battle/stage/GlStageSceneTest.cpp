@@ -1,0 +1,172 @@
+// Sample stages drawn by the stage's render task on the GL device, seen by a battle-like camera:
+// the floor fills the lower half, the backdrop the upper, and the stages differ in colour. The
+// pictures are written to the test's output folder for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "battle/stage/StageManager.h"
+#include "graphics/post/LensFlare.h"
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "graphics/material/MaterialLibrary.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "platform/image/PngWriter.h"
+#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/io/TempDataRoot.h"
+#include "tests/script/ScriptTestSupport.h"
+#include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/StageContent.h"
+
+namespace {
+
+int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+
+class GlStageSceneTest : public GlGraphicsTest {
+ protected:
+  // Draws the stage after `frames` updates; the back buffer's pixels.
+  std::vector<uint32_t> Draw(int32_t stageId, int frames) {
+    const datagen::Bytes pack = datagen::BuildStagePack(stageId);
+    StageFiles files;
+    files.Clear();
+    files.pack = pack.data();
+    files.packSize = static_cast<int32_t>(pack.size());
+    StageManager stage;
+    stage.LoadFiles(files, stageId);
+    EXPECT_EQ(stage.IsReady(), 1) << stage.GetLoadError();
+    stage.Start(nullptr);
+    for (int i = 0; i < frames; ++i) stage.Update();
+    RenderCore& rc = Renderer::Instance().Core();
+    GlobalShaderParams& p = rc.shaderParams;
+    Mat44LookAtLH(p.view, Vec4{0, 1.6f, -5.5f, 1}, Vec4{0, 1.2f, 0, 1}, Vec4{0, 1, 0, 0});
+    Mat44PerspectiveFovLH(p.projection, 0.75f, 640.0f / 480.0f, 0.1f, 200.0f);
+    Mat44Identity(p.world);
+    p.matrixDirty = kDirtyAllMatrices;
+    p.lightDirection[0] = Vec4{0.3f, -0.8f, 0.5f, 0};
+    p.lightColor0[0] = Vec4{1.0f, 0.96f, 0.9f, 0.8f};
+    rc.drawParams.flags = kDrawBindTextures | kDrawUseMaterials;
+    ClearTo(kBlack);
+    RenderCommandWriter& writer = rc.GetCurrentContext().Writer();
+    EXPECT_EQ(writer.Begin(), kOk);
+    writer.SetRenderState(platform::kRsZEnable, 1);
+    rc.GetCurrentContext().state.zEnable = 1;
+    stage.RenderMain();
+    EXPECT_EQ(writer.End(), kOk);
+    platform::ObjectId depth = 0;
+    device_->GetDepthStencilSurface(&depth);
+    RenderCommandPlayer::Instance().SetDevice(device_);
+    RenderCommandPlayer::Instance().Play(rc.GetCurrentContext().List());
+    device_->SetDepthStencilSurface(depth);
+    if (depth != 0) device_->ReleaseObject(depth);
+    stage.Stop();
+    stage.Unload();
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    WritePicture(stageId, pixels);
+    return pixels;
+  }
+
+  void WritePicture(int32_t stageId, const std::vector<uint32_t>& pixels) {
+    const char* folder = std::getenv("STAGE_PICTURES");
+    if (folder == nullptr) return;
+    std::vector<uint8_t> rgb;
+    for (uint32_t pixel : pixels) {
+      rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+      rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+      rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    const std::string path = std::string(folder) + "/stage-" + std::to_string(stageId) + ".png";
+    platform::WritePngRgb(path.c_str(), kWidth, kHeight, rgb.data());
+  }
+};
+
+TEST_F(GlStageSceneTest, ThreeSampleStagesShowThreeDifferentPlaces) {
+  SetScriptHeap(&ScriptTestHeap());
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  MaterialLibrary::BuildProgramMaterials();
+  ASSERT_EQ(Renderer::Instance().Core().CreateCommandBuffers(), kOk);
+  Renderer::Instance().Core().shaderParams.SetScreenSize(kWidth, kHeight);
+  const int32_t ids[3] = {0, 1, 2};
+  uint32_t floors[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<uint32_t> pixels = Draw(ids[i], 30);
+    const uint32_t floor = At(pixels, 320, 450);
+    const uint32_t wall = At(pixels, 320, 60);
+    EXPECT_NE(floor, kBlack) << ids[i] << Messages();
+    EXPECT_NE(wall, kBlack) << ids[i];
+    floors[i] = floor;
+  }
+  EXPECT_NE(floors[0], floors[1]);
+  EXPECT_NE(floors[1], floors[2]);
+  EXPECT_GT(Channel(floors[2], 0) + Channel(floors[2], 8), 200);  // the snowy yard is bright
+  Renderer::Instance().Core().ReleaseCommandBuffers();
+  MaterialLibrary::DefaultInstance().Release();
+  SetScriptHeap(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+datagen::Bytes TextBytes(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+
+datagen::Bytes FourTextures() {
+  datagen::EmbWriter pack;
+  datagen::DdsSpec dds;
+  dds.width = 4;
+  dds.height = 4;
+  for (int i = 0; i < 4; ++i) pack.Add("t" + std::to_string(i), datagen::WriteFlatDds(dds, 0xFFFFFFFFu));
+  return pack.Build();
+}
+
+// Texture counts need the device, so the flare's checks run here.
+TEST_F(GlStageSceneTest, LensFlareElementsAreCheckedAgainstTexturesAndRecords) {
+  SetScriptHeap(&ScriptTestHeap());
+  StageManager stage_;
+  datagen::Bytes pack;
+  const auto Load = [&](const datagen::Bytes& bytes) {
+    pack = bytes;
+    StageFiles files;
+    files.Clear();
+    files.pack = pack.data();
+    files.packSize = static_cast<int32_t>(pack.size());
+    stage_.LoadFiles(files, 0);
+  };
+  datagen::EmbWriter writer;
+  writer.Add("setup0.lua", TextBytes("Setup.SetLensFlare(true, 2, 1, 2, 3, true, 99, 0.5, 1, 0.25, false, 1, 2, 3, 4)"));
+  writer.Add("setup1.lua", TextBytes(""));
+  writer.Add("LENSFLARE.emb", FourTextures());
+  Load(writer.Build());
+  ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  LensFlare* flare = stage_.GetLensFlare();
+  ASSERT_NE(flare, nullptr);
+  ASSERT_EQ(flare->GetTextureCount(), 4);
+  EXPECT_EQ(flare->enabled, 1);
+  EXPECT_EQ(flare->drawCount, 2);
+  EXPECT_EQ(flare->elements[0].texture, 0);  // 99 is out of range
+  EXPECT_EQ(flare->elements[0].hidden, 0);
+  EXPECT_EQ(flare->elements[0].scale, 0.5f);
+  EXPECT_EQ(flare->elements[1].texture, 1);
+  EXPECT_EQ(flare->elements[1].hidden, 1);
+  EXPECT_EQ(flare->elements[1].alpha, 4.0f);
+  Vec4 position;
+  stage_.GetLensFlarePosition(&position);
+  EXPECT_EQ(position.z, 3.0f);
+  // Counts beyond the records, or negative ones, stop at the last record.
+  for (const char* count : {"500", "-1"}) {
+    datagen::EmbWriter again;
+    again.Add("setup0.lua", TextBytes(std::string("Setup.SetLensFlare(true, ") + count + ", 0, 0, 0)"));
+    Load(again.Build());
+    ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+    EXPECT_EQ(stage_.GetLensFlare()->drawCount, LensFlare::kElementCount) << count;
+  }
+  stage_.Unload();
+  SetScriptHeap(nullptr);
+}
+
+}  // namespace
