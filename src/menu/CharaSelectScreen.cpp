@@ -282,8 +282,8 @@ void CharaSelectScreen::BeginExit() {
   }
   countdown_.SetDisplay(1);
   countdown_.SetPaused(true);
-  list_->Remove(16, kMatchEqual);
-  list_->Remove(32, kMatchEqual);
+  // Both sides' faces and marks go (their masks carry the side in the high half).
+  list_->Remove(16 | 32, kMatchAny);
   AddMenuNode(list_, faceOut_, 16);
   AddMenuNode(list_, faceOut2_, 16);
   SoundMixer::StopVoice(kMenuVoiceVoice);

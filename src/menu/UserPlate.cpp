@@ -152,14 +152,15 @@ void UserPlate::ShowLower() {
     FormatMenuRecord(profile->cardWins, profile->cardLosses, (profile->recordDisplay & kRecordOnlyCount) != 0, record);
     ShowText(texts_[kTextRecord], RenderMenuText(record, 22, 3), kPlateRecord);
   }
-  nodes_[kPlateClass]->SetFrameInt(profile->playerClass);
+  // Adding resets a node's frames: the values are set after.
   AddNode(nodes_[kPlateClass]);
-  LayoutSetNumber(nodes_[kPlateBp], static_cast<uint32_t>(Clamp(profile->battlePoints, 0, 9999999)), 1, 7, true);
-  LayoutSetNumber(nodes_[kPlatePp], static_cast<uint32_t>(Clamp(profile->playerPoints, 0, 9999999)), 1, 7, true);
-  LayoutSetNumber(nodes_[kPlateCardRest], static_cast<uint32_t>(Clamp(profile->cardValue1, 0, 999)), 1, 3, true);
   AddNode(nodes_[kPlateBp]);
   AddNode(nodes_[kPlatePp]);
   AddNode(nodes_[kPlateCardRest]);
+  nodes_[kPlateClass]->SetFrameInt(profile->playerClass);
+  LayoutSetNumber(nodes_[kPlateBp], static_cast<uint32_t>(Clamp(profile->battlePoints, 0, 9999999)), 1, 7, true);
+  LayoutSetNumber(nodes_[kPlatePp], static_cast<uint32_t>(Clamp(profile->playerPoints, 0, 9999999)), 1, 7, true);
+  LayoutSetNumber(nodes_[kPlateCardRest], static_cast<uint32_t>(Clamp(profile->cardValue1, 0, 999)), 1, 3, true);
 }
 
 void UserPlate::ShowUpper() {

@@ -1,9 +1,10 @@
 // The character select on the real GL device: the sample content hosted as a scene hosts it,
-// both players' cursors moved and the first side decided, drawn in the 960 x 720 design space
+// both players' cursors moved and the second side decided with its card plate shown, drawn in the 960 x 720 design space
 // of a 640 x 480 display, read back and compared with a kept image within a tolerance.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -70,6 +71,16 @@ TEST_F(MenuSnapshotTest, TheCharacterSelectShowsTheGridBothCursorsAndThePortrait
   setup.flags = kSelectColour | kSelectCountdown | kSelectVersus;
   players[0].character = 0;
   players[1].character = 3;
+  // 2P holds a card: its plate shows once it decides.
+  std::memcpy(players[1].cardId, "4000123412341234", 16);
+  std::memcpy(players[1].playerName, u"KAEDE", 12);
+  players[1].playerClass = 4;
+  players[1].cardWins = 57;
+  players[1].cardLosses = 21;
+  players[1].battlePoints = 48210;
+  players[1].playerPoints = 1350;
+  players[1].cardValue1 = 37;
+  players[1].recordDisplay = 1;
   for (int side = 0; side < 2; ++side) {
     setup.sides[side].padIndex = side;
     setup.sides[side].player = &players[side];
@@ -98,7 +109,7 @@ TEST_F(MenuSnapshotTest, TheCharacterSelectShowsTheGridBothCursorsAndThePortrait
   frames(3);
   press(1, 8);   // 2P: right to character 10
   frames(20);
-  press(0, 0x10);  // 1P decides
+  press(1, 0x100);  // 2P decides in the second colour; 1P is still choosing
   frames(30);
 
   Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF000000u);

@@ -330,7 +330,7 @@ LayoutPackage CharaSelect() {
     color.keys = {ColorKey(0, 1, 1, 1, 1, 0.0f, 0, 2), ColorKey(6, 1, 1, 1, 1, 0.9f, 0, 2), ColorKey(20, 0, 1, 1, 1, 0.0f, 0, 2)};
     s.tracks[2] = color;
     sheet.Element("face_out", 0, sheet.AddSprite(s));
-    EmsSpriteDesc dark = Sized(sheet.Sprite("face_out2", black, 0, 0, kAlignLeft, 0), 0, 0, kScreenW, kScreenH);
+    EmsSpriteDesc dark = Sized(sheet.Sprite("face_out2", black, 0, 0, kAlignLeft, -20), 0, 0, kScreenW, kScreenH);
     dark.flags = 0;
     dark.length = 20;
     EmsTrackDesc fade;
