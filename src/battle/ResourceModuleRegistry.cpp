@@ -4,6 +4,7 @@
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/hud/HudResourceTable.h"
 #include "battle/stage/StageResourceSet.h"
+#include "battle/vfx/VfxResourceBank.h"
 
 namespace {
 
@@ -15,9 +16,11 @@ ResourceModule* NullEntry() { return NullResourceModule::Instance(); }
 ResourceModule* NoModule() { return nullptr; }
 ResourceModule* CharacterEntry() { return CharacterDataManager::Instance(); }
 ResourceModule* StageEntry() { return StageResourceSet::Instance(); }
+ResourceModule* VfxEntry() { return VfxResourceBank::Instance(); }
 
 ResourceModule* HudEntry() { return HudResourceTable::Instance(); }
 
+constexpr int kVfxEntry = 3;
 constexpr int kHudEntry = 4;
 
 }  // namespace
@@ -39,6 +42,7 @@ void ResourceModuleRegistry::RestoreDefaultEntries() {
   for (int i = 1; i < kEntryCount; ++i) entries_[i] = NoModule;
   entries_[1] = CharacterEntry;
   entries_[2] = StageEntry;
+  entries_[kVfxEntry] = VfxEntry;
   entries_[kHudEntry] = HudEntry;
 }
 

@@ -7,6 +7,7 @@
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "battle/stage/StageManager.h"
+#include "battle/vfx/BattleVfxManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "graphics/render/Renderer.h"
@@ -68,6 +69,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
   BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
   BattleSystem::Instance().SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
+  BattleSystem::Instance().SetModuleFactory(kModuleVfx, &CreateBattleVfxManager);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

@@ -209,8 +209,9 @@ class TestVfx final : public Logged<VfxManager> {
       : Logged(kModuleVfx, {{0, 0x5000000, 0x100, 0x101, "VFX MAIN"},
                             {0, 0x5500000, 0x100, 0x101, "COLOR FADE MAIN"},
                             {1, 0x7000000, 0x100, 0x101, "VFX MAIN"}}) {}
-  void SpawnEffect(uint32_t effectId, const VfxSpawnParams* params) override {
+  int32_t SpawnEffect(uint32_t effectId, const VfxSpawnParams* params) override {
     Log(Format("vfx %x owner %d", static_cast<int32_t>(effectId), params->player));
+    return -1;
   }
   void SetVisibleMask(int32_t mask) override { gWorld->vfxVisible = mask; }
 };

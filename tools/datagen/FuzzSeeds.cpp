@@ -18,6 +18,7 @@
 #include "tools/datagen/LaylaCompressor.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/VfxContent.h"
 
 namespace datagen {
 
@@ -292,6 +293,9 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"ema_motion", "chain.ema", motion});
   seeds.push_back({"emb_container", "textures.emb", TexturePack()});
   seeds.push_back({"action_script", "moves.script", SampleScriptBlock()});
+  seeds.push_back({"vfx_bvs", "common.bvs", WriteBvs(CommonVfxTable())});
+  seeds.push_back({"vfx_bvs", "character.bvs", WriteBvs(CharacterVfxTable(0))});
+  seeds.push_back({"vfx_tree", "common.emz", CommonVfxTree()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});
   seeds.push_back({"texture_loader", "dxt5.dds", Dds(0x35545844, false, 2)});

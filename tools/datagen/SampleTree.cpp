@@ -12,6 +12,7 @@
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
 #include "tools/datagen/UserContent.h"
+#include "tools/datagen/VfxContent.h"
 
 namespace datagen {
 
@@ -29,6 +30,7 @@ constexpr ContentArea kContentAreas[] = {
     {"arcade", BuildArcadeContent},
     {"user assets", BuildUserContent},
     {"menus", BuildMenuContent},
+    {"effects", BuildVfxContent},
 };
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "battle/vfx/VfxLinks.h"
+
+#include "battle/BattleLightManager.h"
+#include "battle/BattleSetup.h"
+#include "battle/BattleSystem.h"
+#include "battle/chara/BattleCharacter.h"
+#include "battle/vfx/VfxManager.h"
+
+namespace {
+
+BattleSystem& Battle() { return BattleSystem::Instance(); }
+
+// Characters of the character module are BattleCharacters: their battle-object part is the
+// entity the effects bind to.
+BattleCharacter* AsCharacter(BattleEntity* entity) {
+  if (entity == nullptr || entity->GetKind() != 0) return nullptr;
+  return static_cast<BattleCharacter*>(static_cast<BattleObject*>(entity));
+}
+
+Random* DefaultRandom() { return Battle().GetRandom(); }
+Camera* DefaultCamera() { return Battle().GetCamera(); }
+Fixed DefaultFrameStep() {
+  Fixed step = 0;
+  Battle().GetFrameStep(&step);
+  return step;
+}
+Fixed DefaultPlayerFrameStep(int32_t player) {
+  Fixed step = 0;
+  Battle().GetPlayerFrameStep(&step, player);
+  return step;
+}
+float DefaultEffectLevel() { return Battle().GetEffectLevel(); }
+int32_t DefaultStageId() {
+  const BattleSetup* setup = Battle().GetSetup();
+  return setup != nullptr ? setup->stageId : 0;
+}
+int32_t DefaultCharacterIdOf(int32_t player) {
+  const BattlePlayerSetup* setup = player == 0 || player == 1 ? Battle().GetPlayerSetup(player) : nullptr;
+  return setup != nullptr ? setup->characterId : -1;
+}
+VfxManager* DefaultManager() { return static_cast<VfxManager*>(Battle().GetModule(kModuleVfx)); }
+LightManager* DefaultLightManager() { return Battle().GetLightManager(); }
+BattleEntity* DefaultCharacter(int32_t player) {
+  Character* character = player == 0 || player == 1 ? Battle().GetCharacter(player) : nullptr;
+  return character != nullptr ? static_cast<BattleCharacter*>(character) : nullptr;
+}
+int32_t DefaultStateKind(BattleEntity* entity) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->GetStateKind() : -1;
+}
+int32_t DefaultIsStopped(BattleEntity* entity) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->IsStopped() : 0;
+}
+int32_t DefaultOpponentIndex(BattleEntity* entity) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->GetOpponentIndex() : 0;
+}
+int32_t DefaultStateFacing(BattleEntity* entity) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->GetStateFacing() : 0;
+}
+Fixed DefaultScaledScriptSpeed(BattleEntity* entity) {
+  Fixed speed = 0;
+  if (BattleCharacter* c = AsCharacter(entity)) c->GetScaledScriptSpeed(&speed);
+  return speed;
+}
+Fixed DefaultMotionFrame(BattleEntity* entity) {
+  Fixed frame = 0;
+  if (BattleCharacter* c = AsCharacter(entity)) c->GetMotionFrame(&frame);
+  return frame;
+}
+int32_t DefaultScriptLoopCount(BattleEntity* entity) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->GetScriptLoopCount() : 0;
+}
+// Call point: the characters' special flags are not built yet; every flag reads as clear.
+int32_t NoSpecialFlag(BattleEntity*, int32_t) { return 0; }
+// Call point: effect objects do not carry model effects yet.
+int32_t NoModelEffectHandle(BattleEntity*) { return -1; }
+// Call points: the stage's areas and hemisphere light.
+int32_t NoStageArea(const Vec4&) { return 0; }
+void NoHemisphereLight(int32_t) {}
+// Call points: the colour-fade module.
+void NoColorFade(const void*, int32_t, int32_t) {}
+void NoColorFadeFlags(int32_t, uint32_t) {}
+void NoColorFadeReset() {}
+int32_t NoColorFadeQuery(void*, int32_t) { return 0; }
+// Call point: battle lights with light motions.
+VfxBattleLight* NoBattleLight() { return nullptr; }
+
+const VfxBattleLinks kDefaults = {
+    DefaultRandom,      DefaultCamera,         DefaultFrameStep,       DefaultPlayerFrameStep,
+    DefaultEffectLevel, DefaultStageId,        DefaultCharacterIdOf,   DefaultManager,
+    DefaultLightManager, DefaultCharacter,     DefaultStateKind,       DefaultIsStopped,
+    DefaultOpponentIndex, DefaultStateFacing,  DefaultScaledScriptSpeed, DefaultMotionFrame,
+    DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    NoStageArea,
+    NoHemisphereLight,  NoColorFade,           NoColorFadeFlags,       NoColorFadeReset,
+    NoColorFadeQuery,   NoBattleLight,
+};
+
+VfxBattleLinks links = kDefaults;
+
+}  // namespace
+
+VfxBattleLinks& VfxLinks() { return links; }
+void VfxRestoreDefaultLinks() { links = kDefaults; }

@@ -1,0 +1,369 @@
+#include "tools/datagen/VfxContent.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/DdsWriter.h"
+#include "tools/datagen/EmaWriter.h"
+#include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/EmmWriter.h"
+#include "tools/datagen/EmoWriter.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 36;
+constexpr uint32_t kListSize = 48;
+constexpr uint32_t kGroupSize = 44;
+constexpr uint32_t kDefinitionSize = 44;
+constexpr uint32_t kRecordSize = 48;
+constexpr uint32_t kEventSize = 32;
+
+void PutU32(Bytes& out, size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); }
+void PutI32(Bytes& out, size_t at, int32_t v) { std::memcpy(&out[at], &v, 4); }
+void PutF32(Bytes& out, size_t at, float v) { std::memcpy(&out[at], &v, 4); }
+void PutU16(Bytes& out, size_t at, uint16_t v) { std::memcpy(&out[at], &v, 2); }
+void PutName(Bytes& out, size_t at, const std::string& name) {
+  std::memcpy(&out[at], name.data(), name.size() < 31 ? name.size() : 31);
+}
+
+size_t Grow(Bytes& out, size_t bytes) {
+  const size_t at = out.size();
+  out.resize(at + bytes, 0);
+  return at;
+}
+
+}  // namespace
+
+// Layout: header, list table, group table, definition table, then per definition its records,
+// keys and timed events, then the events of each list and the members of each group.
+Bytes WriteBvs(const VfxTableSpec& spec) {
+  Bytes out(kHeaderSize, 0);
+  std::memcpy(out.data(), "#BVS", 4);
+  PutU16(out, 4, 0xFFFE);
+  const size_t lists = Grow(out, kListSize * spec.lists.size());
+  const size_t groups = Grow(out, kGroupSize * spec.groups.size());
+  const size_t definitions = Grow(out, kDefinitionSize * spec.definitions.size());
+  PutI32(out, 12, static_cast<int32_t>(spec.lists.size()));
+  PutU32(out, 16, static_cast<uint32_t>(lists));
+  PutI32(out, 20, static_cast<int32_t>(spec.groups.size()));
+  PutU32(out, 24, static_cast<uint32_t>(groups));
+  PutI32(out, 28, static_cast<int32_t>(spec.definitions.size()));
+  PutU32(out, 32, static_cast<uint32_t>(definitions));
+  for (size_t d = 0; d < spec.definitions.size(); ++d) {
+    const VfxDefinitionSpec& def = spec.definitions[d];
+    const size_t at = definitions + d * kDefinitionSize;
+    PutName(out, at, def.name);
+    PutU32(out, at + 32, def.id);
+    PutI32(out, at + 36, static_cast<int32_t>(def.records.size()));
+    if (def.records.empty()) continue;
+    const size_t records = Grow(out, kRecordSize * def.records.size());
+    PutU32(out, at + 40, static_cast<uint32_t>(records - at));
+    for (size_t r = 0; r < def.records.size(); ++r) {
+      const VfxRecordSpec& rec = def.records[r];
+      const size_t ra = records + r * kRecordSize;
+      PutU32(out, ra, rec.flags);
+      PutI32(out, ra + 4, rec.lightIndex);
+      PutI32(out, ra + 8, rec.loopIndex);
+      PutI32(out, ra + 12, rec.bindingKind);
+      if (!rec.keys.empty()) {
+        const size_t per = rec.bindingKind == 4 ? 16 : 8;
+        const size_t keys = Grow(out, rec.keys.size() * per * 4);
+        for (size_t k = 0; k < rec.keys.size(); ++k) {
+          for (size_t v = 0; v < per && v < rec.keys[k].size(); ++v) PutF32(out, keys + (k * per + v) * 4, rec.keys[k][v]);
+        }
+        PutI32(out, ra + 16, static_cast<int32_t>(rec.keys.size() * per / 8));
+        PutU32(out, ra + 20, static_cast<uint32_t>(keys - ra));
+      }
+      if (!rec.events.empty()) {
+        const size_t events = Grow(out, kEventSize * rec.events.size());
+        for (size_t e = 0; e < rec.events.size(); ++e) {
+          PutF32(out, events + e * kEventSize, rec.events[e].time);
+          PutI32(out, events + e * kEventSize + 4, rec.events[e].value);
+          PutI32(out, events + e * kEventSize + 8, rec.events[e].kind);
+        }
+        PutI32(out, ra + 24, static_cast<int32_t>(rec.events.size()));
+        PutU32(out, ra + 28, static_cast<uint32_t>(events - ra));
+      }
+    }
+  }
+  const auto definitionAt = [&](int32_t index) { return definitions + static_cast<size_t>(index) * kDefinitionSize; };
+  for (size_t l = 0; l < spec.lists.size(); ++l) {
+    const VfxEventListSpec& list = spec.lists[l];
+    const size_t at = lists + l * kListSize;
+    PutName(out, at, list.name);
+    PutU16(out, at + 32, list.number);
+    PutU16(out, at + 34, list.repeat);
+    PutI32(out, at + 40, static_cast<int32_t>(list.events.size()));
+    if (list.events.empty()) continue;
+    const size_t events = Grow(out, kEventSize * list.events.size());
+    PutU32(out, at + 44, static_cast<uint32_t>(events - at));
+    for (size_t e = 0; e < list.events.size(); ++e) {
+      const VfxEventSpec& event = list.events[e];
+      const size_t ea = events + e * kEventSize;
+      if (event.definition >= 0) {
+        PutI32(out, ea, static_cast<int32_t>(static_cast<int64_t>(definitionAt(event.definition)) - static_cast<int64_t>(ea)));
+      }
+      PutI32(out, ea + 4, event.record);
+      PutI32(out, ea + 8, event.node);
+      PutF32(out, ea + 12, event.probability);
+    }
+  }
+  for (size_t g = 0; g < spec.groups.size(); ++g) {
+    const VfxGroupSpec& group = spec.groups[g];
+    const size_t at = groups + g * kGroupSize;
+    PutName(out, at, group.name);
+    PutU16(out, at + 32, group.number);
+    PutU16(out, at + 34, group.queuedValue);
+    PutI32(out, at + 36, static_cast<int32_t>(group.members.size()));
+    if (group.members.empty()) continue;
+    const size_t members = Grow(out, kEventSize * group.members.size());
+    PutU32(out, at + 40, static_cast<uint32_t>(members - at));
+    for (size_t m = 0; m < group.members.size(); ++m) {
+      const VfxMemberSpec& member = group.members[m];
+      const size_t ma = members + m * kEventSize;
+      PutI32(out, ma, static_cast<int32_t>(static_cast<int64_t>(definitionAt(member.definition)) - static_cast<int64_t>(ma)));
+      PutI32(out, ma + 4, member.record);
+      PutF32(out, ma + 8, member.probability);
+      PutI32(out, ma + 12, member.node);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+void Vertex(ByteWriter& out, float x, float y, float z, float u, float v) {
+  for (float f : {x, y, z, 0.0f, 0.0f, -1.0f, u, v}) out.F32(f);
+}
+
+// A flat shape in the x-y plane (a disc or ring lies in x-z for ground effects).
+PartSpec ShapePart(int shape) {
+  PartSpec part;
+  part.vertexFlags = 0x007;
+  part.stride = 32;
+  ByteWriter out;
+  SubPartSpec sub;
+  sub.material = "Glow";
+  const float pi = 3.14159265f;
+  if (shape == kVfxShapeStar) {
+    // Eight sharp rays around a small centre: a spark.
+    constexpr int kRays = 8;
+    Vertex(out, 0, 0, 0, 0.5f, 0.5f);
+    for (int i = 0; i < kRays * 2; ++i) {
+      const float a = pi * 2 * static_cast<float>(i) / (kRays * 2);
+      const float r = (i % 2 == 0) ? 1.0f : 0.25f;
+      Vertex(out, r * std::cos(a), r * std::sin(a), 0, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+    }
+    for (int i = 0; i < kRays * 2; ++i) {
+      sub.indices.push_back(0);
+      sub.indices.push_back(static_cast<uint16_t>(1 + i));
+      sub.indices.push_back(static_cast<uint16_t>(1 + (i + 1) % (kRays * 2)));
+    }
+    part.vertexCount = 1 + kRays * 2;
+  } else {
+    // A ring (inner radius 0.7) or a full disc of 24 segments, flat on the ground.
+    constexpr int kSegments = 24;
+    const float inner = shape == kVfxShapeRing ? 0.7f : 0.0f;
+    for (int i = 0; i < kSegments; ++i) {
+      const float a = pi * 2 * static_cast<float>(i) / kSegments;
+      Vertex(out, std::cos(a), 0.02f, std::sin(a), 1, 0);
+      Vertex(out, inner * std::cos(a), 0.02f, inner * std::sin(a), 0, 0);
+    }
+    for (int i = 0; i < kSegments; ++i) {
+      const auto o0 = static_cast<uint16_t>(2 * i), i0 = static_cast<uint16_t>(2 * i + 1);
+      const auto o1 = static_cast<uint16_t>(2 * ((i + 1) % kSegments)), i1 = static_cast<uint16_t>(o1 + 1);
+      for (uint16_t v : {o0, i0, o1, o1, i0, i1}) sub.indices.push_back(v);
+    }
+    part.vertexCount = kSegments * 2;
+  }
+  part.vertices = out.Take();
+  SamplerEntrySpec white;
+  white.texture = 0;
+  part.samplerSets = {{white}};
+  part.subParts = {sub};
+  part.sphere = {0, 0, 0, 1.5f};
+  return part;
+}
+
+// Grows from small to full size and shrinks away at the end.
+Bytes ScaleMotion(int frames) {
+  MotionFileSpec motion;
+  motion.skeleton.nodes = {{"VfxRoot", -1, 0, 1.0f, IdentityMatrix()}};
+  AnimationSpec pop;
+  pop.name = "Pop";
+  pop.frameCount = static_cast<uint16_t>(frames);
+  const auto last = static_cast<uint16_t>(frames - 1);
+  const auto peak = static_cast<uint16_t>(frames / 3);
+  for (uint8_t axis = 0; axis < 3; ++axis) {
+    pop.tracks.push_back(LinearTrack(0, 2, axis, {{0, 0.3f}, {peak, 1.0f}, {last, 0.05f}}, true));
+  }
+  motion.animations = {pop};
+  return WriteEma(motion);
+}
+
+Bytes WhitePack() {
+  EmbWriter pack;
+  DdsSpec white;
+  pack.Add("glow", WriteFlatDds(white, 0xFFFFFFFFu));
+  return pack.Build();
+}
+
+float Channel(uint32_t color, int shift) { return static_cast<float>((color >> shift) & 0xFF) / 255.0f; }
+
+// A variant list of model nodes under one entry.
+Bytes Group(const std::vector<Bytes>& entries) {
+  EmbWriter group;
+  for (const Bytes& entry : entries) group.Add(entry);
+  return group.Build();
+}
+
+Bytes Tree(const std::vector<Bytes>& modelGroups) {
+  EmbWriter models;
+  for (const Bytes& g : modelGroups) models.Add(g);
+  EmbWriter emitters;
+  emitters.Add("textures", WhitePack());
+  EmbWriter trails;
+  trails.Add("textures", WhitePack());
+  EmbWriter root;
+  root.Add("model", models.Build());
+  root.Add("emitter", emitters.Build());
+  root.Add("trail", trails.Build());
+  return root.Build();
+}
+
+VfxRecordSpec Record(uint32_t flags) {
+  VfxRecordSpec record;
+  record.flags = flags;
+  return record;
+}
+
+constexpr uint32_t kBillboard = 0x4000;
+constexpr uint32_t kBoundToCharacter = 0x08;
+constexpr uint32_t kFollow = 0x02;
+constexpr uint32_t kSoftStop = 0x800000;
+constexpr uint32_t kOnGround = 0x400;
+
+}  // namespace
+
+Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frames) {
+  ModelSpec model;
+  model.skeleton.nodes = {{"VfxRoot", -1, 0, 1.0f, IdentityMatrix()}};
+  model.meshes = {{{VariantSpec{0, {ShapePart(shape)}}}}};
+  model.materialCount = 1;
+  const std::vector<MaterialSpec> materials = {
+      {"Glow", "CharaLit",
+       {FloatParam("MatCol0R", Channel(color, 16)), FloatParam("MatCol0G", Channel(color, 8)),
+        FloatParam("MatCol0B", Channel(color, 0)), FloatParam("MatAmbR", 1.0f), FloatParam("MatAmbG", 1.0f),
+        FloatParam("MatAmbB", 1.0f), FlagParam("BackFace", 1)}}};
+  EmbWriter node;
+  node.Add("glow.emb", WhitePack());
+  node.Add(name + ".emo", WriteEmo(model));
+  node.Add(name + ".emm", WriteEmm(materials));
+  node.Add(name + ".ema", ScaleMotion(frames));
+  return node.Build();
+}
+
+// Common ids: group 0 hit sparks (light, medium, heavy), group 1 the screen flash and the
+// super-move aura, group 2 the guard flash, the landing dust ring and the knock-out flash.
+Bytes CommonVfxTree() {
+  return Tree({
+      Group({VfxModelNode("spark_light", kVfxShapeStar, 0xFFFFE080u, 9),
+             VfxModelNode("spark_medium", kVfxShapeStar, 0xFFFFB040u, 12),
+             VfxModelNode("spark_heavy", kVfxShapeStar, 0xFFFF7020u, 15)}),
+      Group({VfxModelNode("screen_flash", kVfxShapeDisc, 0xFFFFFFFFu, 20),
+             VfxModelNode("super_aura", kVfxShapeRing, 0xFFB050FFu, 40)}),
+      Group({VfxModelNode("guard_flash", kVfxShapeStar, 0xFF60A0FFu, 10),
+             VfxModelNode("landing_dust", kVfxShapeRing, 0xFFA08060u, 18),
+             VfxModelNode("ko_flash", kVfxShapeStar, 0xFFFFFFFFu, 24)}),
+  });
+}
+
+VfxTableSpec CommonVfxTable() {
+  VfxTableSpec table;
+  table.definitions = {
+      {"spark_light", 0x00000000, {Record(kBillboard)}},
+      {"spark_medium", 0x00000100, {Record(kBillboard)}},
+      {"spark_heavy", 0x00000200, {Record(kBillboard)}},
+      {"screen_flash", 0x00010000, {Record(kBillboard)}},
+      {"super_aura", 0x00010100, {Record(kBoundToCharacter | kFollow | kSoftStop), Record(kBoundToCharacter | kFollow | kSoftStop)}},
+      {"guard_flash", 0x00020000, {Record(kBillboard)}},
+      {"landing_dust", 0x00020100, {Record(kOnGround)}},
+      {"ko_flash", 0x00020200, {Record(kBillboard)}},
+      {"screen_sparkle", 0x01010000, {Record(0)}},
+  };
+  // Hit groups by strength (the system numbers pick among 0-7), guard groups 10-13, dust 18-21.
+  const int strengthOf[8] = {0, 0, 1, 1, 2, 2, 2, 2};
+  for (uint16_t n = 0; n < 8; ++n) {
+    table.groups.push_back({"hit", n, 0, {{strengthOf[n], 0, 1.0f, -1}}});
+  }
+  for (uint16_t n = 10; n <= 13; ++n) table.groups.push_back({"guard", n, 0, {{5, 0, 1.0f, -1}}});
+  for (uint16_t n = 18; n <= 21; ++n) table.groups.push_back({"dust", n, 0, {{6, 0, 1.0f, -1}}});
+  table.groups.push_back({"knock_out", 30, 3, {{7, 0, 1.0f, -1}, {2, 0, 1.0f, -1}}});
+  // Lists: landing dust at the feet (20), and the knock-out flashes queued with values 1-4.
+  table.lists.push_back({"landing", 20, 1, {{6, 0, 0, 1.0f}}});
+  for (uint16_t n = 80; n <= 83; ++n) table.lists.push_back({"down_flash", n, 1, {{7, 0, 0, 1.0f}}});
+  return table;
+}
+
+// Stage ids: group 0 entry 0 a ground dust puff.
+Bytes StageVfxTree() { return Tree({Group({VfxModelNode("ground_dust", kVfxShapeDisc, 0xFFB09070u, 30)})}); }
+
+VfxTableSpec StageVfxTable() {
+  VfxTableSpec table;
+  table.definitions = {{"ground_dust", 0x10000000, {Record(kOnGround)}}};
+  for (uint16_t n = 195; n <= 199; ++n) table.lists.push_back({"ambient_dust", n, 1, {{0, 0, 0, 0.5f}}});
+  table.groups.push_back({"dust", 100, 0, {{0, 0, 1.0f, -1}}});
+  return table;
+}
+
+// Character ids: group 0 entry 0 the character's own aura.
+Bytes CharacterVfxTree(int character) {
+  const uint32_t hue = 0xFF000000u | static_cast<uint32_t>((character * 53) % 256) << 16 |
+                       static_cast<uint32_t>((character * 97 + 80) % 256) << 8 | 0xE0u;
+  return Tree({Group({VfxModelNode("aura", kVfxShapeRing, hue, 30)})});
+}
+
+VfxTableSpec CharacterVfxTable(int character) {
+  (void)character;
+  VfxTableSpec table;
+  table.definitions = {{"aura", 0x20000000, {Record(kBoundToCharacter | kFollow | kSoftStop)}}};
+  table.groups.push_back({"aura", 300, 0, {{0, 0, 1.0f, 0}}});
+  table.lists.push_back({"aura", 310, 1, {{0, 0, 0, 1.0f}}});
+  return table;
+}
+
+Bytes VfxLightBank() {
+  MotionFileSpec motion;
+  AnimationSpec glow;
+  glow.name = "Glow";
+  glow.kind = 2;
+  glow.frameCount = 20;
+  motion.hasSkeleton = false;
+  motion.animations = {glow};
+  EmbWriter bank;
+  bank.Add("glow.ema", WriteEma(motion));
+  return bank.Build();
+}
+
+void BuildVfxContent(DataTree& tree) {
+  tree.Write("Battle\\Vfx\\Common\\CMN.emz", WriteEmz(CommonVfxTree()));
+  tree.Write("Battle\\Vfx\\Common\\CMN.bvs", WriteBvs(CommonVfxTable()));
+  tree.Write("Battle\\Vfx\\Common\\CMN.light.emb", VfxLightBank());
+  for (const char* code : {"TRN", "RUS", "BRA", "VIE", "EUR", "SCO"}) {
+    tree.Write(std::string("Battle\\Vfx\\Stage\\STG_") + code + ".emz", WriteEmz(StageVfxTree()));
+    tree.Write(std::string("Battle\\Vfx\\Stage\\STG_") + code + ".bvs", WriteBvs(StageVfxTable()));
+  }
+  for (int c = 0; c < 19; ++c) {
+    char base[64];
+    std::snprintf(base, sizeof base, "Battle\\Vfx\\Chara\\CHR_F%02d", c);
+    tree.Write(std::string(base) + ".emz", WriteEmz(CharacterVfxTree(c)));
+    tree.Write(std::string(base) + ".bvs", WriteBvs(CharacterVfxTable(c)));
+    if (c != 3 && c != 15) tree.Write(std::string(base) + ".light.emb", VfxLightBank());
+  }
+}
+
+}  // namespace datagen
