@@ -302,7 +302,10 @@ VfxTableSpec CommonVfxTable() {
   }
   for (uint16_t n = 10; n <= 13; ++n) table.groups.push_back({"guard", n, 0, {{5, 0, 1.0f, -1}}});
   for (uint16_t n = 18; n <= 21; ++n) table.groups.push_back({"dust", n, 0, {{6, 0, 1.0f, -1}}});
-  table.groups.push_back({"knock_out", 30, 3, {{7, 0, 1.0f, -1}, {2, 0, 1.0f, -1}}});
+  // Two blows meeting: a spark and a flash; a knock-out: a flash and a heavy spark, and the
+  // loser's down flash queued.
+  table.groups.push_back({"clash", 30, 0, {{1, 0, 1.0f, -1}, {5, 0, 1.0f, -1}}});
+  table.groups.push_back({"knock_out", 40, 3, {{7, 0, 1.0f, -1}, {2, 0, 1.0f, -1}}});
   // Lists: landing dust at the feet (20), and the knock-out flashes queued with values 1-4.
   table.lists.push_back({"landing", 20, 1, {{6, 0, 0, 1.0f}}});
   for (uint16_t n = 80; n <= 83; ++n) table.lists.push_back({"down_flash", n, 1, {{7, 0, 0, 1.0f}}});

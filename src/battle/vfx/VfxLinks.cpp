@@ -4,6 +4,7 @@
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/BattleCharacter.h"
+#include "battle/stage/StageManager.h"
 #include "battle/vfx/VfxManager.h"
 
 namespace {
@@ -78,9 +79,14 @@ int32_t DefaultScriptLoopCount(BattleEntity* entity) {
 int32_t NoSpecialFlag(BattleEntity*, int32_t) { return 0; }
 // Call point: effect objects do not carry model effects yet.
 int32_t NoModelEffectHandle(BattleEntity*) { return -1; }
-// Call points: the stage's areas and hemisphere light.
-int32_t NoStageArea(const Vec4&) { return 0; }
-void NoHemisphereLight(int32_t) {}
+StageManager* Stage() { return static_cast<StageManager*>(Battle().GetModule(kModuleStage)); }
+int32_t DefaultStageAreaAt(const Vec4& position) {
+  StageManager* stage = Stage();
+  return stage != nullptr ? stage->GetAreaAt(position) : 0;
+}
+void DefaultHemisphereLight(int32_t set) {
+  if (StageManager* stage = Stage()) stage->ApplyHemisphereLight(set, nullptr);
+}
 // Call points: the colour-fade module.
 void NoColorFade(const void*, int32_t, int32_t) {}
 void NoColorFadeFlags(int32_t, uint32_t) {}
@@ -94,8 +100,8 @@ const VfxBattleLinks kDefaults = {
     DefaultEffectLevel, DefaultStageId,        DefaultCharacterIdOf,   DefaultManager,
     DefaultLightManager, DefaultCharacter,     DefaultStateKind,       DefaultIsStopped,
     DefaultOpponentIndex, DefaultStateFacing,  DefaultScaledScriptSpeed, DefaultMotionFrame,
-    DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    NoStageArea,
-    NoHemisphereLight,  NoColorFade,           NoColorFadeFlags,       NoColorFadeReset,
+    DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    DefaultStageAreaAt,
+    DefaultHemisphereLight,  NoColorFade,           NoColorFadeFlags,       NoColorFadeReset,
     NoColorFadeQuery,   NoBattleLight,
 };
 

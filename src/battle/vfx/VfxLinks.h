@@ -2,8 +2,9 @@
 // Everything the effects read of the rest of the battle, in one table of functions: the battle
 // system's random numbers, frame steps, camera, effect level and modules, and the characters'
 // extra queries. The defaults bind to the battle system and the character module; tests install
-// their own. The services of modules that do not exist yet (colour fades, battle lights, stage
-// areas and hemisphere light) are call points here that answer "none".
+// their own. The services of modules that do not exist yet (colour fades, battle lights, the
+// characters' special flags, effect objects' model effects) are call points here that answer
+// "none".
 #include <cstdint>
 
 #include "core/Fixed.h"

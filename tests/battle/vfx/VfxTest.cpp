@@ -255,7 +255,7 @@ TEST_F(VfxModuleTest, GroupsDrawOneRandomNumberPerMemberAndQueueForTheOpponent) 
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   EXPECT_EQ(Models().LiveCount(), 1);
-  testManager->PlayEffectGroup(30, &params);  // two members, queued value 3
+  testManager->PlayEffectGroup(40, &params);  // two members, queued value 3
   expected.NextFloat();
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
