@@ -15,14 +15,12 @@ constexpr uint32_t kAttackButtons = 0x3F0;
 
 int32_t Index(int32_t side) { return side == 1 ? 1 : 0; }
 
-// The player setup whose name and card a side's name entry uses: the local side's in a LAN
-// session (one player per cabinet), else the side's own.
-PlayerSetup& EntryPlayer(int32_t side) {
+// In a LAN session this cabinet's player is the local side's record of the match result.
+BattlePlayerSetup* LanRecord() {
   GameContext& context = GameContext::Instance();
-  if (context.lanPlay != 0 && (context.localSide == 0 || context.localSide == 1)) {
-    return context.players[context.localSide];
-  }
-  return context.players[Index(side)];
+  if (context.lanPlay == 0) return nullptr;
+  const int32_t local = context.localSide == 1 ? 1 : 0;
+  return &context.matchResult.players[local].setup;
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ int32_t ArcadeEventHandler::ContinueTick(int32_t side) {
     }
     const EntrySide* record = PlayerEntryState::Instance().Side(side);
     if (record != nullptr && record->open != 0) {
-      const uint32_t pressed = InputReader(s).Press();
+      const uint32_t pressed = PressedButtons(s);
       if ((pressed & kStartButton) != 0 && PlayerHasCredit(s) != 0) {
         paid = SpendPlayerCredit(s) != 0 ? 1 : 0;
       } else if ((pressed & kAttackButtons) != 0) {
@@ -82,6 +80,10 @@ int32_t ArcadeEventHandler::ContinueTick(int32_t side) {
   system.SetContinueNumber(s, countdown_[s] / 60);
   if (countdown_[s] == 0) return 2;
   return paid;
+}
+
+uint32_t ArcadeEventHandler::PressedButtons(int32_t side) const {
+  return InputReader(side == 1 ? 1 : 0).Press();
 }
 
 int32_t ArcadeEventHandler::NameEntryFinished(int32_t side) {
@@ -115,7 +117,9 @@ void ArcadeEventHandler::ContinueOfferEnded(int32_t side) {
 // enter: both go straight to the game over.
 void ArcadeEventHandler::NameEntryStart(int32_t side) {
   const int32_t s = Index(side);
-  const bool card = EntryPlayer(s).HasCardId() != 0;
+  const BattlePlayerSetup* lan = LanRecord();
+  const bool card = lan != nullptr ? lan->cardFlag != 0
+                                   : GameContext::Instance().players[s].HasCardId() != 0;
   const int32_t place = GameContext::Instance().FindRankingPlace(s);
   if (card || place == -1) {
     PlayerEntryState& entry = PlayerEntryState::Instance();
@@ -132,8 +136,12 @@ void ArcadeEventHandler::NameEntryEnd(int32_t side) {
   const int32_t s = Index(side);
   NameEntry& entry = ArcadeSystem::Instance().GetNameEntry(s);
   if (nameEntryRun_[s] != 0) {
-    PlayerSetup& player = EntryPlayer(s);
-    ToFullWidthName(entry.GetName(), player.playerName, kPlayerNameUnits);
+    if (BattlePlayerSetup* lan = LanRecord()) {
+      ToFullWidthName(entry.GetName(), lan->name, kBattleNameLength);
+    } else {
+      ToFullWidthName(entry.GetName(), GameContext::Instance().players[s].playerName,
+                      kPlayerNameUnits);
+    }
     nameEntryRun_[s] = 0;
   }
   entry.Reset();

@@ -54,6 +54,8 @@ class ArcadeEventHandler {
   virtual void AddVersusResult(const VersusResult& result);
 
   int32_t GetCountdown(int32_t side) const { return countdown_[side == 1 ? 1 : 0]; }
+  // The buttons the side's player pressed this frame (start 0x400, attacks 0x3F0).
+  virtual uint32_t PressedButtons(int32_t side) const;
 
   // The name as the player setup stores it: "A"-"Z" and "." as full-width forms, anything else
   // an ideographic space.

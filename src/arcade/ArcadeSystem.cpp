@@ -196,18 +196,19 @@ void ArcadeSystem::UpdateClosingTime() {
 
 // Once closed, the cards stay closed until the service goes offline, CARD OFF is switched off
 // or the test mode starts.
+int32_t ArcadeSystem::NextClosingState(int32_t current, bool online, int32_t cardOff,
+                                       int32_t minutes, int32_t countdownMinutes) {
+  if (!online || cardOff == 0) return kClosingNone;
+  if (current == kClosingClosed) return kClosingClosed;
+  if (minutes > 0) return minutes <= countdownMinutes ? kClosingCountdown : kClosingNone;
+  return kClosingClosed;
+}
+
 void ArcadeSystem::UpdateClosingState() {
-  if (NesysAdapter::Instance().GetState() != kNesysOnline || config_.cardOff == 0) {
-    closingState_ = kClosingNone;
-    return;
-  }
-  if (closingState_ == kClosingClosed) return;
-  if (minutesUntilClosing_ > 0) {
-    closingState_ = minutesUntilClosing_ <= config_.countdownMinutes ? kClosingCountdown
-                                                                     : kClosingNone;
-  } else {
-    closingState_ = kClosingClosed;
-  }
+  closingState_ = NextClosingState(closingState_,
+                                   NesysAdapter::Instance().GetState() == kNesysOnline,
+                                   config_.cardOff, minutesUntilClosing_,
+                                   config_.countdownMinutes);
 }
 
 // ---- modes -----------------------------------------------------------------------------------

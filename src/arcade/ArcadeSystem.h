@@ -74,6 +74,11 @@ class ArcadeSystem {
   // Minutes until the cards' closing time, from the local clock.
   void UpdateClosingTime();
   int32_t GetClosingState() const { return closingState_; }
+  // The closing state that follows the current one: none while the service is offline or CARD
+  // OFF is off; a closed state stays; otherwise closed at 0 minutes, the count-down within the
+  // count-down minutes, else none.
+  static int32_t NextClosingState(int32_t current, bool online, int32_t cardOff, int32_t minutes,
+                                  int32_t countdownMinutes);
   int32_t GetMinutesUntilClosing() const { return minutesUntilClosing_; }
 
   // The players' coin-inserted flags (start requests): 1 after a coin, taken back by the

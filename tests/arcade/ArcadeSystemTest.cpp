@@ -1,0 +1,282 @@
+// The arcade system's own rules: error screen texts, the cards' closing time, the coin listener,
+// and the modes as the scenes' kinds drive them, with the test menu plugged in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "arcade/ArcadeErrorTable.h"
+#include "arcade/ArcadeSystem.h"
+#include "arcade/PlayerEntryState.h"
+#include "arcade/bookkeeping/Bookkeeping.h"
+#include "arcade/bookkeeping/BookkeepingPeriod.h"
+#include "arcade/credit/CoinSlot.h"
+#include "arcade/credit/CreditManager.h"
+#include "arcade/input/CabinetInput.h"
+#include "scene/SessionConfig.h"
+#include "support/BackupFolder.h"
+
+namespace {
+
+TEST(ArcadeErrorScreen, HeadingAndLineByStatusCode) {
+  const struct {
+    uint32_t code;
+    const char* heading;
+    const char* detail;
+  } cases[] = {
+      {0x80020101u, "COIN ERROR", "0100: COIN JAM"},
+      {0x80020102u, "COIN ERROR", "0101: OPEN CIRCUIT"},
+      {0x80020103u, "COIN ERROR", "0102: BUSY"},
+      {0x80020006u, "JVS ERROR", "0005: CONNECTION OUT OF SPEC"},
+      {0x80020001u, "JVS ERROR", "0000: LIBRARY ERROR"},
+      {0x80020003u, "JVS ERROR", "0002: CONNECT ERROR"},
+      {0x80000001u, "UNKNOWN ERROR (0x80000001)", ""},
+      {0x00000007u, "UNKNOWN ERROR (0x       7)", ""},
+  };
+  for (const auto& c : cases) {
+    const ArcadeErrorLines lines = FormatArcadeError(c.code);
+    EXPECT_STREQ(lines.heading, c.heading) << std::hex << c.code;
+    EXPECT_STREQ(lines.detail, c.detail) << std::hex << c.code;
+  }
+  EXPECT_STREQ(ArcadeErrorHeading(1000), "CABNET ERROR");
+  EXPECT_STREQ(ArcadeErrorHeading(2001), "NETWORK ERROR");
+  EXPECT_EQ(ArcadeErrorHeading(300), nullptr);
+}
+
+// CARD OFF at 22:30 with a count-down of 15 minutes, the local clock set by hand.
+class ClosingTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ConfigRecord& config = system_.Config();
+    saved_.CopyFrom(config);
+    config.cardOff = 1;
+    config.cardOffHour = 22;
+    config.cardOffMinute = 30;
+    config.countdownMinutes = 15;
+  }
+  void TearDown() override { system_.Config().CopyFrom(saved_); }
+  int32_t MinutesAt(int hour, int minute) {
+    folder_.SetTime(2025, 3, 14, hour, minute, 0);
+    system_.UpdateClosingTime();
+    return system_.GetMinutesUntilClosing();
+  }
+
+  BackupFolder folder_;
+  ArcadeSystem& system_ = ArcadeSystem::Instance();
+  ConfigRecord saved_;
+};
+
+TEST_F(ClosingTimeTest, MinutesUntilClosingWrapAtMidnight) {
+  EXPECT_EQ(MinutesAt(22, 10), 20);
+  EXPECT_EQ(MinutesAt(22, 15), 15);
+  EXPECT_EQ(MinutesAt(22, 30), 0);  // the same minute: closed, not a day away
+  EXPECT_EQ(MinutesAt(22, 31), 1439);
+  EXPECT_EQ(MinutesAt(0, 0), 22 * 60 + 30);
+}
+
+TEST_F(ClosingTimeTest, StatesAtTenFifteenAndThirtyPastTen) {
+  const ConfigRecord& config = system_.Config();
+  int32_t state = kClosingNone;
+  const auto step = [&](int hour, int minute, bool online) {
+    state = ArcadeSystem::NextClosingState(state, online, config.cardOff, MinutesAt(hour, minute),
+                                           config.countdownMinutes);
+    return state;
+  };
+  EXPECT_EQ(step(22, 10, true), kClosingNone);
+  EXPECT_EQ(step(22, 15, true), kClosingCountdown);
+  EXPECT_EQ(step(22, 29, true), kClosingCountdown);
+  EXPECT_EQ(step(22, 30, true), kClosingClosed);
+  EXPECT_EQ(step(22, 31, true), kClosingClosed);  // stays closed a day away from closing
+  EXPECT_EQ(step(22, 32, false), kClosingNone);   // until the service goes offline
+  // Offline the whole evening: nothing is ever shown.
+  for (int minute : {10, 15, 30}) EXPECT_EQ(step(22, minute, false), kClosingNone);
+  // CARD OFF switched off.
+  state = kClosingClosed;
+  EXPECT_EQ(ArcadeSystem::NextClosingState(state, true, 0, 0, 15), kClosingNone);
+}
+
+// Two coin boards that each show the coins until asked to take them.
+class CoinOnEachBoard : public CoinSlotSource {
+ public:
+  class Board : public CoinSlot {
+   public:
+    uint16_t GetCoinWord() override { return coins; }
+    int16_t GetCoinDecrementRequest() override { return 0; }
+    int32_t RequestCoinDecrement(int16_t count) override {
+      coins = static_cast<uint16_t>(coins - count);
+      return 1;
+    }
+    uint16_t coins = 0;
+  } boards[2];
+  CoinSlot* GetSlot(int32_t player) override { return &boards[player == 1 ? 1 : 0]; }
+};
+
+// A test menu that remembers what it was given and ends when told to.
+class FakeTestMenu : public TestMenuHolder {
+ public:
+  void Start(ConfigRecord& config) override {
+    started = 1;
+    menu = 1;
+    record = &config;
+  }
+  int32_t Update() override {
+    ++updates;
+    return leave;
+  }
+  void Delete() override { menu = 0; }
+  int32_t HasMenu() const override { return menu; }
+
+  int32_t started = 0;
+  int32_t menu = 0;
+  int32_t updates = 0;
+  int32_t leave = 0;
+  ConfigRecord* record = nullptr;
+};
+
+class ArcadeModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSession_ = CurrentSessionConfig();
+    saved_.CopyFrom(system_.Config());
+    system_.Config().CopyFrom(ConfigRecord());
+    Bookkeeping::Instance().ResetState();
+    CreditManager::Instance().SetCoinSlots(&slots_);
+    CreditManager::Instance().ApplySettings(CoinSettings{}, system_.GetListener());
+    CabinetInput::Instance().Clear();
+    system_.SetTestMenuHolder(&menu_);
+    entry_.SetSceneKind(kSceneKindNone);
+    entry_.Install(new ArcadeBridge, 0);
+    system_.CoinFlags()[0] = system_.CoinFlags()[1] = 0;
+  }
+  void TearDown() override {
+    entry_.Release();
+    entry_.SetSceneKind(kSceneKindNone);
+    system_.SetTestMenuHolder(nullptr);
+    system_.ChangeMode(kArcadeBoot);
+    CreditManager::Instance().SetCoinSlots(nullptr);
+    CreditManager::Instance().ApplySettings(CoinSettings{}, nullptr);
+    system_.Config().CopyFrom(saved_);
+    SetSessionConfig(savedSession_);
+  }
+  void Coin(int player) {
+    slots_.boards[player].coins = 1;
+    for (int frame = 0; frame < 3; ++frame) CreditManager::Instance().Update();
+  }
+
+  BackupFolder folder_;
+  CoinOnEachBoard slots_;
+  FakeTestMenu menu_;
+  SessionConfig savedSession_;
+  ConfigRecord saved_;
+  ArcadeSystem& system_ = ArcadeSystem::Instance();
+  PlayerEntryState& entry_ = PlayerEntryState::Instance();
+};
+
+TEST_F(ArcadeModeTest, SceneKindsDriveTheModeAndThePriceStates) {
+  entry_.MoveToSceneKind(kSceneKindBoot);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(CreditManager::Instance().GetBlock(0).priceState, kPriceNone);
+  EXPECT_EQ(system_.GetDisplayState(0), -1);
+
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  EXPECT_EQ(system_.GetMode(), kArcadeAttract);
+  EXPECT_EQ(CreditManager::Instance().GetBlock(0).priceState, kPriceStart);
+  EXPECT_EQ(CreditManager::Instance().GetBlock(1).priceState, kPriceStart);
+  EXPECT_EQ(system_.GetDisplayState(1), 0);
+  EXPECT_EQ(entry_.Side(0)->state, kEntryIdle);
+  EXPECT_EQ(entry_.Side(0)->open, 1);
+
+  entry_.MoveToSceneKind(kSceneKindNotice);
+  EXPECT_EQ(system_.GetMode(), kArcadeNotice);
+  EXPECT_EQ(entry_.Side(1)->open, 0);
+
+  entry_.MoveToSceneKind(kSceneKindGame);
+  EXPECT_EQ(system_.GetMode(), kArcadeGame);
+
+  entry_.MoveToSceneKind(kSceneKindError);
+  EXPECT_EQ(system_.GetMode(), kArcadeError);
+  EXPECT_EQ(CreditManager::Instance().GetBlock(0).priceState, kPriceNone);
+  EXPECT_EQ(entry_.Side(0)->state, kEntryClosed);
+}
+
+TEST_F(ArcadeModeTest, CoinsDroppedDuringBootAreDiscardedWhenItEnds) {
+  entry_.MoveToSceneKind(kSceneKindBoot);
+  system_.CoinFlags()[0] = 1;
+  slots_.boards[0].coins = 2;  // shown by the board, not taken while no price is set
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  EXPECT_EQ(slots_.boards[0].coins, 0);
+  EXPECT_EQ(system_.CoinFlags()[0], 0);
+  EXPECT_EQ(CreditManager::Instance().HasCredit(0), 0);
+}
+
+TEST_F(ArcadeModeTest, TheTestMenuRunsUntilTheOperatorLeavesAndTheSettingsAreReloaded) {
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  Coin(0);
+  ASSERT_EQ(CreditManager::Instance().HasCredit(0), 1);
+
+  entry_.MoveToSceneKind(kSceneKindTest);
+  EXPECT_EQ(system_.GetMode(), kArcadeTest);
+  EXPECT_EQ(menu_.started, 1);
+  EXPECT_EQ(menu_.record, &system_.Config());
+  EXPECT_EQ(CreditManager::Instance().HasCredit(0), 0);  // test mode clears the credits
+  EXPECT_EQ(system_.GetClosingState(), kClosingNone);
+
+  EXPECT_EQ(system_.Update(kOk), 0);
+  EXPECT_EQ(menu_.updates, 1);
+
+  // The operator changed COIN to 3 and the menu saved it.
+  ConfigRecord stored;
+  stored.coinsPerCredit = 3;
+  ASSERT_EQ(stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  menu_.leave = 1;
+  EXPECT_EQ(system_.Update(kOk), 1);
+  EXPECT_EQ(menu_.menu, 0);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(system_.Config().coinsPerCredit, 3);
+  EXPECT_EQ(CreditManager::Instance().GetSettings().coinsPerCredit, 3);
+  EXPECT_EQ(system_.Update(kOk), 0);  // only the frame it ended answers 1
+}
+
+TEST_F(ArcadeModeTest, SharedChuteCoinFlagsBothSidesBooksAndFlashes) {
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  Coin(1);
+  EXPECT_EQ(system_.CoinFlags()[0], 1);
+  EXPECT_EQ(system_.CoinFlags()[1], 1);
+  EXPECT_EQ(Bookkeeping::Instance().Record().totals.counters[kCoins2P], 1u);
+  EXPECT_EQ(Bookkeeping::Instance().Record().totals.counters[kCoinCredits], 1u);
+  EXPECT_EQ(system_.GetCreditLine(1).flashFrames, kCreditFlashFrames);
+}
+
+TEST_F(ArcadeModeTest, OwnChutesFlagOnlyTheirSide) {
+  system_.Config().chuteMode = 1;
+  entry_.MoveToSceneKind(kSceneKindBoot);
+  ConfigRecord own;
+  own.chuteMode = 1;
+  ASSERT_EQ(own.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  system_.LoadConfig();
+  CoinSettings settings = CreditManager::Instance().GetSettings();
+  settings.chuteMode = 1;
+  CreditManager::Instance().ApplySettings(settings, system_.GetListener());
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  Coin(0);
+  EXPECT_EQ(system_.CoinFlags()[0], 1);
+  EXPECT_EQ(system_.CoinFlags()[1], 0);
+}
+
+TEST_F(ArcadeModeTest, SettingsReachTheGameSession) {
+  ConfigRecord stored;
+  stored.difficulty = 6;
+  ASSERT_EQ(stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  EXPECT_EQ(system_.LoadConfig(), 1);
+  EXPECT_EQ(CurrentSessionConfig().difficulty, 6);
+}
+
+TEST_F(ArcadeModeTest, ThePromptAlphaIsThePlayersFade) {
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  EXPECT_FLOAT_EQ(system_.GetPlayerFade(0), 0.0f);
+  system_.UpdateCreditLines();
+  system_.UpdateCreditLines();
+  EXPECT_FLOAT_EQ(system_.GetPlayerFade(0), 0.24f);
+  EXPECT_FLOAT_EQ(system_.GetPlayerFade(1), 0.0f);  // a LAN cabinet shows no 2P prompt
+}
+
+}  // namespace
