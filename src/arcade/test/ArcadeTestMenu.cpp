@@ -3,17 +3,33 @@
 #include "arcade/test/TestNetworkService.h"
 #include "arcade/test/TestScreen.h"
 #include "arcade/test/TestSound.h"
+#include "core/PackedColor.h"
 #include "framework/Application.h"
 
 namespace {
 
 class SystemScreen final : public TestScreen {
  public:
-  // The menu uses the whole back buffer over black.
+  // The menu uses the whole back buffer over black; the game's picture area and background
+  // come back when it ends (the boot scene that follows sets neither).
   void Prepare() override {
     Application& app = Application::Instance();
+    if (!prepared_) {
+      savedAspect_ = app.GetAspectMode();
+      PackedColor colour(0);
+      app.GetClearColor(&colour);
+      savedClear_ = colour.Argb();
+      prepared_ = true;
+    }
     app.SetAspectMode(0);
     app.SetClearColor(0xFF000000u);
+  }
+  void Restore() override {
+    if (!prepared_) return;
+    Application& app = Application::Instance();
+    app.SetAspectMode(savedAspect_);
+    app.SetClearColor(savedClear_);
+    prepared_ = false;
   }
   int32_t Width() const override { return SystemScreenWidth(); }
   int32_t Height() const override { return SystemScreenHeight(); }
@@ -28,6 +44,11 @@ class SystemScreen final : public TestScreen {
   }
   TestTextImage* CreateTextImage(const char*) override { return nullptr; }
   void DrawTextImage(int32_t, int32_t, const TestTextImage*, uint32_t) override {}
+
+ private:
+  bool prepared_ = false;
+  int32_t savedAspect_ = 0;
+  uint32_t savedClear_ = 0;
 };
 
 }  // namespace

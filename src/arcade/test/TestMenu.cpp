@@ -25,7 +25,10 @@ TestMenu::TestMenu(const TestMenuServices& services, ConfigRecord& stored)
   working_.CopyFrom(stored);
 }
 
-TestMenu::~TestMenu() { delete page_; }
+TestMenu::~TestMenu() {
+  delete page_;
+  services_.screen->Restore();
+}
 
 int32_t TestMenu::Update() {
   // Without a page (none could be made) the operator can still leave: nothing else to do here.

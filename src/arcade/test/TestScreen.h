@@ -29,8 +29,10 @@ class TestScreen {
  public:
   virtual ~TestScreen() = default;
 
-  // The menu takes the whole back buffer over a black background.
+  // The menu takes the whole back buffer over a black background; Restore gives the game its
+  // picture area and background back when the menu ends.
   virtual void Prepare() {}
+  virtual void Restore() {}
   virtual int32_t Width() const = 0;
   virtual int32_t Height() const = 0;
   // Nothing for a null or empty text.

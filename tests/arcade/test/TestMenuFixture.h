@@ -40,6 +40,7 @@ class RecordingScreen final : public TestScreen {
   };
 
   void Prepare() override { ++prepared; }
+  void Restore() override { ++restored; }
   int32_t Width() const override { return width; }
   int32_t Height() const override { return height; }
   void Text(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb) override {
@@ -82,6 +83,7 @@ class RecordingScreen final : public TestScreen {
   int32_t width = 640;
   int32_t height = 480;
   int32_t prepared = 0;
+  int32_t restored = 0;
   std::vector<DrawnText> texts;
   std::vector<DrawnShape> rects;
   std::vector<DrawnShape> lines;

@@ -89,6 +89,10 @@ TEST_F(TestMenuTest, LeavingAPageDownwardsSavesAndEnteringDoesNot) {
   EXPECT_EQ(PageId(), kTestExit);
   EXPECT_EQ(Frame(), 1);
   EXPECT_EQ(ConfigGenerations(), 1);
+  EXPECT_EQ(screen_.restored, 0);
+  delete menu_;
+  menu_ = nullptr;
+  EXPECT_EQ(screen_.restored, 1) << "the game gets its picture area back";
 }
 
 TEST_F(TestMenuTest, NetworkSubPagesSaveWhenLeftForNetworkOptions) {
