@@ -22,6 +22,18 @@ void TestFieldOptionPage::FinishRows() {
     if (fields_[i].get != nullptr) rows_[i].SetStoredValue(fields_[i].get(Config()));
   }
   ApplyRules();
+  CorrectStoredValues();
+}
+
+// A setting the row cannot show (damaged, or from another version) becomes the value the row
+// shows, so nothing out of range is ever saved from the menu.
+void TestFieldOptionPage::CorrectStoredValues() {
+  for (int32_t i = 0; i < rowCount_; ++i) {
+    if (fields_[i].get == nullptr) continue;
+    TestOptionRow& row = rows_[i];
+    if (row.value < row.minimum || row.value > row.maximum) row.value = row.defaultValue;
+    if (row.StoredValue() != fields_[i].get(Config())) WriteField(i);
+  }
 }
 
 int32_t TestFieldOptionPage::Update() {

@@ -36,6 +36,8 @@ class TestFieldOptionPage : public TestOptionPage {
   TestField fields_[kMaxRows] = {};
 
  private:
+  void CorrectStoredValues();
+
   int32_t id_;
   const char* title_;
   int32_t exitTarget_;

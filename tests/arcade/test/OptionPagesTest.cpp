@@ -126,6 +126,7 @@ TEST_F(OptionPagesTest, GameOptionsStoreTheTableValues) {
   EXPECT_NE(screen_.Find("4/MEDIUM"), nullptr);
   EXPECT_NE(screen_.Find("NONE"), nullptr);
   EXPECT_EQ(RowNamed("CPU ROUND").value, 0);
+  EXPECT_EQ(Working().cpuRounds, 1) << "what the row shows is what is stored";
   MoveTo("CPU ROUND");
   Press(kCabinetRight);
   Press(kCabinetLeft);
@@ -145,6 +146,20 @@ TEST_F(OptionPagesTest, GameOptionsStoreTheTableValues) {
   EXPECT_EQ(Working().cpuRounds, 3);
   EXPECT_EQ(Working().advertiseSound, 1);
   EXPECT_EQ(Working().difficulty, 3);
+}
+
+TEST_F(OptionPagesTest, SettingsOutOfRangeAreCorrectedOnEntry) {
+  config_.cardOffHour = 40;
+  config_.cardOffMinute = 7;
+  config_.countdownMinutes = 15;
+  Start();
+  Choose("NETWORK OPTIONS");
+  Choose("CLOSE SETTINGS");
+  EXPECT_EQ(Working().cardOffHour, 0);
+  EXPECT_EQ(Working().cardOffMinute, 0);
+  EXPECT_EQ(Working().countdownMinutes, 15);
+  Choose("EXIT");
+  EXPECT_EQ(StoredConfig().cardOffHour, 0);
 }
 
 TEST_F(OptionPagesTest, CloseTimesAreEditableOnlyWithCardOff) {
