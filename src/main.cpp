@@ -12,6 +12,7 @@
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/MessageBox.h"
 #include "platform/video/Window.h"
+#include "tools/sim/PanelScript.h"
 #include "tools/sim/SimCabinet.h"
 
 namespace {
@@ -31,7 +32,8 @@ bool ReadSettings(int argc, char** argv) {
   if (platform::ApplyLaunchOptions(argc, argv, &settings, &error) != kOk) {
     std::fprintf(stderr,
                  "vorlax4: %s\nusage: vorlax4 [--headless] [--fullscreen] [--frames N] "
-                 "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR]\n",
+                 "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] "
+                 "[--panel-script FILE]\n",
                  error.c_str());
     return false;
   }
@@ -40,12 +42,33 @@ bool ReadSettings(int argc, char** argv) {
   return true;
 }
 
+// The panel script of the settings, or null without one; a script that cannot be read or has a
+// bad line is reported and not played.
+PanelScript* LoadPanelScript() {
+  const std::string& path = platform::Settings().panelScript;
+  if (path.empty()) return nullptr;
+  static PanelScript script;
+  int32_t badLine = 0;
+  const Result result = script.Load(path, &badLine);
+  if (result == kOk) return &script;
+  if (result == kErrBadData && badLine > 0) {
+    std::fprintf(stderr, "vorlax4: %s: line %d is not a panel step; the script is not played\n",
+                 path.c_str(), badLine);
+  } else {
+    std::fprintf(stderr, "vorlax4: %s: the panel script cannot be read\n", path.c_str());
+  }
+  return nullptr;
+}
+
 void RunGame() {
   LaunchHooks hooks;
   hooks.frameLimit = platform::Settings().frames;
   const bool simulated = platform::Settings().jvsDevice.empty();
   if (simulated) {
-    SimCabinet::Install();
+    PanelScript* script = LoadPanelScript();
+    // A scripted cabinet has a card reader for the script's cards.
+    SimCabinet::Install(script != nullptr);
+    SimCabinet::SetScript(script);
     hooks.beforeJvsPoll = SimCabinet::UpdatePanel;
     // The simulated board answers from a thread of this process, which a busy machine may not
     // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.

@@ -18,16 +18,22 @@ Cabinet& Installed() {
 
 }  // namespace
 
-void SimCabinet::Install() {
+void SimCabinet::Install(bool cardReader) {
   Cabinet& cabinet = Installed();
   if (!cabinet.board) {
-    cabinet.board = SimJvsBoard::CreateCabinet();
+    cabinet.board = cardReader ? SimJvsBoard::CreateCabinetWithCardReader()
+                               : SimJvsBoard::CreateCabinet();
     if (!cabinet.board) return;
     // A cabinet runs for hours: nobody reads the host frames.
     cabinet.board->SetHostFrameLog(false);
     cabinet.panel.reset(new SimJvsPanel(*cabinet.board));
   }
   cabinet.board->InstallAsSerialProvider();
+}
+
+void SimCabinet::SetScript(PanelScript* script) {
+  Cabinet& cabinet = Installed();
+  if (cabinet.panel) cabinet.panel->SetScript(script);
 }
 
 void SimCabinet::UpdatePanel() {

@@ -4,10 +4,15 @@
 // installed behind the serial port, and its control panel fed by the keyboard and controllers.
 #include "tools/sim/SimJvsBoard.h"
 
+class PanelScript;
+
 class SimCabinet {
  public:
-  // Creates the board once and installs it as the serial port the JVS link opens.
-  static void Install();
+  // Creates the board once and installs it as the serial port the JVS link opens; with
+  // cardReader a card reader joins the bus ahead of the player boards (1P's reader).
+  static void Install(bool cardReader = false);
+  // Plays the script on the panel (null: none); the script stays the caller's.
+  static void SetScript(PanelScript* script);
   // Reads the panel into the board; once per frame on the main thread, before the JVS poll.
   static void UpdatePanel();
   static void Uninstall();

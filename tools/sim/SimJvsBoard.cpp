@@ -97,6 +97,16 @@ std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinet() {
   return board;
 }
 
+std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinetWithCardReader() {
+  std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
+  if (!board) return board;
+  board->SetConfigurationByte(0x01);
+  board->AddNode(SimJvsNode::CardReader());
+  board->AddNode(SimJvsNode::PlayerBoard());
+  board->AddNode(SimJvsNode::PlayerBoard());
+  return board;
+}
+
 void SimJvsBoard::AddNode(const SimJvsNode& node) {
   platform::ScopedLock hold(lock_);
   nodes_.push_back(node);

@@ -29,6 +29,8 @@ class SimJvsBoard {
   // player's switches and coins from that player's board); the configuration node reports the
   // wide display.
   static std::unique_ptr<SimJvsBoard> CreateCabinet();
+  // The same with a card reader for 1P, first on the bus.
+  static std::unique_ptr<SimJvsBoard> CreateCabinetWithCardReader();
 
   void AddNode(const SimJvsNode& node);
   int GetNodeCount();

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "platform/input/Gamepad.h"
+#include "tools/sim/PanelScript.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace {
+
+// The key under which a scripted card's one data block (its id) is read.
+constexpr uint32_t kScriptCardKey = 0x0C0A0D01u;
 
 // DirectInput scan codes of the panel keys. The players' sticks and buttons are the keys the
 // game's own keyboard input uses, so both paths agree.
@@ -53,10 +57,16 @@ uint32_t ReadPad(const platform::GamepadState& pad, bool& coin, bool& test) {
 
 SimJvsPanel::SimJvsPanel(SimJvsBoard& board) : board_(board) {}
 
+// Only switch boards seat players; card readers among them are passed over.
 SimJvsPanel::Seat SimJvsPanel::SeatOf(int player) const {
+  int boards[8];
+  int count = 0;
   const int nodes = board_.GetNodeCount();
-  if (nodes >= 2) return Seat{nodes - 1 - player, 0};
-  return Seat{0, player};
+  for (int node = 0; node < nodes && count < 8; ++node) {
+    if (board_.GetNode(node).kind != SimJvsNode::Kind::kCardReader) boards[count++] = node;
+  }
+  if (count >= 2) return Seat{boards[count - 1 - player], 0};
+  return Seat{count == 1 ? boards[0] : 0, player};
 }
 
 SimJvsPanel::~SimJvsPanel() { platform::ReleaseKeyboard(keyboard_); }
@@ -87,15 +97,41 @@ void SimJvsPanel::Update() {
   platform::GamepadState pads[platform::kMaxGamepads];
   platform::ReadGamepads(pads);
 
-  bool test = keys[kTestKey] != 0;
+  const PanelScriptState* script = script_ != nullptr ? &script_->Step() : nullptr;
+  bool test = keys[kTestKey] != 0 || (script != nullptr && script->test);
   for (int player = 0; player < 2; ++player) {
     bool coin = keys[kPlayerKeys[player].coin] != 0;
-    const uint32_t bits = ReadKeys(keys, player) | ReadPad(pads[player], coin, test);
+    uint32_t bits = ReadKeys(keys, player) | ReadPad(pads[player], coin, test);
     const Seat seat = SeatOf(player);
+    if (script != nullptr) {
+      bits |= script->switches[player];
+      if (script->coins[player] > 0) board_.InsertCoins(seat.node, seat.player, script->coins[player]);
+      if (script->cardChanged[player]) {
+        PlayCards(player, script->cardInserted[player], script->card[player]);
+      }
+    }
     board_.SetPlayerSwitches(seat.node, seat.player, bits);
     // One coin for each press of the coin key.
     if (coin && !coinHeld_[player]) board_.InsertCoins(seat.node, seat.player, 1);
     coinHeld_[player] = coin;
   }
   board_.SetSystemSwitches(SeatOf(0).node, test ? kTest : 0);
+}
+
+// The player's card reader is the player's card-reader node in the order they were added.
+void SimJvsPanel::PlayCards(int player, bool inserted, const char* id) {
+  int readers = 0;
+  for (int node = 0; node < board_.GetNodeCount(); ++node) {
+    if (board_.GetNode(node).kind != SimJvsNode::Kind::kCardReader) continue;
+    if (readers++ != player) continue;
+    std::vector<SimJvsCardBlock> blocks;
+    if (inserted) {
+      SimJvsCardBlock block;
+      block.header = kScriptCardKey;
+      std::memcpy(block.text, id, sizeof block.text);
+      blocks.push_back(block);
+    }
+    board_.SetCard(node, inserted, blocks);
+    return;
+  }
 }

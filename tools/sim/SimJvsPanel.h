@@ -5,6 +5,7 @@
 
 #include "platform/input/Keyboard.h"
 
+class PanelScript;
 class SimJvsBoard;
 
 class SimJvsPanel {
@@ -29,6 +30,9 @@ class SimJvsPanel {
   SimJvsPanel& operator=(const SimJvsPanel&) = delete;
 
   void Update();
+  // A script whose held switches, coins and cards join the keyboard's from the next update on
+  // (null: none). Cards go to the board's card-reader nodes, the first for 1P.
+  void SetScript(PanelScript* script) { script_ = script; }
 
  private:
   struct Seat {
@@ -37,8 +41,10 @@ class SimJvsPanel {
   };
   Seat SeatOf(int player) const;
   uint32_t ReadKeys(const uint8_t* keys, int player) const;
+  void PlayCards(int player, bool inserted, const char* id);
 
   SimJvsBoard& board_;
   platform::Keyboard* keyboard_ = nullptr;
   bool coinHeld_[2] = {};
+  PanelScript* script_ = nullptr;
 };

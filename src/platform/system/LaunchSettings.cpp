@@ -62,6 +62,10 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->jvsDevice = value;
     return true;
   }
+  if (key == "panel_script") {
+    settings->panelScript = value;
+    return true;
+  }
   if (key == "backup_pass_phrase") {
     if (value.empty()) return false;
     settings->backupPassPhrase = value;
@@ -161,7 +165,7 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
       {"--frames", "frames"},           {"--snapshot-dir", "snapshot_dir"},
       {"--snapshot-every", "snapshot_every"}, {"--jvs-device", "jvs_device"},
       {"--run-dir", "run_dir"},         {"--lan-address", "lan_address"},
-      {"--lan-broadcast", "lan_broadcast"},
+      {"--lan-broadcast", "lan_broadcast"}, {"--panel-script", "panel_script"},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

@@ -1,0 +1,13 @@
+// Feeds the panel-script reader arbitrary text and plays what it accepts.
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/sim/PanelScript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PanelScript script;
+  int32_t badLine = 0;
+  if (script.Parse(reinterpret_cast<const char*>(data), size, &badLine) != kOk) return 0;
+  for (size_t i = 0; i < script.Events().size() && i < 4096; ++i) script.Step();
+  return 0;
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/input/Keyboard.h"
+#include "tools/sim/PanelScript.h"
+#include "tools/sim/SimJvsBoard.h"
+#include "tools/sim/SimJvsPanel.h"
+
+namespace {
+
+Result Parse(PanelScript& script, const std::string& text, int32_t* badLine) {
+  return script.Parse(text.data(), text.size(), badLine);
+}
+
+TEST(PanelScript, ReadsEveryKindOfLine) {
+  const std::string text =
+      "# open the test menu\n"
+      "\n"
+      "10 TEST press\r\n"
+      "  12 TEST release\n"
+      "30 1P_DOWN press\n"
+      "30 2P_BUTTON6 press\n"
+      "31 1P_COIN press\n"
+      "40 1P_CARD insert 2021000000000042\n"
+      "90 1P_CARD remove\n";
+  PanelScript script;
+  int32_t badLine = -1;
+  ASSERT_EQ(Parse(script, text, &badLine), kOk);
+  EXPECT_EQ(badLine, 0);
+  const std::vector<PanelScriptEvent>& events = script.Events();
+  ASSERT_EQ(events.size(), 7u);
+  EXPECT_TRUE(events[0].test);
+  EXPECT_EQ(events[0].frame, 10);
+  EXPECT_EQ(events[1].kind, PanelScriptEvent::kRelease);
+  EXPECT_EQ(events[2].switches, SimJvsPanel::kDown);
+  EXPECT_EQ(events[3].side, 1);
+  EXPECT_EQ(events[3].switches, SimJvsPanel::kButton1 >> 5);
+  EXPECT_TRUE(events[4].coin);
+  EXPECT_EQ(events[5].kind, PanelScriptEvent::kCardInsert);
+  EXPECT_EQ(std::string(events[5].card, 16), "2021000000000042");
+  EXPECT_EQ(events[6].kind, PanelScriptEvent::kCardRemove);
+}
+
+TEST(PanelScript, RejectsBadLinesWithTheirNumber) {
+  struct Case {
+    const char* text;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {"5 TEST push\n", 1},
+      {"1 TEST press\nx TEST press\n", 2},
+      {"1 3P_START press\n", 1},
+      {"1 1P_JUMP press\n", 1},
+      {"1 1P_START\n", 1},
+      {"1 1P_START press now\n", 1},
+      {"9 TEST press\n3 TEST release\n", 2},  // frames must not go back
+      {"1 1P_CARD insert 12345\n", 1},        // an id is 16 characters
+      {"1 1P_CARD remove 2021000000000042\n", 1},
+      {"1 1P_CARD press\n", 1},
+      {"-1 TEST press\n", 1},
+      {"99999999999999 TEST press\n", 1},
+  };
+  for (const Case& c : cases) {
+    PanelScript script;
+    int32_t badLine = 0;
+    EXPECT_EQ(Parse(script, c.text, &badLine), kErrBadData) << c.text;
+    EXPECT_EQ(badLine, c.line) << c.text;
+    EXPECT_TRUE(script.Events().empty());
+  }
+  PanelScript script;
+  EXPECT_EQ(script.Load("/nonexistent/panel.txt", nullptr), kErrOpenFailure);
+}
+
+TEST(PanelScript, StepsHoldSwitchesUntilReleased) {
+  PanelScript script;
+  ASSERT_EQ(Parse(script, "1 1P_START press\n1 1P_COIN press\n3 1P_START release\n3 TEST press\n",
+                  nullptr),
+            kOk);
+  EXPECT_EQ(script.Step().switches[0], 0u);  // frame 0
+  const PanelScriptState& one = script.Step();
+  EXPECT_EQ(one.switches[0], SimJvsPanel::kStart);
+  EXPECT_EQ(one.coins[0], 1);
+  const PanelScriptState& two = script.Step();
+  EXPECT_EQ(two.switches[0], SimJvsPanel::kStart);
+  EXPECT_EQ(two.coins[0], 0) << "a coin drops once";
+  const PanelScriptState& three = script.Step();
+  EXPECT_EQ(three.switches[0], 0u);
+  EXPECT_TRUE(three.test);
+}
+
+TEST(PanelScript, PlaysTheCabinetsSwitchesCoinsAndCard) {
+  platform::CreateInputSystem();
+  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinetWithCardReader();
+  SimJvsPanel panel(*board);
+  PanelScript script;
+  ASSERT_EQ(Parse(script,
+                  "0 TEST press\n0 1P_SERVICE press\n0 2P_COIN press\n"
+                  "1 1P_CARD insert ABCD000000000001\n2 1P_CARD remove\n",
+                  nullptr),
+            kOk);
+  panel.SetScript(&script);
+  panel.Update();
+  // The card reader is node 0; 1P sits on the board added last.
+  EXPECT_EQ(board->GetNode(2).systemSwitches, SimJvsPanel::kTest);
+  EXPECT_EQ(board->GetNode(2).playerSwitches[0], SimJvsPanel::kService);
+  EXPECT_EQ(board->GetNode(1).coinCounts[0], 1);
+  panel.Update();
+  const SimJvsNode reader = board->GetNode(0);
+  EXPECT_TRUE(reader.cardInserted);
+  ASSERT_EQ(reader.blocks.size(), 1u);
+  EXPECT_EQ(std::memcmp(reader.blocks[0].text, "ABCD000000000001", 16), 0);
+  panel.Update();
+  EXPECT_FALSE(board->GetNode(0).cardInserted);
+  platform::ReleaseInputSystem();
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "tools/sim/PanelScript.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "tools/sim/SimJvsPanel.h"
+
+namespace {
+
+struct SwitchName {
+  const char* name;
+  uint32_t bits;
+};
+
+const SwitchName kSwitches[] = {
+    {"START", SimJvsPanel::kStart},        {"SERVICE", SimJvsPanel::kService},
+    {"UP", SimJvsPanel::kUp},              {"DOWN", SimJvsPanel::kDown},
+    {"LEFT", SimJvsPanel::kLeft},          {"RIGHT", SimJvsPanel::kRight},
+    {"BUTTON1", SimJvsPanel::kButton1},    {"BUTTON2", SimJvsPanel::kButton1 >> 1},
+    {"BUTTON3", SimJvsPanel::kButton1 >> 2}, {"BUTTON4", SimJvsPanel::kButton1 >> 3},
+    {"BUTTON5", SimJvsPanel::kButton1 >> 4}, {"BUTTON6", SimJvsPanel::kButton1 >> 5},
+};
+
+bool ParseFrame(const std::string& word, int64_t* frame) {
+  if (word.empty() || word.size() > 12) return false;
+  int64_t value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  *frame = value;
+  return true;
+}
+
+// "1P_START", "2P_CARD", "TEST".
+bool ParseSwitch(const std::string& word, PanelScriptEvent* event, bool* card) {
+  *card = false;
+  if (word == "TEST") {
+    event->test = true;
+    return true;
+  }
+  if (word.size() < 4 || (word.compare(0, 3, "1P_") != 0 && word.compare(0, 3, "2P_") != 0)) {
+    return false;
+  }
+  event->side = word[0] == '1' ? 0 : 1;
+  const std::string name = word.substr(3);
+  if (name == "CARD") {
+    *card = true;
+    return true;
+  }
+  if (name == "COIN") {
+    event->coin = true;
+    return true;
+  }
+  for (const SwitchName& s : kSwitches) {
+    if (name == s.name) {
+      event->switches = s.bits;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseLine(const std::string& line, PanelScriptEvent* event) {
+  std::istringstream words(line);
+  std::string frame, name, action, id, extra;
+  if (!(words >> frame >> name >> action)) return false;
+  words >> id;
+  if (words >> extra) return false;
+  if (!ParseFrame(frame, &event->frame)) return false;
+  bool card = false;
+  if (!ParseSwitch(name, event, &card)) return false;
+  if (card) {
+    if (action == "remove" && id.empty()) {
+      event->kind = PanelScriptEvent::kCardRemove;
+      return true;
+    }
+    if (action != "insert" || id.size() != sizeof event->card) return false;
+    for (char c : id) {
+      if (c < 0x21 || c > 0x7E) return false;
+    }
+    event->kind = PanelScriptEvent::kCardInsert;
+    std::memcpy(event->card, id.data(), sizeof event->card);
+    return true;
+  }
+  if (!id.empty()) return false;
+  if (action == "press") {
+    event->kind = PanelScriptEvent::kPress;
+  } else if (action == "release") {
+    event->kind = PanelScriptEvent::kRelease;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result PanelScript::Parse(const char* text, size_t size, int32_t* badLine) {
+  events_.clear();
+  next_ = 0;
+  frame_ = 0;
+  state_ = PanelScriptState();
+  if (badLine != nullptr) *badLine = 0;
+  if (size > kMaxBytes) return kErrBadData;
+  int32_t number = 0;
+  size_t at = 0;
+  int64_t last = 0;
+  while (at < size) {
+    const char* end = static_cast<const char*>(std::memchr(text + at, '\n', size - at));
+    const size_t length = end != nullptr ? static_cast<size_t>(end - (text + at)) : size - at;
+    std::string line(text + at, length);
+    at += length + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    PanelScriptEvent event;
+    if (!ParseLine(line, &event) || event.frame < last) {
+      events_.clear();
+      if (badLine != nullptr) *badLine = number;
+      return kErrBadData;
+    }
+    last = event.frame;
+    events_.push_back(event);
+  }
+  return kOk;
+}
+
+Result PanelScript::Load(const std::string& path, int32_t* badLine) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return kErrOpenFailure;
+  std::string text;
+  char buffer[4096];
+  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(file.gcount()));
+    if (text.size() > kMaxBytes) return kErrBadData;
+  }
+  return Parse(text.data(), text.size(), badLine);
+}
+
+const PanelScriptState& PanelScript::Step() {
+  for (int side = 0; side < 2; ++side) {
+    state_.coins[side] = 0;
+    state_.cardChanged[side] = false;
+  }
+  while (next_ < events_.size() && events_[next_].frame == frame_) {
+    const PanelScriptEvent& event = events_[next_++];
+    const int side = event.side;
+    switch (event.kind) {
+      case PanelScriptEvent::kPress:
+        if (event.test) state_.test = true;
+        if (event.coin) ++state_.coins[side];
+        state_.switches[side] |= event.switches;
+        break;
+      case PanelScriptEvent::kRelease:
+        if (event.test) state_.test = false;
+        state_.switches[side] &= ~event.switches;
+        break;
+      case PanelScriptEvent::kCardInsert:
+        state_.cardInserted[side] = true;
+        state_.cardChanged[side] = true;
+        std::memcpy(state_.card[side], event.card, sizeof event.card);
+        break;
+      default:
+        state_.cardInserted[side] = false;
+        state_.cardChanged[side] = true;
+        break;
+    }
+  }
+  ++frame_;
+  return state_;
+}

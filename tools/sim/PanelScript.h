@@ -1,0 +1,61 @@
+#pragma once
+// A script that plays the simulated cabinet's control panel, so an unattended run can use the
+// cabinet as a person would. One line per change:
+//
+//   <frame> <switch> press|release
+//   <frame> <side>_CARD insert <16 characters of the card id>
+//   <frame> <side>_CARD remove
+//
+// frame counts the panel's updates from 0 (one per game frame); switches are TEST, and per side
+// (1P or 2P) COIN, START, SERVICE, UP, DOWN, LEFT, RIGHT, BUTTON1 to BUTTON6, written like
+// "1P_START". A COIN press drops one coin. Blank lines and lines starting with '#' are skipped.
+// Lines must be in frame order.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Result.h"
+
+struct PanelScriptEvent {
+  enum Kind : int32_t { kPress = 0, kRelease = 1, kCardInsert = 2, kCardRemove = 3 };
+
+  int64_t frame = 0;
+  int32_t kind = kPress;
+  int32_t side = 0;      // 0 for 1P, 1 for 2P; TEST is on 1P
+  uint32_t switches = 0; // SimJvsPanel switch bits of the side's word, 0 for TEST and cards
+  bool test = false;
+  bool coin = false;
+  char card[16] = {};
+};
+
+// What the script holds down in one frame, and what it did in that frame.
+struct PanelScriptState {
+  uint32_t switches[2] = {};
+  bool test = false;
+  int32_t coins[2] = {};           // coins dropped this frame
+  bool cardInserted[2] = {};       // the card set this frame (insert or remove)
+  bool cardChanged[2] = {};
+  char card[2][16] = {};
+};
+
+class PanelScript {
+ public:
+  static constexpr size_t kMaxBytes = 1 << 20;
+
+  // kOk, or kErrBadData with the number of the first bad line (1-based) in *badLine.
+  Result Parse(const char* text, size_t size, int32_t* badLine);
+  // kErrOpenFailure when the file cannot be read, else Parse's result.
+  Result Load(const std::string& path, int32_t* badLine);
+
+  // Applies the lines of the next frame and returns the state they leave.
+  const PanelScriptState& Step();
+  const std::vector<PanelScriptEvent>& Events() const { return events_; }
+  int64_t Frame() const { return frame_; }
+
+ private:
+  std::vector<PanelScriptEvent> events_;
+  size_t next_ = 0;
+  int64_t frame_ = 0;
+  PanelScriptState state_;
+};
