@@ -3,10 +3,22 @@
 #include "arcade/test/TestNetworkService.h"
 #include "arcade/test/TestScreen.h"
 #include "arcade/test/TestSound.h"
+#include "arcade/text/GdiTextTexture.h"
 #include "core/PackedColor.h"
 #include "framework/Application.h"
 
 namespace {
+
+// A line of GDI text held by the menu; released with it.
+class GdiTextImage final : public TestTextImage {
+ public:
+  explicit GdiTextImage(GdiTextTexture* texture) : texture_(texture) {}
+  ~GdiTextImage() override { GdiTextTexture::Release(&texture_); }
+  const GdiTextTexture* Texture() const { return texture_; }
+
+ private:
+  GdiTextTexture* texture_;
+};
 
 class SystemScreen final : public TestScreen {
  public:
@@ -42,8 +54,18 @@ class SystemScreen final : public TestScreen {
   void Line(float x0, float y0, float x1, float y1, uint32_t argb) override {
     DrawSystemLine(x0, y0, x1, y1, argb);
   }
-  TestTextImage* CreateTextImage(const char*) override { return nullptr; }
-  void DrawTextImage(int32_t, int32_t, const TestTextImage*, uint32_t) override {}
+  TestTextImage* CreateTextImage(const char* text) override {
+    GdiTextTexture* texture = GdiTextTexture::Create(text);
+    if (texture == nullptr) return nullptr;
+    GdiTextImage* image = new GdiTextImage(texture);
+    if (image == nullptr) GdiTextTexture::Release(&texture);
+    return image;
+  }
+  void DrawTextImage(int32_t x, int32_t y, const TestTextImage* image, uint32_t argb) override {
+    if (image != nullptr) {
+      GdiTextTexture::Draw(x, y, static_cast<const GdiTextImage*>(image)->Texture(), argb);
+    }
+  }
 
  private:
   bool prepared_ = false;
