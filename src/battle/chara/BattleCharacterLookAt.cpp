@@ -175,7 +175,9 @@ void BattleCharacter::LookAt() {
                      (battle.IsAnySlowMotion() && !battle.IsPlayerSlowMotion(playerIndex_)));
   if (!held) {
     const uint32_t mask = GetLookAtMask();
-    const Vec4 eyes = opponent_->points_[kHeadPoint];
+    // The opponent's head of the previous frame: this runs in the character's own attachment
+    // job while the opponent's job moves its current points.
+    const Vec4 eyes = opponent_->previousPoints_[kHeadPoint];
     Vec4 head = eyes;
     if (LooksLowerUpClose(characterId_)) {
       const float c = Clamp(std::fabs(eyes.x - points_[kHeadPoint].x), 0.5f, 1.5f);

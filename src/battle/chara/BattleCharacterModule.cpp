@@ -44,9 +44,12 @@ void BattleCharacter::FollowThrowPartnerPrevious() {
     position_ = partner->previousPosition_;
   }
   if (!ownAttach) return;
-  const int32_t a = partner->GetSidedPartIndex(holdParams_[2]);
+  // A partner held by this character takes this character's facing in its own pose job; its
+  // sided index is the one it will have, read without touching what that job writes.
+  const bool partnerMirrored = partner->heldByOpponent_ ? facing_ == 1 : partner->mirrored_ != 0;
+  const int32_t a = partnerMirrored ? MirroredPartIndex(holdParams_[2]) : holdParams_[2];
   const int32_t b = GetSidedPartIndex(holdParams_[1]);
-  if (b < 0 || b >= kPointMatrixCount) return;
+  if (b < 0 || b >= kPointMatrixCount || a < 0 || a >= kBodyPointCount) return;
   UpdatePoints(1u << b);
   const Vec4& target = *partner->GetPreviousPointPosition(a);
   position_.x += target.x - points_[b].x;

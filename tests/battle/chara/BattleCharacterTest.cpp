@@ -373,6 +373,7 @@ TEST_F(CharacterFixture, LookAtTurnsTheNeckWithinItsLimit) {
   // The opponent's head far above: the head chain looks up as far as it may.
   opponent.SetPosition(Vec4{1.5f, 6.0f, 0.0f, 1.0f});
   opponent.UpdatePoints(0xFFFFFFFFu);
+  opponent.SavePreviousTransforms();  // the look-at reads the head as the frame began
   c.BuildPose();
   const Mat44 before = model->WorldMatrices()[neck];
   const Mat44 headBefore = model->WorldMatrices()[c.GetModelBone(3)];
@@ -391,6 +392,7 @@ TEST_F(CharacterFixture, LookAtTurnsTheNeckWithinItsLimit) {
   const Vec4 neckAt = *c.GetPointPosition(24);
   opponent.SetPosition(Vec4{neckAt.x - headAbove.x, neckAt.y - headAbove.y, neckAt.z, 1.0f});
   opponent.UpdatePoints(0xFFFFFFFFu);
+  opponent.SavePreviousTransforms();  // the look-at reads the head as the frame began
   c.BuildPose();
   const Mat44 rest = model->WorldMatrices()[neck];
   c.SetDynamicsDriveState(0);
