@@ -152,6 +152,12 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "for i, x in ipairs({-7, 7}) do\n";
   s += "  local flag = Place(\"flag\" .. i, \"flag.emo\", x, 0, 9, \"OBJECT\")\n";
   s += "  Object.SetRotate(flag, 0, i * 20 - 30, 0)\n";
+  s += "  Object.SetResource(flag, \"flag.emo\", \"objects.emm\", tex, \"flag.ema\")\n";
+  s += "  Object.Create(flag)\n";
+  s += "  Object.SetMotion(flag, \"Wave\")\n";
+  s += "  Object.SetMotionFrame(flag, i * 37)\n";
+  s += "  Object.SetLoop(flag, 1)\n";
+  s += "  Object.SetUpdate(flag, 1)\n";
   s += "  Place(\"post\" .. i, \"post.emo\", x * 0.75, 0, 11, \"OBJECT\")\n";
   s += "  Place(\"lamp\" .. i, \"lamp.emo\", x * 0.75, 0, 11, \"OBJECT\")\n";
   s += "end\n";
@@ -212,6 +218,7 @@ Bytes BuildStagePack(int32_t stageId) {
   pack.Add("objects.emm", WriteEmm(StageObjectMaterials(look)));
   pack.Add("objects.tex.emb", StageObjectTextures(look));
   pack.Add("post.emo", WriteEmo(StagePostModel()));
+  pack.Add("flag.ema", WriteEma(StageFlagMotion()));
   if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
   return pack.Build();
 }

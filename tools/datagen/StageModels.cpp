@@ -137,12 +137,22 @@ ModelSpec StageBackdropModel(const StageLook& look) {
   return spec;
 }
 
+namespace {
+
+SkeletonSpec FlagSkeleton() {
+  SkeletonSpec skeleton;
+  skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()},
+                    {"SWG_Flag", 0, 0, 0.1f, TranslationMatrix(0, 4.0f, 0)},
+                    {"Cloth", 1, 0, 0.1f, IdentityMatrix()}};
+  return skeleton;
+}
+
+}  // namespace
+
 // The cloth hangs from "SWG_Flag" at the top of the pole: its bone swings.
 ModelSpec StageFlagModel() {
   ModelSpec spec;
-  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()},
-                         {"SWG_Flag", 0, 0, 0.1f, TranslationMatrix(0, 4.0f, 0)},
-                         {"Cloth", 1, 0, 0.1f, IdentityMatrix()}};
+  spec.skeleton = FlagSkeleton();
   PartBuilder pole;
   pole.Box(0, 2.0f, 0, 0.06f, 2.0f, 0.06f);
   PartBuilder cloth;
@@ -153,6 +163,19 @@ ModelSpec StageFlagModel() {
   cloth.Quad(back, nb, 1, 1);
   spec.meshes = {Mesh(0, pole.Part("Pole", 3, 3)), Mesh(2, cloth.Part("FlagCloth", 2, 2))};
   spec.materialCount = 2;
+  return spec;
+}
+
+// "Wave": the flag turns in the wind about the pole and lifts a little, over 90 frames.
+MotionFileSpec StageFlagMotion() {
+  MotionFileSpec spec;
+  spec.skeleton = FlagSkeleton();
+  AnimationSpec wave;
+  wave.name = "Wave";
+  wave.frameCount = 90;
+  wave.tracks.push_back(LinearTrack(1, 1, 1, {{0, -20}, {30, 15}, {60, -5}, {89, -20}}));
+  wave.tracks.push_back(LinearTrack(1, 1, 2, {{0, 0}, {20, 8}, {50, -4}, {89, 0}}));
+  spec.animations = {wave};
   return spec;
 }
 

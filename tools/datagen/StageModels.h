@@ -19,6 +19,7 @@ Bytes StageObjectTextures(const StageLook& look);
 ModelSpec StageFloorModel();
 ModelSpec StageBackdropModel(const StageLook& look);
 ModelSpec StageFlagModel();
+MotionFileSpec StageFlagMotion();
 ModelSpec StageLampModel();
 ModelSpec StagePostModel();
 ModelSpec StageSpectatorModel();

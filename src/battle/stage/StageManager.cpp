@@ -380,6 +380,12 @@ int32_t StageManager::GetAreaAt(const Vec4& position) const {
   return 0;
 }
 
+void StageManager::ComputeForce(const Vec4*, Vec4* out, uint32_t) const {
+  if (out != nullptr) *out = Vec4{0, 0, 0, 0};
+}
+
+void StageManager::PlayStageSound(int32_t, int32_t, const Vec4*, float) {}
+
 int32_t StageManager::AddSeparator(int32_t id, float min, float max) {
   if (separatorCount >= kSeparatorCapacity) return 0;
   separators[separatorCount++] = StageSeparator{min, max, id};

@@ -118,6 +118,13 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void UpdateAmbience();
 
   int32_t GetAreaAt(const Vec4& position) const;
+  // The collision volumes, force fields and stage sounds belong to pools the stage does not
+  // have yet; as the stage's rule for a missing pool says, these answer nothing.
+  const struct CollisionBox* GetCollisionBoxes() const { return nullptr; }
+  void ComputeForce(const Vec4* position, Vec4* out, uint32_t groupMask) const;
+  void* CreateForce() { return nullptr; }
+  void ReleaseForce(void*) {}
+  void PlayStageSound(int32_t channel, int32_t cue, const Vec4* position, float pan);
   int32_t AddSeparator(int32_t id, float min, float max);
   virtual void SetDimLevel(float level) { dimLevel_ = level; }
   float GetDimLevel() const { return dimLevel_; }

@@ -115,7 +115,9 @@ int Create(lua_State* state) {
 }
 
 int SetRadius(lua_State* state) {
-  // The model's bounding radius is fixed by its data here; the call is accepted and ignored.
+  StageObject* object = StageArgObject(state, 1);
+  const float radius = StageArgNumber(state, 2);
+  if (object != nullptr && object->GetModel() != nullptr) object->GetModel()->SetBoundRadius(radius);
   return StageReturnNothing(state);
 }
 

@@ -114,6 +114,10 @@ class ModelInstance {
   SkeletonRemapCache& RemapCache() { return remapCache_; }
   float BoundRadius() const { return boundRadius_; }
   float BoundRadiusSquared() const { return boundRadiusSquared_; }
+  void SetBoundRadius(float radius) {
+    boundRadius_ = radius;
+    boundRadiusSquared_ = radius * radius;
+  }
 
  protected:
   ModelInstance(ModelData* model, ModelDataCache* cache);

@@ -9,6 +9,7 @@
 
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageObjectManager.h"
+#include "graphics/model/ModelInstance.h"
 #include "battle/stage/StagePostEffects.h"
 #include "battle/stage/StageSignalList.h"
 #include "graphics/post/PostEffectRenderer.h"
@@ -198,6 +199,9 @@ TEST_F(StageManagerTest, TheSampleStageComesAlive) {
   EXPECT_EQ(fan->GetMotionIndex(), 0);
   EXPECT_EQ(fan->GetMotionFrame(), 11.0f);
   ASSERT_EQ(flag->GetSwingBoneCount(), 1);
+  EXPECT_EQ(flag->GetMotionIndex(), 0);
+  Mat44 clothBefore;
+  flag->GetModel()->GetNodeWorldMatrix(2, clothBefore);
   stage_.Start(nullptr);
   bool lampOff = false;
   bool lampOn = false;
@@ -215,6 +219,10 @@ TEST_F(StageManagerTest, TheSampleStageComesAlive) {
   EXPECT_TRUE(lampOff);
   EXPECT_TRUE(lampOn);
   EXPECT_EQ(stage_.GetStageClock(), 120.0f);
+  // The flag waves: its cloth has turned about the pole.
+  Mat44 clothAfter;
+  flag->GetModel()->GetNodeWorldMatrix(2, clothAfter);
+  EXPECT_GT(std::abs(clothAfter.m[0][2] - clothBefore.m[0][2]), 0.05f);
   stage_.Stop();
 }
 
@@ -278,3 +286,28 @@ TEST_F(StageManagerTest, UtilAndObjectFunctionsFromAFrameScript) {
 
 }  // namespace
 
+
+namespace {
+
+// Integers truncate toward zero; a number read as text is the single float printed with
+// "%.14g", so its rounding shows; a number where a group name is expected names no group.
+TEST_F(StageManagerTest, ScriptNumbersFollowTheStageConventions) {
+  Load(Pack("Setup.SetHemiUpper(1.9, 0.5, 0.5, 0.5)\n"
+            "Setup.SetHemiUpper(-1.5, 0.25, 0.25, 0.25)\n"
+            "Setup.SetHemiLower(2.9, 0.75, 0.75, 0.75)\n"
+            "Setup.SetHemiMiddle('2', 0.125, '0x10', 'x')\n"
+            "local o = Object.NewObject(0.1)\n"
+            "Object.SetGroup(o, 4)\n"));
+  ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  EXPECT_EQ(stage_.hemisphere[1][0].x, 0.5f);
+  EXPECT_EQ(stage_.hemisphere[0][0].x, 0.25f);
+  EXPECT_EQ(stage_.hemisphere[2][2].x, 0.75f);
+  EXPECT_EQ(stage_.hemisphere[2][1].x, 0.125f);  // a string that reads as a number converts
+  EXPECT_EQ(stage_.hemisphere[2][1].y, 16.0f);
+  EXPECT_EQ(stage_.hemisphere[2][1].z, 0.0f);
+  StageObject* object = stage_.GetObjects()->FindByName("0.10000000149012");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetGroupMask(), 0u);
+}
+
+}  // namespace
