@@ -10,7 +10,12 @@
 
 #include "graphics/2d/SpriteManager.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/SpriteList.h"
+#include "graphics/2d/SpritePackage.h"
 #include "menu/CharaSelectScreen.h"
+#include "menu/MenuLayout.h"
+#include "menu/MenuResourceTable.h"
 #include "menu/MenuSystem.h"
 #include "platform/image/ImageDecoder.h"
 #include "scene/PlayerSetup.h"
@@ -138,6 +143,79 @@ TEST_F(MenuSnapshotTest, TheCharacterSelectShowsTheGridBothCursorsAndThePortrait
   for (size_t i = 0; i < pixels.size(); ++i) frame[i] = pixels[i] & 0xFFFFFFu;
   for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
   EXPECT_GT(Matching(frame, image.pixels, 24), 0.985);
+}
+
+}  // namespace
+
+namespace {
+
+// The mode-select layout as its screen arranges it: items at (280, 215 + 75 j) in their states,
+// the cursor on the second item, its description, the countdown and the event panel.
+TEST_F(MenuSnapshotTest, TheModeSelectLayoutReadsAsAMenu) {
+  MenuData data;
+  datagen::DataTree tree = data.root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+  MenuLayout layout(kMenuSlotModeSelect);
+  MenuLayout event(kMenuSlotEvent);
+  ASSERT_TRUE(MenuData::WaitFor([&] { return layout.IsLoaded() && event.IsLoaded(); }));
+  layout.Acquire();
+  event.Acquire();
+  SpriteList* list = SpriteList::Create();
+  std::vector<LayoutNode*> nodes;
+  auto add = [&](LayoutNode* node, uint32_t mask) {
+    ASSERT_NE(node, nullptr);
+    node->Reset();
+    list->Add(node, mask, 0, 0.0f);
+    nodes.push_back(node);
+  };
+  for (const char* name : {"fadein", "framein_titile", "timer", "framein_textarea", "event_frame", "event_limit",
+                           "event_year", "event_month", "event_day", "event_rule"}) {
+    add(layout.GetNodeByName(name), 1);
+  }
+  for (const char* name : {"title", "cond", "pay", "text"}) add(event.GetNodeByName(name), 2);
+  std::vector<LayoutNode*> items;
+  for (int j = 0; j < 4; ++j) {
+    LayoutNode* item = layout.GetNthNodeNamed("mode_menu", j);
+    ASSERT_NE(item, nullptr);
+    items.push_back(item);
+    LayoutNode* state = item->GetChild(j == 1 ? 2 : 1);
+    state->Reset();
+    state->AddFlags(kNodeOwnTransform);
+    state->GetTransform().x = 280.0f;
+    state->GetTransform().y = 215.0f + 75.0f * j;
+    list->Add(state, 4, 0, 0.0f);
+  }
+  LayoutNode* cursor = layout.GetNodeByName("cursol");
+  ASSERT_NE(cursor, nullptr);
+  add(cursor, 8);
+  cursor->AddFlags(kNodeOwnTransform);
+  cursor->GetTransform().x = 280.0f;
+  cursor->GetTransform().y = 290.0f;
+  add(layout.GetNthNodeNamed("mode_text", 1), 16);
+  for (int i = 0; i < 30; ++i) {
+    list->Update(0xFFFFFFFFu, kMatchAny);
+    LayoutSetNumber(nodes[2], 29, 1, 2, false);
+  }
+  Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF000000u);
+  list->Draw(core, 0xFFFFFFFFu, kMatchAny, kSortDepthDescending);
+  Play();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+  std::ofstream("menu-mode-select-wide.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  list->Release();
+  for (LayoutNode* node : nodes) node->Release();
+  for (LayoutNode* item : items) item->Release();
+  // The second item's plate is lit (green) under the cursor; the background stays dark red.
+  const uint32_t lit = At(pixels, 260, (290 + 30) * 480 / 720);
+  EXPECT_GT((lit >> 8) & 0xFF, 0x60u) << std::hex << lit;
+  const uint32_t back = At(pixels, 30, 470);
+  EXPECT_LT(back & 0xFF, 0x40u) << std::hex << back;
 }
 
 }  // namespace

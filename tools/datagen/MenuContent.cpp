@@ -641,6 +641,184 @@ LayoutPackage User() {
   return sheet.Build();
 }
 
+// ---- mode select ----
+
+// The mode select in one language: every label is fitted into a box of a fixed size, so that
+// the Japanese and English atlases place their pictures alike and share the one layout.
+LayoutPackage ModeSelect(bool japanese) {
+  LayoutSheet sheet;
+  const int backGradient = sheet.Add(MakeBox(16, 64, 0xFF3A1010u, 0xFF080404u, 0, 0));
+  const int streak = sheet.Add(MakeBox(16, 16, 0x30FFD080u, 0x08FFD080u, 0, 0));
+  const int black = sheet.Add(MakeBox(8, 8, 0xFF000000u, 0xFF000000u, 0, 0));
+  const int titleBar = sheet.Add(MakeBox(16, 16, 0xC0C02020u, 0x60400808u, 0, 0));
+  const int title = sheet.Add(Fit(RenderText(japanese ? "モードセレクト" : "MODE SELECT",
+                                             Style(56, 0xFFFFFFFFu, 0xFFFFB020u, 4)), 560, 76));
+  const std::vector<int> digits = sheet.Digits(Style(64, 0xFFFFFFFFu, 0xFFFFD040u, 4));
+  const std::vector<int> redDigits = sheet.Digits(Style(64, 0xFFFFA0A0u, 0xFFE02020u, 4));
+  const int timerBack = sheet.Add(MakeDisc(110, 0xC0101830u, 4, 0xFFFFD060u));
+  const int cursor = sheet.Add(MakeBox(560, 70, 0x60FFE080u, 0x20FF8000u, 3, 0xFFFFFFFFu));
+  const int arrow = sheet.Add(RenderText(">", Style(56, 0xFFFFFFFFu, 0xFFFFC040u, 3)));
+  const int textArea = sheet.Add(MakeBox(960, 110, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
+  const char* const kLabels[2][4] = {{"ARCADE", "ARCADE  (NO CHALLENGERS)", "TRIAL", "EVENT BATTLE"},
+                                     {"アーケード", "アーケード（乱入なし）", "トライアル", "イベントバトル"}};
+  const char* const kTexts[2][4] = {
+      {"Fight your way through the arcade route. Challengers may join in!",
+       "The arcade route, with no challengers breaking in.",
+       "Race the clock through a series of battles.",
+       "A special battle delivered by the network service."},
+      {"アーケードルートを勝ち抜け！乱入もあり！", "乱入なしでアーケードルートに挑戦。", "制限時間内に連戦を勝ち抜け。",
+       "ネットワークから届いた特別なバトル。"}};
+  const uint32_t plates[4] = {0xFF2050C0u, 0xFF208040u, 0xFFC08020u, 0xFFA02080u};
+  std::vector<std::array<int, 2>> items;  // plate bright, plate dim
+  std::vector<int> texts;
+  for (int kind = 0; kind < 4; ++kind) {
+    Image plate = MakeBox(540, 60, plates[kind], Scale(plates[kind], 0.4f) | 0xFF000000u, 3, 0xFFFFFFFFu);
+    const Image label = Fit(RenderText(kLabels[japanese][kind], Style(36, 0xFFFFFFFFu, 0xFFFFE080u, 3)), 500, 50);
+    Blit(plate, label, 20, 5);
+    Image dim = plate;
+    for (uint32_t& p : dim.pixels) p = Scale(p, 0.45f) | (p & 0xFF000000u);
+    items.push_back({sheet.Add(plate), sheet.Add(dim)});
+    texts.push_back(sheet.Add(Fit(RenderText(kTexts[japanese][kind], Style(28, 0xFFFFFFFFu, 0xFFD0E0FFu, 2)), 900, 44)));
+  }
+  const int eventPanel = sheet.Add(MakeBox(360, 330, 0xE0402050u, 0xE0100818u, 3, 0xFFE0A0FFu));
+  const int limitLabel = sheet.Add(Fit(RenderText(japanese ? "開催期限" : "UNTIL", Style(24, 0xFFFFFFFFu, 0xFFE0C0FFu, 2)), 120, 32));
+  const std::vector<int> smallDigits = sheet.Digits(Style(26, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
+  const int dot = sheet.Add(RenderText(".", Style(26, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)));
+  std::vector<int> ruleIcons;
+  const char* const kRules[8] = {"-", "HP", "TIME", "POW", "ATK", "DEF", "SPD", "???"};
+  for (const char* rule : kRules) {
+    Image icon = MakeBox(56, 32, 0xFF303040u, 0xFF101018u, 2, 0xFFC0A0E0u);
+    const Image text = RenderText(rule, Style(18, 0xFFFFFFFFu, 0xFFE0E0FFu, 1));
+    Blit(icon, text, (56 - text.width) / 2, (32 - text.height) / 2);
+    ruleIcons.push_back(sheet.Add(icon));
+  }
+
+  const int fadein = sheet.Element("fadein", 0, sheet.AddSprite(Sized(sheet.Sprite("back", backGradient, 0, 0, kAlignLeft, 30), 0, 0, kScreenW, kScreenH)));
+  for (int i = 0; i < 4; ++i) {
+    EmsSpriteDesc s = Sized(sheet.Sprite("streak", streak, 160.0f + i * 330.0f, 360, kAlignCentre, 28), -50, -600, 50, 600);
+    s.tracks[1] = ConstantTrack(ScaleKey(0, 0, 1.0f, 1.0f, -25.0f));
+    sheet.Element("streak" + std::to_string(i), 0, sheet.AddSprite(s), fadein);
+  }
+  {
+    EmsSpriteDesc cover = Sized(sheet.Sprite("cover", black, 0, 0, kAlignLeft, 0), 0, 0, kScreenW, kScreenH);
+    cover.flags = 0;
+    cover.length = 20;
+    EmsTrackDesc fade;
+    fade.length = 20;
+    fade.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(20, 0, 1, 1, 1, 0.0f)};
+    cover.tracks[2] = fade;
+    sheet.Element("cover", 0, sheet.AddSprite(cover), fadein);
+  }
+  const int frame = sheet.Element("framein_titile", kLeft | kTop, sheet.AddSprite(Sized(sheet.Sprite("title_bar", titleBar, 0, 28, kAlignLeft, 20), 0, 0, 640, 84)));
+  sheet.Element("title", kLeft | kTop, sheet.AddSprite(Slide(sheet.Sprite("title", title, 40, 32, kAlignLeft, 19), -200, 0, 12, false)), frame);
+  for (const bool out : {false, true}) {
+    const std::string name = out ? "timer_out" : "timer";
+    const float cx = 1140.0f;
+    EmsSpriteDesc back = sheet.Sprite(name, timerBack, cx, 86, kAlignCentre, 5);
+    const int timer = sheet.Element(name, kRight | kTop, sheet.AddSprite(back));
+    const std::vector<int>& set = out ? redDigits : digits;
+    sheet.Element("d0", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx + 32, 92, kAlignCentre)), timer);
+    sheet.Element("d1", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx - 10, 92, kAlignCentre)), timer);
+  }
+  // The list: items are placed by the screen at (280, 215 + 75 j); their sprites sit at the
+  // origin. States: 0 sliding in, 1 not chosen, 2 selected, 3 deselected.
+  {
+    EmsSpriteDesc bar = sheet.Sprite("cursol", cursor, -10, 0, kAlignLeft, 6);
+    bar.flags = kLoop;
+    bar.length = 40;
+    EmsTrackDesc pulse;
+    pulse.loop = true;
+    pulse.length = 40;
+    pulse.keys = {ColorKey(0, 1, 1, 1, 1, 0.5f, 0, 2), ColorKey(20, 1, 1, 1, 1, 1.0f, 0, 2), ColorKey(40, 0, 1, 1, 1, 0.5f, 0, 2)};
+    bar.tracks[2] = pulse;
+    bar.tracks[0]->length = 40;
+    bar.tracks[3]->length = 40;
+    const int holder = sheet.Element("cursol", kLeft | kTop, sheet.AddSprite(bar));
+    EmsSpriteDesc point = sheet.Sprite("arrow", arrow, -44, 0, kAlignLeft, 5);
+    point.flags = kLoop;
+    point.length = 30;
+    EmsTrackDesc bob;
+    bob.loop = true;
+    bob.length = 30;
+    bob.keys = {PositionKey(0, 1, -50, 2), PositionKey(15, 1, -40, 2), PositionKey(30, 0, -50, 2)};
+    point.tracks[0] = bob;
+    point.tracks[3]->length = 30;
+    sheet.Element("arrow", kLeft | kTop, sheet.AddSprite(point), holder);
+  }
+  const int menu = sheet.Element("mode_menu", 0, -1);
+  for (int kind = 0; kind < 4; ++kind) {
+    const int holder = sheet.Element("mode_" + std::to_string(kind), 0, -1, menu);
+    EmsSpriteDesc in = Slide(sheet.Sprite("in", items[kind][1], 0, 5, kAlignLeft, 8), -600, 0, 12 + kind * 3, false);
+    EmsSpriteDesc idle = sheet.Sprite("idle", items[kind][1], 0, 5, kAlignLeft, 8);
+    EmsSpriteDesc chosen = sheet.Sprite("chosen", items[kind][0], 0, 5, kAlignLeft, 7);
+    chosen.flags = 0;
+    chosen.length = 8;
+    EmsTrackDesc grow;
+    grow.length = 8;
+    grow.keys = {PositionKey(0, 1, 0, 5), PositionKey(8, 0, 24, 5)};
+    chosen.tracks[0] = grow;
+    chosen.tracks[3]->length = 8;
+    EmsSpriteDesc left = sheet.Sprite("left", items[kind][1], 24, 5, kAlignLeft, 8);
+    left.flags = 0;
+    left.length = 8;
+    EmsTrackDesc back;
+    back.length = 8;
+    back.keys = {PositionKey(0, 1, 24, 5), PositionKey(8, 0, 0, 5)};
+    left.tracks[0] = back;
+    left.tracks[3]->length = 8;
+    int state = 0;
+    for (const EmsSpriteDesc& sprite : {in, idle, chosen, left}) {
+      sheet.Element(std::to_string(state++), kLeft | kTop, sheet.AddSprite(sprite), holder);
+    }
+  }
+  sheet.Element("framein_textarea", 0, sheet.AddSprite(FadeIn(sheet.Sprite("framein_textarea", textArea, 640, 610, kAlignCentre, 10), 10)));
+  const int textHolder = sheet.Element("mode_text", 0, -1);
+  for (int kind = 0; kind < 4; ++kind) {
+    sheet.Element(std::to_string(kind), 0, sheet.AddSprite(Slide(sheet.Sprite("mode_text", texts[kind], 640, 610, kAlignCentre, 9), 40, 0, 8, false)), textHolder);
+  }
+  // The event panel on the right: the rules of both sides, the closing date.
+  const float px = 1240.0f - 360.0f, py = 200.0f;
+  sheet.Element("event_frame", kRight | kTop, sheet.AddSprite(FadeIn(sheet.Sprite("event_frame", eventPanel, px, py, kAlignLeft, 12), 10)));
+  const int rules = sheet.Element("event_rule", 0, -1);
+  for (int who = 0; who < 2; ++who) {
+    const int row = sheet.Element(who == 0 ? "player" : "opponent", 0, -1, rules);
+    for (int i = 0; i < 5; ++i) {
+      std::vector<int> frames;
+      for (int f = 0; f < 512; ++f) frames.push_back(ruleIcons[f == 0 ? 0 : 1 + (f / 100 + f) % 7]);
+      sheet.Element(std::to_string(i), kRight | kTop,
+                    sheet.AddSprite(sheet.Frames("rule", frames, px + 20 + i * 66, py + 190 + who * 44, kAlignLeft, 1, 10)), row);
+    }
+  }
+  sheet.Element("event_limit", kRight | kTop, sheet.AddSprite(sheet.Sprite("event_limit", limitLabel, px + 20, py + 280, kAlignLeft, 10)));
+  const char* const kDate[3] = {"event_year", "event_month", "event_day"};
+  for (int part = 0; part < 3; ++part) {
+    const float right = px + 200 + part * 54.0f;
+    const int holder = sheet.Element(kDate[part], kRight | kTop, part < 2 ? sheet.AddSprite(sheet.Sprite("dot", dot, right + 4, py + 282, kAlignLeft, 10)) : -1);
+    sheet.DigitRow(holder, smallDigits, 2, right, py + 282, 16, kRight | kTop);
+  }
+  return sheet.Build();
+}
+
+// The event texts drawn from the event's own picture: four strips of one 512 x 256 texture.
+LayoutPackage EventPanel() {
+  LayoutSheet sheet;
+  const float px = 1240.0f - 360.0f + 20.0f, py = 200.0f;
+  const char* const kNames[4] = {"title", "cond", "pay", "text"};
+  const float ys[4] = {py + 16, py + 70, py + 124, 560};
+  for (int i = 0; i < 4; ++i) {
+    EmsSpriteDesc s;
+    s.name = kNames[i];
+    s.length = 1;
+    s.flags = kSheetPaused;
+    s.rect = {0, 0, i == 3 ? 640.0f : 320.0f, i == 3 ? 64.0f : 48.0f};
+    s.tracks[0] = ConstantTrack(PositionKey(0, 0, i == 3 ? 320.0f : px, ys[i], 9));
+    s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
+    sheet.Element(kNames[i], i == 3 ? 0u : kRight | kTop, sheet.AddSprite(s));
+  }
+  sheet.Add(Blank(8, 8));
+  return sheet.Build();
+}
+
 // ---- portraits ----
 
 // The portrait layout over any character's atlas (every portrait atlas places its picture and
@@ -768,6 +946,9 @@ LayoutPackage BuildMenuPackage(const std::string& name) {
   if (name == "user") return User();
   if (name == "chara") return Chara(false);
   if (name == "chara_rev") return Chara(true);
+  if (name == "mselect") return ModeSelect(false);
+  if (name == "mselect_jpn") return ModeSelect(true);
+  if (name == "event") return EventPanel();
   return LayoutPackage{};
 }
 
@@ -840,6 +1021,11 @@ void BuildMenuContent(DataTree& tree) {
     const LayoutPackage package = write(name, BuildMenuPackage(name));
     tree.Write(std::string("Game\\Menu\\CMN\\") + name + ".tex.emz", WriteEmz(package.texturePack));
   }
+  const LayoutPackage modes = write("mselect", BuildMenuPackage("mselect"));
+  tree.Write("Game\\Menu\\ENG\\mselect.tex.emz", WriteEmz(modes.texturePack));
+  tree.Write("Game\\Menu\\JPN\\mselect.tex.emz", WriteEmz(BuildMenuPackage("mselect_jpn").texturePack));
+  const LayoutPackage event = write("event", BuildMenuPackage("event"));
+  tree.Write("Game\\Menu\\CMN\\event.tex.emz", WriteEmz(event.texturePack));
   write("chara", BuildMenuPackage("chara"));
   write("chara_rev", BuildMenuPackage("chara_rev"));
   for (int k = 0; k < 27; ++k) {

@@ -20,7 +20,8 @@ struct GridCellCentre {
 };
 GridCellCentre MenuGridCell(int row, int column);
 
-// name: "cselect", "card", "user", "chara", "chara_rev", "mselect", "event".
+// name: "cselect", "card", "user", "chara", "chara_rev", "mselect" (English atlas), "mselect_jpn"
+// (Japanese atlas, same layout), "event".
 LayoutPackage BuildMenuPackage(const std::string& name);
 // The portrait texture pack of character k (0..26), or of the extra portrait (k = -1).
 Bytes BuildPortraitPack(int k);
