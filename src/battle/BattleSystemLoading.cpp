@@ -4,6 +4,7 @@
 // slice per frame.
 #include "battle/BattleEnvironment.h"
 #include "battle/BattleSystem.h"
+#include "battle/vfx/ColorFade.h"
 #include "battle/HudManager.h"
 #include "core/TaskList.h"
 #include "core/TaskManager.h"
@@ -133,6 +134,10 @@ uint32_t BattleSystem::LoaderThread(void* abortFlag) {
     if (abort->load() == 1) break;
     BattleModule* module = system.modules_[i];
     if (module != nullptr && i != kModuleHud) module->Load(system.activeSetup_);
+  }
+  // The visual-effect module loads the colour fades with itself; without one the battle does.
+  if (system.modules_[kModuleVfx] == nullptr && abort->load() != 1) {
+    ColorFade::Instance().Load(system.activeSetup_);
   }
   return 0;
 }

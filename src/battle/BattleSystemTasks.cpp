@@ -4,6 +4,7 @@
 #include "battle/BattleEnvironment.h"
 #include "battle/BattleSoundManager.h"
 #include "battle/BattleSystem.h"
+#include "battle/vfx/ColorFade.h"
 #include "battle/HudManager.h"
 #include "battle/InputReplay.h"
 #include "battle/RoundJudge.h"
@@ -109,9 +110,14 @@ void BattleSystem::Restart(int32_t kind) {
     for (BattleModule* module : modules_) {
       if (module != nullptr) module->Start(&startInfo_);
     }
+    if (Vfx() == nullptr) ColorFade::Instance().Start(&startInfo_);
   } else {
     for (BattleModule* module : modules_) {
       if (module != nullptr) module->Restart(&startInfo_);
+    }
+    if (Vfx() == nullptr) {
+      ColorFade::Instance().Stop();
+      ColorFade::Instance().Start(&startInfo_);
     }
   }
   SetPhase(next);
@@ -223,6 +229,7 @@ void BattleSystem::ReleaseBattleTasks() {
   for (BattleModule* module : modules_) {
     if (module != nullptr) module->Stop();
   }
+  if (Vfx() == nullptr) ColorFade::Instance().Stop();
   for (TaskList* list : taskLists_) {
     if (list != nullptr) {
       list->ReleaseTasksByMask(kBattleTaskGroups, kBattleTaskAttributes,
@@ -243,6 +250,8 @@ void BattleSystem::End() {
     BattleModule::Release(module);
     module = nullptr;
   }
+  // The visual-effect module owns the colour fades; without one the battle keeps them itself.
+  ColorFade::Instance().Unload();
   for (TaskList*& list : taskLists_) {
     if (list != nullptr) list->Release();
     list = nullptr;

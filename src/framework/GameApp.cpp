@@ -4,6 +4,8 @@
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/BattleCharacterManager.h"
+#include "battle/modules/BattleCamera.h"
+#include "battle/modules/BattleLights.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "battle/stage/StageManager.h"
@@ -70,6 +72,8 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
   BattleSystem::Instance().SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleVfx, &CreateBattleVfxManager);
+  BattleSystem::Instance().SetModuleFactory(kModuleCamera, &BattleCamera::Create);
+  BattleSystem::Instance().SetModuleFactory(kModuleLights, &BattleLights::Create);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

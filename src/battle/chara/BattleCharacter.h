@@ -101,6 +101,7 @@ class BattleCharacter : public BattleObject, public Character {
 
   // ---- Character (the battle's view) ----
   const Vec4* GetFocusPoint() override { return &smoothedCentre_; }
+  const Vec4* GetWorldPosition() override { return GetPosition(); }
   void GetVitality(Fixed* out) override { *out = gauges_[kGaugeVitality].value; }
   void GetVitalityMax(Fixed* out) override { *out = gauges_[kGaugeVitality].maximum; }
   void GetVitalityRatio(Fixed* out) override { *out = GaugeRatio(kGaugeVitality); }
@@ -518,6 +519,13 @@ class BattleCharacter : public BattleObject, public Character {
   // Point 25 and the relative position (point 25 minus the battle's base position).
   void RefreshRelativePosition() { UpdateCentreOffset(); }
   CollisionBox* GetPushBoxForMove(int32_t i) { return &pushBoxes_[i]; }
+  // The colour fade of the character's player: its three colours and the current key's two words
+  // (the second asks for the steady shake); all 0 without a fade or a key.
+  void UpdateColorFade();
+  const float* GetColorFadeBlock() const { return colorFade_; }
+  uint32_t GetFadeWord() const { return fadeWords_[0]; }
+  uint32_t GetFadeShake() const { return fadeWords_[1]; }
+  int32_t HasColorFade() const { return hasColorFade_; }
 
  private:
   void LookUpBones();
@@ -526,6 +534,11 @@ class BattleCharacter : public BattleObject, public Character {
   void ReleaseBoxPools();
   void ClearSpecialBlock();
   void PrepareLayer(int32_t i);
+
+  // Colour fade.
+  float colorFade_[12] = {};
+  uint32_t fadeWords_[2] = {};
+  int32_t hasColorFade_ = 0;
 
   // Transforms.
   Mat44 worldMatrix_;

@@ -33,6 +33,8 @@ class Character {
   virtual const Vec4* GetPointPosition(int32_t point) = 0;
   // The focus position kept inside the character (x and y are read).
   virtual const Vec4* GetFocusPoint() = 0;
+  // The character's world position (the camera frames it while it snaps).
+  virtual const Vec4* GetWorldPosition() { return GetPointPosition(0); }
 
   // Gauges, 16.16: current value, maximum and ratio (current / maximum), in the order of the
   // setup's gauge pairs: vitality, recoverable vitality, super-combo, revenge, stun.

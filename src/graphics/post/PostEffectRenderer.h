@@ -108,6 +108,10 @@ class PostEffectRenderer {
   PostEffectParams params;
   PostEffectSwitches switches;
   PostEffectDrawHook hooks[kDrawHookCount] = {};
+  // Raised by the battle camera while a scripted camera is shown, and while it shows a character
+  // from close up.
+  int32_t scriptedCamera = 0;
+  int32_t closeUpCamera = 0;
 
   // Internal resolution.
   int32_t internalResolution = 0;
