@@ -21,10 +21,18 @@ class BattleSoundManager : public BattleModule {
   virtual BattleSoundHandle PlaySound(BattleSoundHandle* out, int32_t channel, int32_t sheet,
                                       int32_t cue, int32_t flags, const Vec4* position) = 0;
   virtual void StopAllSounds() = 0;
-  // Stops the sound of a handle and empties the handle.
+  // Stops the handle's sound when it is still the one in its slot (a stale handle stops nothing)
+  // and empties the handle.
   virtual void StopSound(BattleSoundHandle* handle) { *handle = kEmptySoundHandle; }
+  // 1 while the handle's sound is being prepared or playing, else 0.
+  virtual int32_t GetSoundStatus(BattleSoundHandle handle) {
+    (void)handle;
+    return 0;
+  }
   virtual void PlayBgm(int32_t startCue) = 0;
   virtual void StopBgm() = 0;
+  // The current music layer, -1 without music.
+  virtual int32_t GetBgmLayer() { return -1; }
   // The music layer; it lasts only while requested every frame.
   virtual void RequestBgmLayer(int32_t layer, int32_t force) = 0;
   virtual float GetBgmVolume() = 0;
@@ -32,4 +40,6 @@ class BattleSoundManager : public BattleModule {
   virtual void FadeBgm(float from, float to, float startTime, float duration, int32_t stop) = 0;
   // 0 without narration or for a line above 20, else 1.
   virtual int32_t QueueNarration(int32_t line, int32_t side, int32_t variant) = 0;
+  // Empties the current and pending narration line and silences it; the queue stays.
+  virtual void ClearNarration() {}
 };

@@ -3,6 +3,7 @@
 #include "battle/BattleSetup.h"
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/hud/HudResourceTable.h"
+#include "battle/modules/BattleSoundBank.h"
 #include "battle/stage/StageResourceSet.h"
 #include "battle/vfx/VfxResourceBank.h"
 
@@ -19,9 +20,11 @@ ResourceModule* StageEntry() { return StageResourceSet::Instance(); }
 ResourceModule* VfxEntry() { return VfxResourceBank::Instance(); }
 
 ResourceModule* HudEntry() { return HudResourceTable::Instance(); }
+ResourceModule* SoundBankEntry() { return BattleSoundBank::Instance(); }
 
 constexpr int kVfxEntry = 3;
 constexpr int kHudEntry = 4;
+constexpr int kSoundBankEntry = 5;
 
 }  // namespace
 
@@ -44,6 +47,7 @@ void ResourceModuleRegistry::RestoreDefaultEntries() {
   entries_[2] = StageEntry;
   entries_[kVfxEntry] = VfxEntry;
   entries_[kHudEntry] = HudEntry;
+  entries_[kSoundBankEntry] = SoundBankEntry;
 }
 
 int32_t ResourceModuleRegistry::Initialize() {

@@ -6,6 +6,7 @@
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/modules/BattleCamera.h"
 #include "battle/modules/BattleLights.h"
+#include "battle/modules/BattleSound.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "battle/stage/StageManager.h"
@@ -74,6 +75,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleVfx, &CreateBattleVfxManager);
   BattleSystem::Instance().SetModuleFactory(kModuleCamera, &BattleCamera::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleLights, &BattleLights::Create);
+  BattleSystem::Instance().SetModuleFactory(kModuleSound, &BattleSound::Create);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");
