@@ -284,6 +284,7 @@ void BattleCharacterManager::Execute() {
     const Fixed dt = c->GetTimeStep();
     if (!c->IsStopped()) c->StepMovement(dt);
     if (!c->IsStoppedForScript()) c->AdvanceScript(dt);
+    c->UpdateColorFade();
   });
 }
 

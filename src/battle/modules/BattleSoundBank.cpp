@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "arcade/ArcadeServices.h"
+#include "arcade/ArcadeSystem.h"
 #include "battle/BattleSetup.h"
 #include "scene/GameContext.h"
 #include "sound/SoundManager.h"
@@ -59,7 +59,7 @@ const NarrationNames& Names() {
   return names;
 }
 
-int32_t OperatorNarrationOption() { return ArcadeServices::Config().narrationSound; }
+int32_t OperatorNarrationOption() { return ArcadeSystem::Instance().Config().narrationSound; }
 int32_t SessionRegion() { return GameContext::Instance().region; }
 
 CueSheetRequest g_commonRequest;
