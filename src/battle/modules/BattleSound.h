@@ -44,7 +44,6 @@ class BattleSound : public BattleSoundManager {
   BattleSoundHandle PlaySound(BattleSoundHandle* out, int32_t channel, int32_t sheet, int32_t cue,
                               int32_t flags, const Vec4* position) override;
   void StopSound(BattleSoundHandle* handle) override;
-  void StopSound(BattleSoundHandle handle) override { StopSound(&handle); }
   void StopAllSounds() override;
   int32_t GetSoundStatus(BattleSoundHandle handle) override;
   void PlayBgm(int32_t startCue) override;
