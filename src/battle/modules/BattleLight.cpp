@@ -71,6 +71,10 @@ void BattleLight::QueueAnimation(int32_t index, int32_t loop) {
   }
 }
 
+int32_t BattleLight::GetAnimationCount() {
+  return motion_ != nullptr && motion_->IsBound() ? motion_->AnimationCount() : 0;
+}
+
 int32_t BattleLight::GetAnimation() const {
   return motion_ != nullptr && motion_->IsBound() ? motion_->AnimationIndex() : -1;
 }

@@ -5,6 +5,7 @@
 // next "LIGHT MAIN".
 #include <cstdint>
 
+#include "battle/vfx/VfxLinks.h"
 #include "core/Vec4.h"
 
 class Motion;
@@ -27,10 +28,11 @@ constexpr uint32_t kLightLoop = 0x2;
 constexpr uint32_t kLightQueuedLoop = 0x4;
 constexpr int32_t kLightNameCapacity = 32;
 
-class BattleLight {
+// The visual effects drive a light through VfxBattleLight (light motions of their effects).
+class BattleLight : public VfxBattleLight {
  public:
   BattleLight(BattleLights* owner, LightSource* record, int32_t kind);
-  ~BattleLight();
+  ~BattleLight() override;
   BattleLight(const BattleLight&) = delete;
   BattleLight& operator=(const BattleLight&) = delete;
 
@@ -44,7 +46,6 @@ class BattleLight {
   bool SelectAnimationByName(const char* name);
   void SetTime(float time) { time_ = time; }
   void SetSpeed(float speed) { speed_ = speed; }
-  void SetLoop(int32_t loop);
   void QueueAnimation(int32_t index, int32_t loop);
   float GetTime() const { return time_; }
   float GetSpeed() const { return speed_; }
@@ -65,6 +66,20 @@ class BattleLight {
   void SetDirection(const Vec4& v) { direction_ = v; }
   void SetOffset(const Vec4& v) { offset_ = v; }
   void SetRotation(float x, float y, float z);
+
+  // ---- VfxBattleLight ----
+  LightSource* GetLightSource() override { return record_; }
+  void SetMotionData(const void* ema, uint32_t size) override { SetMotion(ema, size); }
+  void SetLoop(int32_t loop) override;
+  void SetMotionSpeed(float speed) override { speed_ = speed; }
+  void SetTranslation(const Vec4& position) override { offset_ = position; }
+  void SetMotion(int32_t index) override { SelectAnimation(index); }
+  void SetMotionFrame(float frame) override { time_ = frame; }
+  void SetRelease(int32_t type, int32_t time) override { SetMode(type, static_cast<float>(time)); }
+  int32_t GetMotionIndex() override { return GetAnimation(); }
+  float GetMotionFrame() override { return time_; }
+  float GetLastFrame() override { return GetLength(); }
+  int32_t GetAnimationCount() override;
 
   // One frame of "LIGHT MAIN": time, mode, motion, placement.
   void Update(float step, const Mat44& moduleTransform);

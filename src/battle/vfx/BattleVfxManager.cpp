@@ -8,6 +8,7 @@
 #include "battle/chara/BattleEntity.h"
 #include "battle/vfx/VfxBvsTable.h"
 #include "battle/vfx/VfxEventDispatcher.h"
+#include "battle/vfx/ColorFade.h"
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxModelContainer.h"
 #include "battle/vfx/VfxResourceBank.h"
@@ -88,6 +89,7 @@ void BattleVfxManager::Load(const BattleSetup* setup) {
   }
   VfxEventDispatcher::Instance().SetContainers(containers_);
   VfxPostEffectSnapshot::Instance().Take(PostEffectRenderer::Instance().params);
+  ColorFade::Instance().Load(setup);
 }
 
 void BattleVfxManager::Start(const RoundStartInfo* info) {
@@ -115,6 +117,7 @@ void BattleVfxManager::Start(const RoundStartInfo* info) {
     list->SetTaskCallback(t.task, t.callback);
     if (void** slot = static_cast<void**>(list->GetTaskData(t.task))) *slot = this;
   }
+  ColorFade::Instance().Start(info);
 }
 
 void BattleVfxManager::Stop() {
@@ -126,6 +129,7 @@ void BattleVfxManager::Stop() {
       list->ReleaseTasksByMask(kVfxTaskGroup, kVfxTaskGroup, TaskMatchMode::kAnyAttribute);
     }
   }
+  ColorFade::Instance().Stop();
 }
 
 void BattleVfxManager::Unload() {
@@ -137,6 +141,7 @@ void BattleVfxManager::Unload() {
   }
   VfxEventDispatcher::Instance().SetContainers(nullptr);
   VfxLinks().resetColorFades();
+  ColorFade::Instance().Unload();
 }
 
 void BattleVfxManager::UpdateTask(Task** handle) {

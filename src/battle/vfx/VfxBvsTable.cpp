@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "battle/vfx/ColorFadeRecord.h"
+
 namespace {
 
 template <typename T>
@@ -26,6 +28,12 @@ bool BvsHasHeader(const void* data, uint32_t size) {
 
 // Pointer arithmetic on offsets read from the data is done in 64 bits and checked before any
 // record is formed from it.
+// The colour-fade record of an event list with its whole key table inside the file.
+static bool FadeFits(const uint8_t* base, uint32_t size, const void* record, int64_t offset) {
+  const uint8_t* fade = static_cast<const uint8_t*>(record) + offset;
+  return CheckColorFadeRecord(fade, static_cast<size_t>(base + size - fade));
+}
+
 static bool InRange(const uint8_t* base, uint32_t size, const void* record, int64_t offset,
              uint64_t bytes) {
   const int64_t start = static_cast<const uint8_t*>(record) - base + offset;
@@ -95,7 +103,7 @@ Result VfxBvsTable::Bind(const void* data, uint32_t size) {
     std::memcpy(&l, list, sizeof l);
     ok = l.eventCount >= 0 &&
          (l.eventCount == 0 || InRange(bytes, size, list, l.eventOffset, Bytes(l.eventCount, sizeof(BvsEvent)))) &&
-         (l.fadeOffset == 0 || InRange(bytes, size, list, l.fadeOffset, 1));
+         (l.fadeOffset == 0 || (InRange(bytes, size, list, l.fadeOffset, 1) && FadeFits(bytes, size, list, l.fadeOffset)));
     for (int32_t e = 0; ok && e < l.eventCount; ++e) {
       const BvsEvent* event = At<BvsEvent>(list, l.eventOffset) + e;
       ok = CheckReferenced(event, event->definitionOffset);

@@ -4,7 +4,9 @@
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/BattleCharacter.h"
+#include "battle/modules/BattleLight.h"
 #include "battle/stage/StageManager.h"
+#include "battle/vfx/ColorFade.h"
 #include "battle/vfx/VfxManager.h"
 
 namespace {
@@ -87,13 +89,24 @@ int32_t DefaultStageAreaAt(const Vec4& position) {
 void DefaultHemisphereLight(int32_t set) {
   if (StageManager* stage = Stage()) stage->ApplyHemisphereLight(set, nullptr);
 }
-// Call points: the colour-fade module.
-void NoColorFade(const void*, int32_t, int32_t) {}
-void NoColorFadeFlags(int32_t, uint32_t) {}
-void NoColorFadeReset() {}
-int32_t NoColorFadeQuery(void*, int32_t) { return 0; }
-// Call point: battle lights with light motions.
-VfxBattleLight* NoBattleLight() { return nullptr; }
+// The players' colour fades.
+void DefaultColorFade(const void* data, int32_t kind, int32_t player) {
+  ColorFade::Instance().Play(static_cast<const ColorFadeRecord*>(data), kind, player);
+}
+void DefaultColorFadeFlags(int32_t player, uint32_t bits) {
+  if (ColorFadeEntry* fade = ColorFade::Instance().GetFade(0, player)) fade->SetFlags(fade->GetFlags() & ~bits);
+}
+void DefaultColorFadeReset() { ColorFade::Instance().ResetAll(); }
+// out: the three colours (12 floats) and the current key's two words.
+int32_t DefaultColorFadeQuery(void* out, int32_t player) {
+  ColorFadeEntry* fade = ColorFade::Instance().GetFade(0, player);
+  return fade != nullptr && fade->GetCurrentColor(static_cast<ColorFadeState*>(out)) ? 1 : 0;
+}
+// A light of the battle's light module (base type 0).
+VfxBattleLight* DefaultBattleLight() {
+  BattleLightManager* lights = static_cast<BattleLightManager*>(Battle().GetModule(kModuleLights));
+  return lights != nullptr ? lights->CreateLight(0) : nullptr;
+}
 
 const VfxBattleLinks kDefaults = {
     DefaultRandom,      DefaultCamera,         DefaultFrameStep,       DefaultPlayerFrameStep,
@@ -101,8 +114,8 @@ const VfxBattleLinks kDefaults = {
     DefaultLightManager, DefaultCharacter,     DefaultStateKind,       DefaultIsStopped,
     DefaultOpponentIndex, DefaultStateFacing,  DefaultScaledScriptSpeed, DefaultMotionFrame,
     DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    DefaultStageAreaAt,
-    DefaultHemisphereLight,  NoColorFade,           NoColorFadeFlags,       NoColorFadeReset,
-    NoColorFadeQuery,   NoBattleLight,
+    DefaultHemisphereLight,  DefaultColorFade,      DefaultColorFadeFlags,  DefaultColorFadeReset,
+    DefaultColorFadeQuery,   DefaultBattleLight,
 };
 
 VfxBattleLinks links = kDefaults;
