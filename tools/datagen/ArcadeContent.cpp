@@ -8,6 +8,8 @@
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/HudArt.h"
+#include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/LayoutSheet.h"
 
 namespace datagen {
 
@@ -146,6 +148,49 @@ void AppendLe32(Bytes& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// One animation of the ticker's frame: a strip across the screen, 47 pixels above the bottom,
+// fading in, standing or fading out over six frames.
+EmsSpriteDesc TickerStrip(LayoutSheet& sheet, int region, const std::string& name, float width,
+                          float height, float alphaFrom, float alphaTo) {
+  EmsSpriteDesc s = sheet.Sprite(name, region, width / 2.0f, height - 47.0f, kAlignCentre, 1);
+  s.length = 6;
+  s.tracks[1] = ConstantTrack(ScaleKey(0, 0, width / 640.0f, 1.0f), 6);
+  EmsTrackDesc fade;
+  fade.length = 6;
+  fade.keys = {ColorKey(0, 1, 1, 1, 1, alphaFrom, 0, 1), ColorKey(5, 0, 1, 1, 1, alphaTo, 0, 1)};
+  s.tracks[2] = fade;
+  s.tracks[0]->length = 6;
+  s.tracks[3]->length = 6;
+  s.flags = alphaFrom == alphaTo ? 0x100u : 0u;
+  return s;
+}
+
+// The ticker's frame package: the three animations for 1280 x 720 and for 640 x 480.
+Bytes MakeTickerFramePackage() {
+  LayoutSheet sheet;
+  const int wide = sheet.Add(MakeBox(640, 34, 0xC0182848u, 0xC0081020u, 2, 0xFF5080C0u));
+  const int narrow = sheet.Add(MakeBox(640, 30, 0xC0182848u, 0xC0081020u, 2, 0xFF5080C0u));
+  const struct {
+    const char* name;
+    float from, to;
+  } kinds[3] = {{"terop_frame_in", 0.0f, 1.0f}, {"terop_frame_loop", 1.0f, 1.0f},
+                {"terop_frame_out", 1.0f, 0.0f}};
+  for (const auto& kind : kinds) {
+    sheet.Element(kind.name, 0,
+                  sheet.AddSprite(TickerStrip(sheet, wide, kind.name, 1280.0f, 720.0f, kind.from,
+                                              kind.to)));
+    const std::string small = std::string(kind.name) + "_640";
+    sheet.Element(small, 0,
+                  sheet.AddSprite(TickerStrip(sheet, narrow, small, 640.0f, 480.0f, kind.from,
+                                              kind.to)));
+  }
+  const LayoutPackage package = sheet.Build();
+  EmbWriter container;
+  container.Add("ticker_frame.tex.emb", package.texturePack);
+  container.Add("ticker_frame.ems", package.layout);
+  return container.Build();
+}
+
 }  // namespace
 
 Bytes MakeGlyphGrid() {
@@ -217,6 +262,7 @@ void BuildArcadeContent(DataTree& tree) {
   tree.Write("resources\\AS_SOUND\\AS_SOUND_CREDIT.wav", MakeToneWave(credit, 4));
   tree.Write("resources\\AS_SOUND\\AS_SOUND_NOTICE.wav", MakeToneWave(notice, 2));
   tree.Write("resources\\AS_SOUND\\AS_SOUND_ERROR.wav", MakeToneWave(error, 1));
+  tree.Write("Game\\Ticker\\CMN\\ticker_frame.emz", WriteEmz(MakeTickerFramePackage()));
   tree.Write("Game\\CoinStatus\\coin_status.emb", MakeCoinStatusPack(512, 256, 40));
   tree.Write("Game\\CoinStatus\\coin_status_640.emb", MakeCoinStatusPack(256, 128, 20));
 }

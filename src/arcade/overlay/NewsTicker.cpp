@@ -7,6 +7,8 @@
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/SpriteManager.h"
 #include "graphics/font/TextTexture.h"
+#include "graphics/render/RenderContext.h"
+#include "graphics/render/RenderCore.h"
 #include "io/File.h"
 #include "net/nesys/NesysAdapter.h"
 #include "platform/system/HostPath.h"
@@ -22,6 +24,8 @@ constexpr const char* kFrameNames640[3] = {"terop_frame_in_640", "terop_frame_lo
 constexpr char16_t kDefaultText[] =
     u"VORLAX 4 — battle on the network: register your card, climb the national rankings and "
     u"take part in this month's event battles!";
+
+constexpr uint32_t kLinearFilter = 2;
 
 bool AdapterOnline() { return NesysAdapter::Instance().GetState() == kNesysOnline; }
 
@@ -224,8 +228,25 @@ void NewsTicker::Draw(RenderCore& core, float screenWidth, float screenHeight) {
   if (enabled == 0 || (stateBits & kTickerActive) == 0 || (stateBits & kTickerShowing) == 0) {
     return;
   }
-  if (LayoutNode* node = CurrentNode()) node->Draw(core);
+  if (LayoutNode* node = CurrentNode()) {
+    // The frame of the 640 x 480 set is laid out for that screen.
+    SpriteManager& sprites = SpriteManager::Instance();
+    ScreenRect saved;
+    sprites.GetScreenRect(&saved);
+    if (screenMode_ == kScreenMode640) {
+      ScreenRect small = saved;
+      small.width = 640.0f;
+      small.height = 480.0f;
+      sprites.SetScreenRect(&small);
+    }
+    node->Draw(core);
+    sprites.SetScreenRect(&saved);
+  }
   if (pieceCount_ == 0) return;
+  // The text blends over the frame with linear filtering whatever the frame's draw left set.
+  RenderContext& context = core.GetCurrentContext();
+  context.SetSamplerFilter(0, kLinearFilter, kLinearFilter, 0, 0);
+  context.SetBlendState(kBlendAlpha);
   const float centre = screenHeight - verticalOffset;
   float x = position - totalWidth;
   int32_t i = 0;
