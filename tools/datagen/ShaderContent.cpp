@@ -238,6 +238,18 @@ void main() {
   vShadow = vec4(dot(p, c[28]), dot(p, c[29]), dot(p, c[30]), dot(p, c[31]));
 }
 )";
+// Effects glow in their own colour whatever the light: texel x material colour, unlit.
+const char kGlowPixel[] = R"(
+uniform sampler2D s0;
+in vec3 vNormal;
+in vec2 vTex0;
+in float vDepth;
+void main() {
+  vec4 t = texture(s0, vTex0);
+  oC0 = vec4(t.rgb * c[84].rgb, t.a * c[84].a);
+  oC1 = vec4(b[3] ? c[48].rgb : vec3(0.0), clamp(vDepth, 0.0, 1.0));
+}
+)";
 const char kLitShadowPixel[] = R"(
 uniform sampler2D s0;
 uniform sampler2D s1;
@@ -298,6 +310,7 @@ std::vector<PackShader> UserPixelShaders() {
       {"SpriteFillColor_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"SpriteLine_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"CharaLit_PS.pso", kLitPixel},
+      {"VfxGlow_PS.pso", kGlowPixel},
       {"BgShadowLit_PS.pso", kLitShadowPixel},
   };
   for (PackShader& shader : PostPixelShaders()) shaders.push_back(std::move(shader));
@@ -330,6 +343,7 @@ std::vector<std::string> TechniqueLines() {
   lines.push_back(
       "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
+  lines.push_back("VfxGlow\tCharaLit_VS\tVfxGlow_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale\t/PsP MatCol0_PS");
   lines.push_back(
       "BgShadowLit\tBgShadowLit_VS\tBgShadowLit_PS\t/MtxP WVP WLPB_PM\t/GblP SkinningEnable ProjScale"
       " LightVec0_PS\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");

@@ -150,12 +150,12 @@ PartSpec ShapePart(int shape) {
   sub.material = "Glow";
   const float pi = 3.14159265f;
   if (shape == kVfxShapeStar) {
-    // Eight sharp rays around a small centre: a spark.
+    // Eight sharp rays around a small centre: a spark about a hand across.
     constexpr int kRays = 8;
     Vertex(out, 0, 0, 0, 0.5f, 0.5f);
     for (int i = 0; i < kRays * 2; ++i) {
       const float a = pi * 2 * static_cast<float>(i) / (kRays * 2);
-      const float r = (i % 2 == 0) ? 1.0f : 0.25f;
+      const float r = (i % 2 == 0) ? 0.3f : 0.08f;
       Vertex(out, r * std::cos(a), r * std::sin(a), 0, 0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
     }
     for (int i = 0; i < kRays * 2; ++i) {
@@ -165,12 +165,13 @@ PartSpec ShapePart(int shape) {
     }
     part.vertexCount = 1 + kRays * 2;
   } else {
-    // A ring (inner radius 0.7) or a full disc of 24 segments, flat on the ground.
+    // A ring (radii 0.6 and 0.42) or a full disc of 24 segments, flat on the ground.
     constexpr int kSegments = 24;
-    const float inner = shape == kVfxShapeRing ? 0.7f : 0.0f;
+    const float outer = 0.6f;
+    const float inner = shape == kVfxShapeRing ? 0.42f : 0.0f;
     for (int i = 0; i < kSegments; ++i) {
       const float a = pi * 2 * static_cast<float>(i) / kSegments;
-      Vertex(out, std::cos(a), 0.02f, std::sin(a), 1, 0);
+      Vertex(out, outer * std::cos(a), 0.02f, outer * std::sin(a), 1, 0);
       Vertex(out, inner * std::cos(a), 0.02f, inner * std::sin(a), 0, 0);
     }
     for (int i = 0; i < kSegments; ++i) {
@@ -185,7 +186,7 @@ PartSpec ShapePart(int shape) {
   white.texture = 0;
   part.samplerSets = {{white}};
   part.subParts = {sub};
-  part.sphere = {0, 0, 0, 1.5f};
+  part.sphere = {0, 0, 0, 0.8f};
   return part;
 }
 
@@ -255,10 +256,9 @@ Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frame
   model.meshes = {{{VariantSpec{0, {ShapePart(shape)}}}}};
   model.materialCount = 1;
   const std::vector<MaterialSpec> materials = {
-      {"Glow", "CharaLit",
+      {"Glow", "VfxGlow",
        {FloatParam("MatCol0R", Channel(color, 16)), FloatParam("MatCol0G", Channel(color, 8)),
-        FloatParam("MatCol0B", Channel(color, 0)), FloatParam("MatAmbR", 1.0f), FloatParam("MatAmbG", 1.0f),
-        FloatParam("MatAmbB", 1.0f), FlagParam("BackFace", 1)}}};
+        FloatParam("MatCol0B", Channel(color, 0)), FlagParam("BackFace", 1)}}};
   EmbWriter node;
   node.Add("glow.emb", WhitePack());
   node.Add(name + ".emo", WriteEmo(model));
