@@ -153,3 +153,45 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   kill(first, SIGTERM);
   EXPECT_EQ(WaitFor(first, 60.0), 0) << ReadAll(firstLog);
 }
+
+// The count of pixels inside the rectangle that are bright (text drawn in white).
+size_t BrightPixels(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t left,
+                    uint32_t top, uint32_t right, uint32_t bottom) {
+  size_t bright = 0;
+  for (uint32_t y = top; y < bottom; ++y) {
+    for (uint32_t x = left; x < right; ++x) {
+      const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+      if (pixels[i] > 160 && pixels[i + 1] > 160 && pixels[i + 2] > 160) ++bright;
+    }
+  }
+  return bright;
+}
+
+TEST(Launcher, PanelScriptOpensTheTestMenuAndItsInputTest) {
+  ScratchDirectory scratch;
+  const std::string shots = scratch.File("shots");
+  std::filesystem::create_directory(shots);
+  // Switches are held for several frames: an unpaced headless frame is shorter than a bus
+  // exchange.
+  std::ofstream(scratch.File("panel.txt")) << "20 TEST press\n35 TEST release\n"
+                                              "60 1P_DOWN press\n75 1P_DOWN release\n"
+                                              "90 1P_SERVICE press\n105 1P_SERVICE release\n"
+                                              "110 1P_CARD insert 2021000000000042\n";
+  const pid_t game = Spawn({"--headless", "--frames", "200", "--snapshot-dir", shots,
+                            "--snapshot-every", "50", "--run-dir", scratch.File("run"),
+                            "--panel-script", scratch.File("panel.txt")},
+                           scratch.File("log"));
+  ASSERT_EQ(WaitFor(game, 300.0), 0) << ReadAll(scratch.File("log"));
+  std::vector<uint8_t> pixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Frame 50: TEST MODE over black, its title at the top centre and the rows on the left half.
+  ASSERT_TRUE(ReadPixels(shots + "/frame-000050.png", &pixels, &width, &height));
+  EXPECT_GT(BrightPixels(pixels, width, width / 2 - 60, 12, width / 2 + 60, 28), 50u);
+  EXPECT_GT(BrightPixels(pixels, width, width / 2 - 216, 80, width / 2, 256), 500u);
+  EXPECT_EQ(pixels[(400 * width + 100) * 3], 0) << "the menu's background is black";
+  // Frame 200: INPUT TEST with the card's id under "CARD ID".
+  ASSERT_TRUE(ReadPixels(shots + "/frame-000200.png", &pixels, &width, &height));
+  EXPECT_GT(BrightPixels(pixels, width, width / 2 - 120, 352, width / 2 + 120, 368), 100u);
+  EXPECT_GT(BrightPixels(pixels, width, width / 2 - 60, 64, width / 2 + 60, 288), 300u);
+}
