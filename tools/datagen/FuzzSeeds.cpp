@@ -10,6 +10,7 @@
 #include "platform/video/ShaderBlob.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/StageContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
@@ -292,6 +293,8 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"emo_model", "quad.emo", model});
   seeds.push_back({"ema_motion", "chain.ema", motion});
   seeds.push_back({"emb_container", "textures.emb", TexturePack()});
+  seeds.push_back({"stage_load", "street.emb", BuildStagePack(0)});
+  seeds.push_back({"stage_load", "training.emb", BuildStagePack(11)});
   seeds.push_back({"action_script", "moves.script", SampleScriptBlock()});
   seeds.push_back({"vfx_bvs", "common.bvs", WriteBvs(CommonVfxTable())});
   seeds.push_back({"vfx_bvs", "character.bvs", WriteBvs(CharacterVfxTable(0))});
