@@ -103,6 +103,14 @@ bool StartFight(BattleSystem& battle) {
     builder.SetPlayerKind(p, 0);
     builder.SetPadIndex(p, p);
   }
+  // The files are read at once; the battle's own requests then find them loaded.
+  for (int32_t p = 0; p < 2; ++p) {
+    ResourceRequest request(kRequestCharacter);
+    request.words[1] = ids[p];
+    request.words[2] = 0;
+    request.words[3] = 0;
+    CharacterDataManager::Instance()->Request(request, 1);
+  }
   if (battle.Setup(&builder) < 0) return false;
   for (int32_t i = 0; i < 20000; ++i) {
     const int32_t step = battle.LoadStep();
@@ -138,6 +146,7 @@ void BM_BattleUpdate(benchmark::State& state) {
   std::sort(frames.begin(), frames.end());
   if (!frames.empty()) {
     state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
     state.counters["worst_ms"] = frames.back();
   }
   state.counters["fighting"] = battle.IsFighting();
