@@ -392,6 +392,23 @@ TEST(BattleSystem, AbortDuringLoadingStopsBeforeTheNextModuleLoads) {
   EXPECT_EQ(LogEntries("unload").size(), 11u);
 }
 
+// A module that failed to load (the stage whose set-up script broke) ends the loading with its
+// code instead of leaving it waiting.
+TEST(BattleSystem, AModuleThatFailedToLoadEndsTheLoadingWithItsCode) {
+  BattleTestWorld world;
+  world.readyResult = static_cast<int32_t>(0x80000002u);
+  BattleSetupBuilder builder;
+  world.FillBuilder(&builder);
+  ASSERT_EQ(world.battle.Setup(&builder), 1);
+  int32_t result = 0;
+  for (int frames = 0; result == 0 && frames < 10000; ++frames) {
+    result = world.battle.LoadStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(result, static_cast<int32_t>(0x80000002u));
+  world.battle.End();
+}
+
 TEST(BattleSystem, LoadingWaitsForReadyModulesAndDrainsTheQueuesAFramePerStep) {
   BattleTestWorld world;
   world.readyAfterFrames = 3;

@@ -199,7 +199,7 @@ class TestStage final : public Logged<StageManager> {
       --gWorld->readyAfterFrames;
       return 0;
     }
-    return 1;
+    return gWorld->readyResult;
   }
 };
 

@@ -254,6 +254,7 @@ class BattleTestWorld {
   int32_t netCardDone = 1;
   int32_t netSkip = 0;
   int32_t readyAfterFrames = 0;  // frames the stage module reports not ready
+  int32_t readyResult = 1;       // what the stage module reports after them
   bool abortDuringLoad = false;  // the stage module's Load lasts until the loading is aborted
   std::atomic<int32_t> stageLoading{0};
   int32_t musicLayer = -1;

@@ -13,6 +13,9 @@
 #include "battle/stage/StagePostEffects.h"
 #include "battle/stage/StageSignalList.h"
 #include "graphics/post/PostEffectRenderer.h"
+#include "battle/BattleSetup.h"
+#include "battle/ResourceRequest.h"
+#include "tests/io/TempDataRoot.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/StageContent.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -308,6 +311,35 @@ TEST_F(StageManagerTest, ScriptNumbersFollowTheStageConventions) {
   StageObject* object = stage_.GetObjects()->FindByName("0.10000000149012");
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->GetGroupMask(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The battle's stage id picks the files of the stage table that the resource set loaded.
+TEST_F(StageManagerTest, TheSetupsStageIdPicksItsFiles) {
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  datagen::BuildStageContent(tree);
+  StageResourceSet* set = StageResourceSet::Instance();
+  ASSERT_EQ(set->Initialize(), kOk);
+  ResourceRequest request(kRequestStage);
+  request.words[1] = 2;
+  set->Request(request, 1);
+  ASSERT_EQ(set->IsReady(request), 1);
+  BattleSetup setup{};
+  setup.stageId = 2;
+  stage_.Load(&setup);
+  EXPECT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+  EXPECT_EQ(stage_.GetStageId(), 2);
+  EXPECT_NE(stage_.GetFiles().ambienceCues, nullptr);
+  EXPECT_EQ(stage_.GetObjects()->GetCount(), 12);
+  // The snowy yard's fog, as its set-up script sets it.
+  EXPECT_EQ(stage_.fog.start, datagen::StageLookOf(2).fogNear);
+  stage_.Unload();
+  set->Release(request);
+  set->Shutdown();
 }
 
 }  // namespace
