@@ -390,6 +390,8 @@ void StageObject::DrawModel(uint32_t drawFlags) {
   if (model_ == nullptr) return;
   RenderCore& core = Renderer::Instance().Core();
   GlobalShaderParams& block = core.shaderParams;
+  // The next object must not draw with this one's textures or materials.
+  const DrawParams saved = core.drawParams;
   if ((drawFlags & 2) && textures_ != nullptr) {
     core.drawParams.textureList = textures_;
     core.drawParams.flags |= kDrawBindTextures;
@@ -426,4 +428,7 @@ void StageObject::DrawModel(uint32_t drawFlags) {
   }
   model_->Draw(core);
   if (depthChange) context.SetDepthState(1, 1);
+  core.drawParams.textureList = saved.textureList;
+  core.drawParams.materialLibrary = saved.materialLibrary;
+  core.drawParams.flags = saved.flags;
 }
