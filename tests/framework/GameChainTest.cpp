@@ -241,6 +241,11 @@ int JvsFault() {
   Check(code == ResultCode(0x80020003u), "a silent board is a communication failure: 0x80020003");
   Check(GameApp::Instance().IsInitialized() == 0, "the game module is down");
   Check(ArcadeSystem::Instance().GetMode() == kArcadeError, "the arcade system is told to show the error screen");
+  platform::RecordingDevice& device = *run.Direct3D().LastDevice();
+  device.ClearLog();
+  run.Pass();
+  // "JVS ERROR" and "0002: CONNECT ERROR": one batch of glyph quads per line.
+  Check(device.CountCalls("DrawPrimitiveUP") == 2, "the error screen draws its two lines");
 
   const int polls = Count("JvsManager::Poll");
   const int queries = run.Game().queries;
