@@ -142,6 +142,13 @@ const uint8_t* EventData::GetResource(int32_t index) const {
   return HasTag(item, size, "#EMB") ? item : nullptr;
 }
 
+uint32_t EventData::GetResourceSize(int32_t index) const {
+  const uint8_t* item = nullptr;
+  uint32_t size = 0;
+  if (index + 1 < 0 || !Item(index + 1, &item, &size) || !HasTag(item, size, "#EMB")) return 0;
+  return size;
+}
+
 const uint8_t* EventData::GetBattles(int32_t index, int32_t* count) const {
   *count = 0;
   const uint8_t* entry = GetEntry(index);

@@ -47,6 +47,8 @@ class EventData final : public EventDataSource {
   int32_t GetCount() const override;
   const uint8_t* GetEntry(int32_t index) const override;
   const uint8_t* GetResource(int32_t index) const override;
+  // The byte size of that resource, 0 when there is none.
+  uint32_t GetResourceSize(int32_t index) const;
   const EventDate* GetDate() const override { return &date_; }
 
   // The battles of entry index, bounded to 13 and to the data; null with *count 0 for none.

@@ -19,6 +19,7 @@
 #include "tools/datagen/LaylaCompressor.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/UserContent.h"
 #include "tools/datagen/VfxContent.h"
 
 namespace datagen {
@@ -343,6 +344,11 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"jvs_link", "start-up.bin", LinkStartUp()});
   seeds.push_back({"motion_remap", "chain.ema", motion});
   seeds.push_back({"motion_remap", "other.ema", MotionOfAnotherSkeleton()});
+  // Profile pictures: the first byte picks the entry of the container after it.
+  const Bytes pictures = BuildPictureContainer({BuildGuildFlagPicture(0), Bytes(), BuildGuildFlagPicture(1)});
+  const char* const kPictureSeeds[4] = {"entry0.emb", "entry1.emb", "entry2.emb", "entry3.emb"};
+  for (uint8_t id = 0; id < 4; ++id) seeds.push_back({"profile_picture", kPictureSeeds[id], Concat({id}, pictures)});
+  seeds.push_back({"title_effect_table", "table.emb", BuildTitleEffectTable(UserTitleEffects())});
   return seeds;
 }
 

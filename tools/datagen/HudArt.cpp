@@ -246,7 +246,9 @@ int Atlas::Height() const {
   return height;
 }
 
-Bytes Atlas::Pack() const {
+Bytes Atlas::Pack() const { return Pack({}); }
+
+Bytes Atlas::Pack(const std::vector<std::pair<std::string, Image>>& extra) const {
   const int height = Height();
   std::vector<uint32_t> pixels(static_cast<size_t>(width_) * height, 0);
   for (size_t i = 0; i < images_.size(); ++i) {
@@ -266,6 +268,14 @@ Bytes Atlas::Pack() const {
   pack.Add("atlas.dds", WriteDds(spec, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
              return pixels[static_cast<size_t>(y) * w + x];
            }));
+  for (const auto& [name, image] : extra) {
+    DdsSpec extraSpec;
+    extraSpec.width = static_cast<uint32_t>(image.width);
+    extraSpec.height = static_cast<uint32_t>(image.height);
+    pack.Add(name, WriteDds(extraSpec, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
+               return image.pixels[static_cast<size_t>(y) * image.width + x];
+             }));
+  }
   return pack.Build();
 }
 

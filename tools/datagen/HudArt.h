@@ -3,6 +3,7 @@
 // outline), boxes and bars, packed into one texture atlas per texture pack.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/datagen/ByteWriter.h"
@@ -53,6 +54,8 @@ class Atlas {
   int Height() const;
   // The texture pack: an "#EMB" container holding the atlas as its only DDS image.
   Bytes Pack() const;
+  // The pack with further named images after the atlas (entries 1, 2, ... in order).
+  Bytes Pack(const std::vector<std::pair<std::string, Image>>& extra) const;
 
  private:
   int width_;

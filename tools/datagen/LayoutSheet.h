@@ -148,6 +148,10 @@ class LayoutSheet {
   }
 
   LayoutPackage Build() { return LayoutPackage{ems_.Build(), atlas_.Pack()}; }
+  // The atlas pack followed by named images (found by name prefix).
+  LayoutPackage Build(const std::vector<std::pair<std::string, Image>>& extra) {
+    return LayoutPackage{ems_.Build(), atlas_.Pack(extra)};
+  }
   const AtlasRect& Rect(int region) const { return atlas_.Rect(region); }
 
  private:

@@ -252,6 +252,121 @@ EmsSpriteDesc TextArea(const std::string& name, float x, float y, float width, f
   return s;
 }
 
+// ---- versus screen (its nodes live in the character select's layout) ----
+
+const char* const kStageNames[22] = {
+    "HARBOR DOCKS",  "TEMPLE STEPS",  "NEON ALLEY",    "DESERT RUINS", "SNOWY PASS",    "RAIL YARD",
+    "CASTLE GATE",   "NIGHT MARKET",  "BAMBOO GROVE",  "SKY BRIDGE",   "FACTORY FLOOR", "BEACH HUT",
+    "CATHEDRAL",     "MOUNTAIN SHRINE", "SUBWAY",      "ROOFTOP",      "LAVA CAVE",     "OLD ARENA",
+    "FOREST CLEARING", "SHIP DECK",   "STORM TOWER",   "FINAL HALL"};
+
+// A stage's spot on the map (pixels inside the 300 x 150 map).
+void StageSpot(int stage, float* x, float* y) {
+  *x = 20.0f + static_cast<float>((stage * 97) % 260);
+  *y = 16.0f + static_cast<float>((stage * 53) % 118);
+}
+
+Image StageMap() {
+  Image map = MakeBox(300, 150, 0xFF10305Au, 0xFF081830u, 3, 0xFFA0C0E0u);
+  FillEllipse(map, 80, 60, 60, 34, 0xFF2E6A3Au);
+  FillEllipse(map, 190, 95, 80, 40, 0xFF3A7A44u);
+  FillEllipse(map, 250, 40, 36, 24, 0xFF5A7A3Au);
+  FillEllipse(map, 60, 115, 40, 22, 0xFF6A6A40u);
+  for (int stage = 0; stage < 22; ++stage) {
+    float x, y;
+    StageSpot(stage, &x, &y);
+    FillEllipse(map, x, y, 3, 3, 0xFFE0E0E0u);
+  }
+  return map;
+}
+
+void AddVersusNodes(LayoutSheet& sheet) {
+  const int red = sheet.Add(MakeBox(16, 64, 0xFFA01818u, 0xFF300606u, 0, 0));
+  const int blue = sheet.Add(MakeBox(16, 64, 0xFF1838A0u, 0xFF060A30u, 0, 0));
+  const int band = sheet.Add(MakeBox(16, 16, 0xE0FFFFFFu, 0xE0FFE0A0u, 0, 0));
+  const int flash = sheet.Add(MakeBox(8, 8, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0));
+  const int vs = sheet.Add(RenderText("VS", Style(150, 0xFFFFF0A0u, 0xFFFF6000u, 8)));
+  const int map = sheet.Add(StageMap());
+  const int marker = sheet.Add(MakeDisc(16, 0xFFFF3030u, 3, 0xFFFFFFFFu));
+  std::vector<int> stageNames;
+  for (const char* name : kStageNames) {
+    stageNames.push_back(sheet.Add(Fit(RenderText(name, Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 340, 40)));
+  }
+  std::vector<std::string> numbers, types = {"VERSUS", "ARCADE BATTLE", "RIVAL BATTLE", "BONUS BATTLE"};
+  for (int stage = 0; stage < 22; ++stage) numbers.push_back("STAGE " + std::to_string(stage + 1));
+  const std::vector<int> stageNumbers = TextFrames(sheet, numbers, Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2), 120, 26);
+  const std::vector<int> stageTypes = TextFrames(sheet, types, Style(22, 0xFFFFE080u, 0xFFFF9000u, 2), 200, 28);
+  std::vector<std::string> trials;
+  for (int n = 0; n < 14; ++n) trials.push_back("TRIAL " + std::to_string(n));
+  const std::vector<int> trialNumbers = TextFrames(sheet, trials, Style(34, 0xFFFFFFFFu, 0xFFFFD060u, 3), 200, 44);
+  const std::vector<int> digits = sheet.Digits(Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
+  const int panel = sheet.Add(MakeBox(340, 150, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
+  const int timeLabel = sheet.Add(RenderText("TIME LEFT", Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
+
+  const int back = sheet.Element("vs_back", 0, sheet.AddSprite(Sized(sheet.Sprite("vs_back_left", red, 0, 0, kAlignLeft, 30), 0, 0, 640, kScreenH)));
+  sheet.Element("vs_back_right", 0, sheet.AddSprite(Sized(sheet.Sprite("vs_back_right", blue, 640, 0, kAlignLeft, 30), 0, 0, 640, kScreenH)), back);
+  {
+    EmsSpriteDesc s = Sized(sheet.Sprite("vs_stroke", band, 640, 300, kAlignCentre, 12), -800, -18, 800, 18);
+    s.tracks[2] = ConstantTrack(ColorKey(0, 0, 1, 1, 1, 0.45f, 0, 2), 14);
+    s.flags = 0;
+    s.length = 14;
+    EmsTrackDesc grow;
+    grow.length = 14;
+    grow.keys = {ScaleKey(0, 1, 0.0f, 1.0f, -8.0f), ScaleKey(14, 0, 1.0f, 1.0f, -8.0f)};
+    s.tracks[1] = grow;
+    sheet.Element("vs_stroke", 0, sheet.AddSprite(s));
+  }
+  {
+    EmsSpriteDesc s = Sized(sheet.Sprite("vs_glare", flash, 0, 0, kAlignLeft, 1), 0, 0, kScreenW, kScreenH);
+    s.flags = 0;
+    s.length = 16;
+    EmsTrackDesc fade;
+    fade.length = 16;
+    fade.keys = {ColorKey(0, 1, 1, 1, 1, 0.8f, 0, 2), ColorKey(16, 0, 1, 1, 1, 0.0f, 0, 2)};
+    s.tracks[2] = fade;
+    sheet.Element("vs_glare", 0, sheet.AddSprite(s));
+  }
+  {
+    EmsSpriteDesc s = sheet.Sprite("vs_spray", vs, 640, 300, kAlignCentre, 2);
+    s.flags = 0;
+    s.length = 12;
+    EmsTrackDesc pop;
+    pop.length = 12;
+    pop.keys = {ScaleKey(0, 1, 3.0f, 3.0f), ScaleKey(8, 1, 0.9f, 0.9f), ScaleKey(12, 0, 1.0f, 1.0f)};
+    s.tracks[1] = pop;
+    sheet.Element("vs_spray", 0, sheet.AddSprite(FadeIn(s, 6)));
+  }
+  sheet.Element("stage_map", 0, sheet.AddSprite(FadeIn(sheet.Sprite("stage_map", map, 490, 470, kAlignLeft, 6), 20)));
+  {
+    EmsSpriteDesc s = sheet.Sprite("stagepoint", marker, 0, 0, kAlignCentre, 4);
+    EmsTrackDesc spots;
+    spots.length = 22;
+    for (int stage = 0; stage < 22; ++stage) {
+      float x, y;
+      StageSpot(stage, &x, &y);
+      spots.keys.push_back(PositionKey(static_cast<int16_t>(stage), 0, 490 + x, 470 + y));
+    }
+    s.tracks[0] = spots;
+    s.tracks[3]->length = 22;
+    s.length = 22;
+    sheet.Element("stagepoint", 0, sheet.AddSprite(s));
+  }
+  const int enter = sheet.Element("stage_frame_enter", 0, -1);
+  for (int stage = 0; stage < 22; ++stage) {
+    sheet.Element(std::to_string(stage), 0, sheet.AddSprite(Slide(sheet.Sprite("stage_name", stageNames[stage], 640, 440, kAlignCentre, 5), 0, 30, 12, false)), enter);
+  }
+  const int info = sheet.Element("stage_info", 0, -1);
+  sheet.Element("stage_frame", 0, sheet.AddSprite(sheet.Frames("stage_frame", stageNumbers, 640, 636, kAlignCentre, 1, 5)), info);
+  sheet.Element("stage_type", 0, sheet.AddSprite(sheet.Frames("stage_type", stageTypes, 640, 670, kAlignCentre, 1, 5)), info);
+  const int trial = sheet.Element("trial_info", 0, sheet.AddSprite(sheet.Sprite("trial_panel", panel, 640, 540, kAlignCentre, 6)));
+  const int title = sheet.Element("trial_title", 0, -1, trial);
+  sheet.Element("trial_stage_num", 0, sheet.AddSprite(sheet.Frames("trial_stage_num", trialNumbers, 640, 492, kAlignCentre, 1, 5)), title);
+  sheet.Element("trial_label", 0, sheet.AddSprite(sheet.Sprite("trial_label", timeLabel, 490, 540, kAlignLeft, 5)), trial);
+  const int time = sheet.Element("trial_timeleft", 0, -1, trial);
+  sheet.DigitRow(time, digits, 5, 790, 560, 20, 0);
+  sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", panel, 640, 560, kAlignCentre, 7), 10)));
+}
+
 // ---- character select ----
 
 LayoutPackage CharaSelect() {
@@ -444,7 +559,10 @@ LayoutPackage CharaSelect() {
     sheet.AddSprite(LayoutSheet::Carrier(prefix + "chara", 30));
   }
   (void)white;
-  return sheet.Build();
+  AddVersusNodes(sheet);
+  // Alpha masks the versus effects read beside their own texture.
+  return sheet.Build({{"vs_stroke_alpha.dds", MakeBox(64, 16, 0xFFFFFFFFu, 0x00FFFFFFu, 0, 0)},
+                      {"vs_spray_alpha.dds", MakeDisc(64, 0xFFFFFFFFu, 0, 0)}});
 }
 
 // ---- card widgets ----
@@ -619,15 +737,17 @@ LayoutPackage User() {
   sheet.PerPlayer("PR", [&](int side, int parent) {
     return sheet.Element("pr", SideFlags(side), sheet.AddSprite(TextArea("PR", topLeft(side, 0), topY + 74, 396, 46)), parent);
   });
+  // The guild part hangs under the upper plate.
+  const float guildY = topY + 126;
   sheet.PerPlayer("guild_frame", [&](int side, int parent) {
-    return sheet.Element("guild", SideFlags(side), sheet.AddSprite(sheet.Sprite("guild_frame", guild, x(side, 470), topY + 20, side == 0 ? kAlignLeft : kAlignRight, 5)), parent);
+    return sheet.Element("guild", SideFlags(side), sheet.AddSprite(sheet.Sprite("guild_frame", guild, x(side, 30), guildY, side == 0 ? kAlignLeft : kAlignRight, 5)), parent);
   });
-  auto guildLeft = [&](int side, float offset) { return side == 0 ? 470 + 8 + offset : kScreenW - 470 - 300 + 8 + offset; };
+  auto guildLeft = [&](int side, float offset) { return side == 0 ? 30 + 8 + offset : kScreenW - 30 - 300 + 8 + offset; };
   sheet.PerPlayer("guild_flag", [&](int side, int parent) {
-    return sheet.Element("flag", SideFlags(side), sheet.AddSprite(TextArea("guild_flag", guildLeft(side, 0), topY + 28, 64, 64)), parent);
+    return sheet.Element("flag", SideFlags(side), sheet.AddSprite(TextArea("guild_flag", guildLeft(side, 0), guildY + 8, 64, 64)), parent);
   });
   sheet.PerPlayer("guild_name", [&](int side, int parent) {
-    return sheet.Element("gname", SideFlags(side), sheet.AddSprite(TextArea("guild_name", guildLeft(side, 72), topY + 46, 220, 28)), parent);
+    return sheet.Element("gname", SideFlags(side), sheet.AddSprite(TextArea("guild_name", guildLeft(side, 72), guildY + 26, 220, 28)), parent);
   });
   // The parts' entrances.
   sheet.AddSprite(SlideCarrier("cselect_action_1P", -440, 0, 15));
@@ -815,6 +935,18 @@ LayoutPackage EventPanel() {
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kNames[i], i == 3 ? 0u : kRight | kTop, sheet.AddSprite(s));
   }
+  // The versus screen's event panel shows the title, condition and pay strips centred.
+  const char* const kVersusNames[3] = {"vs_title", "vs_cond", "vs_pay"};
+  for (int i = 0; i < 3; ++i) {
+    EmsSpriteDesc s;
+    s.name = kVersusNames[i];
+    s.length = 1;
+    s.flags = kSheetPaused;
+    s.rect = {-160, 0, 160, 44};
+    s.tracks[0] = ConstantTrack(PositionKey(0, 0, 640, 494.0f + i * 46.0f, 6));
+    s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
+    sheet.Element(kVersusNames[i], 0, sheet.AddSprite(s));
+  }
   sheet.Add(Blank(8, 8));
   return sheet.Build();
 }
@@ -882,7 +1014,7 @@ LayoutPackage Chara(bool reversed) {
     return s;
   });
   animation("VS", [&](int side) { return Slide(portrait("VS", side, 1.3f, 100), side == 0 ? -500.0f : 500.0f, 0, 14, false); });
-  animation("vs_name", [&](int side) { return Slide(plate("vs_name", side, 640), side == 0 ? -400.0f : 400.0f, 0, 18, false); });
+  animation("vs_name", [&](int side) { return Slide(plate("vs_name", side, 560), side == 0 ? -400.0f : 400.0f, 0, 18, false); });
   return sheet.Build();
 }
 
