@@ -297,6 +297,13 @@ int32_t BattleSystem::IsListMember(const PlayerList& list, int32_t player) {
 
 // ---- state ----
 
+void BattleSystem::UseSetupDirectly(const BattleSetup& setup) {
+  std::memcpy(&setupA_, &setup, sizeof(BattleSetup));
+  std::memcpy(&setupB_, &setup, sizeof(BattleSetup));
+  activeSetup_ = &setupA_;
+  playerCount_ = setup.playerCount;
+}
+
 void BattleSystem::ResetState(bool full) {
   if (full) {
     random_.SetSeed(0);

@@ -221,6 +221,16 @@ class BattleSystem {
   int32_t EndPlayerSlowMotion(int32_t player);
   int32_t IsAnySlowMotion() const { return slowMotionMask_ != 0; }
   int32_t IsPlayerSlowMotion(int32_t player) const;
+  // The first hit of a combo against the designated player counts as a counter hit while its flag
+  // word is 1 (set by the battle's training settings; -1 designates nobody).
+  int32_t IsCounterForced(int32_t player) const { return player >= 0 && player == counterPlayer_ && counterFlag_ == 1; }
+  void SetCounterForced(int32_t player, int32_t flag) {
+    counterPlayer_ = player;
+    counterFlag_ = flag;
+  }
+  // Flag bits raised by the characters' scripts, read by whoever asks.
+  void RaiseScriptFlags(uint32_t bits) { scriptFlags_ |= bits; }
+  uint32_t GetScriptFlags() const { return scriptFlags_; }
   void GetSlowMotionProgress(Fixed* out) const { *out = slowMotionProgress_; }
   void SetScrollHoldFlags(uint32_t bits) { scrollHoldBits_ |= bits; }
   int32_t GetPlayerOption(int32_t player, int32_t k) const;
@@ -265,6 +275,9 @@ class BattleSystem {
   void RefreshRoundSetup();
   void Restart(int32_t kind);
   void ResetState(bool full);
+  // Makes a setup the active one without requesting or loading anything, for characters driven
+  // outside a loaded battle (tools and tests); ResetState(true) forgets it.
+  void UseSetupDirectly(const BattleSetup& setup);
 
   // Frame services.
   float GetCameraDistance() const;
@@ -470,6 +483,9 @@ class BattleSystem {
   uint32_t scrollHoldBits_ = 0;
   uint32_t stateFlags_ = kStateFlagsDefault;
   uint32_t haltFlags_ = 0;
+  int32_t counterPlayer_ = -1;
+  int32_t counterFlag_ = 0;
+  uint32_t scriptFlags_ = 0;
   int32_t wordMinusOne_ = -1;
   uint32_t lastHaltState_ = 0;
   int32_t lastWord_ = 0;

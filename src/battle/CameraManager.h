@@ -36,4 +36,6 @@ class CameraManager : public BattleModule {
   // Eye and interest of the active camera (the entrance focus and the freeze focus use their
   // distance).
   virtual void GetEyeAndInterest(Vec4* eye, Vec4* interest) = 0;
+  // Shakes the camera: {x amplitude, 0, 0, duration in frames, 0, 0, 0}.
+  virtual void StartShake(const int32_t record[7]) { (void)record; }
 };

@@ -28,4 +28,6 @@ class HudCockpit {
     (void)player;
     (void)statistics;
   }
+  // The player's character took damage (the vitality bar flashes).
+  virtual void NotifyDamage(int32_t player) { (void)player; }
 };

@@ -40,9 +40,37 @@ void WriteEntry(ByteWriter& out, const ScriptEntrySpec& entry) {
 
 }  // namespace
 
+Bytes DamageRowBytes(const DamageRowSpec& row) {
+  ByteWriter out;
+  for (int16_t v : {row.damage, row.stunGain}) out.U16(static_cast<uint16_t>(v));
+  out.U16(row.reactionType);
+  for (int16_t v : {row.reactionScript, row.attackerStop, row.defenderStop, row.defenderShake, row.voiceCue,
+                    row.soundCues[0], row.soundCues[1], row.effectGroups[0], row.effectGroups[1], row.comboScore,
+                    row.superComboGain, row.juggleStart, row.reactionFrames}) {
+    out.U16(static_cast<uint16_t>(v));
+  }
+  for (float v : row.arc) out.F32(v);
+  for (float v : row.arcSecond) out.F32(v);
+  return out.Take();
+}
+
+// The damage table after the entries: s32 offsets, then 12 rows of 64 bytes per set. Its offset
+// goes at byte 20 of the block.
+static void WriteDamageSets(ByteWriter& out, const std::vector<DamageSetSpec>& sets) {
+  if (sets.empty()) return;
+  out.Align(4);
+  const size_t tableAt = out.Size();
+  out.PatchU32(20, static_cast<uint32_t>(tableAt));
+  out.Zeros(sets.size() * 4);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    out.PatchU32(tableAt + i * 4, static_cast<uint32_t>(out.Size()));
+    for (size_t r = 0; r < 12; ++r) out.Append(DamageRowBytes(r < sets[i].size() ? sets[i][r] : DamageRowSpec{}));
+  }
+}
+
 Bytes WriteActionScript(const ScriptBlockSpec& spec) {
   ByteWriter out;
-  out.Zeros(16);
+  out.Zeros(24);  // 16 bytes the player reads, then a word and the damage table's offset
   out.PatchU16(8, static_cast<uint16_t>(spec.entries.size()));
   if (!spec.sizeTable.empty()) {
     out.PatchU16(6, static_cast<uint16_t>(out.Size()));
@@ -58,6 +86,7 @@ Bytes WriteActionScript(const ScriptBlockSpec& spec) {
     out.PatchU32(tableAt + i * 4, static_cast<uint32_t>(out.Size()));
     WriteEntry(out, spec.entries[i]);
   }
+  WriteDamageSets(out, spec.damageSets);
   out.Align(16);
   return out.Take();
 }
@@ -139,6 +168,7 @@ Bytes BoxElement(const BoxElementSpec& box) {
   out.U8(static_cast<uint8_t>(box.pointA));
   out.U8(static_cast<uint8_t>(box.pointB));
   out.Append(box.passData, 12);
+  if (box.damageSet >= 0) out.PatchU32(40, static_cast<uint32_t>(box.damageSet));
   return out.Take();
 }
 

@@ -33,10 +33,35 @@ struct ScriptEntrySpec {
   std::vector<ScriptTrackSpec> tracks;
 };
 
+// One row of a damage set: what a hit does to the character it reaches (damage in whole units,
+// gauge gains, reaction, stop and shake frames, sounds, effects, pushback or launch arc).
+struct DamageRowSpec {
+  int16_t damage = 0;
+  int16_t stunGain = 0;
+  uint16_t reactionType = 8;  // 8: no reaction state
+  int16_t reactionScript = -1;
+  int16_t attackerStop = 0;
+  int16_t defenderStop = 0;
+  int16_t defenderShake = 0;
+  int16_t voiceCue = -1;
+  int16_t soundCues[2] = {-1, -1};
+  int16_t effectGroups[2] = {-1, -1};
+  int16_t comboScore = 0;
+  int16_t superComboGain = -1;
+  int16_t juggleStart = 0;
+  int16_t reactionFrames = 0;
+  float arc[4] = {};
+  float arcSecond[4] = {};
+};
+using DamageSetSpec = std::vector<DamageRowSpec>;  // 12 rows; missing rows are defaults
+Bytes DamageRowBytes(const DamageRowSpec& row);
+
 struct ScriptBlockSpec {
   std::vector<ScriptEntrySpec> entries;
   // 28 records of six floats (body parts 0-23, push boxes 24-27); empty: no table.
   std::vector<float> sizeTable;
+  // Damage sets, numbered in order; the attack boxes name them by index. Empty: no table.
+  std::vector<DamageSetSpec> damageSets = {};
 };
 
 Bytes WriteActionScript(const ScriptBlockSpec& spec);
@@ -62,6 +87,7 @@ struct BoxElementSpec {
   uint8_t hitLevel = 0;
   uint8_t hitLimit = 0;
   uint8_t passData[12] = {};
+  int32_t damageSet = -1;  // 0 or more: written at record byte 40 over passData
 };
 Bytes BoxElement(const BoxElementSpec& box);
 

@@ -481,6 +481,67 @@ Bytes BuildMotions(const CharacterLook& look) {
 
 // ---- action scripts ----
 
+// How hard a move hits: damage in whole units, frames the defender is held in its hit and guard
+// reactions (hit stun, block stun), hit-stop, pushback, the height it must be guarded at
+// (0 either, 1 standing, 2 crouching), whether it knocks down, and the reaction's variant
+// (0 light, 1 heavy, 2 strongest).
+struct MoveDamage {
+  int16_t variant;
+  int16_t damage;
+  int16_t hitStun;
+  int16_t guardStun;
+  int16_t stop;
+  float push;
+  uint8_t height;
+  bool knockDown;
+};
+
+// The damage set of a move. Hit and guard rows pick their reaction script by where the hit landed
+// (the variant of the move's strength among the three of each height); chip on guard is a quarter
+// of the damage, by the players' option; counter hits hurt a quarter more and stun longer. Hits
+// in the air and knock-downs launch the defender on an arc into the air-hit scripts, which land
+// into a fall, the down pose and the get-up.
+DamageSetSpec MoveDamageSet(const MoveDamage& m) {
+  DamageSetSpec set(12);
+  const int16_t gain = static_cast<int16_t>(m.damage / 2);
+  for (int r = 0; r < 12; ++r) {
+    DamageRowSpec& row = set[static_cast<size_t>(r)];
+    const bool guard = r >= 3 && r <= 5;
+    const bool counter = r >= 6 && r <= 8;
+    const int posture = guard ? r - 3 : r % 3;  // 0 standing, 1 crouching, 2 airborne
+    row.damage = guard ? 0 : static_cast<int16_t>(counter ? m.damage + m.damage / 4 : m.damage);
+    row.stunGain = guard ? 0 : static_cast<int16_t>(m.damage / 2);
+    row.attackerStop = m.stop;
+    row.defenderStop = m.stop;
+    row.defenderShake = guard ? static_cast<int16_t>(m.stop / 2) : m.stop;
+    row.comboScore = guard ? 0 : static_cast<int16_t>(m.damage);
+    row.superComboGain = guard ? static_cast<int16_t>(gain / 2) : gain;
+    if (guard) {
+      row.reactionType = 2;
+      row.reactionScript = m.variant;
+      row.reactionFrames = m.guardStun;
+      row.arc[3] = m.push * 0.8f;
+      continue;
+    }
+    row.reactionFrames = static_cast<int16_t>(counter ? m.hitStun + 4 : m.hitStun);
+    if (posture == 2 || m.knockDown) {
+      // Up and away, then down under gravity.
+      row.reactionType = 4;
+      row.reactionScript = m.variant;
+      const float up = m.knockDown ? 0.13f : 0.09f;
+      row.arc[0] = m.push * 0.12f + 0.02f;
+      row.arc[1] = up;
+      row.arcSecond[1] = -0.009f;
+      row.juggleStart = 1;
+      continue;
+    }
+    row.reactionType = 0;
+    row.reactionScript = m.variant;
+    row.arc[3] = m.push;
+  }
+  return set;
+}
+
 struct MoveTiming {
   int32_t entry;
   int32_t motion;  // clip index
@@ -600,6 +661,7 @@ Bytes BuildScripts(const CharacterLook& look) {
   for (int j = 0; j < 3; ++j) {
     spec.entries[kSampleJumpStartUp + 3 * j] = piece("landing", 4, 0);
     ScriptEntrySpec entry = MotionEntry(clipIndex("jump"), 36, false);
+    entry.valueA = 2;
     entry.valueB = 2;
     entry.tracks.push_back(OneRangeTrack(5, 6, 7, MovementElement(jumpX[j], 0.16f, 0x110011, 0.0f, -0.009f)));
     entry.tracks.push_back(OneRangeTrack(3, 6, 36, FlagElement(0x2)));
@@ -610,6 +672,27 @@ Bytes BuildScripts(const CharacterLook& look) {
   spec.entries[kSampleCrouchGuard] = crouching(loop("crouch_guard"));
   spec.entries[kSampleReferencePose] = loop("stance");
   spec.entries[kSampleRevengeEnd] = piece("win", 40, 0);
+
+  // Damage sets by move, in the order of the move table below; throws carry the thrown figure.
+  const MoveDamage damages[] = {
+      {0, 30, 12, 10, 8, 0.25f, 0, false},   {1, 80, 18, 15, 12, 0.45f, 0, false},  // punches
+      {0, 35, 13, 11, 8, 0.3f, 0, false},    {1, 90, 20, 16, 13, 0.5f, 0, false},   // kicks
+      {0, 28, 12, 10, 8, 0.2f, 0, false},    {1, 75, 18, 14, 12, 0.4f, 0, false},   // crouching punches
+      {0, 30, 12, 10, 8, 0.25f, 2, false},   {1, 85, 24, 16, 13, 0.5f, 2, true},    // low kicks, sweep
+      {0, 40, 14, 12, 8, 0.25f, 1, false},   {1, 75, 18, 15, 11, 0.35f, 1, false},  // air punches
+      {0, 45, 14, 12, 8, 0.3f, 1, false},    {1, 85, 20, 16, 12, 0.4f, 1, false},   // air kicks
+      {2, 110, 22, 18, 14, 0.6f, 0, false},  {2, 120, 24, 18, 14, 0.5f, 0, true},   // specials
+      {2, 120, 30, 0, 10, 0.0f, 0, false},   {2, 300, 40, 24, 20, 0.8f, 0, true},   // throw, super
+  };
+  for (const MoveDamage& damage : damages) spec.damageSets.push_back(MoveDamageSet(damage));
+  // A throw cannot be guarded (its guard rows are hit rows) and plays the thrown script, which
+  // ends on the ground.
+  for (DamageRowSpec& row : spec.damageSets[14]) {
+    row = spec.damageSets[14][0];
+    row.reactionType = 1;
+    row.reactionScript = kSampleThrown;
+    row.reactionFrames = 50;
+  }
 
   const float r = look.reach;
   const MoveTiming moves[] = {
@@ -630,7 +713,8 @@ Bytes BuildScripts(const CharacterLook& look) {
       {kSampleThrow, clipIndex("throw"), 50, 6, 2, 7, 15, 0.12f, 0.1f},
       {kSampleSuper, clipIndex("super"), 80, 14, 48, 13, 15, 0.12f, 0.14f * r},
   };
-  for (const MoveTiming& move : moves) {
+  for (size_t m = 0; m < sizeof moves / sizeof moves[0]; ++m) {
+    const MoveTiming& move = moves[m];
     ScriptEntrySpec entry = MotionEntry(move.motion, move.length, false);
     entry.boundary1 = move.startup;
     entry.boundary2 = static_cast<uint16_t>(move.startup + move.active);
@@ -641,11 +725,15 @@ Bytes BuildScripts(const CharacterLook& look) {
     box.pointB = move.pointB;
     box.halfWidth = move.halfWidth;
     box.halfLength = move.halfLength;
+    box.hitLevel = damages[m].height;
+    box.damageSet = static_cast<int32_t>(m);
     entry.tracks.push_back(OneRangeTrack(7, move.startup, static_cast<uint16_t>(move.startup + move.active),
                                          BoxElement(box)));
     if (move.entry >= kSampleAirLightPunch && move.entry <= kSampleAirHeavyKick) {
       entry.tracks.push_back(OneRangeTrack(3, 0, static_cast<uint16_t>(move.length), FlagElement(0x2)));
       entry.flags |= 0x16;  // the jump's arc carries on
+      entry.valueA = 2;       // airborne: the figure keeps its height when it starts
+      entry.valueB = 2;       // ends on landing
     }
     spec.entries[move.entry] = entry;
   }
@@ -670,6 +758,7 @@ Bytes BuildScripts(const CharacterLook& look) {
   // and the get-up (end kinds 3 and 5 lead from one to the next).
   for (int v = 0; v < 3; ++v) {
     ScriptEntrySpec air = piece("hit_air", 24, 5);
+    air.valueA = 2;  // airborne: the figure keeps its height when the script starts
     air.valueC = static_cast<uint32_t>(v);
     spec.entries[kSampleAirHit + v] = air;
     spec.entries[kSampleFall + v] = piece("knockdown", 40, 3);

@@ -280,6 +280,44 @@ Bytes SampleScriptBlock() {
   return WriteActionScript(spec);
 }
 
+// A fighter's block with two damage sets and one entry of every track the character receives:
+// windows, masks, box adjustments, armour, opponent control and script commands.
+Bytes FighterScriptBlock() {
+  BoxElementSpec strike;
+  strike.pointA = 13;
+  strike.damageSet = 1;
+  BoxElementSpec grab = strike;
+  grab.pool = 2;
+  grab.damageSet = 0;
+  auto words = [](std::initializer_list<uint32_t> values) {
+    ByteWriter out;
+    for (uint32_t v : values) out.U32(v);
+    return out.Take();
+  };
+  ScriptEntrySpec attack;
+  attack.length = 16;
+  attack.boundary1 = 3;
+  attack.boundary2 = 6;
+  attack.tracks = {{7, {{3, 6, BoxElement(strike)}, {8, 9, BoxElement(grab)}}},
+                   {6, {{0, 10, words({0, 2})}, {0, 10, words({0x40000000u, 1})}}},
+                   {8, {{0, 16, words({1, 0x7777F})}}},
+                   {9, {{0, 16, words({0, 0, 0, 0x3F000000u, 0x3F000000u, 0, 0x00010003u, 0})}}},
+                   {11, {{0, 16, words({7, 0x00020003u})}}},
+                   {12, {{2, 3, words({1, 0, 0, 0})}, {12, 13, words({0, 0, 0, 0})}}},
+                   {10, {{1, 2, CommandElement(0, 14, 0)}, {4, 5, CommandElement(0, 18, 20)}}}};
+  ScriptBlockSpec spec;
+  spec.entries = {attack, attack};
+  spec.sizeTable.assign(28 * 6, 0.1f);
+  DamageRowSpec hit;
+  hit.damage = 40;
+  hit.reactionType = 1;
+  hit.reactionScript = 1;
+  hit.defenderStop = 10;
+  hit.reactionFrames = 12;
+  spec.damageSets = {DamageSetSpec(12, hit), DamageSetSpec(12, hit)};
+  return WriteActionScript(spec);
+}
+
 std::vector<MadeSeed> MadeSeeds() {
   std::vector<MadeSeed> seeds;
   const Bytes adx = EncodeAdx({MakeTone(440, 0.02f, 0.5f, 48000), MakeTone(660, 0.02f, 0.5f, 48000)},
@@ -300,6 +338,7 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"vfx_bvs", "common.bvs", WriteBvs(CommonVfxTable())});
   seeds.push_back({"vfx_bvs", "character.bvs", WriteBvs(CharacterVfxTable(0))});
   seeds.push_back({"vfx_tree", "common.emz", CommonVfxTree()});
+  seeds.push_back({"damage_rows", "fighter.script", FighterScriptBlock()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});
   seeds.push_back({"texture_loader", "dxt5.dds", Dds(0x35545844, false, 2)});

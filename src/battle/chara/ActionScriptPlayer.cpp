@@ -56,14 +56,16 @@ Fixed ClampUnit(Fixed value) {
 
 }  // namespace
 
-void ActionScriptPlayer::Bind(const void* script, BattleObject* owner) {
+void ActionScriptPlayer::Bind(const void* script, BattleObject* owner, uint32_t size) {
   script_ = script;
+  scriptSize_ = script != nullptr ? size : 0;
   owner_ = owner;
   speed_ = kFixedOne;
 }
 
 void ActionScriptPlayer::Unbind() {
   script_ = nullptr;
+  scriptSize_ = 0;
   owner_ = nullptr;
 }
 

@@ -36,10 +36,12 @@ class ActionScriptPlayer {
   ~ActionScriptPlayer() = default;
   static void Release(ActionScriptPlayer* player) { delete player; }
 
-  // The block must have passed ValidateScriptBlock.
-  void Bind(const void* script, BattleObject* owner);
+  // The block must have passed ValidateScriptBlock; size 0 means unknown (no damage rows are read
+  // from it).
+  void Bind(const void* script, BattleObject* owner, uint32_t size = 0);
   void Unbind();
   const void* GetScript() const { return script_; }
+  uint32_t GetScriptSize() const { return scriptSize_; }
   int32_t GetEntryIndex() const { return entryIndex_; }
   void GetFrame(Fixed* out) const { *out = frame_; }
   void GetSpeed(Fixed* out) const { *out = speed_; }
@@ -87,6 +89,7 @@ class ActionScriptPlayer {
 
   BattleObject* owner_ = nullptr;
   const void* script_ = nullptr;
+  uint32_t scriptSize_ = 0;
   const ScriptEntryHeader* entry_ = nullptr;
   const ScriptTrack* tracks_ = nullptr;
   int32_t trackCount_ = 0;

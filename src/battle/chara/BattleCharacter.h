@@ -56,8 +56,21 @@ struct BodyBoxAdjustment {
   float offsetY;
   float halfWidth;
   float halfHeight;
-  uint32_t flags;
+  uint32_t flags;  // the script's value word for the part
+  int32_t key;     // (entry << 16) + range of the script track; -1 free
 };
+
+// A window of the script in which hits on some body parts are absorbed.
+struct ArmourWindow {
+  uint32_t partMask;
+  int32_t maskBit;  // bit of the script mask cleared when the window is used up; -1 none
+  int32_t level;    // absorbs attacks of this level or below; 0 or less: every level
+  int32_t count;    // hits left
+  int32_t key;      // -1 free
+  int32_t active;
+};
+
+struct DamageRow;
 
 // One record of the body size table: offsets, half sizes and a word that is not read.
 struct BodySizeRecord {
@@ -131,6 +144,8 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t GetCommandSide() override { return sideToFace_; }
   int32_t IsCrouchingNow() override { return IsCrouching(0); }
   int32_t IsRecoveryShortNow() override { return IsRecoveryShort(); }
+  // How the automatic guard guards against the hit on its way: the height of the recorded hit.
+  int32_t GetGuardKind() override { return hitHeight_; }
 
   // ---- character operations ----
   int32_t GetCostume() const { return costume_; }
@@ -375,6 +390,7 @@ class BattleCharacter : public BattleObject, public Character {
   void EnterTurn(int32_t script);
   void EnterWalk(int32_t script, int32_t statistic);
   void EnterMove();
+  void StartHitArc(int32_t kind);
   int32_t FrameStand(int32_t self, int32_t script, int32_t turnKind);
   int32_t FrameJumpStart();
   int32_t FrameTurnWalking();
@@ -526,8 +542,98 @@ class BattleCharacter : public BattleObject, public Character {
   uint32_t GetFadeWord() const { return fadeWords_[0]; }
   uint32_t GetFadeShake() const { return fadeWords_[1]; }
   int32_t HasColorFade() const { return hasColorFade_; }
+  // ---- script events and script commands ----
+  void OnScriptStart(int32_t chained) override;
+  void OnScriptFrame() override;
+  int32_t TestScriptCondition(const void* record) override;
+  void OnBlendTrack(int32_t id, int32_t kind, const float rates[6], const float weights[6],
+                    float elapsed) override;
+  void OnBoxTrack(const ScriptBoxRecord* record, int32_t hitClass, int32_t key) override;
+  void OnWindowTrack(const void* record, int32_t key) override;
+  void OnMaskTrack(const void* record) override;
+  void OnKeyedTrack(const void* record, int32_t key) override;
+  void OnCommandTrack(const void* record) override { ExecuteScriptCommand(record); }
+  void OnKeyedMaskTrack(const void* record, int32_t key) override;
+  void OnOpponentTrack(const void* record) override;
+  void ExecuteScriptCommand(const void* record);
+  // The character's movement step: the base step, the script's root displacement, the ground.
+  void StepMovement(Fixed dt);
+  void PlaySoundCue(int32_t cue, uint32_t* out, const Vec4* position, int32_t arg);
+  void PlayVoiceCue(int32_t cue);
+  void PlayVoiceAt(int32_t cue, uint32_t* out, const Vec4* position);
+  void PlayGroundSound(int32_t cue, uint32_t* out);
+  void PlayNarration(int32_t line);
+  // Stops the playing voice unless it is a throw voice (kind 3) while holding or held.
+  void StopVoiceForMove();
+  void StopSoundHandle(uint32_t* handle);
+  int32_t GetVoiceKind() const { return voiceKind_; }
+  Fixed GetScriptTimeScale() const { return scriptTimeScale_; }
+  const Vec4& GetRootDisplacement() const { return rootDisplacement_; }
+  int32_t HasLeftGround() const { return leftGround_; }
+  const ArmourWindow& GetArmourWindow(int32_t i) const { return armourWindows_[i]; }
+  const int32_t* GetHoldParameters() const { return holdParameters_; }
+  int32_t GetPendingMoveSound() const { return pendingMoveSound_; }
+  int32_t GetPendingMoveVoice() const { return pendingMoveVoice_; }
+  int32_t GetPendingMoveEffect() const { return pendingMoveEffect_; }
+  void ThrowBreak();
+
+  // ---- hits, reactions and damage ----
+  // Records a hit of an attack box (a CollisionBox of another object's pool) on the body parts
+  // of bodyMask; the collision passes call it, the reaction comes later in the frame.
+  void ReceiveHit(void* attackBox, uint32_t bodyMask) override;
+  // The recorded hit's consequences: row, guard, damage, gauges, sounds, effects, stops.
+  void ApplyHitReaction();
+  // Enters the reaction state and clears the record.
+  void ApplyHitResult();
+  // Damage flags: 2 options and combo scaling, 4 stays recoverable, 8 cannot knock out, 0x40 no
+  // revenge gain, 0x80 keeps the recovery delay, 0x100 guarded. 1 when this knocked out.
+  int32_t TakeDamage(Fixed damage, uint32_t flags, int32_t comboWeight);
+  void CountHitKind(BattleCharacter* attacker, int32_t weight);
+  void AddComboHit(BattleCharacter* attacker, int32_t score);
+  void EndCombo();
+  void UpdateShakeOffset(Fixed step);
+  void SpawnSystemEffect(int32_t flag);
+  int32_t GetOwnOption(int32_t k) const { return GaugeOption(k); }
+  static void AwardPlayerBonus(BattleCharacter* character, int32_t kind);
+  static void AddPlayerStatistic(BattleCharacter* character, int32_t k);
+  int32_t GetHitType() const { return hitType_; }
+  int32_t GetHitHeight() const { return hitHeight_; }
+  uint32_t GetHitFlags() const { return hitFlags_; }
+  int32_t GetHitRow() const { return hitRow_; }
+  const DamageRow* GetHitRowRecord() const { return hitRowRecord_; }
+  BattleObject* GetHitter() const { return hitter_; }
+  const Vec4& GetHitPosition() const { return hitPosition_; }
+  int32_t GetArmourState() const { return armourState_; }
+  int32_t GetAttackContact() const { return attackContact_; }
+  int32_t GetJuggleCounter() const { return juggleCounter_; }
+  int32_t GetComboHits() const { return comboHits_; }
+  int32_t GetMaxComboHits() const { return maxComboHits_; }
+  int32_t GetComboWeight() const { return comboWeight_; }
+  int32_t GetComboScore() const { return comboScore_; }
+  Fixed GetDamageTaken() const { return damageTaken_; }
+  Fixed GetDamagePercent() const { return damagePercent_; }
+  Fixed GetComboDamage() const { return comboDamage_; }
+  Fixed GetMaxComboDamage() const { return maxComboDamage_; }
+  int32_t GetFinishPose() const { return finishPose_; }
+  int32_t IsRecoveryAllowed() const { return recoveryAllowed_; }
+  const Vec4& GetShakeOffset() const { return shakeOffset_; }
+  int32_t GetReversalAwarded() const { return reversalAwarded_; }
+  // Row `row` of damage set `set` of the character's own script block (null when absent).
+  const DamageRow* GetOwnDamageRow(int32_t set, int32_t row) const;
+  void SetKnockedOut(int32_t v) { knockedOut_ = v; }
+  void ResetHitState();
 
  private:
+  int32_t ChooseHitRow(int32_t guard, int32_t guardRequest, int32_t armoured, int32_t air, int32_t crouch,
+                       int32_t* counter);
+  int32_t HeightClass(int32_t guard, int32_t guardRequest, int32_t air, int32_t crouch) const;
+  void PlayHitSounds(const DamageRow* row, int32_t armoured, int32_t specialArmour);
+  void PlayHitEffects(const DamageRow* row, int32_t armoured, int32_t specialArmour);
+  void ApplyHitStops(const DamageRow* row, int32_t armoured, int32_t reactionScript);
+  void AnnounceLowVitality(Fixed ratioBefore);
+  int32_t CommandHandler(int32_t kind, const int32_t* d);
+  void JumpToward(float vx, float vy, float g);
+  int32_t SteerRequest(uint32_t mask);
   void LookUpBones();
   void ComputeReferencePose(int32_t entry);
   void CreateBoxPools();
@@ -641,6 +747,50 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t holdingOpponent_ = 0;
   int32_t heldByOpponent_ = 0;
   int32_t holdParams_[3] = {-1, -1, -1};
+
+  // Script events.
+  Vec4 rootDisplacement_;
+  Vec4 scriptOrigin_;
+  int32_t leftGround_ = 0;
+  ArmourWindow armourWindows_[8] = {};
+  int32_t holdParameters_[3] = {0, -1, -1};
+  int32_t voiceKind_ = 0;
+  uint32_t exclusiveSoundHandle_ = 0xFFFFFFFFu;
+  uint32_t groundSoundHandle_ = 0xFFFFFFFFu;
+  int32_t blendKind_ = -1;
+  float blendWeights_[6] = {};
+  float blendElapsed_ = 0.0f;
+  int32_t commandSeventeen_[2] = {};
+
+  // The hit record of this frame and the combo counted against the character.
+  int32_t hitType_ = -1;
+  int32_t hitHeight_ = -1;
+  uint32_t hitAttributes_ = 0;
+  uint32_t hitFlags_ = 0;
+  int32_t hitLevel_ = -1;
+  int32_t hitId_ = -1;
+  BattleObject* hitter_ = nullptr;
+  const DamageRow* damageSet_ = nullptr;
+  const DamageRow* hitRowRecord_ = nullptr;
+  int32_t hitRow_ = -1;
+  int32_t juggleAdd_ = 0;
+  Vec4 hitPosition_;
+  Vec4 hitDirection_;
+  int32_t armourState_ = 0;
+  int32_t recoveryAllowed_ = 1;
+  Fixed damageTaken_ = 0;
+  Fixed damagePercent_ = 0;
+  Fixed comboDamage_ = 0;
+  Fixed maxComboDamage_ = 0;
+  int32_t finishPose_ = 0;
+  int32_t comboHits_ = 0;
+  int32_t maxComboHits_ = 0;
+  int32_t comboScore_ = 0;
+  int32_t juggleCounter_ = -1;
+  int32_t comboWeight_ = 0;
+  uint32_t comboHitFlags_ = 0;
+  int32_t lastCountedHitId_ = -1;
+  Vec4 shakeOffset_;
 
   // Boxes.
   CollisionBox bodyBoxes_[kBodyPartCount];

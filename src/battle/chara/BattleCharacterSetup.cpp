@@ -142,7 +142,9 @@ int32_t BattleCharacter::Setup(const BattleSetup* setup) {
     if (i == playerIndex_) blocks = dataBlocks_;
     else data->GetBlocks(&blocks, block->characterId, block->costume, block->colour);
     scriptPlayers_[i] = new (std::nothrow) ActionScriptPlayer();
-    if (scriptPlayers_[i] != nullptr) scriptPlayers_[i]->Bind(blocks.Get(kBlockActionScript), this);
+    if (scriptPlayers_[i] != nullptr) {
+      scriptPlayers_[i]->Bind(blocks.Get(kBlockActionScript), this, blocks.Size(kBlockActionScript));
+    }
     if (i != playerIndex_) {
       opponentMotions_[i] = CreateMotion(blocks.Get(kBlockMotionSet0), blocks.Size(kBlockMotionSet0));
     }
@@ -326,7 +328,7 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
   for (CollisionBox* boxes : {pushBoxes_, previousPushBoxes_, throwBoxes_, previousThrowBoxes_}) {
     for (int32_t i = 0; i < kPushBoxCount; ++i) boxes[i].Clear();
   }
-  for (BodyBoxAdjustment& adjustment : boxAdjustments_) adjustment = BodyBoxAdjustment{};
+  for (BodyBoxAdjustment& adjustment : boxAdjustments_) adjustment = BodyBoxAdjustment{0, -1, 0, 0, 0, 0, 0, -1};
   knockedOut_ = 0;
   finishFlags_ = 0;
   recoveryTime_ = FixedFromInt(1000);
@@ -357,6 +359,16 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
 
   voiceHandle_ = soundHandles_[0] = soundHandles_[1] = 0xFFFFFFFFu;
   voiceState_ = 0;
+  voiceKind_ = 0;
+  exclusiveSoundHandle_ = groundSoundHandle_ = 0xFFFFFFFFu;
+  rootDisplacement_ = scriptOrigin_ = Vec4{};
+  leftGround_ = 0;
+  for (ArmourWindow& window : armourWindows_) window = ArmourWindow{0, -1, 0, 0, -1, 0};
+  holdParameters_[0] = 0;
+  holdParameters_[1] = holdParameters_[2] = -1;
+  for (int32_t i = 1; i < 16; ++i) moveLists_[i] = MoveListEntry{-1, 0, -1, -1, 0};
+  for (CancelWindow& window : cancelWindows_) window = CancelWindow{-1, -1, 0};
+  ResetHitState();
   scriptTimeScale_ = scriptTimeScaleBefore_ = kFixedOne;
   facing_ = sideToFace_ = -1;
   holdParams_[0] = holdParams_[1] = holdParams_[2] = -1;

@@ -126,7 +126,10 @@ void BattleCharacter::SetState(int32_t kind, int32_t value) {
     case 21:
     case 22:
     case 23:
-      if (opponent_ != nullptr) SetFacing(1 - opponent_->GetFacing());
+      // The character turns to whatever hit it.
+      if (hitter_ != nullptr && hitter_ == opponent_) SetFacing(1 - opponent_->GetAttackFacing());
+      else if (hitter_ != nullptr) SetFacing(1 - hitter_->GetFacing());
+      else SetFacing(facing_);
       break;
     default:
       break;
@@ -205,10 +208,12 @@ int32_t BattleCharacter::UpdateState() {
 }
 
 void BattleCharacter::PlayScript(int32_t n) {
+  // Player i's scripts are in script player i: a held character plays its opponent's.
+  const int32_t own = playerIndex_ & 1;
   if (heldByOpponent_) {
-    scriptPlayer_ = scriptPlayers_[1];
+    scriptPlayer_ = scriptPlayers_[1 - own];
   } else {
-    scriptPlayer_ = scriptPlayers_[0];
+    scriptPlayer_ = scriptPlayers_[own];
     const int32_t banked = n + 1000 * scriptBank_;
     if (scriptBank_ != 0 && scriptPlayer_ != nullptr && scriptPlayer_->HasEntry(banked)) n = banked;
   }
@@ -221,14 +226,6 @@ void BattleCharacter::PlayScript(int32_t n) {
 void BattleCharacter::PlayScriptFrom(int32_t n, Fixed frame) {
   PlayScript(n);
   if (scriptPlayer_ != nullptr) scriptPlayer_->Seek(frame, -kFixedOne);
-}
-
-void BattleCharacter::AdvanceScript(Fixed step) {
-  if (scriptPlayer_ == nullptr) return;
-  const int32_t wasEnded = scriptPlayer_->IsEnded();
-  scriptPlayer_->Update(step);
-  scriptPlayer_->RunInstantTracks();
-  if (!wasEnded && scriptPlayer_->IsEnded()) scriptEnded_ = 1;
 }
 
 // ---- move lists and requests ----

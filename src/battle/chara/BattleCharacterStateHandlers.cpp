@@ -4,6 +4,7 @@
 #include "battle/chara/ActionScriptPlayer.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CommandInterpreter.h"
+#include "battle/chara/DamageData.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ int32_t ByDirection(int32_t value, int32_t neutral, int32_t first, int32_t secon
 constexpr int32_t kClassValues[14] = {0, 0, 2, 18, 34, 66, 4, 20, 36, 68, 8, 24, 40, 72};
 
 }  // namespace
+
+// The reaction's movement from the hit's damage row: an airborne reaction is launched on the
+// row's arc; a grounded one slides back over the row's distance (the first arc vector's w) in the
+// row's frames, which are also how long the reaction holds.
+void BattleCharacter::StartHitArc(int32_t kind) {
+  const DamageRow* row = hitRowRecord_;
+  if (row == nullptr) return;
+  const Vec4 velocity = {row->arc[0], row->arc[1], row->arc[2], 0.0f};
+  const Vec4 acceleration = {row->arcSecond[0], row->arcSecond[1], row->arcSecond[2], 0.0f};
+  if (kind == 23 || ScriptKind() == 2) {
+    stateSubStep_ = kind == 23 ? stateSubStep_ : 1;
+    ApplyLaunch(velocity, acceleration);
+    return;
+  }
+  stateSubStep_ = 0;
+  const int32_t frames = row->reactionFrames > 1 ? row->reactionFrames : 1;
+  StartSlide(static_cast<float>(frames), row->arc[3]);
+  reactionTime_ = FixedFromInt(frames);
+}
 
 int32_t BattleCharacter::DirectionList() const { return ByDirection(stateValue_, 1, 2, 3); }
 
@@ -136,6 +156,7 @@ void BattleCharacter::RunEntryHandler(int32_t kind) {
       neutralCancel_ = 0;
       PlayScript(stateParam_);
       if (kind == 18) blendReset_ = 1;
+      if (kind == 21 || kind == 22 || kind == 23) StartHitArc(kind);
       if (kind == 21 || kind == 22) stateValue_ = ScriptKind();
       if (kind == 22) AddStatistic(6);
       break;

@@ -25,7 +25,7 @@ void BattleCharacter::AdvanceTimers() {
   BattleSystem::Instance().GetPlayerFrameStep(&step, playerIndex_);
   stateEntered_ = 0;
   TickStopTimer(step);
-  TickShakeTimer(step);
+  UpdateShakeOffset(step);
   // The gauge rules of the fight phase run with the battle's global step.
   Fixed globalStep;
   BattleSystem::Instance().GetPlayerFrameStep(&globalStep, -1);

@@ -74,9 +74,9 @@ void BattleCharacter::BuildWorldMatrix() {
   for (int32_t r = 0; r < 3; ++r) {
     for (int32_t c = 0; c < 4; ++c) worldMatrix_.m[r][c] = modelRotation_.m[r][c];
   }
-  worldMatrix_.m[3][0] = position_.x + worldOffset_.x;
-  worldMatrix_.m[3][1] = position_.y + worldOffset_.y;
-  worldMatrix_.m[3][2] = position_.z + worldOffset_.z;
+  worldMatrix_.m[3][0] = position_.x + worldOffset_.x + shakeOffset_.x;
+  worldMatrix_.m[3][1] = position_.y + worldOffset_.y + shakeOffset_.y;
+  worldMatrix_.m[3][2] = position_.z + worldOffset_.z + shakeOffset_.z;
   worldMatrix_.m[3][3] = 1.0f;
 }
 

@@ -6,6 +6,7 @@
 
 #include "battle/chara/ActionScriptFormat.h"
 #include "battle/chara/CharacterTables.h"
+#include "battle/chara/DamageData.h"
 #include "core/Result.h"
 #include "io/EmbContainer.h"
 
@@ -223,5 +224,7 @@ bool CheckCharacterScript(const void* block, uint32_t size) {
   ScriptBlockHeader header;
   std::memcpy(&header, block, sizeof header);
   const int64_t tableEnd = int64_t{header.sizeTableOffset} + kSizeRecordCount * kSizeRecordFloats * 4;
-  return header.sizeTableOffset != 0 && tableEnd <= size;
+  if (header.sizeTableOffset == 0 || tableEnd > size) return false;
+  // Every attack box names a damage set inside the block.
+  return CheckDamageSets(block, size) == kOk;
 }

@@ -200,7 +200,7 @@ TEST_F(CharacterFixture, MirroredCharacterRenumbersHurtMasksAndAdjustments) {
   const float before13 = mirrored.GetBodyBox(13).GetRadius();
   const float before5 = mirrored.GetBodyBox(5).GetRadius();
   // An adjustment of part 5 with width 0 (the table's is kept) and half height 0.3.
-  *mirrored.GetBoxAdjustment(0) = {1, 5, 0.0f, 0.0f, 0.0f, 0.3f, 0};
+  *mirrored.GetBoxAdjustment(0) = {1, 5, 0.0f, 0.0f, 0.0f, 0.3f, 0, 0};
   mirrored.UpdateBodyBoxes();
   EXPECT_EQ(mirrored.GetVulnerabilityMask(1), (1u << 12) | (1u << 0) | (1u << 22));
   // The mirrored character's part 5 is its part 13.

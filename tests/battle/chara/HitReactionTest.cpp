@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "battle/BattleSetup.h"
+#include "battle/BattleSystem.h"
+#include "battle/chara/ActionScriptPlayer.h"
+#include "battle/chara/BattleCharacter.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/chara/CollisionBoxPool.h"
+#include "battle/chara/CommandInterpreter.h"
+#include "battle/chara/DamageData.h"
+#include "core/Result.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/ActionScriptWriter.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CompressWriters.h"
+
+namespace {
+
+constexpr uint32_t D = 0x2, L = 0x4;
+
+float Whole(Fixed v) { return FixedToFloat(v); }
+
+ResourceRequest CharacterRequest(int32_t id) {
+  ResourceRequest request(kRequestCharacter);
+  request.words[1] = id;
+  request.words[2] = 0;
+  request.words[3] = 0;
+  return request;
+}
+
+class Environment : public CommandEnvironment {
+ public:
+  bool FillMoveContext(int32_t, MoveContext*) override { return false; }
+  int32_t GetOption(int32_t, int32_t k) override { return k == 7 ? 0 : 1; }
+  int32_t IsFighting() override { return 1; }
+  int32_t IsCategory400Missing(int32_t) override { return 0; }
+  int32_t GetGuardKind(int32_t) override { return -1; }
+  int32_t IsCrouching(int32_t) override { return 0; }
+  int32_t IsRecoveryShort(int32_t) override { return 0; }
+  int32_t GetModeSetting(int32_t) override { return -1; }
+};
+
+// The attack's damage set, made by hand: each row's figures are what the tests expect back.
+datagen::DamageSetSpec HandDamageSet() {
+  datagen::DamageSetSpec set(12);
+  auto hit = [](int16_t damage, int16_t script) {
+    datagen::DamageRowSpec row;
+    row.damage = damage;
+    row.stunGain = 30;
+    row.reactionType = 1;
+    row.reactionScript = script;
+    row.attackerStop = 9;
+    row.defenderStop = 11;
+    row.defenderShake = 7;
+    row.comboScore = 100;
+    row.superComboGain = 40;
+    row.reactionFrames = 12;
+    row.arc[3] = 0.3f;
+    return row;
+  };
+  auto guard = [](int16_t script) {
+    datagen::DamageRowSpec row;
+    row.reactionType = 3;
+    row.reactionScript = script;
+    row.attackerStop = 6;
+    row.defenderStop = 6;
+    row.defenderShake = 3;
+    row.superComboGain = 10;
+    row.reactionFrames = 10;
+    row.arc[3] = 0.2f;
+    return row;
+  };
+  set[0] = hit(50, datagen::kSampleHitHigh);
+  set[1] = hit(40, datagen::kSampleHitLow);
+  set[2] = hit(45, datagen::kSampleHitAir);
+  set[3] = guard(datagen::kSampleGuard);
+  set[4] = guard(datagen::kSampleCrouchGuard);
+  set[5] = guard(datagen::kSampleGuard);
+  set[6] = hit(70, datagen::kSampleHitHigh);
+  set[7] = hit(60, datagen::kSampleHitLow);
+  set[8] = hit(65, datagen::kSampleHitAir);
+  for (int r = 9; r < 12; ++r) set[r] = hit(60, datagen::kSampleHitHigh);
+  return set;
+}
+
+std::vector<uint8_t> HandBlock() {
+  datagen::ScriptBlockSpec spec;
+  spec.entries.resize(1);
+  spec.entries[0].length = 10;
+  spec.damageSets.push_back(HandDamageSet());
+  // Set 1: a hit that cannot knock out and a guard row that cannot be guarded.
+  datagen::DamageSetSpec unguardable = HandDamageSet();
+  unguardable[0].damage = -50;
+  unguardable[3].reactionType = 1;
+  unguardable[3].reactionScript = datagen::kSampleHitHigh;
+  unguardable[3].damage = 20;
+  spec.damageSets.push_back(unguardable);
+  return WriteActionScript(spec);
+}
+
+// Two generated characters in the fight phase of a setup with level 1 damage, chip on guard and
+// the stun condition allowed. Player 1 attacks with the hand-made damage sets above; player 0
+// defends and reads its stick through an interpreter.
+class HitReaction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager = CharacterDataManager::Instance();
+    manager->Shutdown();
+    ASSERT_EQ(manager->Initialize(), kOk);
+    setup.Reset();
+    setup.playerCount = 2;
+    setup.commonWord = 1;  // damage level 1: factor 1.0
+    for (int32_t p = 0; p < 2; ++p) {
+      BattlePlayerSetup& player = setup.players[p];
+      player.characterId = p;
+      player.costume = 0;
+      player.colour = 0;
+      player.vitality = player.vitalityMax = FixedFromInt(1000);
+      player.recoverableVitality = player.recoverableVitalityMax = FixedFromInt(1000);
+      player.superGaugeMax = FixedFromInt(1000);
+      player.revengeGaugeMax = FixedFromInt(400);
+      player.stunMax = FixedFromInt(1100);
+      for (int32_t& option : player.options) option = 0;
+      player.options[23] = 1;
+      player.options[25] = 1;
+      Write(p);
+      manager->Request(CharacterRequest(p), 1);
+    }
+    BattleSystem::Instance().UseSetupDirectly(setup);
+    BattleSystem::Instance().SetPhase(kPhaseFight);
+    for (int32_t p = 0; p < 2; ++p) {
+      characters[p] = new BattleCharacter(p);
+      ASSERT_EQ(characters[p]->Setup(&setup), kOk);
+    }
+    characters[0]->SetOpponent(characters[1]);
+    characters[1]->SetOpponent(characters[0]);
+    start.setup = &setup;
+    for (BattleCharacter* character : characters) character->StartRound(&start);
+    const CharacterDataBlocks& blocks = characters[0]->GetDataBlocks();
+    interpreter.SetCommandData(CommandData(blocks.Get(kBlockCommon6), blocks.Size(kBlockCommon6)));
+    interpreter.SetEnvironment(&environment);
+    defender()->SetCommandInterpreter(&interpreter);
+    for (BattleCharacter* character : characters) {
+      character->ComputeSideToFace();
+      character->FaceOpponent();
+      character->SetControlEnabled(1);
+      character->SetStateRequest(0, 0, -1, 1);
+    }
+    block = HandBlock();
+    attacker()->GetOwnScriptPlayer(1)->Bind(block.data(), attacker(), static_cast<uint32_t>(block.size()));
+  }
+  void TearDown() override {
+    for (BattleCharacter* character : characters) delete character;
+    manager->Shutdown();
+    BattleSystem::Instance().SetPhase(kPhaseIdle);
+    BattleSystem::Instance().ResetState(true);
+  }
+  void Write(int32_t id) {
+    char path[256];
+    MakeCommonPath(path, sizeof path, id);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCommon(id)));
+    MakeCostumePath(path, sizeof path, id, 0);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterCostume(id, 0)));
+    MakeColourPath(path, sizeof path, id, 0, 0);
+    root.Write(path, datagen::WriteEmz(datagen::BuildCharacterColour(id, 0, 0)));
+    MakeVoicePath(path, sizeof path, id);
+    root.Write(path, datagen::BuildCharacterVoice(id));
+  }
+  BattleCharacter* defender() { return characters[0]; }
+  BattleCharacter* attacker() { return characters[1]; }
+  void Hold(uint32_t input, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      interpreter.SetSideToFace(defender()->GetSideToFace());
+      interpreter.PushInput(input);
+    }
+  }
+  // One attack box of the attacker, of the given pool, height and damage set, reaching the
+  // defender's waist; then the reaction and the result, as "CHR EXEC" runs them.
+  void Hit(uint8_t pool = 1, uint8_t height = 0, int32_t set = 0, int32_t serial = -1, uint8_t hitClass = 0) {
+    ReceiveOnly(pool, height, set, serial, hitClass);
+    defender()->ApplyHitReaction();
+    defender()->ApplyHitResult();
+  }
+  void ReceiveOnly(uint8_t pool, uint8_t height, int32_t set, int32_t serial, uint8_t hitClass) {
+    datagen::BoxElementSpec spec;
+    spec.pool = pool;
+    spec.hitLevel = height;
+    spec.damageSet = set;
+    const datagen::Bytes bytes = datagen::BoxElement(spec);
+    ScriptBoxRecord record;
+    std::memcpy(&record, bytes.data(), sizeof record);
+    attacker()->SetScriptIndex(serial >= 0 ? serial : ++serial_);
+    attacker()->SetAttackFacing(attacker()->GetEffectiveFacing());  // as the attack pass records it
+    attacker()->ReleaseBoxes();
+    attacker()->SetBoxFromScript(&record, hitClass, 0x10000);
+    CollisionBox* box = attacker()->GetBoxPool(pool)->GetFirst();
+    ASSERT_NE(box, nullptr);
+    defender()->ReceiveHit(box, 1u << 1);
+  }
+  Fixed Gauge(BattleCharacter* c, int32_t g) { return c->GetGauge(g).value; }
+
+  TempDataRoot root;
+  CharacterDataManager* manager = nullptr;
+  BattleSetup setup;
+  RoundStartInfo start = {};
+  BattleCharacter* characters[2] = {};
+  Environment environment;
+  CommandInterpreter interpreter;
+  std::vector<uint8_t> block;
+  int32_t serial_ = 0;
+};
+
+TEST_F(HitReaction, AJabTakesItsRowAndStartsTheReaction) {
+  ReceiveOnly(1, 0, 0, -1, 0);
+  EXPECT_EQ(defender()->GetGuardKind(), 0);  // the automatic guard sees the hit coming
+  EXPECT_EQ(defender()->GetHitType(), 1);
+  defender()->ApplyHitReaction();
+  defender()->ApplyHitResult();
+  EXPECT_EQ(defender()->GetGuardKind(), -1);
+  EXPECT_EQ(defender()->GetHitType(), -1);
+
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(950));
+  EXPECT_EQ(Gauge(defender(), kGaugeRecoverable), FixedFromInt(950));
+  EXPECT_EQ(defender()->GetComboHits(), 1);
+  EXPECT_EQ(defender()->GetStateKind(), 21);
+  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleHitHigh);
+  // Hit-stop: 9 frames for the attacker, 11 and a 7-frame shake for the defender.
+  Fixed stop;
+  attacker()->GetStopTimer(&stop);
+  EXPECT_EQ(stop, FixedFromInt(9));
+  defender()->GetStopTimer(&stop);
+  EXPECT_EQ(stop, FixedFromInt(11));
+  EXPECT_EQ(defender()->GetShakeTimerState().remaining, FixedFromInt(7));
+  // Gauges: the attacker gains the row's 40 super-combo, the defender half; the defender's stun
+  // gauge takes 30 and its revenge gauge 50 / 1000 x 400 x 1.125 = 22.5.
+  EXPECT_EQ(Gauge(attacker(), kGaugeSuper), FixedFromInt(40));
+  EXPECT_EQ(Gauge(defender(), kGaugeSuper), FixedFromInt(20));
+  EXPECT_EQ(Gauge(defender(), kGaugeStun), FixedFromInt(30));
+  EXPECT_NEAR(Whole(Gauge(defender(), kGaugeRevenge)), 22.5f, 0.01f);
+  // The attacker's move is told it hit.
+  EXPECT_EQ(attacker()->GetConditionFlags(0) & 3u, 1u);
+  // The reaction slides the defender back, away from the opponent on its right, over 0.3 in the
+  // row's 12 frames.
+  const float before = defender()->GetPosition()->x;
+  for (int i = 0; i < 12; ++i) defender()->StepMovement(kFixedOne);
+  EXPECT_NEAR(defender()->GetPosition()->x, before - 0.3f, 0.03f);
+}
+
+TEST_F(HitReaction, GuardTakesChipAndPushesBack) {
+  Hold(L, 4);
+  Hit();
+  // Chip: a quarter of the plain row's 50, taken from vitality since nothing is recoverable.
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(1000 - 12));
+  EXPECT_EQ(defender()->GetComboHits(), 0);
+  EXPECT_EQ(defender()->GetStateKind(), 22);
+  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleGuard);
+  EXPECT_EQ(attacker()->GetConditionFlags(0) & 3u, 2u);
+  const float before = defender()->GetPosition()->x;
+  for (int i = 0; i < 3; ++i) defender()->StepMovement(kFixedOne);
+  EXPECT_LT(defender()->GetPosition()->x, before - 0.05f);
+}
+
+TEST_F(HitReaction, GuardHeights) {
+  struct Case {
+    uint32_t stick;
+    uint8_t height;
+    int32_t kind;
+    int32_t vitality;
+  } cases[] = {
+      {L, 0, 22, 988},      // standing guard, any height
+      {L, 2, 21, 950},      // a low attack breaks the standing guard: row 0
+      {L | D, 2, 22, 990},  // the crouching guard takes it: chip from the crouching row's 40
+      {L | D, 1, 21, 960},  // an overhead breaks the crouching guard: the crouching row's 40
+  };
+  for (const Case& c : cases) {
+    if (c.stick & D) defender()->SetStateRequest(1, 0, -1, 1);
+    Hold(c.stick, 4);
+    Hit(1, c.height);
+    EXPECT_EQ(defender()->GetStateKind(), c.kind) << int(c.height);
+    EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(c.vitality)) << int(c.height);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(HitReaction, ARowThatCannotBeGuardedIsTakenUnguarded) {
+  Hold(L, 4);
+  Hit(1, 0, 1);
+  EXPECT_EQ(defender()->GetStateKind(), 21);
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(980));
+  EXPECT_EQ(defender()->GetComboHits(), 1);
+}
+
+TEST_F(HitReaction, CounterHitAndComboScaling) {
+  defender()->SetStateFlagsWord(0x200);  // caught in a move's start-up
+  Hit();
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(930));  // the counter row's 70
+  defender()->SetStateFlagsWord(0);
+  // Two more hits of the same combo: the second at full damage, the third (third counted hit)
+  // at 80 %.
+  Hit();
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(880));
+  Hit();
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(840));
+  EXPECT_EQ(defender()->GetComboHits(), 3);
+  EXPECT_EQ(defender()->GetComboWeight(), 3);
+  EXPECT_EQ(defender()->GetComboDamage(), FixedFromInt(160));
+  // The same move hitting twice counts once toward the combo's weight.
+  Hit(1, 0, 0, serial_);
+  EXPECT_EQ(defender()->GetComboWeight(), 3);
+  EXPECT_EQ(defender()->GetComboHits(), 4);
+  defender()->EndCombo();
+  EXPECT_EQ(defender()->GetComboHits(), 0);
+  EXPECT_EQ(defender()->GetMaxComboHits(), 4);
+  EXPECT_EQ(defender()->GetJuggleCounter(), -1);
+}
+
+TEST_F(HitReaction, KnockoutThresholds) {
+  struct Case {
+    int32_t vitality;
+    int32_t set;
+    uint8_t hitClass;
+    int32_t knockedOut;
+    int32_t left;
+  } cases[] = {
+      // 50 at a ratio below 0.15 is softened to 37.5, rounded up to 38: exactly 38 left gives 0,
+      // which does not knock out...
+      {38, 0, 0, 0, 0},
+      // ... unless the hit is a super (hit class 0x20).
+      {38, 0, 0x20, 1, 0},
+      // 30 left: 38 exceeds it, so the excess is taken unsoftened: 30 + (50 - 40) = 40.
+      {30, 0, 0, 1, 0},
+      // A row whose damage is negative never knocks out.
+      {30, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    defender()->SetGaugeValue(kGaugeVitality, FixedFromInt(c.vitality));
+    defender()->SetGaugeValue(kGaugeRecoverable, FixedFromInt(c.vitality));
+    Hit(1, 0, c.set, -1, c.hitClass);
+    EXPECT_EQ(defender()->IsKnockedOut(), c.knockedOut) << c.vitality << " " << int(c.hitClass);
+    EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(c.left));
+    if (c.knockedOut) {
+      EXPECT_EQ(defender()->GetStateKind(), 23);  // knocked out of the standing reaction into the air
+      EXPECT_EQ(defender()->IsControlEnabled(), 0);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(HitReaction, DamageIsAtLeastOneAndTheExcessIsUnsoftened) {
+  defender()->SetGaugeValue(kGaugeVitality, FixedFromInt(100));
+  defender()->SetGaugeValue(kGaugeRecoverable, FixedFromInt(100));
+  // Ratio 0.1: factor 0.75, 50 → 37.5 → 38.
+  EXPECT_EQ(defender()->TakeDamage(FixedFromInt(50), 0, 0), 0);
+  EXPECT_EQ(defender()->GetDamageTaken(), FixedFromInt(38));
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(62));
+  // A tiny hit still takes a whole unit.
+  defender()->TakeDamage(kFixedOne / 8, 0, 0);
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(61));
+  // A zero hit takes nothing.
+  defender()->TakeDamage(0, 0, 0);
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(61));
+}
+
+TEST_F(HitReaction, ArmourAbsorbsTwoHitsThenClearsItsMaskBit) {
+  // An armour window on parts 0-2, mask bit 3, any level, two hits.
+  const uint8_t armour[8] = {0x07, 0, 0, 0, 3, 0, 2, 0};
+  defender()->OnKeyedMaskTrack(armour, 0x50000);
+  ASSERT_TRUE(defender()->GetArmourWindow(0).active);
+  Hit();
+  // Taken from the plain row as recoverable damage, the state kept, the stop shortened by 2.
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(950));
+  EXPECT_EQ(Gauge(defender(), kGaugeRecoverable), FixedFromInt(1000));
+  EXPECT_EQ(defender()->GetStateKind(), 0);
+  EXPECT_EQ(defender()->GetArmourState(), 2);
+  Fixed stop;
+  defender()->GetStopTimer(&stop);
+  EXPECT_EQ(stop, FixedFromInt(4));
+  EXPECT_EQ(defender()->GetComboHits(), 0);
+  Hit();
+  EXPECT_EQ(defender()->GetStateKind(), 0);
+  EXPECT_EQ(defender()->GetScriptMask() & 8u, 0u);
+  EXPECT_FALSE(defender()->GetArmourWindow(0).active);
+  Hit();
+  EXPECT_EQ(defender()->GetStateKind(), 21);
+}
+
+TEST_F(HitReaction, ThrowsAreNotAbsorbedAndTheirReactionPlays) {
+  const uint8_t armour[8] = {0x07, 0, 0, 0, 0xFF, 0, 2, 0};
+  defender()->OnKeyedMaskTrack(armour, 0x50000);
+  Hit(2);
+  EXPECT_EQ(defender()->GetArmourState(), 0);
+  EXPECT_EQ(defender()->GetStateKind(), 21);
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(950));
+  // A throw counts no combo.
+  EXPECT_EQ(defender()->GetComboHits(), 0);
+}
+
+TEST_F(HitReaction, ContactBoxesOnlyMakeGuardingPossible) {
+  ReceiveOnly(0, 0, 0, -1, 0);
+  EXPECT_EQ(defender()->GetAttackContact(), 1);
+  EXPECT_EQ(defender()->GetHitType(), -1);
+  defender()->ApplyHitReaction();
+  defender()->ApplyHitResult();
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(1000));
+}
+
+TEST_F(HitReaction, ShakeAlternatesAndFades) {
+  defender()->SetShakeTimer(FixedFromInt(4));
+  defender()->UpdateShakeOffset(kFixedOne);
+  EXPECT_NEAR(defender()->GetShakeOffset().x, std::sin(0.75f * 1.5707964f) * 0.025f, 1e-6f);
+  defender()->UpdateShakeOffset(kFixedOne);
+  EXPECT_NEAR(defender()->GetShakeOffset().x, -std::sin(0.5f * 1.5707964f) * 0.025f, 1e-6f);
+  defender()->UpdateShakeOffset(kFixedOne);
+  defender()->UpdateShakeOffset(kFixedOne);
+  EXPECT_EQ(defender()->GetShakeOffset().x, 0.0f);
+}
+
+TEST_F(HitReaction, NothingOutsideTheFight) {
+  BattleSystem::Instance().SetPhase(kPhaseRoundEnd);
+  Hit();
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(1000));
+  EXPECT_EQ(defender()->GetStateKind(), 21);  // the reaction still plays
+}
+
+}  // namespace
