@@ -294,6 +294,8 @@ class BattleCharacter : public BattleObject, public Character {
   void AddStun(Fixed amount, int32_t flags, int32_t combo);
   void SubtractStun(Fixed amount);
   void SetStunState(int32_t state);
+  void AnnounceStun();
+  void SpawnStunEffect(uint32_t effect);
   int32_t GetStunState() const { return revengeState_; }
   void ApplySuperMoveScale();
   static Fixed ScaleByCombo(int32_t combo, Fixed value);

@@ -1,9 +1,12 @@
 // The character's gauges: gains and losses under the players' battle options, the per-frame
 // rules of the fight phase, the stun condition a full stun gauge starts, the recovery counter and
 // the super move's damage scale.
+#include "battle/BattleSoundManager.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/ActionScriptPlayer.h"
 #include "battle/chara/BattleCharacter.h"
+#include "battle/vfx/VfxManager.h"
+#include "battle/vfx/VfxSpawnParams.h"
 
 namespace {
 
@@ -19,6 +22,29 @@ constexpr int32_t kStunMaximumLimit = 10000;
 
 Fixed Clamp(Fixed v, Fixed low, Fixed high) { return v < low ? low : v > high ? high : v; }
 Fixed MaxZero(Fixed v) { return v > 0 ? v : 0; }
+// Gains and losses come from data: they are summed in 64 bits and held to the gauge's range.
+Fixed AddToMaximum(Fixed value, Fixed amount, Fixed maximum) {
+  const int64_t sum = int64_t{value} + amount;
+  return sum < maximum ? static_cast<Fixed>(sum) : maximum;
+}
+Fixed SubtractToZero(Fixed value, Fixed amount) {
+  const int64_t difference = int64_t{value} - amount;
+  return difference > 0 ? static_cast<Fixed>(difference) : 0;
+}
+
+constexpr int32_t kCueSuperComboFull = 134;  // + player index
+constexpr int32_t kCueRevengeOneStock = 136;
+constexpr int32_t kCueRevengeTwoStocks = 129;
+constexpr int32_t kCueStunStart = 121;
+constexpr int32_t kVoiceStunned = 87;
+constexpr uint32_t kEffectStunStart = 0xF0000004u;
+constexpr uint32_t kEffectStunEnd = 0xF0000005u;
+
+// The battle's common sounds of a gauge filling, on the first channel.
+void PlayGaugeSound(int32_t cue) {
+  uint32_t handle;
+  PlayBattleSound(&handle, 0, kSystemSoundSheet, cue, 0, nullptr);
+}
 Fixed Percent(Fixed v, int32_t option) {
   const Fixed factor = static_cast<Fixed>((static_cast<int64_t>(option + 100) << 16) / 100);
   return FixedMul(v, factor);
@@ -45,7 +71,8 @@ void BattleCharacter::AddVitality(int32_t mode, Fixed amount) {
   if (amount > 0 && GaugeOption(26) == kModeHeldAtZero) return;
   CharacterGauge& vitality = gauges_[kGaugeVitality];
   CharacterGauge& recoverable = gauges_[kGaugeRecoverable];
-  vitality.value = FixedAddWrap(vitality.value, amount);
+  const int64_t sum = int64_t{vitality.value} + amount;
+  vitality.value = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<Fixed>(sum);
   if ((mode & 0x30) == 0x10) {
     if (vitality.value > vitality.maximum) vitality.value = vitality.maximum;
     if (recoverable.value < vitality.value) recoverable.value = vitality.value;
@@ -60,13 +87,18 @@ void BattleCharacter::AddSuper(Fixed amount, int32_t flags, int32_t combo) {
   if (!BattleSystem::Instance().IsFighting() || GaugeOption(30) == kModeHeldAtZero) return;
   if (flags & 2) amount = ScaleByCombo(combo, Percent(amount, GaugeOption(32)));
   CharacterGauge& gauge = gauges_[kGaugeSuper];
-  gauge.value = FixedAddWrap(gauge.value, amount) < gauge.maximum ? gauge.value + amount : gauge.maximum;
+  const Fixed next = AddToMaximum(gauge.value, amount, gauge.maximum);
+  if (gauge.value < gauge.maximum && next >= gauge.maximum && !(flags & 4)) {
+    PlayGaugeSound(kCueSuperComboFull + playerIndex_);
+    PlayNarration(12);
+  }
+  gauge.value = next;
 }
 
 void BattleCharacter::SubtractSuper(Fixed amount, int32_t flags) {
   if (!BattleSystem::Instance().IsFighting() || GaugeOption(30) == kModeHeldAtMaximum) return;
   CharacterGauge& gauge = gauges_[kGaugeSuper];
-  gauge.value = MaxZero(gauge.value - amount);
+  gauge.value = SubtractToZero(gauge.value, amount);
   if (!(flags & 8)) superDelay_ = kDelayFrames;
 }
 
@@ -76,12 +108,23 @@ void BattleCharacter::AddRevenge(Fixed amount, int32_t flags) {
   if (!BattleSystem::Instance().IsFighting() || GaugeOption(33) == kModeHeldAtZero) return;
   if (flags & 2) amount = Percent(amount, GaugeOption(35));
   CharacterGauge& gauge = gauges_[kGaugeRevenge];
-  gauge.value = gauge.value + amount < gauge.maximum ? gauge.value + amount : gauge.maximum;
+  const Fixed next = AddToMaximum(gauge.value, amount, gauge.maximum);
+  const int32_t stocksBefore = gauge.value / kStock;
+  const int32_t stocks = next / kStock;
+  if (stocks > stocksBefore && !(flags & 4)) {
+    if (stocks == 1) {
+      PlayNarration(13);
+      PlayGaugeSound(kCueRevengeOneStock + playerIndex_);
+    } else if (stocks == 2) {
+      PlayGaugeSound(kCueRevengeTwoStocks + playerIndex_);
+    }
+  }
+  gauge.value = next;
 }
 
 void BattleCharacter::SubtractRevenge(Fixed amount) {
   if (!BattleSystem::Instance().IsFighting() || GaugeOption(33) == kModeHeldAtMaximum) return;
-  gauges_[kGaugeRevenge].value = MaxZero(gauges_[kGaugeRevenge].value - amount);
+  gauges_[kGaugeRevenge].value = SubtractToZero(gauges_[kGaugeRevenge].value, amount);
 }
 
 // ---- stun gauge and the stun condition ----
@@ -99,7 +142,7 @@ void BattleCharacter::AddStun(Fixed amount, int32_t flags, int32_t combo) {
   amount &= ~0xffff;
   if (amount < kFixedOne) amount = kFixedOne;
   CharacterGauge& gauge = gauges_[kGaugeStun];
-  const Fixed next = gauge.value + amount < gauge.maximum ? gauge.value + amount : gauge.maximum;
+  const Fixed next = AddToMaximum(gauge.value, amount, gauge.maximum);
   gauge.value = next;
   if (next >= gauge.maximum && !(flags & 4)) SetStunState(1);
   if (!(flags & 8)) stunDelay_ = kDelayFrames;
@@ -107,7 +150,7 @@ void BattleCharacter::AddStun(Fixed amount, int32_t flags, int32_t combo) {
 
 void BattleCharacter::SubtractStun(Fixed amount) {
   if (!BattleSystem::Instance().IsFighting() || GaugeOption(36) == kModeHeldAtMaximum) return;
-  gauges_[kGaugeStun].value = MaxZero(gauges_[kGaugeStun].value - amount);
+  gauges_[kGaugeStun].value = SubtractToZero(gauges_[kGaugeStun].value, amount);
 }
 
 void BattleCharacter::SetStunState(int32_t state) {
@@ -120,17 +163,22 @@ void BattleCharacter::SetStunState(int32_t state) {
       break;
     case 1:
       if (GaugeOption(25) == 0) return;
+      AnnounceStun();
       revengeState_ = 1;
       break;
     case 2:
       if (revengeState_ == 2) return;
       stunTimer_ = stunTimerStart_ = kStunTime;
+      StopVoiceForMove();
+      PlayVoiceCue(kVoiceStunned);
       revengeState_ = 2;
       break;
     case 3:
       revengeState_ = 3;
       break;
     case 4: {
+      SpawnStunEffect(kEffectStunEnd);
+      StopSoundHandle(&groundSoundHandle_);
       // The maximum grows by a fifth after every stun, to at most 10000.
       const int32_t whole = FixedToInt(gauge.maximum);
       const int32_t grown = whole + whole / 5;
@@ -143,6 +191,31 @@ void BattleCharacter::SetStunState(int32_t state) {
     default:
       break;
   }
+}
+
+// A full stun gauge: the stun effect and its sound at the head, the narration, the HUD message
+// and the opponent's score.
+void BattleCharacter::AnnounceStun() {
+  SpawnStunEffect(kEffectStunStart);
+  UpdatePoints(1u << 24);  // point 24 and the head point 38 above it
+  PlaySoundCue(kCueStunStart, &groundSoundHandle_, &points_[38], 24);
+  PlayNarration(3);
+  NotifyHudMessage();
+  AddJudgeScore(opponentIndex_, 1, 0, 0);
+}
+
+void BattleCharacter::SpawnStunEffect(uint32_t effect) {
+  auto* vfx = static_cast<VfxManager*>(BattleSystem::Instance().GetModule(kModuleVfx));
+  if (vfx == nullptr) return;
+  VfxSpawnParams params;
+  params.Init();
+  params.player = playerIndex_;
+  params.facing = facing_;
+  params.opponent = opponentIndex_;
+  params.node = 38;
+  params.position = points_[38];
+  params.boundObject = this;
+  vfx->SpawnEffect(effect, &params);
 }
 
 // A super move's damage grows with the revenge gauge beyond one stock, to 1.5 at the maximum. A

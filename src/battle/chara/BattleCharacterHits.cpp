@@ -2,6 +2,7 @@
 // row, guard and armour, damage, gauges, sounds, effects, stop and shake times, bonuses), the
 // reaction state, the damage formula and the combo counted against the character.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "battle/BattleSystem.h"
@@ -61,9 +62,15 @@ Fixed PercentOf(Fixed v, int32_t percent) {
   return FixedMul(v, static_cast<Fixed>((static_cast<int64_t>(percent) << 16) / 100));
 }
 
+// Damage figures come from data and can be anything: sums are formed in 64 bits and held to the
+// 16.16 range instead of wrapping.
+Fixed Saturate(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<Fixed>(v);
+}
+
 // Rounds a positive 16.16 value up to a whole unit; a negative one away from zero.
-Fixed RoundUpWhole(Fixed v) {
-  if (v >= 0) return static_cast<Fixed>((static_cast<int64_t>(v) + 0xFFFF) & ~int64_t{0xFFFF});
+int64_t RoundUpWhole(int64_t v) {
+  if (v >= 0) return (v + 0xFFFF) & ~int64_t{0xFFFF};
   return -RoundUpWhole(-v);
 }
 
@@ -266,6 +273,7 @@ void BattleCharacter::ApplyHitReaction() {
         const int32_t plainDamage = plain->damage < 0 ? -plain->damage : plain->damage;
         damage = damage == 0 ? plainDamage / 4 : damage * 2;
       }
+      if (damage > INT16_MAX) damage = INT16_MAX;
     }
     stunFlags |= 4;
   }
@@ -407,7 +415,8 @@ void BattleCharacter::PlayHitSounds(const DamageRow* row, int32_t armoured, int3
     return;
   }
   if (specialArmour) PlaySoundCue(kCueSpecialArmour, &handle, &hitPosition_, 0);
-  for (int16_t cue : row->soundCues) {
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t cue = row->soundCues[i];
     if (cue < 0) continue;
     int32_t played = cue;
     if (knockedOut_ && cue >= 10 && cue <= 59) played = cue + 50;
@@ -434,7 +443,8 @@ void BattleCharacter::PlayHitEffects(const DamageRow* row, int32_t armoured, int
     if (specialArmour) vfx->PlayEventList(kEventListSpecialArmour, zeroed, this);
     SpawnSystemEffect(0);
   }
-  for (int16_t group : row->effectGroups) {
+  for (int32_t i = 0; i < 2; ++i) {
+    const int32_t group = row->effectGroups[i];
     if (group >= 0) vfx->PlayEffectGroup(group, &params);
   }
 }
@@ -538,9 +548,11 @@ int32_t BattleCharacter::TakeDamage(Fixed damage, uint32_t flags, int32_t comboW
   const Fixed factor = ratio <= 0x2666 ? 0xC000 : ratio <= 0x4CCC ? 0xE666 : ratio <= 0x8000 ? 0xF333 : kFixedOne;
   CharacterGauge& vitality = gauges_[kGaugeVitality];
   CharacterGauge& recoverable = gauges_[kGaugeRecoverable];
-  Fixed taken = RoundUpWhole(FixedMul(damage, factor));
-  if (taken > vitality.value) taken = vitality.value + (damage - FixedDiv(vitality.value, factor));
-  taken = RoundUpWhole(taken);
+  int64_t softened = RoundUpWhole(FixedMul(damage, factor));
+  if (softened > vitality.value) {
+    softened = int64_t{vitality.value} + (int64_t{damage} - FixedDiv(vitality.value, factor));
+  }
+  Fixed taken = Saturate(RoundUpWhole(softened));
   if (taken < kFixedOne) taken = kFixedOne;
 
   // Props take a fifth of the damage; characters without props have nothing to damage.
@@ -551,23 +563,23 @@ int32_t BattleCharacter::TakeDamage(Fixed damage, uint32_t flags, int32_t comboW
   }
   damageTaken_ = taken;
   damagePercent_ = static_cast<Fixed>((static_cast<int64_t>(taken) * 100 << 16) / input);
-  comboDamage_ = comboHits_ == 0 ? taken : comboDamage_ + taken;
+  comboDamage_ = comboHits_ == 0 ? taken : Saturate(int64_t{comboDamage_} + taken);
   if (comboDamage_ > maxComboDamage_) maxComboDamage_ = comboDamage_;
 
   if (GetOwnOption(26) == 7) return 0;
 
   if (recoverable.value <= vitality.value) flags &= ~0x100u;
   if (flags & 0x100) {
-    recoverable.value -= taken;
+    recoverable.value = Saturate(int64_t{recoverable.value} - taken);
     if (recoverable.value < vitality.value) recoverable.value = vitality.value;
   } else {
-    vitality.value -= taken;
+    vitality.value = Saturate(int64_t{vitality.value} - taken);
   }
   if (!(flags & 0x80)) vitalityDelay_ = kRecoveryDelay;
 
   if (flags & 4) {
     if (vitality.value <= 0) {
-      recoverable.value += vitality.value;
+      recoverable.value = Saturate(int64_t{recoverable.value} + vitality.value);
       vitality.value = 0;
     }
     if (vitality.value > recoverable.value) vitality.value = recoverable.value;

@@ -75,6 +75,12 @@ BattleSoundManager* Sound() {
   return static_cast<BattleSoundManager*>(BattleSystem::Instance().GetModule(kModuleSound));
 }
 
+// Whole gauge units of a script command as 16.16, held to the range (the words come from data).
+Fixed WholeUnits(int64_t units) {
+  const int64_t v = units * 65536;
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<Fixed>(v);
+}
+
 void ResetArmour(ArmourWindow& window) { window = ArmourWindow{0, -1, 0, 0, -1, 0}; }
 
 }  // namespace
@@ -538,13 +544,13 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       SetSlowRate(static_cast<float>(d[0]));
       return 1;
     case 18:
-      if (d[0] > 0) AddVitality(0, FixedFromInt(d[0]));
-      if (d[1] > 0) AddSuper(FixedFromInt(d[1]), 0, 0);
-      if (d[1] < 0) SubtractSuper(FixedFromInt(-d[1]), 0);
-      if (d[2] > 0) AddRevenge(FixedFromInt(d[2]), 0);
-      if (d[2] < 0) SubtractRevenge(FixedFromInt(-d[2]));
-      if (d[3] > 0) AddStun(FixedFromInt(d[3]), 0, 0);
-      if (d[3] < 0) SubtractStun(FixedFromInt(-d[3]));
+      if (d[0] > 0) AddVitality(0, WholeUnits(d[0]));
+      if (d[1] > 0) AddSuper(WholeUnits(d[1]), 0, 0);
+      if (d[1] < 0) SubtractSuper(WholeUnits(-int64_t{d[1]}), 0);
+      if (d[2] > 0) AddRevenge(WholeUnits(d[2]), 0);
+      if (d[2] < 0) SubtractRevenge(WholeUnits(-int64_t{d[2]}));
+      if (d[3] > 0) AddStun(WholeUnits(d[3]), 0, 0);
+      if (d[3] < 0) SubtractStun(WholeUnits(-int64_t{d[3]}));
       return 1;
     case 19:
       // Bone-attached sub-objects belong to the attachments, which are not driven yet.

@@ -313,6 +313,8 @@ int32_t BattleCharacter::HandleScriptEnd() {
     SetState(kKindRevenge, 0);
     return 0;
   }
+  EndCombo();
+  SpawnSystemEffect(0);
   int32_t result = 0;
   const int32_t end = ScriptEndKind();
   if (end == 0 || end == 1) {

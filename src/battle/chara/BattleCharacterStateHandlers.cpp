@@ -94,8 +94,11 @@ void BattleCharacter::EnterMove() {
 
 void BattleCharacter::RunEntryHandler(int32_t kind) {
   switch (kind) {
-    case 0: EnterNeutral(0); break;
-    case 1: EnterNeutral(1); break;
+    case 0:
+    case 1:
+      EnterNeutral(kind);
+      EndCombo();
+      break;
     case 2:
       PlayScript(ByDirection(stateValue_, 5, 8, 11));
       stateSubStep_ = 0;
@@ -136,7 +139,9 @@ void BattleCharacter::RunEntryHandler(int32_t kind) {
       SetBaseMoveList(-1);
       neutralCancel_ = 0;
       PlayScript(48);
+      SetStunState(2);
       stateSubStep_ = 0;
+      EndCombo();
       break;
     case 19:
       SetBaseMoveList(-1);
@@ -159,6 +164,7 @@ void BattleCharacter::RunEntryHandler(int32_t kind) {
       if (kind == 21 || kind == 22 || kind == 23) StartHitArc(kind);
       if (kind == 21 || kind == 22) stateValue_ = ScriptKind();
       if (kind == 22) AddStatistic(6);
+      if (kind == 20) EndCombo();
       break;
     default:
       break;

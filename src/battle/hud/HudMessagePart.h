@@ -88,9 +88,9 @@ class HudMessagePart final : public HudPart, public HudMessage {
 
   void SetShowPoints(int32_t row, int32_t flag);
   void SetShowGrade(int32_t row, int32_t flag);
-  void PushComboCount(int32_t row, int32_t count);
-  void PushComboEnd(int32_t row, int32_t points);
-  void PushFinish(int32_t row, int32_t subKind);
+  void PushComboCount(int32_t row, int32_t count) override;
+  void PushComboEnd(int32_t row, int32_t points) override;
+  void PushFinish(int32_t row, int32_t subKind) override;
   void PushBonus(int32_t row, int32_t subKind, int32_t points) override;
   void PushCancelOrStun(int32_t row, int32_t subKind);
   int32_t GetShowPoints(int32_t row) const { return rows_[row & 1].items[0].showPoints; }

@@ -422,7 +422,7 @@ TEST_F(HitReaction, ShakeAlternatesAndFades) {
 }
 
 TEST_F(HitReaction, NothingOutsideTheFight) {
-  BattleSystem::Instance().SetPhase(kPhaseRoundEnd);
+  BattleSystem::Instance().SetPhase(kPhaseIdle);
   Hit();
   EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(1000));
   EXPECT_EQ(defender()->GetStateKind(), 21);  // the reaction still plays
