@@ -626,7 +626,7 @@ class BattleCharacter : public BattleObject, public Character {
   void ResetHitState();
 
  private:
-  int32_t ChooseHitRow(int32_t guard, int32_t guardRequest, int32_t armoured, int32_t air, int32_t crouch,
+  int32_t ChooseHitRow(int32_t* guard, int32_t guardRequest, int32_t armoured, int32_t air, int32_t crouch,
                        int32_t* counter);
   int32_t HeightClass(int32_t guard, int32_t guardRequest, int32_t air, int32_t crouch) const;
   void PlayHitSounds(const DamageRow* row, int32_t armoured, int32_t specialArmour);

@@ -162,12 +162,23 @@ void BattleCharacter::ReceiveHit(void* attackBox, uint32_t bodyMask) {
 
 // The row of the damage set: guard rows by the guard's posture unless the height breaks it,
 // armour rows, or hit rows by posture, counter hit and the state's flag 0x8.
-int32_t BattleCharacter::ChooseHitRow(int32_t guard, int32_t guardRequest, int32_t armoured, int32_t air,
+// A guard of the wrong height is broken: the hit rows then apply, counter hits included.
+int32_t BattleCharacter::ChooseHitRow(int32_t* guard, int32_t guardRequest, int32_t armoured, int32_t air,
                                       int32_t crouch, int32_t* counter) {
   *counter = 0;
-  if (guard && guardRequest == 14) return hitHeight_ == 2 ? -1 : kRowStandGuard;
-  if (guard && guardRequest == 15) return hitHeight_ == 1 ? -2 : kRowCrouchGuard;
-  if (armoured) return air ? kRowAirGuard : crouch ? kRowCrouchGuard : kRowStandGuard;
+  int32_t guardRow = -1;
+  if (*guard && guardRequest == 14) {
+    if (hitHeight_ == 2) *guard = 0;
+    else guardRow = kRowStandGuard;
+  } else if (*guard && guardRequest == 15) {
+    if (hitHeight_ == 1) *guard = 0;
+    else guardRow = kRowCrouchGuard;
+  }
+  if (armoured) {
+    *guard = 1;
+    return air ? kRowAirGuard : crouch ? kRowCrouchGuard : kRowStandGuard;
+  }
+  if (*guard) return guardRow;
   int32_t row = air ? kRowAirHit : crouch ? kRowCrouchHit : kRowStandHit;
   *counter = (stateFlags_ & 0x200) != 0;
   if (comboHits_ <= 0 && BattleSystem::Instance().IsCounterForced(playerIndex_)) {
@@ -225,14 +236,7 @@ void BattleCharacter::ApplyHitReaction() {
   }
 
   int32_t counter = 0;
-  hitRow_ = -1;
-  int32_t row = ChooseHitRow(guard, guardRequest, armoured, air, crouch, &counter);
-  if (row < 0) {  // the height broke the guard
-    row = -row - 1;
-    guard = 0;
-  }
-  if (armoured) guard = 1;
-  hitRow_ = row;
+  hitRow_ = ChooseHitRow(&guard, guardRequest, armoured, air, crouch, &counter);
 
   if (damageSet_ == nullptr) {
     // An attack without a damage set only reaches the character: nothing is taken.

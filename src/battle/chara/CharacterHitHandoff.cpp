@@ -1,11 +1,11 @@
-// Until the hit reception exists no hit is ever recorded and nothing reacts.
+// The character module and the collision passes reach the hit reception through these.
 #include "battle/chara/CharacterHitHandoff.h"
 
 #include "battle/chara/BattleCharacter.h"
 
-bool CharacterHasHitRecorded(BattleCharacter*) { return false; }
-void CharacterApplyHitReaction(BattleCharacter*) {}
-void CharacterApplyHitResult(BattleCharacter*) {}
-void CharacterSpawnSystemEffect(BattleCharacter*, int32_t) {}
-BattleObject* CharacterGetHitter(BattleCharacter*) { return nullptr; }
-int32_t CharacterGetJuggleCounter(BattleCharacter*) { return -1; }
+bool CharacterHasHitRecorded(BattleCharacter* character) { return character->GetHitType() != -1; }
+void CharacterApplyHitReaction(BattleCharacter* character) { character->ApplyHitReaction(); }
+void CharacterApplyHitResult(BattleCharacter* character) { character->ApplyHitResult(); }
+void CharacterSpawnSystemEffect(BattleCharacter* character, int32_t flag) { character->SpawnSystemEffect(flag); }
+BattleObject* CharacterGetHitter(BattleCharacter* character) { return character->GetHitter(); }
+int32_t CharacterGetJuggleCounter(BattleCharacter* character) { return character->GetJuggleCounter(); }

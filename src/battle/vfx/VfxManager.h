@@ -64,9 +64,4 @@ class VfxManager : public BattleModule {
     (void)player;
     return 0;
   }
-  // Starts every member of an effect group (hits, clashes) where the parameters say.
-  virtual void PlayEffectGroup(int32_t group, const VfxSpawnParams* params) {
-    (void)group;
-    (void)params;
-  }
 };

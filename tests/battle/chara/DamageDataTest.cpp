@@ -171,11 +171,12 @@ TEST(DamageData, SampleRosterHurtsAsExpected) {
     for (int32_t entry : {kSampleLightPunch, kSampleHeavyKick, kSampleSpecial1, kSampleSuper}) {
       const DamageRow* guard = row(entry, kRowStandGuard, nullptr);
       EXPECT_EQ(guard->damage, 0) << id << " " << entry;
-      EXPECT_EQ(guard->reactionType, kReactionGuard) << id << " " << entry;
+      EXPECT_EQ(guard->reactionType, kReactionGuardByHeight) << id << " " << entry;
       EXPECT_GT(guard->reactionFrames, 0) << id << " " << entry;
       EXPECT_GT(row(entry, kRowCounterStand, nullptr)->damage, damage(entry)) << id << " " << entry;
     }
-    EXPECT_NE(row(kSampleThrow, kRowStandGuard, nullptr)->reactionType, kReactionGuard) << id;
+    EXPECT_EQ(row(kSampleThrow, kRowStandGuard, nullptr)->reactionType, kReactionHit) << id;
+    EXPECT_EQ(row(kSampleThrow, kRowStandGuard, nullptr)->reactionScript, kSampleThrown) << id;
     uint8_t height = 0;
     row(kSampleCrouchLightKick, 0, &height);
     EXPECT_EQ(height, 2) << id;

@@ -74,16 +74,16 @@ datagen::DamageSetSpec HandDamageSet() {
     row.arc[3] = 0.2f;
     return row;
   };
-  set[0] = hit(50, datagen::kSampleHitHigh);
-  set[1] = hit(40, datagen::kSampleHitLow);
-  set[2] = hit(45, datagen::kSampleHitAir);
-  set[3] = guard(datagen::kSampleGuard);
-  set[4] = guard(datagen::kSampleCrouchGuard);
-  set[5] = guard(datagen::kSampleGuard);
-  set[6] = hit(70, datagen::kSampleHitHigh);
-  set[7] = hit(60, datagen::kSampleHitLow);
-  set[8] = hit(65, datagen::kSampleHitAir);
-  for (int r = 9; r < 12; ++r) set[r] = hit(60, datagen::kSampleHitHigh);
+  set[0] = hit(50, datagen::kSampleHitReaction);
+  set[1] = hit(40, datagen::kSampleHitReaction + 9);
+  set[2] = hit(45, datagen::kSampleAirHit);
+  set[3] = guard(datagen::kSampleGuardReaction);
+  set[4] = guard(datagen::kSampleGuardReaction + 9);
+  set[5] = guard(datagen::kSampleGuardReaction);
+  set[6] = hit(70, datagen::kSampleHitReaction);
+  set[7] = hit(60, datagen::kSampleHitReaction + 9);
+  set[8] = hit(65, datagen::kSampleAirHit);
+  for (int r = 9; r < 12; ++r) set[r] = hit(60, datagen::kSampleHitReaction);
   return set;
 }
 
@@ -96,7 +96,7 @@ std::vector<uint8_t> HandBlock() {
   datagen::DamageSetSpec unguardable = HandDamageSet();
   unguardable[0].damage = -50;
   unguardable[3].reactionType = 1;
-  unguardable[3].reactionScript = datagen::kSampleHitHigh;
+  unguardable[3].reactionScript = datagen::kSampleHitReaction;
   unguardable[3].damage = 20;
   spec.damageSets.push_back(unguardable);
   return WriteActionScript(spec);
@@ -227,7 +227,7 @@ TEST_F(HitReaction, AJabTakesItsRowAndStartsTheReaction) {
   EXPECT_EQ(Gauge(defender(), kGaugeRecoverable), FixedFromInt(950));
   EXPECT_EQ(defender()->GetComboHits(), 1);
   EXPECT_EQ(defender()->GetStateKind(), 21);
-  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleHitHigh);
+  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleHitReaction);
   // Hit-stop: 9 frames for the attacker, 11 and a 7-frame shake for the defender.
   Fixed stop;
   attacker()->GetStopTimer(&stop);
@@ -257,7 +257,7 @@ TEST_F(HitReaction, GuardTakesChipAndPushesBack) {
   EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(1000 - 12));
   EXPECT_EQ(defender()->GetComboHits(), 0);
   EXPECT_EQ(defender()->GetStateKind(), 22);
-  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleGuard);
+  EXPECT_EQ(defender()->GetScriptEntryIndex(), datagen::kSampleGuardReaction);
   EXPECT_EQ(attacker()->GetConditionFlags(0) & 3u, 2u);
   const float before = defender()->GetPosition()->x;
   for (int i = 0; i < 3; ++i) defender()->StepMovement(kFixedOne);
@@ -285,6 +285,14 @@ TEST_F(HitReaction, GuardHeights) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(HitReaction, ABrokenGuardCountsCounterHits) {
+  defender()->SetStateFlagsWord(0x200);
+  Hold(L, 4);
+  Hit(1, 2);
+  EXPECT_EQ(defender()->GetHitRow(), kRowCounterStand);
+  EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(930));  // the counter row's 70
 }
 
 TEST_F(HitReaction, ARowThatCannotBeGuardedIsTakenUnguarded) {
@@ -326,16 +334,20 @@ TEST_F(HitReaction, KnockoutThresholds) {
     uint8_t hitClass;
     int32_t knockedOut;
     int32_t left;
+    int32_t kind;
+    int32_t script;
   } cases[] = {
       // 50 at a ratio below 0.15 is softened to 37.5, rounded up to 38: exactly 38 left gives 0,
       // which does not knock out...
-      {38, 0, 0, 0, 0},
-      // ... unless the hit is a super (hit class 0x20).
-      {38, 0, 0x20, 1, 0},
-      // 30 left: 38 exceeds it, so the excess is taken unsoftened: 30 + (50 - 40) = 40.
-      {30, 0, 0, 1, 0},
+      {38, 0, 0, 0, 0, 21, datagen::kSampleHitReaction},
+      // ... unless the hit is a super (hit class 0x20): its standing reaction, which would end
+      // on the feet, becomes the air hit.
+      {38, 0, 0x20, 1, 0, 23, datagen::kSampleAirHit},
+      // 30 left: 38 exceeds it, so the excess is taken unsoftened: 30 + (50 - 40) = 40. An
+      // ordinary finishing blow plays the finishing pose, which ends on the ground.
+      {30, 0, 0, 1, 0, 21, datagen::kSampleFinish},
       // A row whose damage is negative never knocks out.
-      {30, 1, 0, 0, 0},
+      {30, 1, 0, 0, 0, 21, datagen::kSampleHitReaction},
   };
   for (const Case& c : cases) {
     defender()->SetGaugeValue(kGaugeVitality, FixedFromInt(c.vitality));
@@ -343,8 +355,9 @@ TEST_F(HitReaction, KnockoutThresholds) {
     Hit(1, 0, c.set, -1, c.hitClass);
     EXPECT_EQ(defender()->IsKnockedOut(), c.knockedOut) << c.vitality << " " << int(c.hitClass);
     EXPECT_EQ(Gauge(defender(), kGaugeVitality), FixedFromInt(c.left));
+    EXPECT_EQ(defender()->GetStateKind(), c.kind) << c.vitality << " " << int(c.hitClass);
+    EXPECT_EQ(defender()->GetScriptEntryIndex(), c.script) << c.vitality << " " << int(c.hitClass);
     if (c.knockedOut) {
-      EXPECT_EQ(defender()->GetStateKind(), 23);  // knocked out of the standing reaction into the air
       EXPECT_EQ(defender()->IsControlEnabled(), 0);
     }
     TearDown();
