@@ -614,7 +614,7 @@ void BattleCharacter::ThrowBreak() {
 
 void BattleCharacter::StopSoundHandle(uint32_t* handle) {
   if (*handle == kEmptySoundHandle) return;
-  if (BattleSoundManager* sound = Sound()) sound->StopSound(*handle);
+  if (BattleSoundManager* sound = Sound()) sound->StopSound(handle);
   *handle = kEmptySoundHandle;
 }
 
