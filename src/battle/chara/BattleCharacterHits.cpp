@@ -687,9 +687,15 @@ void BattleCharacter::UpdateShakeOffset(Fixed step) {
   shakeOffset_ = Vec4{};
   Fixed global = 0;
   BattleSystem::Instance().GetPlayerFrameStep(&global, -1);
-  if (global == 0 || !shakeTimer_.running) return;
-  const float remaining = FixedToFloat(shakeTimer_.remaining > 0 ? shakeTimer_.remaining : 0);
-  const float initial = FixedToFloat(shakeTimer_.initial > kFixedOne ? shakeTimer_.initial : kFixedOne);
+  if (global == 0) return;
+  float remaining = 0.5f;
+  float initial = 1.0f;
+  if (shakeTimer_.running) {
+    remaining = FixedToFloat(shakeTimer_.remaining > 0 ? shakeTimer_.remaining : 0);
+    initial = FixedToFloat(shakeTimer_.initial > kFixedOne ? shakeTimer_.initial : kFixedOne);
+  } else if (GetFadeShake() == 0) {
+    return;  // neither a hit nor the colour fade shakes the character
+  }
   const float x = std::sin(remaining / initial * 1.5707964f) * 0.025f;
   shakeOffset_.x = shakeTimer_.direction == 0 ? x : -x;
   shakeTimer_.direction = 1 - shakeTimer_.direction;
