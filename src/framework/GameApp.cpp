@@ -7,6 +7,7 @@
 #include "battle/modules/BattleCamera.h"
 #include "battle/modules/BattleLights.h"
 #include "battle/modules/BattleSound.h"
+#include "battle/modules/ComManager.h"
 #include "battle/modules/CommandManager.h"
 #include "battle/modules/NetInputSync.h"
 #include "battle/stage/StageManager.h"
@@ -76,6 +77,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleCamera, &BattleCamera::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleLights, &BattleLights::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleSound, &BattleSound::Create);
+  BattleSystem::Instance().SetModuleFactory(kModuleCom, &ComManager::Create);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

@@ -115,6 +115,22 @@ class BattleCharacter : public BattleObject, public Character {
   // ---- Character (the battle's view) ----
   const Vec4* GetFocusPoint() override { return &smoothedCentre_; }
   const Vec4* GetWorldPosition() override { return GetPosition(); }
+  // The computer opponent's queries (BattleCharacterComQueries.cpp).
+  int32_t GetFreezeCounter() override;
+  int32_t IsAirborne() override { return IsInAir(0); }
+  int32_t IsCrouchingPosture() override { return IsCrouching(0); }
+  int32_t IsStandingPosture() override { return IsStanding(0); }
+  int32_t IsLifted() override { return TestStateFlag4(); }
+  int32_t HasControl() override { return IsControlEnabled(); }
+  int32_t GetStateCounter() override;
+  int32_t IsPhaseTwo() override { return GetStatePhase() == 2; }
+  uint32_t GetCurrentMoveFlags() override;
+  const uint16_t* GetCurrentMoveCondition() override;
+  float GetOpponentDistance() override { return GetOpponentDistanceX(GetOpponent()); }
+  float GetOpponentHeight() override { return GetOpponentHeightDifference(GetOpponent()); }
+  float GetVerticalVelocity() override;
+  float GetRelativeX() override { return GetRelativePosition()->x; }
+  int32_t GetCharacterIdForCom() override { return GetCharacterId(); }
   void GetVitality(Fixed* out) override { *out = gauges_[kGaugeVitality].value; }
   void GetVitalityMax(Fixed* out) override { *out = gauges_[kGaugeVitality].maximum; }
   void GetVitalityRatio(Fixed* out) override { *out = GaugeRatio(kGaugeVitality); }
@@ -642,6 +658,8 @@ class BattleCharacter : public BattleObject, public Character {
   void ReleaseBoxPools();
   void ClearSpecialBlock();
   void PrepareLayer(int32_t i);
+
+  uint16_t comCondition_[3] = {};
 
   // Colour fade.
   float colorFade_[12] = {};

@@ -79,4 +79,33 @@ class Character {
   virtual int32_t IsCrouchingNow() { return 0; }
   // Less than 20 frames since the character left its last hit or down state.
   virtual int32_t IsRecoveryShortNow() { return 0; }
+
+  // ---- what the computer opponent reads (neutral answers for a character without them) ----
+  // The 16-bit freeze counter; the opponent's timers run only while it is 0 or less.
+  virtual int32_t GetFreezeCounter() { return 0; }
+  virtual int32_t IsActive() { return 0; }
+  virtual int32_t IsEngaged() { return 0; }
+  virtual int32_t IsAirborne() { return 0; }
+  virtual int32_t IsCrouchingPosture() { return IsCrouchingNow(); }
+  virtual int32_t IsStandingPosture() { return !IsAirborne() && !IsCrouchingPosture(); }
+  virtual int32_t IsLifted() { return GetStateKind() == kStateDown; }
+  virtual int32_t HasControl() { return 1; }
+  // -1 none, 1 a standing answer, 2 a crouching answer.
+  virtual int32_t GetRequiredPosture() { return -1; }
+  virtual int32_t GetStateCounter() { return 0; }
+  virtual uint32_t GetStatusWord(int32_t) { return 0; }
+  virtual int32_t IsPhaseTwo() { return 0; }
+  // The flag word of the move being played (0x800 follow-up, 0x400000 no cooldown).
+  virtual uint32_t GetCurrentMoveFlags() { return 0; }
+  // The input condition {required, forbidden, mode} of the move being played, or null.
+  virtual const uint16_t* GetCurrentMoveCondition() { return nullptr; }
+  // Signed by facing; 1000.0 without an opponent.
+  virtual float GetOpponentDistance() { return 1000.0f; }
+  virtual float GetOpponentHeight() { return 0.0f; }
+  virtual float GetVerticalVelocity() { return 0.0f; }
+  // x of the position relative to the battle's base position.
+  virtual float GetRelativeX() { return 0.0f; }
+  // Status bits of the character's model instance.
+  virtual uint32_t GetModelStatus() { return 0; }
+  virtual int32_t GetCharacterIdForCom() { return -1; }
 };
