@@ -554,6 +554,11 @@ struct MoveTiming {
   float halfLength;
 };
 
+// Script commands of the command track: kind 6 plays an event list of the effects.
+constexpr uint16_t kCommandTrack = 10;
+constexpr uint16_t kEventListCommand = 6;
+constexpr uint16_t kLandingDustList = 20;
+
 ScriptTrackSpec OneRangeTrack(uint16_t kind, uint16_t start, uint16_t end, Bytes element) {
   ScriptTrackSpec track;
   track.kind = kind;
@@ -667,6 +672,9 @@ Bytes BuildScripts(const CharacterLook& look) {
     entry.tracks.push_back(OneRangeTrack(3, 6, 36, FlagElement(0x2)));
     spec.entries[kSampleJumpUp + 3 * j] = entry;
     spec.entries[kSampleLanding + 3 * j] = piece("landing", 8, 0);
+    // Touching down raises a ring of dust at the feet (common event list 20).
+    spec.entries[kSampleLanding + 3 * j].tracks.push_back(
+        OneRangeTrack(kCommandTrack, 0, 1, CommandElement(kEventListCommand, kLandingDustList, 0)));
   }
   spec.entries[kSampleGuard] = loop("guard");
   spec.entries[kSampleCrouchGuard] = crouching(loop("crouch_guard"));
