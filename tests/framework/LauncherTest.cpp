@@ -195,3 +195,42 @@ TEST(Launcher, PanelScriptOpensTheTestMenuAndItsInputTest) {
   EXPECT_GT(BrightPixels(pixels, width, width / 2 - 120, 352, width / 2 + 120, 368), 100u);
   EXPECT_GT(BrightPixels(pixels, width, width / 2 - 60, 64, width / 2 + 60, 288), 300u);
 }
+
+namespace {
+
+// Pixels of the plate's yellow start text (red and green high, blue low) in a rectangle.
+size_t YellowPixels(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t left,
+                    uint32_t top, uint32_t right, uint32_t bottom) {
+  size_t count = 0;
+  for (uint32_t y = top; y < bottom; ++y) {
+    for (uint32_t x = left; x < right; ++x) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+      if (p[0] > 180 && p[1] > 150 && p[2] < 110) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
+  ScratchDirectory scratch;
+  const std::string shots = scratch.File("shots");
+  std::filesystem::create_directory(shots);
+  std::ofstream(scratch.File("panel.txt")) << "20 1P_COIN press\n35 1P_COIN release\n";
+  const pid_t game = Spawn({"--headless", "--frames", "100", "--snapshot-dir", shots,
+                            "--snapshot-every", "100", "--run-dir", scratch.File("run"),
+                            "--panel-script", scratch.File("panel.txt")},
+                           scratch.File("log"));
+  ASSERT_EQ(WaitFor(game, 300.0), 0) << ReadAll(scratch.File("log"));
+  std::vector<uint8_t> pixels;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  // Frame 100 lies in the shown part of the prompt's blink (phase 144 of 256).
+  ASSERT_TRUE(ReadPixels(shots + "/frame-000100.png", &pixels, &width, &height));
+  // The coin status plate's start cell: yellow text centred on (640, 584).
+  EXPECT_GT(YellowPixels(pixels, width, 436, 556, 844, 612), 200u);
+  // 1P's prompt at the top and credit line at the bottom, a quarter of the width left of centre.
+  EXPECT_GT(BrightPixels(pixels, width, 240, 12, 400, 28), 50u);
+  EXPECT_GT(BrightPixels(pixels, width, 240, 692, 400, 708), 50u);
+}
