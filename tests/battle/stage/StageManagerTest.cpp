@@ -343,3 +343,53 @@ TEST_F(StageManagerTest, TheSetupsStageIdPicksItsFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stage draws inside six post-effect passes while it is started, and in none after Stop.
+TEST_F(StageManagerTest, StartInstallsTheSixHooksAndStopClearsThem) {
+  Load(Pack(""));
+  PostEffectRenderer& post = PostEffectRenderer::Instance();
+  const DrawHook stageHooks[] = {kHookReflection, kHookRefraction, kHookBgShadowReceiver,
+                                 kHookBgShadowCaster, kHookNonVelocity, kHookLensFlare};
+  stage_.Start(nullptr);
+  for (DrawHook hook : stageHooks) EXPECT_NE(post.hooks[hook], nullptr) << hook;
+  EXPECT_EQ(post.hooks[kHookCharaShadow], nullptr);  // the characters' own
+  EXPECT_EQ(stage_.GetStartCount(), 0);
+  stage_.Stop();
+  for (DrawHook hook : stageHooks) EXPECT_EQ(post.hooks[hook], nullptr) << hook;
+  RoundStartInfo nextRound{};
+  nextRound.roundIndex = 1;
+  stage_.RunPoolJob();
+  stage_.Start(&nextRound);  // a later round keeps the stage clock and counts the start
+  EXPECT_EQ(stage_.GetStartCount(), 1);
+  EXPECT_EQ(stage_.GetStageClock(), 1.0f);
+  EXPECT_EQ(stage_.GetRoundClock(), 0.0f);
+  stage_.Stop();
+  stage_.Start(nullptr);  // a new match starts the clock again
+  EXPECT_EQ(stage_.GetStartCount(), 0);
+  EXPECT_EQ(stage_.GetStageClock(), 0.0f);
+  stage_.Stop();
+}
+
+// Dimming darkens the fog toward grey and pulls it in to the camera.
+TEST_F(StageManagerTest, FullDimmingGivesTheDarkFog) {
+  Load(Pack("Setup.SetFog(false, 10, 200, 1, 1, 1, 1, 1, 1)"));
+  stage_.SetDimLevel(1.0f);
+  StageFog fog;
+  Vec4 color;
+  stage_.DimmedFog(&fog, &color);
+  EXPECT_EQ(fog.enabled, 1);
+  EXPECT_FLOAT_EQ(fog.color1.x, 0.3f);
+  EXPECT_EQ(fog.color1.w, 0.0f);
+  EXPECT_EQ(fog.color2.x, 0.0f);
+  EXPECT_EQ(fog.start, 0.0f);
+  EXPECT_FLOAT_EQ(fog.end, 0.01f);
+  EXPECT_FLOAT_EQ(color.y, 0.3f);
+  stage_.SetDimLevel(0.0f);
+  stage_.DimmedFog(&fog, &color);
+  EXPECT_EQ(fog.enabled, 0);
+  EXPECT_EQ(color.x, 1.0f);
+}
+
+}  // namespace
