@@ -228,7 +228,8 @@ int32_t BattleCharacter::TestScriptCondition(const void* record) {
     case 8: {
       BattleCharacter* who = arg == 0 ? this : arg == 1 ? opponent_ : nullptr;
       if (who == nullptr) return 0;
-      return (who->wallContact_ >> (1 - who->GetEffectiveFacing())) & 1;
+      // The wall behind: side 0 faces right (toward +x), so its back is to the left wall (bit 0).
+      return (who->wallContact_ >> (who->GetEffectiveFacing() & 1)) & 1;
     }
     case 9:
       return opponent_ != nullptr && std::fabs(GetOpponentDistanceX(opponent_)) <= static_cast<float>(arg) * 0.001f;
