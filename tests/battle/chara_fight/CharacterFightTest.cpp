@@ -212,6 +212,42 @@ TEST_F(CharacterFight, TheRoundFlowPlaysTheEntrancesAndStartsTheFightStanding) {
   EXPECT_EQ(Chara(0)->GetScriptEntryIndex(), datagen::kSampleStance);
 }
 
+TEST_F(CharacterFight, WalkingIntoEachOtherEndsInThePushNotThroughEachOther) {
+  ASSERT_TRUE(StartFight());
+  // Player 0 faces right, player 1 left: both walk forward.
+  Fight([](int32_t, uint32_t* w) {
+    w[0] = R;
+    w[1] = L;
+  }, 240);
+  BattleCharacter* a = Chara(0);
+  BattleCharacter* b = Chara(1);
+  EXPECT_EQ(a->GetStateKind(), 10);
+  EXPECT_EQ(b->GetStateKind(), 10);
+  const float gap = b->GetPointPosition(kPointReference)->x - a->GetPointPosition(kPointReference)->x;
+  EXPECT_GT(gap, 0.2f);
+  EXPECT_LT(gap, 1.2f);
+  EXPECT_NE(a->GetPushContact() & 2u, 0u);
+  EXPECT_NE(b->GetPushContact() & 1u, 0u);
+}
+
+TEST_F(CharacterFight, AJabThatConnectsTakesVitalityAndPlaysAHitReaction) {
+  ASSERT_TRUE(StartFight());
+  // Player 0 walks in until the two are pushed together, then jabs once.
+  Fight([](int32_t f, uint32_t* w) { w[0] = f < 90 ? R : (f == 100 ? LP : 0); }, 100);
+  BattleCharacter* d = Chara(1);
+  Fixed before = 0;
+  d->GetVitality(&before);
+  bool reacted = false;
+  for (int32_t i = 0; i < 30; ++i) {
+    Fight([](int32_t f, uint32_t* w) { w[0] = f == 100 ? LP : 0; }, 1);
+    reacted = reacted || d->GetStateKind() == 21;
+  }
+  Fixed after = 0;
+  d->GetVitality(&after);
+  EXPECT_LT(after, before);
+  EXPECT_TRUE(reacted);
+}
+
 TEST_F(CharacterFight, WalkingBackStopsAtTheCameraBound) {
   ASSERT_TRUE(StartFight());
   Fight([](int32_t, uint32_t* w) { w[0] = L; }, 400);
