@@ -1,7 +1,7 @@
 // Two sample characters fighting in a battle run by the real character module: after the
-// entrances and the round call, scripted inputs walk them in, one throws a punch while the other
-// crouches, and the frame is drawn from the side on the GL device. The picture is written next to
-// the test binary as fight_snapshot.png.
+// entrances and the round call, scripted inputs walk one up to the other and jab, and the other
+// reels back; the frame is drawn from the side on the GL device. The picture is written next
+// to the test binary as fight_snapshot.png.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,11 +29,11 @@ namespace {
 
 int32_t gFightFrame = -1;
 
-// Player 0 walks in and jabs, player 1 walks in and crouches.
+// Player 0 walks up to player 1 and jabs.
+constexpr int32_t kPunchFrame = 100;
 uint32_t Word(int32_t player, int32_t f) {
-  if (f < 0) return 0;
-  if (player == 0) return f < 30 ? 0x8u : (f == 32 ? 0x10u : 0u);
-  return f < 20 ? 0x4u : (f > 24 ? 0x2u : 0u);
+  if (f < 0 || player != 0) return 0;
+  return f < 90 ? 0x8u : (f == kPunchFrame ? 0x10u : 0u);
 }
 
 class FightInput final : public NetSyncManager {
@@ -108,22 +108,32 @@ TEST_F(GlGraphicsTest, TwoCharactersFightInARunningBattle) {
   for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) battle.RunUpdate();
   ASSERT_TRUE(battle.IsFighting());
   gFightFrame = 0;
-  for (; gFightFrame < 38; ++gFightFrame) battle.RunUpdate();
-
   auto* characters = static_cast<BattleCharacterManager*>(battle.GetModule(kModuleCharacters));
   ASSERT_NE(characters, nullptr);
   BattleCharacter* striker = characters->GetBattleCharacter(0);
-  BattleCharacter* croucher = characters->GetBattleCharacter(1);
+  BattleCharacter* struck = characters->GetBattleCharacter(1);
   ASSERT_NE(striker, nullptr);
-  ASSERT_NE(croucher, nullptr);
-  EXPECT_EQ(striker->GetStateKind(), 16);  // the jab is playing
-  EXPECT_TRUE(croucher->GetStateKind() == 1 || croucher->GetStateKind() == 3);
-  const float gap = croucher->GetPosition()->x - striker->GetPosition()->x;
-  EXPECT_LT(gap, 2.6f);  // they walked in from 3.0 apart
+  ASSERT_NE(struck, nullptr);
+  // Until a few frames into the reaction of the jab.
+  int32_t reactionFrames = 0;
+  for (; gFightFrame < 200 && reactionFrames < 3; ++gFightFrame) {
+    battle.RunUpdate();
+    if (struck->GetStateKind() == 21) ++reactionFrames;
+  }
+  EXPECT_EQ(reactionFrames, 3);
+
+  EXPECT_EQ(striker->GetStateKind(), 16);  // the jab is still out
+  Fixed vitality = 0, maximum = 0;
+  struck->GetVitality(&vitality);
+  struck->GetVitalityMax(&maximum);
+  EXPECT_LT(vitality, maximum);
+  const float gap = struck->GetPosition()->x - striker->GetPosition()->x;
   EXPECT_GT(gap, 0.0f);
 
   GlobalShaderParams& p = core.shaderParams;
-  Mat44LookAtLH(p.view, Vec4{0, 1.0f, -4.2f, 1}, Vec4{0, 0.9f, 0, 1}, Vec4{0, 1, 0, 0});
+  // The camera looks at the pair from the side, centred between them.
+  const float middle = (striker->GetPosition()->x + struck->GetPosition()->x) * 0.5f;
+  Mat44LookAtLH(p.view, Vec4{middle, 1.0f, -3.6f, 1}, Vec4{middle, 0.9f, 0, 1}, Vec4{0, 1, 0, 0});
   Mat44PerspectiveFovLH(p.projection, 3.14159265f / 4, 640.0f / 480.0f, 0.1f, 100.0f);
   p.matrixDirty = kDirtyAllMatrices;
   p.lightDirection[0] = Vec4{0.35f, 0.6f, -0.7f, 0};
@@ -134,7 +144,7 @@ TEST_F(GlGraphicsTest, TwoCharactersFightInARunningBattle) {
   Writer().SetRenderState(platform::kRsZEnable, 1);
   core.GetCurrentContext().state.zEnable = 1;
   p.UploadLights();
-  for (BattleCharacter* c : {striker, croucher}) {
+  for (BattleCharacter* c : {striker, struck}) {
     core.drawParams.textureList = c->GetTextureList();
     core.drawParams.materialLibrary = c->GetMaterialLibrary();
     c->GetMainModel()->Draw(core);
