@@ -5,6 +5,7 @@
 #include "battle/BattleSystem.h"
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/modules/BattleCamera.h"
+#include "battle/modules/BattleEffectObjects.h"
 #include "battle/modules/BattleLights.h"
 #include "battle/modules/BattleSound.h"
 #include "battle/modules/ComManager.h"
@@ -78,6 +79,7 @@ Result GameApp::Initialize() {
   BattleSystem::Instance().SetModuleFactory(kModuleLights, &BattleLights::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleSound, &BattleSound::Create);
   BattleSystem::Instance().SetModuleFactory(kModuleCom, &ComManager::Create);
+  BattleSystem::Instance().SetModuleFactory(kModuleEffectObjects, &BattleEffectObjects::Create);
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

@@ -278,7 +278,8 @@ void BattleObject::UpdateBoxShapes() {
     if (pool == nullptr) continue;
     for (CollisionBox* box = pool->FirstActive(); box != nullptr; box = box->NextActive()) {
       auto* data = static_cast<ScriptBoxData*>(box->GetUserData());
-      if (data == nullptr) continue;
+      // Pools may be shared (effect objects of one player): each object shapes its own boxes.
+      if (data == nullptr || data->owner != this) continue;
       const ScriptBoxRecord& r = data->record;
       int32_t a = r.pointA;
       int32_t b = r.pointB < 0 ? a : r.pointB;
