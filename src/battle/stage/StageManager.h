@@ -37,6 +37,15 @@ constexpr int32_t kStageSetupResumeLimit = 600;
 // A set-up script failed or did not finish: the stage load reports this from IsReady.
 constexpr int32_t kStageSetupFailed = static_cast<int32_t>(0x80000002u);
 
+// What the ambience machine reads of the round each frame.
+struct StageAmbienceInputs {
+  int32_t phase = 15;
+  int32_t finish = 0;     // the judge's finish kind
+  uint32_t flags = 0;     // the judge's round flags
+  bool decided = false;   // a round or match winner exists
+  float step = 1.0f;      // the players' frame step
+};
+
 struct StageShadowProjection {
   Mat44 view;
   Mat44 projection;
@@ -116,6 +125,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void RunScriptJob();
   void RunPoolJob();
   void UpdateAmbience();
+  void StepAmbience(const StageAmbienceInputs& in);
 
   int32_t GetAreaAt(const Vec4& position) const;
   // The collision volumes, force fields and stage sounds belong to pools the stage does not

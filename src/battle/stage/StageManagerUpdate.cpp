@@ -8,8 +8,11 @@
 #include "battle/stage/StageSignalList.h"
 #include "core/JobScheduler.h"
 #include "script/ScriptHost.h"
+#include "sound/SoundMixer.h"
 
 namespace {
+
+constexpr int32_t kAmbienceVoice = 4;
 
 struct StageJobData {
   StageManager* stage;
@@ -66,11 +69,21 @@ void StageManager::RunPoolJob() {
 // ambience swells after a decided round and fades with the results.
 void StageManager::UpdateAmbience() {
   BattleSystem& battle = BattleSystem::Instance();
-  const float s = FrameStep();
-  const int32_t phase = battle.GetPhase();
   RoundJudge* judge = battle.GetRoundJudge();
-  const int32_t finish = judge != nullptr ? judge->GetFinishKind() : 0;
-  const uint32_t flags = judge != nullptr ? judge->GetRoundFlags() : 0;
+  StageAmbienceInputs in;
+  in.phase = battle.GetPhase();
+  in.finish = judge != nullptr ? judge->GetFinishKind() : 0;
+  in.flags = judge != nullptr ? judge->GetRoundFlags() : 0;
+  in.decided = judge != nullptr && (judge->GetRoundWinner() >= 0 || judge->GetMatchWinner() >= 0);
+  in.step = FrameStep();
+  StepAmbience(in);
+}
+
+void StageManager::StepAmbience(const StageAmbienceInputs& in) {
+  const int32_t phase = in.phase;
+  const int32_t finish = in.finish;
+  const uint32_t flags = in.flags;
+  const float s = in.step;
   if (stageClock_ == 0) {
     ambienceLevel = 0;
     ambienceState = -1;
@@ -82,8 +95,7 @@ void StageManager::UpdateAmbience() {
         ambienceLevel = 0;
         ambienceState = 0;
         ambienceStep = 0;
-      } else if (phase == 3 && (flags & 0xC) == 0 && judge != nullptr &&
-                 (finish == 2 || judge->GetRoundWinner() >= 0 || judge->GetMatchWinner() >= 0)) {
+      } else if (phase == 3 && (flags & 0xC) == 0 && (finish == 2 || in.decided)) {
         ambienceLevel = 0;
         ambienceState = 1;
         ambienceStep = 0;
@@ -149,4 +161,6 @@ void StageManager::UpdateAmbience() {
   }
   if (ambienceLevel < 0) ambienceLevel = 0;
   if (ambienceLevel > 1) ambienceLevel = 1;
+  SoundMixer::SetGain(kAmbienceVoice, ambienceLevel);
+  SoundMixer::ApplyVoiceVolume(kAmbienceVoice);
 }

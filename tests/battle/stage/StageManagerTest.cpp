@@ -14,6 +14,7 @@
 #include "battle/stage/StageSignalList.h"
 #include "graphics/post/PostEffectRenderer.h"
 #include "battle/BattleSetup.h"
+#include "sound/SoundMixer.h"
 #include "battle/ResourceRequest.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/EmbWriter.h"
@@ -390,6 +391,59 @@ TEST_F(StageManagerTest, FullDimmingGivesTheDarkFog) {
   stage_.DimmedFog(&fog, &color);
   EXPECT_EQ(fog.enabled, 0);
   EXPECT_EQ(color.x, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// During the entrances the ambience swells over 30 frames, its gain reaching the mixer row, and
+// fades when the round is called; a decided round brings the round-end ambience after the
+// finishing freeze, which fades with the winner's pose.
+TEST_F(StageManagerTest, TheAmbienceFollowsTheRound) {
+  Load(Pack(""));
+  stage_.RunPoolJob();  // the stage clock leaves 0
+  StageAmbienceInputs in;
+  in.phase = 0;
+  for (int i = 0; i < 16; ++i) stage_.StepAmbience(in);  // the first frame only starts it
+  EXPECT_EQ(stage_.ambienceState, 0);
+  EXPECT_NEAR(stage_.ambienceLevel, 0.5f, 1e-5);
+  EXPECT_NEAR(SoundMixer::GetRow(4).gain, 0.5f, 1e-5);
+  for (int i = 0; i < 20; ++i) stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceLevel, 1.0f);
+  EXPECT_EQ(stage_.ambienceStep, 1);
+  in.phase = 1;
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceStep, 2);
+  EXPECT_NEAR(stage_.ambienceLevel, 1.0f - 1.0f / 130.0f, 1e-6);
+  for (int i = 0; i < 130; ++i) stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceState, -1);
+  EXPECT_EQ(SoundMixer::GetRow(4).gain, 0.0f);
+  // Round end with a winner, flags clear: the round-end ambience.
+  in.phase = 3;
+  in.finish = 1;
+  in.flags = 0x4;
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceState, -1);  // flag 0x4 holds it back
+  in.flags = 0;
+  in.decided = true;
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceState, 1);
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceStep, 0);  // waits for the finishing freeze
+  in.step = 0;
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceStep, 1);
+  in.step = 1;
+  stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceStep, 2);
+  for (int i = 0; i < 31; ++i) stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceLevel, 1.0f);
+  in.phase = 5;
+  stage_.StepAmbience(in);  // step 3 -> 6
+  for (int i = 0; i < 151; ++i) stage_.StepAmbience(in);
+  EXPECT_EQ(stage_.ambienceState, -1);
+  EXPECT_EQ(stage_.ambienceLevel, 0.0f);
 }
 
 }  // namespace
