@@ -5,6 +5,7 @@
 
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ArcadeContent.h"
+#include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
@@ -23,6 +24,7 @@ constexpr ContentArea kContentAreas[] = {
     {"folders", BuildFolders},
     {"shaders", BuildShaders},
     {"sound", BuildSoundContent},
+    {"battle music", BuildBattleMusicContent},
     {"sample scene", BuildSampleScene},
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},

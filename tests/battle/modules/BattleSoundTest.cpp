@@ -13,7 +13,9 @@
 #include "io/FileSystem.h"
 #include "sound/SoundLayerFixture.h"
 #include "sound/SoundMixer.h"
+#include "sound/CueSheet.h"
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/CueSheetWriter.h"
 
 using namespace datagen;
@@ -370,6 +372,25 @@ TEST(BattleSoundBankNames, TablesOfFiles) {
   EXPECT_STREQ(NarrationSheetFile(23), "Battle\\Narration\\NAR_F21.csb");
   EXPECT_STREQ(NarrationArchiveFile(23), "Battle\\Narration\\NAR_Q21.cpk");
   EXPECT_STREQ(NarrationArchiveFile(28), "Battle\\Narration\\NAR_F26.cpk");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BattleSoundTest, GeneratedMusicBanksHoldThreeLoopingLayers) {
+  for (uint32_t tune = 0; tune < datagen::kBattleMusicTunes; ++tune) {
+    const Bytes music = datagen::MakeBattleMusicSheet(tune);
+    ASSERT_EQ(SoundManager::LoadCueSheet(kBgmSheetSlot, music.data(), static_cast<uint32_t>(music.size())), kOk);
+    EXPECT_EQ(SoundManager::GetCueSheet(kBgmSheetSlot)->GetNumCues(), 3u);
+    SoundManager::UnloadCueSheet(kBgmSheetSlot);
+  }
+  const Bytes music = datagen::MakeBattleMusicSheet(1);
+  BattleBgmPlayer bgm(3, music.data(), static_cast<int32_t>(music.size()));
+  bgm.Play(0);
+  EXPECT_TRUE(bgm.IsPlaying());
+  for (int32_t voice = 0; voice < 3; ++voice) EXPECT_TRUE(IsVoiceSounding(voice)) << voice;
+  bgm.Stop();
 }
 
 }  // namespace
