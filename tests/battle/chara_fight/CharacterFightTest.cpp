@@ -122,9 +122,10 @@ class CharacterFight : public ::testing::Test {
   }
   // Loads and starts a battle of two human players (characters 3 and 5) and runs it to the
   // first frame of the fight.
-  bool StartFight() {
+  bool StartFight(Fixed roundTime = 0) {
     BattleSystem& battle = BattleSystem::Instance();
     BattleSetupBuilder builder;
+    if (roundTime > 0) builder.SetRoundTime(roundTime);
     builder.SetBattleMode(0);
     builder.SetStage(2);
     builder.SetRandomSeed(4321);
@@ -285,6 +286,27 @@ TEST_F(CharacterFight, TheSameInputsGiveTheSameFrames) {
   for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "frame " << i;
   // The frames differ among themselves: the characters moved.
   EXPECT_NE(first.front(), first.back());
+}
+
+// Short timed rounds of sparring until the match is decided: both runs end with the same record.
+TEST_F(CharacterFight, AWholeMatchGivesTheSameBattleRecordTwice) {
+  BattleRecord records[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    if (run == 1) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_TRUE(StartFight(FixedFromInt(5)));
+    gScript = &Sparring;
+    BattleSystem& battle = BattleSystem::Instance();
+    for (int32_t i = 0; i < 20000 && !battle.IsFinished(); ++i) Frame();
+    ASSERT_TRUE(battle.IsFinished()) << run;
+    std::memcpy(&records[run], battle.GetBattleRecord(), sizeof(BattleRecord));
+  }
+  EXPECT_EQ(std::memcmp(&records[0], &records[1], sizeof(BattleRecord)), 0);
+  BattleRecord empty;
+  std::memset(&empty, 0, sizeof empty);
+  EXPECT_NE(std::memcmp(&records[0], &empty, sizeof(BattleRecord)), 0);
 }
 
 TEST_F(CharacterFight, TheJobsRunOnTheWorkerThreads) {
