@@ -82,9 +82,13 @@ std::string DataRoot() {
   return root.empty() ? ExecutableDirectory() : root;
 }
 
+// Cabinets sharing one machine each need their own backup folder, or one cabinet's settings
+// and bookkeeping would overwrite the other's.
 std::string BackupRoot() {
   const std::string& root = Paths().backupRoot;
-  return root.empty() ? DataRoot() + "/backup" : root;
+  if (!root.empty()) return root;
+  const std::string& configured = Settings().backupDir;
+  return configured.empty() ? DataRoot() + "/backup" : configured;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace platform {
 
 struct PathSettings {
   std::string dataRoot;    // empty: the executable's folder
-  std::string backupRoot;  // empty: "backup" in the data root
+  std::string backupRoot;  // empty: the backup_dir setting, else "backup" in the data root
   std::string contentRoot;  // empty: "content" in the data root (the service's downloads)
   std::string systemFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 };

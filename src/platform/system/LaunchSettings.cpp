@@ -80,6 +80,10 @@ bool ApplySetting(const std::string& key, const std::string& value, LaunchSettin
     settings->contentDir = value;
     return true;
   }
+  if (key == "backup_dir") {
+    settings->backupDir = value;
+    return true;
+  }
   if (key == "run_dir") {
     settings->runDir = value;
     return true;
@@ -166,6 +170,7 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
       {"--snapshot-every", "snapshot_every"}, {"--jvs-device", "jvs_device"},
       {"--run-dir", "run_dir"},         {"--lan-address", "lan_address"},
       {"--lan-broadcast", "lan_broadcast"}, {"--panel-script", "panel_script"},
+      {"--backup-dir", "backup_dir"},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

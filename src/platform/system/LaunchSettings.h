@@ -27,6 +27,7 @@ struct LaunchSettings {
   // Hashed into the key of the network service's event files (GUID form); never printed.
   std::string contentPassPhrase = "5E1A7C3B-92D4-4F60-8B2E-71C9D04A6F13";
   std::string contentDir;       // the service's download folder; empty: "content" in the data root
+  std::string backupDir;        // the backup store's folder ("d:\"); empty: "backup" in the data root
   std::string panelScript;      // a script playing the simulated control panel; empty: none
 };
 
@@ -37,7 +38,7 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
 // snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, lan_port,
-// backup_pass_phrase, content_pass_phrase, content_dir, panel_script; blank lines and lines starting with '#'
+// backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines and lines starting with '#'
 // are skipped). Every good line is applied; a line with an
 // unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
 // *badLine (the first one) when badLine is not null.
@@ -47,7 +48,7 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
 // --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B,
-// --panel-script FILE). On a
+// --panel-script FILE, --backup-dir DIR). On a
 // bad option returns kErrInvalid with a message in *error; the options before it are applied.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error);

@@ -8,6 +8,7 @@
 
 #include "platform/system/HostFile.h"
 #include "platform/system/HostPath.h"
+#include "platform/system/LaunchSettings.h"
 
 using platform::MapGamePath;
 using platform::Paths;
@@ -57,6 +58,17 @@ TEST_F(HostPathTest, MapsWindowsNamesUnderTheDataRoot) {
       {"/absolute/host/path", "/absolute/host/path"},
   };
   for (const Case& c : cases) EXPECT_EQ(MapGamePath(c.game), c.host) << c.game;
+}
+
+// Two cabinets on one machine keep their own backups: the backup_dir setting moves "d:\".
+TEST_F(HostPathTest, BackupDirSettingMovesTheBackupDrive) {
+  Paths().backupRoot.clear();
+  const std::string savedDir = platform::Settings().backupDir;
+  platform::Settings().backupDir = Host("cabinet-2");
+  EXPECT_EQ(MapGamePath("d:\\Ranking.dat"), Host("cabinet-2/Ranking.dat"));
+  platform::Settings().backupDir.clear();
+  EXPECT_EQ(MapGamePath("d:\\Ranking.dat"), Host("backup/Ranking.dat"));
+  platform::Settings().backupDir = savedDir;
 }
 
 TEST_F(HostPathTest, ReadsAndWritesAtPositions) {

@@ -59,6 +59,11 @@ TEST(LaunchOptions, LanSettingsPinTheCabinet) {
   std::string error;
   ASSERT_EQ(platform::ApplyLaunchOptions(5, argv, &settings, &error), kOk) << error;
   EXPECT_EQ(settings.lanAddress, "127.0.0.4");
+  EXPECT_EQ(Apply("backup_dir = /srv/cab3/backup\n", &settings), kOk);
+  EXPECT_EQ(settings.backupDir, "/srv/cab3/backup");
+  const char* backupArgv[] = {"vorlax4", "--backup-dir", "/srv/cab4/backup"};
+  ASSERT_EQ(platform::ApplyLaunchOptions(3, backupArgv, &settings, &error), kOk) << error;
+  EXPECT_EQ(settings.backupDir, "/srv/cab4/backup");
 }
 
 TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {
