@@ -167,10 +167,20 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "  Object.Create(fan)\n";
   s += "  Object.SetMotion(fan, \"Idle\")\n";
   s += "  Object.SetMotionFrame(fan, i * 11)\n";
-  s += "  Object.SetLoop(fan, 1)\n";
+  s += "  Object.SetLoop(fan, 0)\n";
   s += "  Object.SetUpdate(fan, 1)\n";
   s += "  Object.SetRotateTrace(fan, 1)\n";
   s += "  Object.SetLookAtEnable(fan, 1)\n";
+  // The crowd idles, cheers when a fighter is knocked down or hit hard near it, and keeps
+  // cheering after a knockout.
+  s += "  Reaction.Create(fan, 1, 1, 1, 1, 1)\n";
+  s += "  Reaction.SetBase(fan, \"Hips\")\n";
+  s += "  Reaction.SetParam(fan, \"IDLE\", 0, 1, \"Idle\")\n";
+  s += "  for j, kind in ipairs({\"KO\", \"BLOW\", \"BOUND_S\", \"BOUND_L\"}) do\n";
+  s += "    Reaction.SetParam(fan, kind, 0, 1, \"Cheer\")\n";
+  s += "  end\n";
+  s += "  Reaction.SetLoopFrames(fan, \"KO\", 0, 12, 36)\n";
+  s += "  for j, kind in ipairs({\"BLOW\", \"BOUND_S\", \"BOUND_L\"}) do Reaction.SetRadius(fan, kind, 10) end\n";
   s += "end\n";
   s += "Setup.CreateScript(\"frame.lua\", \"Frame\")\n";
   const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);

@@ -206,7 +206,22 @@ ModelSpec StageSpectatorModel() {
   spec.skeleton.nodes.push_back({"EYE", kFigureHead, 0, 0.05f, TranslationMatrix(0, 0.12f, -0.1f)});
   return spec;
 }
-MotionFileSpec StageSpectatorMotion() { return SampleFigureMotion(); }
+// The figure's idle, and a cheer: a hop with both arms thrown up, held from frame 12 to 36 while
+// the crowd keeps cheering (a knockout), then back down.
+MotionFileSpec StageSpectatorMotion() {
+  MotionFileSpec spec = SampleFigureMotion();
+  AnimationSpec cheer;
+  cheer.name = "Cheer";
+  cheer.frameCount = 48;
+  for (int16_t arm : {static_cast<int16_t>(kFigureUpperArmL), static_cast<int16_t>(kFigureUpperArmR)}) {
+    cheer.tracks.push_back(LinearTrack(arm, 1, 0, {{0, 0}, {8, 150}, {40, 150}, {47, 0}}));
+  }
+  cheer.tracks.push_back(
+      LinearTrack(kFigureHips, 0, 1, {{0, 0.95f}, {6, 1.15f}, {12, 0.95f}, {18, 1.1f}, {24, 0.95f}, {30, 1.1f},
+                                      {36, 0.95f}, {47, 0.95f}}));
+  spec.animations.push_back(cheer);
+  return spec;
+}
 
 std::vector<MaterialSpec> StageObjectMaterials(const StageLook& look) {
   const auto color = [](const char* name, const char* program, float r, float g, float b) {

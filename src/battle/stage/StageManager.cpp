@@ -6,6 +6,7 @@
 
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
+#include "battle/RoundJudge.h"
 #include "battle/chara/BattleObject.h"
 #include "battle/chara/Character.h"
 #include "battle/stage/StageObjectManager.h"
@@ -432,3 +433,19 @@ bool StageManager::CameraEyeInterest(Vec4* eye, Vec4* interest) {
 }
 
 Vec4 StageManager::BattleBasePosition() { return *BattleSystem::Instance().GetBasePosition(); }
+
+// The round drags on once it has run 600 frames without a decision.
+StageReactionInputs StageManager::ReactionInputs() {
+  constexpr Fixed kLateRound = FixedFromInt(600);
+  StageReactionInputs inputs;
+  inputs.signals = signals_;
+  inputs.comboCount = comboCount_;
+  inputs.frameStep = FrameStep();
+  if (RoundJudge* judge = BattleSystem::Instance().GetRoundJudge()) {
+    Fixed time = 0;
+    judge->GetAgglutinateTime(&time);
+    inputs.roundFinished = judge->GetFinishKind() != 0 ? 1 : 0;
+    inputs.lateRound = time >= kLateRound ? 1 : 0;
+  }
+  return inputs;
+}

@@ -166,6 +166,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   bool CameraEyeInterest(Vec4* eye, Vec4* interest) override;
   Vec4 BattleBasePosition() override;
   StageTexturePool* TexturePool() override { return texturePool_; }
+  StageReactionInputs ReactionInputs() override;
 
   // The base object, made on first request (by the Object library).
   StageObject* GetStageBase();

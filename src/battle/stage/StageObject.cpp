@@ -181,6 +181,7 @@ void StageObject::ReleaseResources() {
   delete[] swing_;
   swing_ = nullptr;
   swingCount_ = 0;
+  SetReactionSet(nullptr);
 }
 
 void StageObject::SetName(const char* text) {
@@ -234,6 +235,11 @@ void StageObject::StartCrossfade() {
   crossfade_ = 0;
 }
 
+void StageObject::SetReactionSet(StageReactionSet* set) {
+  if (set != reactionSet_) delete reactionSet_;
+  reactionSet_ = set;
+}
+
 void StageObject::SetMotionIndex(int32_t index, int32_t forceMerge) {
   if (motion_ == nullptr || index >= motion_->AnimationCount() || index == motionIndex_) return;
   const bool merge = (attributes_ & kObjMerge) != 0 || forceMerge != 0;
@@ -272,6 +278,7 @@ void StageObject::Update() {
   }
   if (holder_ != nullptr) state_ |= kObjWorldDirty;
   UpdateWorldMatrix();
+  if (reactionSet_ != nullptr && reactionsEnabled_ != 0) reactionSet_->Update(*this, world_->ReactionInputs());
   const float step = world_->FrameStep();
   if (motion_ != nullptr && motionIndex_ >= 0 && (attributes_ & kObjUpdate)) {
     float f = motionFrame_ + motionSpeed_ * step;

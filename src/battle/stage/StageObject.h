@@ -9,6 +9,7 @@
 #include "core/Mat44.h"
 #include "core/Random.h"
 #include "core/Vec4.h"
+#include "battle/stage/StageReactionSet.h"
 
 class MaterialLibrary;
 class ModelInstance;
@@ -92,6 +93,8 @@ class StageObjectWorld {
   virtual bool CameraEyeInterest(Vec4* eye, Vec4* interest) = 0;
   virtual Vec4 BattleBasePosition() = 0;
   virtual class StageTexturePool* TexturePool() = 0;
+  // The frame's signals, round state, combo count and frame step for the reaction sets.
+  virtual StageReactionInputs ReactionInputs() { return StageReactionInputs{}; }
 };
 
 class StageObject {
@@ -164,6 +167,13 @@ class StageObject {
   const StageSwingBone* GetSwingBones() const { return swing_; }
   Random& GetRandom() { return random_; }
 
+  // The object's reactions to the fight (owned; replaced sets are deleted) and the word that
+  // lets them run.
+  StageReactionSet* GetReactionSet() const { return reactionSet_; }
+  void SetReactionSet(StageReactionSet* set);
+  int32_t GetReactionsEnabled() const { return reactionsEnabled_; }
+  void SetReactionsEnabled(int32_t enabled) { reactionsEnabled_ = enabled; }
+
   // Holding: the holder updates this object after itself, and its hold node carries it.
   StageObject* GetHolder() const { return holder_; }
   int32_t GetHoldNode() const { return holdNode_; }
@@ -233,6 +243,8 @@ class StageObject {
   int32_t swingCount_ = 0;
   StageSwingBone* swing_ = nullptr;
   Random random_;
+  StageReactionSet* reactionSet_ = nullptr;
+  int32_t reactionsEnabled_ = 1;
 };
 
 // Rotation of a matrix as Euler angles about X, then Y, then Z (radians).

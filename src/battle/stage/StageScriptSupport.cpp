@@ -54,6 +54,7 @@ void QueueStageScriptLibraries(ScriptHost& host) {
   host.QueueRegisterLibrary(kMathFunctions, "math");
   host.QueueRegisterLibrary(StageSetupLibrary(), "Setup");
   host.QueueRegisterLibrary(StageObjectLibrary(), "Object");
+  host.QueueRegisterLibrary(StageReactionLibrary(), "Reaction");
   host.QueueRegisterLibrary(StageUtilLibrary(), "Util");
 }
 
