@@ -54,14 +54,19 @@ void PlayerSlot::Init(const SelectSetupBlock& setup, int32_t side) {
   reader_.SetLevel(-1);
   for (int32_t i = 0; i < kSlotPortraits; ++i) portraits_[i].Open(0, side, i);
   plate_.Open(side, kPlateSelect);
-  // The card session is not part of this screen yet: a side never enters a card.
-  setup_.flags &= ~kSelectCardEntry;
+  // Only a human on this cabinet who still chooses may enter a card, and only while the
+  // session can start.
+  if (CardEntry() && (OwnKind() != kSideHuman || setup.sides[side].requested != 0 ||
+                      card_.Init(side, setup) == 0)) {
+    setup_.flags &= ~kSelectCardEntry;
+  }
 }
 
 void PlayerSlot::Release() {
   Unbind();
   for (PortraitItem& portrait : portraits_) portrait.Release();
   plate_.Release();
+  card_.Release();
   active_ = 0;
   open_ = 0;
   state_ = kSlotIdle;
@@ -72,7 +77,8 @@ bool PlayerSlot::IsReadyToBind() const {
   for (const PortraitItem& portrait : portraits_) {
     if (!portrait.IsLoaded()) return false;
   }
-  return plate_.IsReadyToBind();
+  if (!plate_.IsReadyToBind()) return false;
+  return !CardEntry() || card_.IsReadyToBind();
 }
 
 bool PlayerSlot::Bind(SpriteList* list, MenuLayout* layout) {
@@ -98,6 +104,11 @@ bool PlayerSlot::Bind(SpriteList* list, MenuLayout* layout) {
     return false;
   }
   plate_.profile = &profile_;
+  if (CardEntry()) {
+    card_.Bind(list);
+    card_.profile.character = profile_.character;
+    card_.profile.colour = profile_.colour;
+  }
   return true;
 }
 
@@ -116,6 +127,7 @@ void PlayerSlot::Unbind() {
   }
   for (PortraitItem& portrait : portraits_) portrait.Unbind();
   plate_.Unbind();
+  if (card_.IsBound()) card_.Bind(nullptr);  // binding again unbinds
   list_ = nullptr;
   bound_ = 0;
 }
@@ -127,6 +139,7 @@ void PlayerSlot::Open() {
   AddMenuNode(list_, selectMark_, SlotMask(side_, 32));
   AddMenuNode(list_, faceOn_, SlotMask(side_, 32));
   AddMenuNode(list_, circle_, SlotMask(side_, 2));
+  if (CardEntry()) card_.Open();
   state_ = kSlotSelecting;
 }
 
@@ -135,6 +148,7 @@ void PlayerSlot::Close() {
   open_ = 0;
   for (PortraitItem& portrait : portraits_) portrait.StopAnimation();
   plate_.SetState(-1);
+  card_.Close(false);
   state_ = kSlotIdle;
 }
 
@@ -144,6 +158,7 @@ void PlayerSlot::Update() {
   if (state_ == kSlotSelecting) Select();
   else if (state_ == kSlotFollowingCard) FollowCard();
   plate_.Update();
+  card_.Update();
   DrawCursor();
 }
 
@@ -188,7 +203,11 @@ bool PlayerSlot::DecidePressed(uint32_t pressed) const {
 }
 
 void PlayerSlot::Select() {
-  if (!decided_ && inputEnabled) {
+  if (!decided_ && card_.result != kCardResultNone) {
+    state_ = kSlotFollowingCard;
+    return;
+  }
+  if (!decided_ && card_.busy == 0 && inputEnabled) {
     if (MoveCursor()) PlaySound(kSoundMove);
     const uint32_t pressed = input_->Press();
     ReadColour(pressed);
@@ -196,6 +215,7 @@ void PlayerSlot::Select() {
       decided_ = 1;
       notDecided_ = 0;
       PlaySound(kSoundDecide);
+      card_.Close(true);
     }
   }
   if (portraitsDirty_) RefreshPortraits();
@@ -209,10 +229,36 @@ void PlayerSlot::Select() {
   }
 }
 
-// The card session is not part of this screen yet; a slot never follows one.
+// The card session leads the cursor: to a read card's character, or the player chooses the
+// character a new card is registered with; an accepted card decides the side.
 void PlayerSlot::FollowCard() {
+  switch (card_.result) {
+    case kCardResultHandling:
+      if (card_.profileLoaded != 0 && card_.profile.character != -1) {
+        const int32_t before = profile_.character;
+        SetCharacter(card_.profile.character);
+        if (profile_.character != before) PlaySound(kSoundMove);
+      }
+      break;
+    case kCardResultChooseCharacter:
+      if (inputEnabled) {
+        if (MoveCursor()) PlaySound(kSoundMove);
+        card_.profile.character = profile_.character;
+        if (DecidePressed(input_->Press())) {
+          card_.characterChosen = 1;
+          PlaySound(kSoundDecide);
+        }
+      }
+      break;
+    case kCardResultAccepted:
+      PlayerSetup::CopyProfile(profile_, card_.profile);
+      decided_ = 1;
+      notDecided_ = 0;
+      state_ = kSlotSelecting;
+      break;
+    default: state_ = kSlotSelecting; break;
+  }
   if (portraitsDirty_) RefreshPortraits();
-  state_ = kSlotSelecting;
 }
 
 void PlayerSlot::SetCursor(int32_t row, int32_t column) {
@@ -258,6 +304,11 @@ void PlayerSlot::Confirm() {
 }
 
 void PlayerSlot::ForceDecide() {
+  if (card_.busy != 0) return;
+  if (card_.IsOpen() && card_.result != kCardResultAccepted) {
+    if (card_.result == kCardResultNone) card_.Close(true);
+    else card_.Enter(kCardRelease);  // entering the state it is in does nothing
+  }
   if (!GridSelectable(row_, column_, availability_) && profile_.character != 0) SetCharacter(0);
   decided_ = 1;
   notDecided_ = 0;

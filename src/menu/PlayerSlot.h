@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/InputReader.h"
+#include "menu/CardSession.h"
 #include "menu/CharaSelectGrid.h"
 #include "menu/PortraitItem.h"
 #include "menu/SelectSetupBlock.h"
@@ -58,6 +59,7 @@ class PlayerSlot {
   bool IsDecided() const { return decided_ != 0; }
   PortraitItem& GetPortrait(int32_t i) { return portraits_[i]; }
   UserPlate& GetPlate() { return plate_; }
+  CardSession& GetCardSession() { return card_; }
   LayoutNode* GetSelectMark() const { return selectMark_; }
   LayoutNode* GetFaceOn() const { return faceOn_; }
   // The side's own cue row: 2 against the computer, else the side.
@@ -75,6 +77,7 @@ class PlayerSlot {
   bool MoveCursor();
   void ReadColour(uint32_t pressed);
   bool DecidePressed(uint32_t pressed) const;
+  bool CardEntry() const { return (setup_.flags & kSelectCardEntry) != 0; }
   void RefreshPortraits();
   void Confirm();
   void DrawCursor();
@@ -97,6 +100,7 @@ class PlayerSlot {
   int32_t notDecided_ = 1;
   PortraitItem portraits_[kSlotPortraits];
   UserPlate plate_;
+  CardSession card_;
   SpriteList* list_ = nullptr;
   LayoutNode* faceOn_ = nullptr;
   LayoutNode* circle_ = nullptr;
