@@ -275,6 +275,7 @@ class BattleCharacter : public BattleObject, public Character {
   void StartQueuedMove();
   void TryCommitMove();
   void CommitMove();
+  void IssuePendingMoveOutputs();
   void UpdateVulnerability();
   int32_t TryStartMove();
   void UpdateHoldRelease();

@@ -7,6 +7,7 @@
 #include "battle/chara/ActionScriptFormat.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CommandInterpreter.h"
+#include "battle/vfx/VfxManager.h"
 
 namespace {
 
@@ -431,12 +432,30 @@ static int32_t MoveStatistic(uint32_t flags) {
   return -1;
 }
 
+// The effect, voice and sound the move's first frame asked for play once the move is committed.
+void BattleCharacter::IssuePendingMoveOutputs() {
+  if (pendingMoveEffect_ != -1) {
+    auto* vfx = static_cast<VfxManager*>(BattleSystem::Instance().GetModule(kModuleVfx));
+    const uint8_t zeroed[32] = {};
+    if (vfx != nullptr) vfx->PlayEventList(pendingMoveEffect_, zeroed, this);
+    pendingMoveEffect_ = -1;
+  }
+  if (pendingMoveVoice_ != -1) {
+    StopVoiceForMove();
+    PlayVoiceCue(pendingMoveVoice_);
+    pendingMoveVoice_ = -1;
+  }
+  if (pendingMoveSound_ != -1) {
+    uint32_t handle;
+    PlaySoundCue(pendingMoveSound_, &handle, nullptr, 0);
+    pendingMoveSound_ = -1;
+  }
+}
+
 void BattleCharacter::CommitMove() {
   if (commandInterpreter_ != nullptr) commandInterpreter_->EndMove(currentMove_.starting);
   if (currentMove_.starting == nullptr) return;
-  pendingMoveEffect_ = -1;
-  pendingMoveVoice_ = -1;
-  pendingMoveSound_ = -1;
+  IssuePendingMoveOutputs();
   ApplySuperMoveScale();
   const int32_t superComboCost = currentMove_.starting->superComboCost;
   if (superComboCost > 0) SubtractSuper(FixedFromInt(superComboCost), 0);

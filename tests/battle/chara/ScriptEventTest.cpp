@@ -217,3 +217,35 @@ TEST_F(ScriptEvents, ArmourWindowsNeedTheirMaskBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptEvents, MoveSoundsOfTheFirstFrameWaitForTheCommit) {
+  BattleCharacter* c = defender();
+  for (int i = 0; i < 3; ++i) {
+    interpreter.SetSideToFace(c->GetSideToFace());
+    interpreter.PushInput(i == 2 ? 0x10u : 0u);  // a light punch
+  }
+  ASSERT_EQ(c->TryStartMove(), 1);
+  c->StartQueuedMove();
+  ASSERT_EQ(c->GetStateKind(), 16);
+  ASSERT_NE(c->GetCurrentMove().starting, nullptr);
+  Run(c, Command(2, 0, {141}));  // not a move sound: plays at once
+  EXPECT_EQ(c->GetPendingMoveSound(), -1);
+  Run(c, Command(2, 1, {139}));
+  EXPECT_EQ(c->GetPendingMoveSound(), 139);
+  Run(c, Command(0, 1, {23}));
+  EXPECT_EQ(c->GetPendingMoveVoice(), 23);
+  Run(c, Command(6, 20, {}));
+  EXPECT_EQ(c->GetPendingMoveEffect(), 20);
+  c->CommitMove();
+  EXPECT_EQ(c->GetPendingMoveSound(), -1);
+  EXPECT_EQ(c->GetPendingMoveVoice(), -1);
+  EXPECT_EQ(c->GetPendingMoveEffect(), -1);
+  EXPECT_EQ(c->GetVoiceKind(), 0);  // voice 23 is of kind 0
+  // Once committed, the same cue plays at once.
+  Run(c, Command(2, 0, {139}));
+  EXPECT_EQ(c->GetPendingMoveSound(), -1);
+}
+
+}  // namespace

@@ -32,7 +32,8 @@ inline ResourceRequest CharacterRequest(int32_t id) {
 
 class Environment : public CommandEnvironment {
  public:
-  bool FillMoveContext(int32_t, MoveContext*) override { return false; }
+  explicit Environment(BattleCharacter** character) : character_(character) {}
+  bool FillMoveContext(int32_t, MoveContext* context) override { return (*character_)->FillMoveContext(context); }
   int32_t GetOption(int32_t, int32_t k) override { return k == 7 ? 0 : 1; }
   int32_t IsFighting() override { return 1; }
   int32_t IsCategory400Missing(int32_t) override { return 0; }
@@ -40,6 +41,9 @@ class Environment : public CommandEnvironment {
   int32_t IsCrouching(int32_t) override { return 0; }
   int32_t IsRecoveryShort(int32_t) override { return 0; }
   int32_t GetModeSetting(int32_t) override { return -1; }
+
+ private:
+  BattleCharacter** character_;
 };
 
 class TwoFighters : public ::testing::Test {
@@ -149,7 +153,7 @@ class TwoFighters : public ::testing::Test {
   BattleSetup setup;
   RoundStartInfo start = {};
   BattleCharacter* characters[2] = {};
-  Environment environment;
+  Environment environment{&characters[0]};
   CommandInterpreter interpreter;
   std::vector<uint8_t> block;
   int32_t serial_ = 0;
