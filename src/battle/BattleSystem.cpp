@@ -302,6 +302,7 @@ void BattleSystem::UseSetupDirectly(const BattleSetup& setup) {
   std::memcpy(&setupB_, &setup, sizeof(BattleSetup));
   activeSetup_ = &setupA_;
   playerCount_ = setup.playerCount;
+  RebuildPlayerLists();
 }
 
 void BattleSystem::ResetState(bool full) {

@@ -62,6 +62,7 @@ class TwoFighters : public ::testing::Test {
       player.characterId = p;
       player.costume = 0;
       player.colour = 0;
+      player.playerKind = 0;  // two humans: moves are committed at their second frame
       player.vitality = player.vitalityMax = FixedFromInt(1000);
       player.recoverableVitality = player.recoverableVitalityMax = FixedFromInt(1000);
       player.superGaugeMax = FixedFromInt(1000);
