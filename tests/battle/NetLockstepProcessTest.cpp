@@ -43,7 +43,13 @@ enum Verdict : int {
 // One cabinet: joins the group, the slave asks the master for a match, both apply the match to
 // a battle setup and run the battle with random inputs of their own player. The record goes into
 // the file.
-int RunCabinet(const LockstepRun& run, const std::string& out) {
+// A record file once it is written whole.
+bool RecordWritten(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  return file && file.tellg() == static_cast<std::streamoff>(sizeof(BattleRecord));
+}
+
+int RunCabinet(const LockstepRun& run, const std::string& out, const std::string& otherOut) {
   Cabinet c(CabinetSpec{run.address, "127.255.255.255", run.port, run.peerType, 0, kLanInGroup});
   if (!c.StartSession()) return kNoSession;
   if (!c.RunUntil([&] { return c.Established() && c.Members() == 2; }, 6000)) {
@@ -86,7 +92,13 @@ int RunCabinet(const LockstepRun& run, const std::string& out) {
     *w1 = net->GetPlayerInput(1);
   };
   Random inputs(run.inputSeed);
-  for (int frame = 0; frame < 30000 && !world.battle.IsFinished(); ++frame) {
+  // The battle waits for the other cabinet's inputs; on a busy machine that cabinet may lag far
+  // behind, so the frames also get a wall-clock floor before the battle counts as stuck.
+  const auto floor = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto running = [&](int frame) {
+    return frame < 30000 || std::chrono::steady_clock::now() < floor;
+  };
+  for (int frame = 0; running(frame) && !world.battle.IsFinished(); ++frame) {
     if (frame == run.cutAfterFrames) NetworkSystem::Instance().DisconnectAll();
     NetworkSystem::Instance().Poll();
     c.UpdateList()->Run();
@@ -112,7 +124,9 @@ int RunCabinet(const LockstepRun& run, const std::string& out) {
   std::ofstream file(out, std::ios::binary);
   file.write(reinterpret_cast<const char*>(world.battle.GetBattleRecord()), sizeof(BattleRecord));
   file.close();
-  c.RunFrames(200);  // the other cabinet finishes its last frames
+  // The other cabinet finishes its last frames with this one's link still up.
+  c.RunUntil([&] { return RecordWritten(otherOut); }, 2000);
+  c.RunFrames(50);
   world.battle.Stop();
   world.battle.End();
   return kFinished;
@@ -129,8 +143,8 @@ void ExpectSameRecords(const char* addressA, const char* addressB, int port,
   ScratchDirectory dir;
   const LockstepRun a{addressA, port, kLanPeerMaster, 1001, faults, -1};
   const LockstepRun b{addressB, port, kLanPeerSlave, 2002, faults, -1};
-  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
-  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
+  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a"), dir.File("b")); });
+  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b"), dir.File("a")); });
   const int va = Join(pa, kTimeoutMs);
   const int vb = Join(pb, kTimeoutMs);
   ASSERT_EQ(va, kFinished);
@@ -181,8 +195,8 @@ TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
   ScratchDirectory dir;
   const LockstepRun a{"127.0.3.2", TestPort(), kLanPeerMaster, 1001, {}, -1};
   const LockstepRun b{"127.0.3.3", TestPort(), kLanPeerSlave, 2002, {}, 400};
-  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a")); });
-  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b")); });
+  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a"), dir.File("b")); });
+  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b"), dir.File("a")); });
   EXPECT_EQ(Join(pb, kTimeoutMs), kCutCleanly) << "the cabinet that cut the link";
   EXPECT_EQ(Join(pa, kTimeoutMs), kCutCleanly) << "the other cabinet";
 }

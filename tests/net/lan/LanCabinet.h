@@ -27,6 +27,9 @@
 
 namespace lantest {
 
+// The least wall time a frame of a wait stands for (a frame itself sleeps 2 ms).
+constexpr int kWaitMsPerFrame = 8;
+
 struct CabinetSpec {
   const char* address;      // "127.0.0.2"
   const char* broadcast;    // "127.255.255.255"
@@ -67,8 +70,12 @@ class Cabinet {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
+  // The budget is counted in frames, but on a busy machine the other cabinet's process may run
+  // far fewer frames in the same time: the wait also lasts at least kWaitMsPerFrame per frame.
   bool RunUntil(const std::function<bool()>& done, int frames) {
-    for (int i = 0; i < frames; ++i) {
+    const auto floor =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * kWaitMsPerFrame);
+    for (int i = 0; i < frames || std::chrono::steady_clock::now() < floor; ++i) {
       if (done()) return true;
       Frame();
     }
