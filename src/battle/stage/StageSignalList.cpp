@@ -43,12 +43,12 @@ struct EventRule {
   float radius;
   float radiusSquared;
 };
-// Events 2..11; the super and ultra events share the super-combo record.
+// Events 2..11; event 11 (the ultra move) records UC, so reactions and scripts that name it see it.
 constexpr EventRule kEventRules[10] = {
     {kSignalJump, 0.3f, 0.09f},       {kSignalLanding, 0.2f, 0.04f}, {kSignalDamage, 1.0f, 1.0f},
     {kSignalBlow, 1.5f, 2.25f},       {kSignalBoundSmall, 2.0f, 4.0f}, {kSignalBoundLarge, 4.0f, 16.0f},
     {kSignalTornado, 3.5f, 12.25f},   {kSignalFlare, 3.0f, 9.0f},    {kSignalSuperCombo, -1.0f, 1.0f},
-    {kSignalSuperCombo, -1.0f, 1.0f},
+    {kSignalUltraCombo, -1.0f, 1.0f},
 };
 
 Vec4 EventPosition(uint32_t event, const void* data, BattleObject* object) {

@@ -51,7 +51,7 @@ TEST(StageSignals, EventsRecordTheirKindRadiusAndPlace) {
       {8, &character, nullptr, kSignalTornado, 3.5f, 12.25f, {10, 5, 20, 1}},
       {9, &character, nullptr, kSignalFlare, 3.0f, 9.0f, {10, 5, 20, 1}},
       {10, &character, nullptr, kSignalSuperCombo, -1.0f, 1.0f, {1, 0, 3, 1}},
-      {11, &character, nullptr, kSignalSuperCombo, -1.0f, 1.0f, {1, 0, 3, 1}},
+      {11, &character, nullptr, kSignalUltraCombo, -1.0f, 1.0f, {1, 0, 3, 1}},
   };
   for (const Case& c : cases) {
     StageSignalList list;
