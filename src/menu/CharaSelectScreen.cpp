@@ -18,6 +18,7 @@
 #include "menu/MenuSound.h"
 #include "menu/MenuSystem.h"
 #include "menu/MenuWidget.h"
+#include "scene/GameContext.h"
 #include "sound/SoundMixer.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr uint32_t kFinalLayer = 29;
 
 CharaSelectScreen::CharaSelectScreen(const SelectSetupBlock& setup) {
   setup_ = setup;
+  link_.Init(GameContext::Instance().lanPlay);
   for (int32_t side = 0; side < 2; ++side) slots_[side].Init(setup_, side);
   layout_ = new MenuLayout(kMenuSlotCharaSelect);
   list_ = SpriteList::Create();
@@ -62,6 +64,7 @@ bool CharaSelectScreen::IsReady() {
 bool CharaSelectScreen::Start() {
   if (started_ || layout_ == nullptr || list_ == nullptr) return started_ != 0;
   started_ = 1;
+  link_.Start();
   layout_->Acquire();
   fadein_ = BindPlainMenuNode(layout_, "fadein");
   playerSelect_ = BindPlainMenuNode(layout_, "playerselect");
@@ -107,6 +110,7 @@ void CharaSelectScreen::Stop() {
   for (PlayerSlot& slot : slots_) slot.Unbind();
   ReleaseNodes();
   if (layout_ != nullptr) layout_->Unacquire();
+  link_.Stop();
   started_ = 0;
 }
 
@@ -115,6 +119,7 @@ void CharaSelectScreen::DestroyTasks() {
   SoundMixer::StopVoice(kMenuVoiceVoice);
   countdown_.SetDisplay(-1);
   MenuScreen::DestroyTasks();
+  link_.ReleaseTasks();
   for (PlayerSlot& slot : slots_) slot.Close();
   if (list_ != nullptr) list_->Remove(0, kMatchAll);
 }
@@ -142,6 +147,7 @@ void CharaSelectScreen::OpeningActions() {
   }
   PlayMenuVoice(kVoiceSelect);
   DisableInput();
+  link_.CreateTasks();
 }
 
 // ---- phases ----
@@ -298,17 +304,72 @@ bool CharaSelectScreen::BothReady() const {
 }
 
 // Without a peer cabinet both slots are run here; the stage is asked for once both sides are
-// ready.
+// ready. Against a peer cabinet its last block drives the remote side first, then the deciding
+// cabinet asks for the stage, and the local side's block is filled for the send task.
 void CharaSelectScreen::ExchangeState() {
-  if (BothReady() && !stageDecided_) {
-    if (setup_.builder != nullptr && !setup_.builder->IsStageRequested()) setup_.builder->RequestStage();
-    stageDecided_ = 1;
-  }
-  for (PlayerSlot& slot : slots_) {
-    if (slot.IsOpen()) slot.Update();
+  if (PlaysPeer()) {
+    if (link_.HasReceived()) ApplyPeerBlock();
+    PlayerSlot& remote = slots_[(setup_.localSide & 1) ^ 1];
+    if (remote.IsOpen()) remote.Update();
+    BattleSetupBuilder* builder = setup_.builder;
+    if (setup_.localSide == setup_.decidingSide && BothReady() && builder != nullptr && !builder->IsStageRequested()) {
+      builder->RequestStage();
+    }
+    PlayerSlot& local = slots_[setup_.localSide & 1];
+    if (local.IsOpen()) local.Update();
+    FillLocalBlock();
+  } else {
+    if (BothReady() && !stageDecided_) {
+      if (setup_.builder != nullptr && !setup_.builder->IsStageRequested()) setup_.builder->RequestStage();
+      stageDecided_ = 1;
+    }
+    for (PlayerSlot& slot : slots_) {
+      if (slot.IsOpen()) slot.Update();
+    }
   }
   countdown_.Update();
   UpdateSceneNodes();
+}
+
+// The peer's block, in its order: countdown, the remote slot, the remote side's counters, then
+// the stage the deciding cabinet chose.
+void CharaSelectScreen::ApplyPeerBlock() {
+  const CharaSelectBlock& block = link_.GetRemoteBlock();
+  const int32_t remoteSide = (setup_.localSide & 1) ^ 1;
+  countdown_.Lower(block.countdown);
+  slots_[remoteSide].ApplyPeer(block.character, block.colour, block.ready, block.player);
+  BattleSetupBuilder* builder = setup_.builder;
+  if (builder != nullptr) {
+    builder->SetCarriedScore(remoteSide, block.score);
+    builder->SetWinStreak(remoteSide, block.winCount);
+    builder->SetContinues(remoteSide, block.thirdCounter);
+  }
+  if (block.stageRequested == 0) return;
+  if (builder != nullptr && !builder->IsStageRequested()) {
+    builder->SetStage(block.stage);
+    builder->SetMusicId(block.music);
+    builder->RequestStage();
+  }
+  stageDecided_ = 1;
+}
+
+void CharaSelectScreen::FillLocalBlock() {
+  CharaSelectBlock& block = link_.GetLocalBlock();
+  const int32_t side = setup_.localSide & 1;
+  const PlayerSlot& slot = slots_[side];
+  const PlayerSetup& profile = slot.GetProfile();
+  block.countdown = countdown_.GetRemaining();
+  block.character = profile.character;
+  block.colour = profile.colour;
+  block.ready = slot.ready;
+  BattleSetupBuilder* builder = setup_.builder;
+  block.score = builder != nullptr ? builder->GetCarriedScore(side) : 0;
+  block.winCount = builder != nullptr ? builder->GetWinStreak(side) : 0;
+  block.thirdCounter = builder != nullptr ? builder->GetContinues(side) : 0;
+  block.stage = builder != nullptr ? builder->GetStage() : 0;
+  block.music = builder != nullptr ? builder->GetMusicId() : 0;
+  block.stageRequested = builder != nullptr ? builder->IsStageRequested() : 0;
+  PlayerSetup::CopyProfile(block.player, profile);
 }
 
 void CharaSelectScreen::UpdatePass(uint32_t mask, Sprite* carrier) {

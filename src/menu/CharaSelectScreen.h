@@ -6,6 +6,7 @@
 // time-out, exit (20 frames).
 #include <cstdint>
 
+#include "menu/CharaSelectLink.h"
 #include "menu/CountdownTimer.h"
 #include "menu/MenuScreen.h"
 #include "menu/PlayerSlot.h"
@@ -41,6 +42,7 @@ class CharaSelectScreen : public MenuScreen {
 
   PlayerSlot& GetSlot(int32_t side) { return slots_[side & 1]; }
   CountdownTimer& GetCountdown() { return countdown_; }
+  CharaSelectLink& GetLink() { return link_; }
   SpriteList* GetList() const { return list_; }
   bool IsStageDecided() const { return stageDecided_ != 0; }
   bool IsChallengerShown() const { return challengerShown_ != 0; }
@@ -73,6 +75,9 @@ class CharaSelectScreen : public MenuScreen {
   void BeginExit();
   bool BothReady() const;
   void ExchangeState();
+  bool PlaysPeer() const { return setup_.sides[(setup_.localSide & 1) ^ 1].playerKind == kSidePeer; }
+  void ApplyPeerBlock();
+  void FillLocalBlock();
   void UpdateSceneNodes();
   void UpdatePass(uint32_t mask, Sprite* carrier);
   void ReleaseNodes();
@@ -87,6 +92,7 @@ class CharaSelectScreen : public MenuScreen {
   uint32_t drawGroups_ = 0xFFFFFFFFu;
   uint32_t internalMask_ = 0xFFFFFFFFu;
   CountdownTimer countdown_;
+  CharaSelectLink link_;
   PlayerSlot slots_[2];
   MenuLayout* layout_ = nullptr;
   SpriteList* list_ = nullptr;

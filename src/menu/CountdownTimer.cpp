@@ -54,3 +54,9 @@ void CountdownTimer::Update() {
   LayoutNode* shown = display_ == 0 ? timer_ : timerOut_;
   LayoutSetNumber(shown, static_cast<uint32_t>(remaining_ / 60), 1, 2, false);
 }
+
+void CountdownTimer::Lower(int32_t value) {
+  if (value < remaining_) remaining_ = value;
+  if (remaining_ < 0) remaining_ = 0;
+  if (remaining_ > start_) remaining_ = start_;
+}

@@ -24,6 +24,8 @@ class CountdownTimer {
   void SetDisplay(int32_t state);
   // The remaining count back to the start value.
   void Restart() { remaining_ = start_; }
+  // The remaining count lowered to a value when that is smaller, kept within 0 .. start value.
+  void Lower(int32_t value);
 
   bool IsActive() const { return active_ != 0; }
   int32_t GetDisplay() const { return display_; }

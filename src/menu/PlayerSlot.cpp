@@ -303,6 +303,24 @@ void PlayerSlot::Confirm() {
   decided_ = 0;
 }
 
+void PlayerSlot::ApplyPeer(int32_t character, int32_t colour, int32_t peerReady, const PlayerSetup& profile) {
+  if (character >= 0 && character < kSlotPortraits && character != profile_.character) SetCharacter(character);
+  if (colour != profile_.colour) {
+    profile_.colour = static_cast<int8_t>(colour);
+    profile_.alternativeColour = colour == 0 ? 1 : 0;
+  }
+  decided_ = peerReady;
+  notDecided_ = peerReady == 0;
+  // The character and colour just applied stay: the record's own bytes may still say -1.
+  const int8_t keptCharacter = profile_.character;
+  const int8_t keptColour = profile_.colour;
+  const int8_t keptAlternative = profile_.alternativeColour;
+  PlayerSetup::CopyProfile(profile_, profile);
+  profile_.character = keptCharacter;
+  profile_.colour = keptColour;
+  profile_.alternativeColour = keptAlternative;
+}
+
 void PlayerSlot::ForceDecide() {
   if (card_.busy != 0) return;
   if (card_.IsOpen() && card_.result != kCardResultAccepted) {

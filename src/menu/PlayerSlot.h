@@ -42,6 +42,9 @@ class PlayerSlot {
   void SetCursor(int32_t row, int32_t column);
   void SetCharacter(int32_t character);
   void ForceDecide();
+  // A side played from the peer cabinet follows what that cabinet sent: its character (-1 and
+  // characters off the grid leave the cursor), colour, readiness and card profile.
+  void ApplyPeer(int32_t character, int32_t colour, int32_t ready, const PlayerSetup& profile);
 
   // Fields the screen reads and sets.
   int32_t inputEnabled = 0;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <iterator>
+
+#include "battle/BattleSetupBuilder.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteList.h"
@@ -13,6 +17,8 @@
 #include "menu/CharaSelectGrid.h"
 #include "menu/CharaSelectScreen.h"
 #include "menu/MenuSystem.h"
+#include "net/lan/LanChannelTable.h"
+#include "scene/GameContext.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/PlayerSetup.h"
 #include "tests/menu/MenuDataFixture.h"
@@ -300,3 +306,204 @@ TEST(CharaSelectComputerTest, BothComputersExitOnceTheStageIsDecided) {
 }
 
 }  // namespace
+
+// ---- against a peer cabinet: blocks pushed into channel 2 stand for what the peer sent ----
+
+class CharaSelectLanTest : public CharaSelectTest {
+ protected:
+  void SetUp() override {
+    CharaSelectTest::SetUp();
+    GameContext::Instance().lanPlay = 1;
+    LanChannelTable::Instance().Create();
+  }
+  void TearDown() override {
+    CharaSelectTest::TearDown();
+    screen = nullptr;
+    LanChannelTable::Instance().Destroy();
+    GameContext::Instance().lanPlay = 0;
+  }
+  // Both sides open from the intro; side 1 is played on the peer cabinet.
+  void HostLan(int32_t decidingSide) {
+    SelectSetupBlock setup = Setup(kSelectColour | kSelectCountdown | kSelectVersus, kSidePeer);
+    setup.decidingSide = decidingSide;
+    setup.builder = &builder;
+    Host(setup);
+    Frames(kSelectIntroFrames);
+  }
+  static CharaSelectBlock PeerBlock(int32_t character, int32_t countdown) {
+    CharaSelectBlock block;
+    block.Init();
+    block.countdown = countdown;
+    block.character = character;
+    return block;
+  }
+  void Deliver(const CharaSelectBlock& block, int32_t size = kCharaSelectBlockSize) {
+    LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelSelect);
+    ASSERT_NE(channel, nullptr) << "the screen opens channel 2";
+    const LanChannelMessage message{0, size, reinterpret_cast<const uint8_t*>(&block), kLanTcp};
+    ASSERT_EQ(channel->Push(message, 0x0A000002u), 1);
+  }
+
+  BattleSetupBuilder builder;
+};
+
+TEST_F(CharaSelectLanTest, PeerBlockDrivesTheRemoteSideAndTheLocalBlockDescribesOurs) {
+  HostLan(0);
+  ASSERT_TRUE(screen->GetLink().IsStarted());
+  EXPECT_EQ(screen->GetLink().GetOutgoing().transport, kLanTcp);
+  EXPECT_EQ(screen->GetPhase(), 1);
+  CharaSelectBlock block = PeerBlock(5, 600);
+  block.colour = 1;
+  block.score = 7;
+  block.winCount = 3;
+  block.thirdCounter = 2;
+  const char16_t name[] = u"RIVAL";
+  std::copy(std::begin(name), std::end(name), block.player.playerName);
+  block.player.battlePoints = 1234;
+  Deliver(block);
+  Frames(1);
+  const PlayerSlot& remote = screen->GetSlot(1);
+  EXPECT_EQ(remote.GetProfile().character, 5);
+  EXPECT_EQ(remote.GetCursor().row, FindGridCell(5).row);
+  EXPECT_EQ(remote.GetCursor().column, FindGridCell(5).column);
+  EXPECT_EQ(remote.GetProfile().colour, 1);
+  EXPECT_EQ(remote.GetProfile().alternativeColour, 0);
+  EXPECT_EQ(std::u16string(remote.GetProfile().playerName), u"RIVAL");
+  EXPECT_EQ(remote.GetProfile().battlePoints, 1234);
+  EXPECT_FALSE(remote.ready);
+  EXPECT_EQ(builder.GetCarriedScore(1), 7);
+  EXPECT_EQ(builder.GetWinStreak(1), 3);
+  EXPECT_EQ(builder.GetContinues(1), 2);
+  // 600 from the peer, then this frame's own count: 599.
+  EXPECT_EQ(screen->GetCountdown().GetRemaining(), 599);
+
+  const CharaSelectBlock& sent = screen->GetLink().GetLocalBlock();
+  EXPECT_EQ(sent.countdown, 600) << "filled before this frame's own count";
+  EXPECT_EQ(sent.character, 0) << "side 0 starts on character 0";
+  EXPECT_EQ(sent.unused12, 0);
+  EXPECT_EQ(sent.ready, 0);
+  Press(0, 4);  // left: character 2
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().character, 2);
+  Press(0, 0x80);  // the second colour decides
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().colour, 1);
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().ready, 1);
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().player.character, 2);
+}
+
+TEST_F(CharaSelectLanTest, EdgeValuesOfThePeerBlock) {
+  HostLan(0);
+  Deliver(PeerBlock(5, 1800));
+  Frames(1);
+  ASSERT_EQ(screen->GetSlot(1).GetProfile().character, 5);
+  const int32_t before = screen->GetCountdown().GetRemaining();
+  EXPECT_LT(before, 1859);
+
+  struct Case {
+    int32_t character, countdown, size;
+    int32_t endCharacter, endRemaining;
+    const char* what;
+  };
+  const Case cases[] = {
+      {-1, 5000, kCharaSelectBlockSize, 5, before - 1, "no character and a larger count change nothing"},
+      {40, 5000, kCharaSelectBlockSize, 5, before - 2, "a character off the grid leaves the cursor"},
+      {7, 3, kCharaSelectBlockSize - 1, 5, before - 3, "a shorter message is dropped"},
+      {7, -20, kCharaSelectBlockSize, 7, 0, "a negative count stops the countdown"},
+  };
+  for (const Case& c : cases) {
+    Deliver(PeerBlock(c.character, c.countdown), c.size);
+    Frames(1);
+    EXPECT_EQ(screen->GetSlot(1).GetProfile().character, c.endCharacter) << c.what;
+    EXPECT_EQ(screen->GetCountdown().GetRemaining(), c.endRemaining) << c.what;
+  }
+}
+
+TEST_F(CharaSelectLanTest, TheOtherCabinetAdoptsTheDecidingCabinetsStage) {
+  HostLan(1);  // the peer decides
+  builder.SetStage(2);
+  builder.SetMusicId(4);
+  Press(0, 0x10);
+  EXPECT_TRUE(screen->IsSideReady(0));
+  EXPECT_FALSE(builder.IsStageRequested()) << "only the deciding cabinet asks first";
+  CharaSelectBlock block = PeerBlock(5, 1800);
+  block.ready = 1;
+  Deliver(block);
+  Frames(1);
+  EXPECT_TRUE(screen->IsSideReady(1));
+  EXPECT_FALSE(screen->IsStageDecided());
+  block.stage = 9;
+  block.music = 11;
+  block.stageRequested = 1;
+  Deliver(block);
+  Frames(1);
+  EXPECT_TRUE(builder.IsStageRequested());
+  EXPECT_EQ(builder.GetStage(), 9);
+  EXPECT_EQ(builder.GetMusicId(), 11);
+  EXPECT_TRUE(screen->IsStageDecided());
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().stageRequested, 1);
+  Frames(kSelectExitFrames + 2);
+  EXPECT_TRUE(screen->IsFinished());
+}
+
+TEST_F(CharaSelectLanTest, TheDecidingCabinetKeepsItsStage) {
+  HostLan(0);
+  builder.SetStage(2);
+  builder.SetMusicId(4);
+  CharaSelectBlock block = PeerBlock(5, 1800);
+  block.ready = 1;
+  Deliver(block);
+  Press(0, 0x10);
+  Frames(1);
+  EXPECT_TRUE(builder.IsStageRequested()) << "both ready: the deciding cabinet asks for its stage";
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().stage, 2);
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().music, 4);
+  EXPECT_EQ(screen->GetLink().GetLocalBlock().stageRequested, 1);
+  EXPECT_FALSE(screen->IsStageDecided()) << "decided once the peer's request comes back";
+  block.stage = 9;
+  block.music = 11;
+  block.stageRequested = 1;
+  Deliver(block);
+  Frames(1);
+  EXPECT_TRUE(screen->IsStageDecided());
+  EXPECT_EQ(builder.GetStage(), 2);
+  EXPECT_EQ(builder.GetMusicId(), 4);
+}
+
+TEST_F(CharaSelectLanTest, ClosingTheScreenClosesChannelTwo) {
+  HostLan(0);
+  ASSERT_NE(LanChannelTable::Instance().GetChannel(kLanChannelSelect), nullptr);
+  screen->DestroyTasks();
+  screen->Stop();
+  EXPECT_EQ(LanChannelTable::Instance().GetChannel(kLanChannelSelect), nullptr);
+  EXPECT_FALSE(screen->GetLink().IsStarted());
+}
+
+TEST(CharaSelectBlockTest, OnlyWholeBlocksAreReadAndTheirTextsEnd) {
+  CharaSelectBlock sent;
+  sent.Init();
+  sent.character = 4;
+  for (char16_t& unit : sent.player.playerName) unit = u'A';
+  for (char16_t& unit : sent.player.title) unit = u'B';
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&sent);
+  CharaSelectBlock read;
+  read.Init();
+  EXPECT_EQ(ReadCharaSelectBlock(bytes, kCharaSelectBlockSize - 1, &read), 0);
+  EXPECT_EQ(read.character, 0) << "a rejected message leaves the block";
+  EXPECT_EQ(ReadCharaSelectBlock(bytes, kCharaSelectBlockSize + 1, &read), 0);
+  EXPECT_EQ(ReadCharaSelectBlock(nullptr, kCharaSelectBlockSize, &read), 0);
+  ASSERT_EQ(ReadCharaSelectBlock(bytes, kCharaSelectBlockSize, &read), 1);
+  EXPECT_EQ(read.character, 4);
+  EXPECT_EQ(std::u16string(read.player.playerName).size(), 20u);
+  EXPECT_EQ(std::u16string(read.player.title).size(), 40u);
+  // A hand-made head: countdown 300, character 6 and stage 12 at their offsets.
+  uint8_t raw[kCharaSelectBlockSize] = {};
+  raw[0] = 0x2C;
+  raw[1] = 0x01;
+  raw[4] = 6;
+  raw[32] = 12;
+  raw[40] = 1;
+  ASSERT_EQ(ReadCharaSelectBlock(raw, kCharaSelectBlockSize, &read), 1);
+  EXPECT_EQ(read.countdown, 300);
+  EXPECT_EQ(read.character, 6);
+  EXPECT_EQ(read.stage, 12);
+  EXPECT_EQ(read.stageRequested, 1);
+}
