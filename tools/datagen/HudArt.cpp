@@ -268,7 +268,9 @@ Bytes Atlas::Pack(const std::vector<std::pair<std::string, Image>>& extra) const
   pack.Add("atlas.dds", WriteDds(spec, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
              return pixels[static_cast<size_t>(y) * w + x];
            }));
-  for (const auto& [name, image] : extra) {
+  for (const auto& entry : extra) {
+    const auto& name = entry.first;
+    const auto& image = entry.second;
     DdsSpec extraSpec;
     extraSpec.width = static_cast<uint32_t>(image.width);
     extraSpec.height = static_cast<uint32_t>(image.height);
