@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 5: the battle lights. It owns the battle's LightManager and a list of named
+// `kModuleLights`: the battle lights. It owns the battle's LightManager and a list of named
 // BattleLights, each bound to one light record and optionally animated by a light motion. The
 // stage and the stage scripts create, find and remove lights through it; the battle system hands
 // out the light manager it holds.

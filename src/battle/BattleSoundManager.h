@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 6: sound effects on six channels, the battle music and the narration queue.
+// `kModuleSound`: sound effects on six channels, the battle music and the narration queue.
 #include <cstdint>
 
 #include "battle/BattleModule.h"

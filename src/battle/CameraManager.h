@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 4: the battle camera. The battle system reads its active camera; character
+// `kModuleCamera`: the battle camera. The battle system reads its active camera; character
 // scripts set a scripted camera for the frame and start shakes through Notify.
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 7: the effect objects (projectiles and other script-driven objects) of each
+// `kModuleEffectObjects`: the effect objects (projectiles and other script-driven objects) of each
 // player.
 #include <cstdint>
 

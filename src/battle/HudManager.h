@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 3: the HUD with its seven parts. The battle system, the round flow and the round
+// `kModuleHud`: the HUD with its seven parts. The battle system, the round flow and the round
 // judge reach the parts through these getters; a missing part is skipped.
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 9: lockstep input exchange with the other cabinet, the LAN match and the player
+// `kModuleNetSync`: lockstep input exchange with the other cabinet, the LAN match and the player
 // card update after a networked match.
 #include <cstdint>
 

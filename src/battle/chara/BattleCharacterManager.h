@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 0 as the running battle has it: builds one BattleCharacter per player of the
+// `kModuleCharacters` as the running battle has it: builds one BattleCharacter per player of the
 // setup on the loader thread, registers the character tasks of the update and render lists,
 // runs each frame's character work in a fixed order (the per-character routines as jobs on the
 // job scheduler's workers), installs the character draw hooks of the post-effect passes and

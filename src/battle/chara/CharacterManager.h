@@ -1,6 +1,6 @@
 #pragma once
-// Battle module 0: owns one Character per player of the setup and plays the characters' parts of
-// the round flow (entrances, poses, control) on request.
+// `kModuleCharacters`: owns one Character per player of the setup and plays the characters' parts
+// of the round flow (entrances, poses, control) on request.
 #include <cstdint>
 
 #include "battle/BattleModule.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 3: the HUD with its seven parts in storage order (cockpit, announcements,
+// `kModuleHud`: the HUD with its seven parts in storage order (cockpit, announcements,
 // messages, result, pause, continue, icons). Construction makes sure the sprite manager runs,
 // registers the HUD's two sprite filters and creates the parts; Load, Start, Stop and Unload go
 // to every part in that order.
@@ -28,7 +28,7 @@ constexpr int32_t kHudPartCount = 7;
 
 class BattleHud final : public HudManager {
  public:
-  // The factory the battle system builds module 3 with.
+  // The factory the battle system builds `kModuleHud` with.
   static BattleModule* Create();
 
   BattleHud();

@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 7: one group of effect objects per player. "EFC PRECOLI" keeps every live
+// `kModuleEffectObjects`: one group of effect objects per player. "EFC PRECOLI" keeps every live
 // object's previous position and flags and runs its hit timers before the characters' collision
 // pass; "EFC EXEC" moves the objects, advances their scripts and attached effects, steps their
 // states, reshapes their boxes and frees the ones that ended, after the characters' execution.

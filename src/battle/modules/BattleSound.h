@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 6: the battle's sound effects on six channels of mixer voices, the music (one
+// `kModuleSound`: the battle's sound effects on six channels of mixer voices, the music (one
 // track or three layered tracks) with its fades, the pause state and the narration. "SND MAIN"
 // cross-fades the music, updates every sound slot and the narration each frame.
 #include <cstdint>

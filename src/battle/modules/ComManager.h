@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 10: one computer-opponent controller per player. Each controller answers the
+// `kModuleCom`: one computer-opponent controller per player. Each controller answers the
 // player's command interpreter when the player is of kind 2; "COM MAIN" runs the controllers'
 // timers every frame.
 #include <cstdint>

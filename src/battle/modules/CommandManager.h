@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 8: one CommandInterpreter per player. "CMD PRE" hands each taking-part player's
+// `kModuleCommands`: one CommandInterpreter per player. "CMD PRE" hands each taking-part player's
 // pad word to the input exchange; "CMD POST" takes the agreed words (through the input replay)
 // and pushes them into the interpreters, so both cabinets and a replay read the same history.
 #include <cstdint>

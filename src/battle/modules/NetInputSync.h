@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 9: the two players' inputs made identical on both cabinets of a LAN battle by a
+// `kModuleNetSync`: the two players' inputs made identical on both cabinets of a LAN battle by a
 // lockstep exchange on LAN channel 3. Each cabinet sends its local players' input words for a
 // future frame, and a frame is played only when every player's input for it is known; until then
 // the battle halts. A battle on one cabinet runs through the same module with the same one-frame
@@ -142,5 +142,5 @@ class NetInputSync : public NetSyncManager {
   Task* mainTask_ = nullptr;
 };
 
-// The module factory of battle module 9.
+// The module factory of `kModuleNetSync`.
 BattleModule* CreateNetInputSync();

@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 1: the stage. Loads the battle's stage pack from the stage table, owns what the
+// `kModuleStage`: the stage. Loads the battle's stage pack from the stage table, owns what the
 // stage needs while the battle runs (objects, texture pool, battle signals, the main light, the
 // lens flare, the script host and the lighting parameters), runs the stage's Lua scripts and
 // advances everything once per frame in "STAGE MAIN", sharing the work with the worker jobs.
@@ -241,6 +241,6 @@ class StageManager : public BattleModule, public StageObjectWorld {
   int32_t ambienceVoice_ = -1;
 };
 
-// The running stage (battle module 1), or null.
+// The running stage (`kModuleStage`), or null.
 StageManager* CurrentStage();
 BattleModule* CreateStageManager();

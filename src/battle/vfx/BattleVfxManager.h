@@ -70,5 +70,5 @@ class BattleVfxManager : public VfxManager {
   Task* renderTask_ = nullptr;
 };
 
-// The battle module factory's entry for module 2.
+// The battle module factory's entry for `kModuleVfx`.
 BattleModule* CreateBattleVfxManager();

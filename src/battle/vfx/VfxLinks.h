@@ -17,7 +17,7 @@ class Random;
 class VfxManager;
 class LightSource;
 
-// A battle light as the effects drive it (module 5's light with its light motion).
+// A battle light as the effects drive it (a `kModuleLights` light with its light motion).
 class VfxBattleLight {
  public:
   virtual ~VfxBattleLight() = default;

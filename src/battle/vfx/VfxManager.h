@@ -1,5 +1,5 @@
 #pragma once
-// Battle module 2: the visual effects. Characters, effect objects and the battle start every
+// `kModuleVfx`: the visual effects. Characters, effect objects and the battle start every
 // effect through these operations: by effect number (event lists and effect groups of the effect
 // tables) or by effect id with spawn parameters. The round flow spawns the system effects of a
 // finish, and the battle shows or hides every effect each frame.
