@@ -50,6 +50,24 @@ Fixed Percent(Fixed v, int32_t option) {
   return FixedMul(v, factor);
 }
 
+// Two option modes hold a gauge at zero or at its maximum whatever happens; true when it is held.
+bool HoldGauge(int32_t mode, CharacterGauge* gauge) {
+  if (mode == kModeHeldAtZero) {
+    gauge->value = 0;
+    return true;
+  }
+  if (mode == kModeHeldAtMaximum) {
+    gauge->value = gauge->maximum;
+    return true;
+  }
+  return false;
+}
+
+// A regenerating gauge also gains a hundredth of its maximum a frame once its delay has run out.
+Fixed WithRegeneration(Fixed rate, int32_t mode, bool delayOver, const CharacterGauge& gauge) {
+  return mode == kModeRegenerate && delayOver ? rate + gauge.maximum / 100 : rate;
+}
+
 }  // namespace
 
 int32_t BattleCharacter::GaugeOption(int32_t k) const { return BattleSystem::Instance().GetPlayerOption(playerIndex_, k); }
@@ -248,27 +266,16 @@ void BattleCharacter::UpdateVitalityGauges(Fixed step) {
   CharacterGauge& recoverable = gauges_[kGaugeRecoverable];
 
   const int32_t recoverableMode = GaugeOption(28);
-  if (recoverableMode == kModeHeldAtZero) {
-    recoverable.value = 0;
-  } else if (recoverableMode == kModeHeldAtMaximum) {
-    recoverable.value = recoverable.maximum;
-  } else {
-    Fixed rate = OptionPerFrame(29, step);
-    if (recoverableMode == kModeRegenerate && vitalityDelay_ == 0) rate += recoverable.maximum / 100;
+  if (!HoldGauge(recoverableMode, &recoverable)) {
+    const Fixed base = OptionPerFrame(29, step);
+    const Fixed rate = WithRegeneration(base, recoverableMode, vitalityDelay_ == 0, recoverable);
     recoverable.value = Clamp(recoverable.value + FixedMul(rate, step), 0, recoverable.maximum);
   }
 
   const int32_t vitalityMode = GaugeOption(26);
-  if (vitalityMode == kModeHeldAtZero) {
-    vitality.value = 0;
-    return;
-  }
-  if (vitalityMode == kModeHeldAtMaximum) {
-    vitality.value = vitality.maximum;
-    return;
-  }
-  Fixed rate = OptionPerFrame(27, step);
-  if (vitalityMode == kModeRegenerate && vitalityDelay_ == 0) rate += vitality.maximum / 100;
+  if (HoldGauge(vitalityMode, &vitality)) return;
+  const Fixed rate =
+      WithRegeneration(OptionPerFrame(27, step), vitalityMode, vitalityDelay_ == 0, vitality);
   vitality.value = Clamp(vitality.value + FixedMul(rate, step), 0, recoverable.value);
   if (calm && vitalityDelay_ == 0) AddVitality(0x20, step / 2);
 }
@@ -277,16 +284,8 @@ void BattleCharacter::UpdateSuperGauge(Fixed step) {
   superDelay_ = MaxZero(superDelay_ - step);
   CharacterGauge& gauge = gauges_[kGaugeSuper];
   const int32_t mode = GaugeOption(30);
-  if (mode == kModeHeldAtZero) {
-    gauge.value = 0;
-    return;
-  }
-  if (mode == kModeHeldAtMaximum) {
-    gauge.value = gauge.maximum;
-    return;
-  }
-  Fixed rate = OptionPerFrame(31, step);
-  if (mode == kModeRegenerate && superDelay_ == 0) rate += gauge.maximum / 100;
+  if (HoldGauge(mode, &gauge)) return;
+  const Fixed rate = WithRegeneration(OptionPerFrame(31, step), mode, superDelay_ == 0, gauge);
   const Fixed change = FixedMul(rate, step);
   if (change > 0) AddSuper(change, 8, 0);
   if (change < 0) SubtractSuper(-change, 8);
@@ -295,16 +294,8 @@ void BattleCharacter::UpdateSuperGauge(Fixed step) {
 void BattleCharacter::UpdateRevengeGauge(Fixed step) {
   CharacterGauge& gauge = gauges_[kGaugeRevenge];
   const int32_t mode = GaugeOption(33);
-  if (mode == kModeHeldAtZero) {
-    gauge.value = 0;
-    return;
-  }
-  if (mode == kModeHeldAtMaximum) {
-    gauge.value = gauge.maximum;
-    return;
-  }
-  Fixed rate = OptionPerFrame(34, step);
-  if (mode == kModeRegenerate) rate += gauge.maximum / 100;
+  if (HoldGauge(mode, &gauge)) return;
+  const Fixed rate = WithRegeneration(OptionPerFrame(34, step), mode, true, gauge);
   const Fixed change = FixedMul(rate, step);
   if (change > 0) AddRevenge(change, 0);
   if (change < 0) SubtractRevenge(-change);
@@ -320,16 +311,8 @@ void BattleCharacter::UpdateStunGauge(Fixed step) {
   stunDelay_ = MaxZero(stunDelay_ - step / 2);
   CharacterGauge& gauge = gauges_[kGaugeStun];
   const int32_t mode = BattleSystem::Instance().GetModeSetting(4) == 1 ? kModeHeldAtMaximum : GaugeOption(36);
-  if (mode == kModeHeldAtZero) {
-    gauge.value = 0;
-    return;
-  }
-  if (mode == kModeHeldAtMaximum) {
-    gauge.value = gauge.maximum;
-    return;
-  }
-  Fixed rate = OptionPerFrame(37, step);
-  if (mode == kModeRegenerate && stunDelay_ == 0) rate += gauge.maximum / 100;
+  if (HoldGauge(mode, &gauge)) return;
+  Fixed rate = WithRegeneration(OptionPerFrame(37, step), mode, stunDelay_ == 0, gauge);
   if (stunDelay_ == 0) rate -= kStunDrain;
   gauge.value = Clamp(gauge.value + FixedMul(rate, step), 0, gauge.maximum);
 }
