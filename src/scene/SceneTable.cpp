@@ -3,6 +3,9 @@
 #include "scene/SceneInterlude.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneTransition.h"
+#include "scene/flow/EventFlow.h"
+#include "scene/flow/TrialFlow.h"
+#include "scene/flow/VersusFlow.h"
 
 namespace {
 
@@ -24,17 +27,17 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 13 ArcadeSelect
     nullptr,  // 14 ArcadeLoading
     nullptr,  // 15 ArcadeBattle
-    nullptr,  // 16 TrialFlow
+    CreateScene<TrialFlow>,  // 16 TrialFlow
     nullptr,  // 17 TrialSelect
     nullptr,  // 18 TrialLoading
     nullptr,  // 19 TrialBattle
     nullptr,  // 20 Trial Result
-    nullptr,  // 21 EventFlow
+    CreateScene<EventFlow>,  // 21 EventFlow
     nullptr,  // 22 EventSelect
     nullptr,  // 23 EventLoading
     nullptr,  // 24 EventBattle
     nullptr,  // 25 Event Result
-    nullptr,  // 26 VersusFlow
+    CreateScene<VersusFlow>,  // 26 VersusFlow
     nullptr,  // 27 VersusSelect
     nullptr,  // 28 VersusLoading
     nullptr,  // 29 VersusBattle
