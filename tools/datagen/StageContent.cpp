@@ -182,6 +182,19 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "  Reaction.SetLoopFrames(fan, \"KO\", 0, 12, 36)\n";
   s += "  for j, kind in ipairs({\"BLOW\", \"BOUND_S\", \"BOUND_L\"}) do Reaction.SetRadius(fan, kind, 10) end\n";
   s += "end\n";
+  // A gusty wind across the place lifts the flags; a gentle breeze from the same side stirs
+  // the fighters' hair and cloth and the effects.
+  s += "local wind = Force.Create()\n";
+  s += "Force.SetType(wind, \"DIRECTIONAL\")\n";
+  s += Format("Force.SetDirection(wind, 1, 0, %.2f)\n", 0.2 + look.kind * 0.15, 0, 0);
+  s += "Force.SetMagnitude(wind, 18)\n";
+  s += "Force.SetFluctuation(wind, 0.6)\n";
+  s += "Force.SetGroup(wind, \"STAGE\")\n";
+  s += "local breeze = Force.Create()\n";
+  s += Format("Force.SetDirection(breeze, 1, 0, %.2f)\n", 0.2 + look.kind * 0.15, 0, 0);
+  s += "Force.SetMagnitude(breeze, 0.6)\n";
+  s += "Force.SetFluctuation(breeze, 0.5)\n";
+  s += "Force.SetGroup(breeze, \"CHARA\", \"VFX\")\n";
   s += "Setup.CreateScript(\"frame.lua\", \"Frame\")\n";
   const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);
   s += Format("Setup.SetStgGlare(%.2f, 0.8, 1.0, %.2f, 0.5, 0.5, 0.0, %.2f)\n", glare, glare * 0.5, 1.0);

@@ -9,6 +9,7 @@
 #include "battle/RoundJudge.h"
 #include "battle/chara/BattleObject.h"
 #include "battle/chara/Character.h"
+#include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StagePack.h"
 #include "battle/stage/StagePostEffects.h"
@@ -142,6 +143,7 @@ void StageManager::LoadFiles(const StageFiles& files, int32_t stageId) {
 
 void StageManager::CreateSubObjects() {
   objects_ = new (std::nothrow) StageObjectManager(this);
+  forces_ = new (std::nothrow) StageForcePool();
   signals_ = new (std::nothrow) StageSignalList();
 }
 
@@ -254,6 +256,8 @@ void StageManager::Start(const RoundStartInfo* info) {
   }
   ApplyBaseTransform();
   BattleSystem& battle = BattleSystem::Instance();
+  // Fluctuating forces draw from generators of their own, seeded here on the main thread.
+  if (forces_ != nullptr) forces_->Seed(battle.GetRandom()->NextUInt());
   if (TaskList* list = battle.GetTaskList(0)) {
     if (list->AddTask(&updateTask_, kKeyStageUpdate, kStageTaskGroup, 257)) {
       list->SetTaskName(&updateTask_, "STAGE MAIN");
@@ -323,6 +327,8 @@ void StageManager::DeleteSubObjects() {
   objects_ = nullptr;
   if (scriptHost_ != nullptr) ScriptHost::Destroy(scriptHost_);
   scriptHost_ = nullptr;
+  delete forces_;
+  forces_ = nullptr;
   delete signals_;
   signals_ = nullptr;
   delete texturePool_;
@@ -381,8 +387,25 @@ int32_t StageManager::GetAreaAt(const Vec4& position) const {
   return 0;
 }
 
-void StageManager::ComputeForce(const Vec4*, Vec4* out, uint32_t) const {
-  if (out != nullptr) *out = Vec4{0, 0, 0, 0};
+void StageManager::ComputeForce(const Vec4* position, Vec4* out, uint32_t groupMask) const {
+  if (out == nullptr) return;
+  if (forces_ == nullptr || position == nullptr) {
+    *out = Vec4{0, 0, 0, 0};
+    return;
+  }
+  forces_->ComputeForce(groupMask, *position, out);
+}
+
+Vec4 StageManager::StageForceAt(const Vec4& position) {
+  Vec4 out;
+  ComputeForce(&position, &out, kForceGroupStage);
+  return out;
+}
+
+StageForce* StageManager::CreateForce() { return forces_ != nullptr ? forces_->Create() : nullptr; }
+
+void StageManager::ReleaseForce(StageForce* force) {
+  if (forces_ != nullptr && force != nullptr) force->flags |= kForceReleased;
 }
 
 void StageManager::PlayStageSound(int32_t, int32_t, const Vec4*, float) {}

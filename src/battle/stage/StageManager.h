@@ -17,7 +17,9 @@ class GlobalShaderParams;
 class LensFlare;
 class LightSource;
 class ScriptHost;
+class StageForcePool;
 class StageObjectManager;
+struct StageForce;
 class StageSignalList;
 class StageTexturePool;
 class TextureList;
@@ -128,12 +130,18 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void StepAmbience(const StageAmbienceInputs& in);
 
   int32_t GetAreaAt(const Vec4& position) const;
-  // The collision volumes, force fields and stage sounds belong to pools the stage does not
-  // have yet; as the stage's rule for a missing pool says, these answer nothing.
+  // The collision volumes and stage sounds belong to pools the stage does not have yet; as the
+  // stage's rule for a missing pool says, these answer nothing.
   const struct CollisionBox* GetCollisionBoxes() const { return nullptr; }
+  // Force fields. ComputeForce only reads the forces, so the characters' and the effects' jobs
+  // may call it at the same time; the forces change in the script job and the pool job only.
+  // out = the sum of the forces sharing a bit with groupMask at position (zero without a pool).
   void ComputeForce(const Vec4* position, Vec4* out, uint32_t groupMask) const;
-  void* CreateForce() { return nullptr; }
-  void ReleaseForce(void*) {}
+  // A new force with its defaults; null when 32 are in use or there is no pool.
+  StageForce* CreateForce();
+  // The pool drops the force in its next update; evaluations ignore it at once.
+  void ReleaseForce(StageForce* force);
+  StageForcePool* GetForces() const { return forces_; }
   void PlayStageSound(int32_t channel, int32_t cue, const Vec4* position, float pan);
   int32_t AddSeparator(int32_t id, float min, float max);
   virtual void SetDimLevel(float level) { dimLevel_ = level; }
@@ -167,6 +175,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   Vec4 BattleBasePosition() override;
   StageTexturePool* TexturePool() override { return texturePool_; }
   StageReactionInputs ReactionInputs() override;
+  Vec4 StageForceAt(const Vec4& position) override;
 
   // The base object, made on first request (by the Object library).
   StageObject* GetStageBase();
@@ -220,6 +229,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   LightSource* mainLight_ = nullptr;
   StageTexturePool* texturePool_ = nullptr;
   StageSignalList* signals_ = nullptr;
+  StageForcePool* forces_ = nullptr;
   ScriptHost* scriptHost_ = nullptr;
   uint32_t setupThread_ = 0;
   int32_t stageId_ = -1;

@@ -1,8 +1,10 @@
 // "STAGE MAIN" of the battle update list: four keyed jobs (scripts and ambience; the base
 // object beside the object jobs; stage effects; shadows, clocks and the clearing of the battle
-// signals), run group by group on the workers and the main thread.
+// signals), run group by group on the workers and the main thread. The pool job also ages the
+// force fields, after every reader of the frame has run.
 #include "battle/BattleSystem.h"
 #include "battle/RoundJudge.h"
+#include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StageSignalList.h"
@@ -58,6 +60,7 @@ void StageManager::RunScriptJob() {
 }
 
 void StageManager::RunPoolJob() {
+  if (forces_ != nullptr) forces_->Update();
   ComputeShadowProjections();
   const float step = FrameStep();
   stageClock_ += step;

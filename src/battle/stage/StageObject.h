@@ -95,6 +95,9 @@ class StageObjectWorld {
   virtual class StageTexturePool* TexturePool() = 0;
   // The frame's signals, round state, combo count and frame step for the reaction sets.
   virtual StageReactionInputs ReactionInputs() { return StageReactionInputs{}; }
+  // The stage's force fields of the STAGE group at a world position (wind on swinging cloth);
+  // zero without forces. Called from the object jobs, so it must only read.
+  virtual Vec4 StageForceAt(const Vec4&) { return Vec4{0, 0, 0, 0}; }
 };
 
 class StageObject {

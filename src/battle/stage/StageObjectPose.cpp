@@ -170,6 +170,13 @@ void StageObject::UpdateSwingBones(float step) {
     Mat44Multiply(local, world, parentInverse);
     const Vec4 t = Translation(local);
     Vec4 n{2 * (random_.NextFloat() - 0.5f), 0, 2 * (random_.NextFloat() - 0.5f), 0};
+    // Wind pushes the bone's tip along the force, carried into the parent's space (the drive
+    // turns the tip against its sign, as the spring term shows).
+    Vec4 wind = world_->StageForceAt(Translation(world));
+    wind.w = 0;
+    Vec4Transform(wind, wind, parentInverse);
+    n.x -= wind.x;
+    n.z -= wind.z;
     n.x += bone.angleZ / kSwingLimit * 50;
     n.z -= bone.angleX / kSwingLimit * 50;
     n.x -= 0.1f * bone.velocity.x;

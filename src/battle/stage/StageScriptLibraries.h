@@ -16,13 +16,14 @@ constexpr float kStageDegrees = 0.01745329f;
 
 // Opens base (with coroutine), string, table and math in every stage task (no package, io, os
 // or debug), removes the functions that load code from files or strings, replaces math.random
-// with the stage's battle-seeded generator, and registers "Setup", "Object", "Reaction" and
-// "Util".
+// with the stage's battle-seeded generator, and registers the stage libraries ("Setup",
+// "Object", "Reaction", "Force", "Util").
 void QueueStageScriptLibraries(ScriptHost& host);
 
 const luaL_Reg* StageSetupLibrary();
 const luaL_Reg* StageObjectLibrary();
 const luaL_Reg* StageReactionLibrary();
+const luaL_Reg* StageForceLibrary();
 const luaL_Reg* StageUtilLibrary();
 
 // Argument readers (1-based stack positions; a missing argument reads as 0, false or null).
@@ -32,6 +33,9 @@ int32_t StageArgFlag(lua_State* state, int index);
 const char* StageArgString(lua_State* state, int index);
 // The object of a handle argument of the running stage, or null.
 StageObject* StageArgObject(lua_State* state, int index);
+// A kind given by number (or a string that reads as one: 0..count-1, anything else 0) or by
+// one of the names (without regard to case; names[i] is kind i, an unknown name gives 0).
+int32_t StageArgChoice(lua_State* state, int index, const char* const* names, int32_t nameCount, int32_t count);
 // A pack entry by number or by name: index or -1.
 int32_t StageArgEntry(lua_State* state, int index);
 int StageReturnNothing(lua_State* state);

@@ -55,6 +55,7 @@ void QueueStageScriptLibraries(ScriptHost& host) {
   host.QueueRegisterLibrary(StageSetupLibrary(), "Setup");
   host.QueueRegisterLibrary(StageObjectLibrary(), "Object");
   host.QueueRegisterLibrary(StageReactionLibrary(), "Reaction");
+  host.QueueRegisterLibrary(StageForceLibrary(), "Force");
   host.QueueRegisterLibrary(StageUtilLibrary(), "Util");
 }
 
@@ -81,6 +82,18 @@ StageObject* StageArgObject(lua_State* state, int index) {
   if (stage == nullptr || stage->GetObjects() == nullptr) return nullptr;
   const uintptr_t handle = reinterpret_cast<uintptr_t>(lua_touserdata(state, index));
   return stage->GetObjects()->FromHandle(static_cast<uint32_t>(handle));
+}
+
+int32_t StageArgChoice(lua_State* state, int index, const char* const* names, int32_t nameCount, int32_t count) {
+  if (ScriptIsNumber(&state, index)) {
+    const int32_t value = StageArgInteger(state, index);
+    return value >= 0 && value < count ? value : 0;
+  }
+  const char* name = StageArgString(state, index);
+  for (int32_t i = 0; name != nullptr && i < nameCount; ++i) {
+    if (strcasecmp(name, names[i]) == 0) return i;
+  }
+  return 0;
 }
 
 int32_t StageArgEntry(lua_State* state, int index) {

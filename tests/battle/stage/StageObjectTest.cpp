@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "battle/stage/StageObject.h"
 #include "battle/stage/StageTexturePool.h"
+#include "graphics/model/ModelInstance.h"
 #include "tools/datagen/EmoWriter.h"
 #include "tools/datagen/StageModels.h"
 
@@ -31,8 +33,10 @@ class TestWorld : public StageObjectWorld {
   }
   Vec4 BattleBasePosition() override { return Vec4{0, 0, 0, 1}; }
   StageTexturePool* TexturePool() override { return &pool_; }
+  Vec4 StageForceAt(const Vec4&) override { return wind; }
 
   float step = 1.0f;
+  Vec4 wind = {0, 0, 0, 0};
   Vec4 target = {0, 0, 0, 1};
 
  private:
@@ -150,6 +154,46 @@ TEST_F(StageObjectTest, SwingBonesStayWithinTwentyDegrees) {
   }
   EXPECT_LE(largest, 0.34906584f);
   EXPECT_NE(bone.angleX, startX);  // the noise keeps it moving
+}
+
+TEST_F(StageObjectTest, WindPushesTheSwingingClothAlongTheForce) {
+  // The cloth bone's tip (1 below its node) averaged over 2000 frames of steady wind of 25:
+  // the spring balances it at 25 x 20 degrees / 50 = 10 degrees, a tip offset of about 0.17 in
+  // the wind's direction, whichever way the flag itself is turned.
+  const datagen::Bytes flag = datagen::WriteEmo(datagen::StageFlagModel());
+  const struct {
+    Vec4 wind;
+    float turn;  // the flag's rotation about y
+    float x, z;  // expected sign of the mean tip offset
+  } cases[] = {{{25, 0, 0, 0}, 0, 1, 0},  {{-25, 0, 0, 0}, 0, -1, 0}, {{0, 0, 25, 0}, 0, 0, 1},
+               {{25, 0, 0, 0}, 1.5707964f, 1, 0}, {{0, 0, -25, 0}, 0.7f, 0, -1}, {{0, 0, 0, 0}, 0, 0, 0}};
+  for (const auto& c : cases) {
+    world_.wind = c.wind;
+    StageObject object(&world_, 99);
+    object.SetModelData(flag.data(), static_cast<uint32_t>(flag.size()));
+    object.Create();
+    object.SetRotation(Vec4{0, c.turn, 0, 0});
+    Vec4 sum{0, 0, 0, 0};
+    constexpr int kFrames = 2000;
+    for (int i = 0; i < kFrames; ++i) {
+      object.Update();
+      Mat44 cloth, pole;
+      object.GetModel()->GetNodeWorldMatrix(2, cloth);
+      object.GetModel()->GetNodeWorldMatrix(1, pole);
+      Vec4 tip, rest;
+      TransformPoint4(cloth, Vec4{0, -1, 0, 1}, tip);
+      TransformPoint4(pole, Vec4{0, -1, 0, 1}, rest);
+      sum.x += tip.x - rest.x;
+      sum.z += tip.z - rest.z;
+    }
+    const float x = sum.x / kFrames, z = sum.z / kFrames;
+    const std::string what = "wind " + std::to_string(c.wind.x) + "," + std::to_string(c.wind.z) + " turn " + std::to_string(c.turn);
+    if (c.x == 0) EXPECT_LT(std::abs(x), 0.05f) << what;
+    else EXPECT_GT(x * c.x, 0.12f) << what;
+    if (c.z == 0) EXPECT_LT(std::abs(z), 0.05f) << what;
+    else EXPECT_GT(z * c.z, 0.12f) << what;
+  }
+  world_.wind = Vec4{0, 0, 0, 0};
 }
 
 TEST_F(StageObjectTest, TurnsTowardTheCentreAtThreeDegreesAFrame) {
