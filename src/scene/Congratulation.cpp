@@ -35,7 +35,17 @@ void Congratulation::Load(int32_t character, int32_t synchronous) {
   Release();
   layout_.Acquire(kLayoutPath, synchronous, 0);
   commonPack_.Acquire(kCommonPath, synchronous, 0);
-  characterPack_.Acquire(CharacterPackPath(character), synchronous, 0);
+  characterPath_ = CharacterPackPath(character);
+  characterPack_.Acquire(characterPath_, synchronous, 0);
+}
+
+int32_t Congratulation::HasFailed() const { return FailedPath() != nullptr ? 1 : 0; }
+
+const char* Congratulation::FailedPath() const {
+  if (layout_.HasFailed()) return kLayoutPath;
+  if (commonPack_.HasFailed()) return kCommonPath;
+  if (characterPack_.HasFailed()) return characterPath_;
+  return nullptr;
 }
 
 int32_t Congratulation::IsLoaded() {

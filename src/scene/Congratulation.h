@@ -29,7 +29,13 @@ class Congratulation {
   bool Bind();
   void Release();
 
+  // 1 once a file of the three failed to load.
+  int32_t HasFailed() const;
+  // The path of the first failed file, or null.
+  const char* FailedPath() const;
+
   const void* GetLayoutData() const { return layout_.GetData(); }
+  int32_t GetLayoutSize() const { return layout_.GetSize(); }
   TextureList* GetCommonTextures() const { return common_; }
   TextureList* GetCharacterTextures() const { return character_; }
 
@@ -37,6 +43,7 @@ class Congratulation {
   FileRef layout_;
   FileRef commonPack_;
   FileRef characterPack_;
+  const char* characterPath_ = nullptr;
   TextureList* character_ = nullptr;
   TextureList* common_ = nullptr;
   int32_t loaded_ = 0;

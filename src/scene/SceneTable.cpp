@@ -4,7 +4,9 @@
 #include "scene/SceneManager.h"
 #include "scene/SceneTransition.h"
 #include "scene/flow/EventFlow.h"
+#include "scene/flow/EventResult.h"
 #include "scene/flow/TrialFlow.h"
+#include "scene/flow/TrialResult.h"
 #include "scene/flow/VersusFlow.h"
 
 namespace {
@@ -31,12 +33,12 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 17 TrialSelect
     nullptr,  // 18 TrialLoading
     nullptr,  // 19 TrialBattle
-    nullptr,  // 20 Trial Result
+    CreateScene<TrialResult>,  // 20 Trial Result
     CreateScene<EventFlow>,  // 21 EventFlow
     nullptr,  // 22 EventSelect
     nullptr,  // 23 EventLoading
     nullptr,  // 24 EventBattle
-    nullptr,  // 25 Event Result
+    CreateScene<EventResult>,  // 25 Event Result
     CreateScene<VersusFlow>,  // 26 VersusFlow
     nullptr,  // 27 VersusSelect
     nullptr,  // 28 VersusLoading
