@@ -208,7 +208,38 @@ std::string BuildStageFrameScript(const StageLook& look) {
   s += "local lamps = { Object.Search(\"lamp1\"), Object.Search(\"lamp2\") }\n";
   s += "local fans = {}\n";
   s += "for i = 1, 5 do fans[i] = Object.Search(\"fan\" .. i) end\n";
+  // Boards at both ends of the ring trip when a fighter is thrown or knocked against them, or
+  // an attack lands on them: a blast from the board shakes the flag on that side and the
+  // fighters' hair, and the board is armed again a little later.
+  s += "local boards = {}\n";
+  s += "for i, x in ipairs({-7.2, 7.2}) do\n";
+  s += "  local v = Coli.Create(nil, \"STAGE\")\n";
+  s += "  Coli.SetPoint(v, -0.3, 0, 0, 0.3, 0, 0, 0.3, 2.2, 0, -0.3, 2.2, 0)\n";
+  s += "  Coli.SetPosition(v, x, 0, 0)\n";
+  s += "  for j, flag in ipairs({\"Damage\", \"Blow\", \"Bound\", \"Down\"}) do Coli[\"SetFlagBody\" .. flag](v, 1) end\n";
+  s += "  Coli.SetFlagAttack(v, 1)\n";
+  s += "  boards[i] = { volume = v, x = x, timer = 0 }\n";
+  s += "end\n";
+  s += "local function Trip(board)\n";
+  s += "  local blast = Force.Create()\n";
+  s += "  Force.SetType(blast, \"SPHERICAL\")\n";
+  s += "  Force.SetPosition(blast, board.x, 1, 4)\n";
+  s += "  Force.SetMagnitude(blast, 60)\n";
+  s += "  Force.SetFluctuation(blast, 0)\n";
+  s += "  Force.SetAttn(blast, \"LINEAR\", 2, 9)\n";
+  s += "  Force.SetGroup(blast, \"STAGE\", \"CHARA\")\n";
+  s += "  board.blast = blast\n";
+  s += "  board.timer = 60\n";
+  s += "end\n";
+  s += "local function Settle(board)\n";
+  s += "  board.timer = board.timer - 1\n";
+  s += "  if board.timer == 40 and board.blast then Force.Release(board.blast) board.blast = nil end\n";
+  s += "  if board.timer == 0 then Coli.SetSuspend(board.volume, 0) end\n";
+  s += "end\n";
   s += "while true do\n";
+  s += "  for i, board in ipairs(boards) do\n";
+  s += "    if Coli.IsHit(board.volume) == 1 then Trip(board) elseif board.timer > 0 then Settle(board) end\n";
+  s += "  end\n";
   s += "  local frame = Util.GetFrame() or 0\n";
   s += Format("  local period = %.0f\n", 24.0 + look.kind * 6, 0, 0);
   s += "  for i, lamp in ipairs(lamps) do\n";

@@ -229,6 +229,7 @@ void BattleCharacterManager::Collision() {
   passes_.ProjectileClashPass();
   passes_.AttackPass();
   passes_.CharacterClashPass();
+  passes_.StageBodyPass();
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "battle/chara/CollisionBox.h"
 #include "battle/chara/CollisionBoxPool.h"
 #include "battle/chara/ScriptBox.h"
+#include "battle/stage/StageColiVolume.h"
+#include "battle/stage/StageManager.h"
 #include "battle/vfx/VfxManager.h"
 #include "battle/vfx/VfxSpawnParams.h"
 
@@ -297,8 +299,72 @@ void CharacterCollisionPasses::CharacterClashPass() {
   }
 }
 
-// The stage's collision volumes: none while the stage module offers none.
-void CharacterCollisionPasses::StageVolumePass() {}
+// ---- the stage's collision volumes ----
+
+// Attack boxes of the characters and their effect objects against the volumes that react to
+// attacks; a box list stops once the volume has suspended itself.
+void CharacterCollisionPasses::StageVolumePass() {
+  StageManager* stage = CurrentStage();
+  if (stage == nullptr) return;
+  for (CollisionBox* s = stage->GetCollisionBoxes(); s != nullptr; s = s->NextActive()) {
+    StageColiBoxData* data = StageColiDataOf(s);
+    if (data == nullptr || data->volume == nullptr || (data->flags & kColiAttack) == 0) continue;
+    for (int32_t i = 0; i < count_; ++i) {
+      BattleCharacter* c = position_[i];
+      if (c == nullptr) continue;
+      CollisionBoxPool* lists[3] = {EffectObjectPool(c->GetPlayerIndex(), 3), c->GetBoxPool(3),
+                                    (c->GetScriptValue() & 0x4) != 0 ? nullptr : c->GetBoxPool(1)};
+      for (CollisionBoxPool* list : lists) {
+        for (CollisionBox* b = FirstActive(list); b != nullptr; b = b->NextActive()) {
+          if (!b->Overlaps(s, 1)) continue;
+          data->volume->OnHit(b, i, kColiHitAttack);
+          if (!s->IsActive()) break;
+        }
+      }
+    }
+  }
+}
+
+// The characters' body boxes against the volumes that react to their body state: the state
+// kind gives the class bit the volume must hold and the hit type it reports.
+void CharacterCollisionPasses::StageBodyPass() {
+  StageManager* stage = CurrentStage();
+  if (stage == nullptr) return;
+  for (CollisionBox* s = stage->GetCollisionBoxes(); s != nullptr; s = s->NextActive()) {
+    StageColiBoxData* data = StageColiDataOf(s);
+    if (data == nullptr || data->volume == nullptr) continue;
+    for (int32_t i = 0; i < count_; ++i) {
+      BattleCharacter* c = position_[i];
+      if (c == nullptr) continue;
+      int32_t code = 0;
+      const uint32_t bit = StageBodyClass(c->GetStateKind(), &code);
+      if ((data->flags & bit) == 0) continue;
+      for (int32_t j = 0; j < kBodyPartCount; ++j) {
+        const CollisionBox& body = c->GetBodyBox(j);
+        if (!body.Overlaps(s, 1)) continue;
+        data->volume->OnHit(&body, i, code);
+        if (!s->IsActive()) break;
+      }
+    }
+  }
+}
+
+uint32_t CharacterCollisionPasses::StageBodyClass(int32_t stateKind, int32_t* code) {
+  static const struct {
+    int32_t kind;
+    uint32_t bit;
+    int32_t code;
+  } kClasses[] = {{18, kColiBodyBound, 4}, {19, kColiBodyDown, 5}, {21, kColiBodyDamage, 2},
+                  {22, kColiBodyGuard, 1}, {23, kColiBodyBlow, 3}};
+  for (const auto& c : kClasses) {
+    if (c.kind == stateKind) {
+      *code = c.code;
+      return c.bit;
+    }
+  }
+  *code = 0;
+  return kColiBodyNormal;
+}
 
 // ---- push boxes ----
 

@@ -30,6 +30,10 @@ class CharacterCollisionPasses {
   void ProjectileClashPass();
   void AttackPass();
   void CharacterClashPass();
+  // After the passes above: the stage's volumes against the characters' body boxes.
+  void StageBodyPass();
+  // The volume class bit of an action-state kind, and the hit type it reports.
+  static uint32_t StageBodyClass(int32_t stateKind, int32_t* code);
   // Interaction job passes.
   void AreaPass();
   void PushPass();

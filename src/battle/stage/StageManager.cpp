@@ -9,6 +9,7 @@
 #include "battle/RoundJudge.h"
 #include "battle/chara/BattleObject.h"
 #include "battle/chara/Character.h"
+#include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StagePack.h"
@@ -143,6 +144,7 @@ void StageManager::LoadFiles(const StageFiles& files, int32_t stageId) {
 
 void StageManager::CreateSubObjects() {
   objects_ = new (std::nothrow) StageObjectManager(this);
+  coli_ = new (std::nothrow) StageColiPool();
   forces_ = new (std::nothrow) StageForcePool();
   signals_ = new (std::nothrow) StageSignalList();
 }
@@ -327,6 +329,8 @@ void StageManager::DeleteSubObjects() {
   objects_ = nullptr;
   if (scriptHost_ != nullptr) ScriptHost::Destroy(scriptHost_);
   scriptHost_ = nullptr;
+  delete coli_;
+  coli_ = nullptr;
   delete forces_;
   forces_ = nullptr;
   delete signals_;
@@ -395,6 +399,8 @@ void StageManager::ComputeForce(const Vec4* position, Vec4* out, uint32_t groupM
   }
   forces_->ComputeForce(groupMask, *position, out);
 }
+
+CollisionBox* StageManager::GetCollisionBoxes() const { return coli_ != nullptr ? coli_->FirstActiveBox() : nullptr; }
 
 Vec4 StageManager::StageForceAt(const Vec4& position) {
   Vec4 out;

@@ -17,6 +17,8 @@ class GlobalShaderParams;
 class LensFlare;
 class LightSource;
 class ScriptHost;
+class CollisionBox;
+class StageColiPool;
 class StageForcePool;
 class StageObjectManager;
 struct StageForce;
@@ -130,9 +132,10 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void StepAmbience(const StageAmbienceInputs& in);
 
   int32_t GetAreaAt(const Vec4& position) const;
-  // The collision volumes and stage sounds belong to pools the stage does not have yet; as the
-  // stage's rule for a missing pool says, these answer nothing.
-  const struct CollisionBox* GetCollisionBoxes() const { return nullptr; }
+  // The first active box of the collision volumes (the passes walk on with NextActive); null
+  // without a pool.
+  CollisionBox* GetCollisionBoxes() const;
+  StageColiPool* GetColi() const { return coli_; }
   // Force fields. ComputeForce only reads the forces, so the characters' and the effects' jobs
   // may call it at the same time; the forces change in the script job and the pool job only.
   // out = the sum of the forces sharing a bit with groupMask at position (zero without a pool).
@@ -229,6 +232,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   LightSource* mainLight_ = nullptr;
   StageTexturePool* texturePool_ = nullptr;
   StageSignalList* signals_ = nullptr;
+  StageColiPool* coli_ = nullptr;
   StageForcePool* forces_ = nullptr;
   ScriptHost* scriptHost_ = nullptr;
   uint32_t setupThread_ = 0;

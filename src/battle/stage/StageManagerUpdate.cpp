@@ -4,6 +4,7 @@
 // force fields, after every reader of the frame has run.
 #include "battle/BattleSystem.h"
 #include "battle/RoundJudge.h"
+#include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageObjectManager.h"
@@ -60,6 +61,7 @@ void StageManager::RunScriptJob() {
 }
 
 void StageManager::RunPoolJob() {
+  if (coli_ != nullptr) coli_->Update(baseMatrix_);
   if (forces_ != nullptr) forces_->Update();
   ComputeShadowProjections();
   const float step = FrameStep();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageTexturePool.h"
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/ModelData.h"
@@ -153,7 +154,34 @@ void StageObject::CreateShadow() {
   }
 }
 
+void StageObject::AttachVolume(StageColiVolume* volume) {
+  volume->object = this;
+  volume->objectNext = nullptr;
+  volume->objectPrevious = lastVolume_;
+  if (lastVolume_ != nullptr) lastVolume_->objectNext = volume;
+  else firstVolume_ = volume;
+  lastVolume_ = volume;
+}
+
+StageColiVolume* StageObject::DetachVolume(StageColiVolume* volume) {
+  StageColiVolume* v = firstVolume_;
+  while (v != nullptr && v != volume) v = v->objectNext;
+  if (v == nullptr) return nullptr;
+  if (v->objectPrevious != nullptr) v->objectPrevious->objectNext = v->objectNext;
+  else firstVolume_ = v->objectNext;
+  if (v->objectNext != nullptr) v->objectNext->objectPrevious = v->objectPrevious;
+  else lastVolume_ = v->objectPrevious;
+  v->objectPrevious = v->objectNext = nullptr;
+  v->object = nullptr;
+  return v;
+}
+
 void StageObject::ReleaseResources() {
+  while (firstVolume_ != nullptr) {
+    StageColiVolume* v = firstVolume_;
+    if (v->pool != nullptr) v->pool->Remove(v);
+    if (firstVolume_ == v) DetachVolume(v);
+  }
   DeleteModel(model_);
   DeleteModel(shadowModel_);
   delete materials_;
@@ -296,6 +324,7 @@ void StageObject::Update() {
     }
   }
   UpdatePose();
+  for (StageColiVolume* v = firstVolume_; v != nullptr; v = v->objectNext) v->Update(world_->BaseMatrix());
   if (firstHeld != nullptr) firstHeld->Update();
   if (nextHeld != nullptr && holder_ != nullptr) nextHeld->Update();
 }

@@ -14,6 +14,7 @@
 class MaterialLibrary;
 class ModelInstance;
 class Motion;
+class StageColiVolume;
 class StageManager;
 class TextureList;
 
@@ -177,6 +178,12 @@ class StageObject {
   int32_t GetReactionsEnabled() const { return reactionsEnabled_; }
   void SetReactionsEnabled(int32_t enabled) { reactionsEnabled_ = enabled; }
 
+  // Collision volumes bound to the object, rebuilt after its pose and removed with it.
+  void AttachVolume(StageColiVolume* volume);
+  // Unlinks the volume; null when it is not in the object's list.
+  StageColiVolume* DetachVolume(StageColiVolume* volume);
+  StageColiVolume* GetFirstVolume() const { return firstVolume_; }
+
   // Holding: the holder updates this object after itself, and its hold node carries it.
   StageObject* GetHolder() const { return holder_; }
   int32_t GetHoldNode() const { return holdNode_; }
@@ -243,6 +250,8 @@ class StageObject {
   float crossfade_ = 0;
   int32_t lookAtSide_ = -1;
   StageLookAt look_;
+  StageColiVolume* firstVolume_ = nullptr;
+  StageColiVolume* lastVolume_ = nullptr;
   int32_t swingCount_ = 0;
   StageSwingBone* swing_ = nullptr;
   Random random_;

@@ -191,10 +191,10 @@ int CalculateMotion(lua_State* state) {
   return StageReturnNothing(state);
 }
 
-// Collision volumes are not part of the stage yet: no object has one.
 int GetCollision(lua_State* state) {
+  StageObject* object = StageArgObject(state, 1);
   lua_settop(state, 0);
-  lua_pushlightuserdata(state, nullptr);
+  lua_pushlightuserdata(state, object != nullptr ? object->GetFirstVolume() : nullptr);
   return 1;
 }
 
