@@ -1084,6 +1084,10 @@ LayoutPackage BuildMenuPackage(const std::string& name) {
   return LayoutPackage{};
 }
 
+Image MenuPortrait(int k) { return PortraitOf(k >= 0 && k < kRosterCount ? k : 0); }
+
+Image MenuNamePlate(const std::string& name) { return NamePlate(name); }
+
 Bytes BuildPortraitPack(int k) {
   if (k < 0) return PortraitAtlas(ExtraPortrait(), NamePlate("???"));
   // Characters beyond the roster have no artwork of their own yet: they show character 0's.

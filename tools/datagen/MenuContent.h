@@ -23,6 +23,9 @@ GridCellCentre MenuGridCell(int row, int column);
 // name: "cselect", "card", "user", "chara", "chara_rev", "mselect" (English atlas), "mselect_jpn"
 // (Japanese atlas, same layout), "event".
 LayoutPackage BuildMenuPackage(const std::string& name);
+// Character k's portrait (320 x 400) and a name plate (320 x 56), as the menus show them.
+Image MenuPortrait(int k);
+Image MenuNamePlate(const std::string& name);
 // The portrait texture pack of character k (0..26), or of the extra portrait (k = -1).
 Bytes BuildPortraitPack(int k);
 

@@ -9,6 +9,7 @@
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
+#include "tools/datagen/ResultContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
@@ -32,6 +33,7 @@ constexpr ContentArea kContentAreas[] = {
     {"arcade", BuildArcadeContent},
     {"user assets", BuildUserContent},
     {"menus", BuildMenuContent},
+    {"results", BuildResultContent},
     {"effects", BuildVfxContent},
 };
 

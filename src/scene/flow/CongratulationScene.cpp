@@ -117,31 +117,43 @@ void CongratulationScene::PlayCue(int32_t cue) {
   if (musicLoaded_ != 0) SoundMixer::PlayCueChecked(cue, kMusicSlot, kCueVoice);
 }
 
-void CongratulationScene::UpdateCongratulation() {
-  if (congratulation_ != nullptr) congratulation_->Update();
+void CongratulationScene::UpdateCongratulation() { UpdateNode(congratulation_); }
+
+CongratulationScene::PictureScreen::PictureScreen() {
+  SpriteManager& sprites = SpriteManager::Instance();
+  sprites.GetScreenRect(&saved_);
+  if (GameContext::Instance().screenMode != kScreenMode640) return;
+  ScreenRect small = saved_;
+  small.width = 640.0f;
+  small.height = 480.0f;
+  sprites.SetScreenRect(&small);
+}
+
+CongratulationScene::PictureScreen::~PictureScreen() {
+  SpriteManager::Instance().SetScreenRect(&saved_);
+}
+
+void CongratulationScene::UpdateNode(LayoutNode* node) {
+  if (node == nullptr) return;
+  PictureScreen screen;
+  node->Update();
 }
 
 void CongratulationScene::DrawCongratulation(RenderCore& core) { DrawNode(core, congratulation_); }
 
 void CongratulationScene::DrawBackdrop(RenderCore& core) {
+  BeginResultLayer(core);
   backdrop_.Draw(core, GameContext::Instance().screenMode);
+  EndResultLayer(core);
 }
 
-// The 640 x 480 set is laid out for that screen.
 void CongratulationScene::DrawNode(RenderCore& core, LayoutNode* node) {
   if (node == nullptr) return;
   BeginResultLayer(core);
-  SpriteManager& sprites = SpriteManager::Instance();
-  ScreenRect saved;
-  sprites.GetScreenRect(&saved);
-  if (GameContext::Instance().screenMode == kScreenMode640) {
-    ScreenRect small = saved;
-    small.width = 640.0f;
-    small.height = 480.0f;
-    sprites.SetScreenRect(&small);
+  {
+    PictureScreen screen;
+    node->Draw(core);
   }
-  node->Draw(core);
-  sprites.SetScreenRect(&saved);
   EndResultLayer(core);
 }
 

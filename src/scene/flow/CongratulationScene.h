@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "graphics/2d/LayoutData.h"
+#include "graphics/2d/SpriteManager.h"
 #include "scene/Congratulation.h"
 #include "scene/GameOverBackdrop.h"
 #include "scene/Scene.h"
@@ -51,7 +52,21 @@ class CongratulationScene : public Scene {
   void UpdateCongratulation();
   void DrawCongratulation(RenderCore& core);
   void DrawBackdrop(RenderCore& core);
-  // A node's subtree drawn on the 2D screen of the session's picture set.
+  // The 2D screen of the session's picture set, for the time the object lives: the 640 x 480
+  // set is laid out in the middle of the wide screen, so its nodes are updated and drawn on a
+  // 640 x 480 screen to which their centre anchor moves them.
+  class PictureScreen {
+   public:
+    PictureScreen();
+    ~PictureScreen();
+    PictureScreen(const PictureScreen&) = delete;
+    PictureScreen& operator=(const PictureScreen&) = delete;
+
+   private:
+    ScreenRect saved_;
+  };
+  // A node's subtree updated, or drawn, on the picture screen.
+  static void UpdateNode(LayoutNode* node);
   static void DrawNode(RenderCore& core, LayoutNode* node);
   // The sort key of the result screens' 2D layer pushed for the draws between the two.
   static void BeginResultLayer(RenderCore& core);

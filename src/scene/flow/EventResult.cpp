@@ -143,11 +143,12 @@ void EventResult::UpdateCongratulationPhase() {
 }
 
 void EventResult::UpdateReward() {
-  if (counter_ >= kRewardFrame && frameList_ != nullptr) frameList_->Update(0, kMatchAll);
-  if (counter_ >= kPlateFrame && counter_ < kAmountFrame && rewardPlate_ != nullptr) {
-    rewardPlate_->Update();
+  if (counter_ >= kRewardFrame && frameList_ != nullptr) {
+    PictureScreen screen;
+    frameList_->Update(0, kMatchAll);
   }
-  if (counter_ >= kAmountFrame && rewardAmount_ != nullptr) rewardAmount_->Update();
+  if (counter_ >= kPlateFrame && counter_ < kAmountFrame) UpdateNode(rewardPlate_);
+  if (counter_ >= kAmountFrame) UpdateNode(rewardAmount_);
 }
 
 void EventResult::ClosingUpdate(Task** handle) {
