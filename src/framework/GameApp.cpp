@@ -26,6 +26,7 @@
 #include "scene/SceneId.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneTable.h"
+#include "scene/challenger/ChallengerDetect.h"
 #include "sound/SoundMixer.h"
 
 namespace {
@@ -87,7 +88,12 @@ Result GameApp::Initialize() {
   if (sceneManager_ != nullptr) InstallSceneTransitions(*sceneManager_);
   NoteChainStep("MatchSession::Init");
   MatchSession::Instance().Init();
-  // The challenger detector is cleared and disarmed and the challenger notice loaded here.
+  // The challenger detector is cleared and disarmed and the challenger notice loaded; the
+  // battle's network module arms and disarms it. It is installed in the scene manager here (a
+  // later install at the end of boot is ignored).
+  ResetIntrusionDetect();
+  NetInputSync::SetIntrusionHooks(&ArmIntrusionDetect, &DisarmIntrusionDetect);
+  StartIntrusionDetect(sceneManager_);
   NoteChainStep("FontLibrary::Initialize");
   FontLibrary::Initialize(FontLibrary::HeapHooks());
   if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace(kSystemFont);
@@ -107,6 +113,8 @@ Result GameApp::Initialize() {
 void GameApp::Finalize() {
   if (initialized_ == 0) return;
   // The event data, the challenger notice, the challenger detector and its task go first.
+  NetInputSync::SetIntrusionHooks(nullptr, nullptr);
+  ShutdownIntrusionDetect();
   NoteChainStep("MatchSession::Release");
   MatchSession::Instance().Release();
   if (overlay_ != nullptr) {

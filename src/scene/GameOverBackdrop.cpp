@@ -19,9 +19,12 @@ void GameOverBackdrop::Load(int32_t synchronous) {
 
 int32_t GameOverBackdrop::IsLoaded() {
   if (loaded_ != 0) return 1;
-  if (!pack_.IsLoaded()) return 0;
+  if (listFailed_ != 0 || !pack_.IsLoaded()) return 0;
   textures_ = TextureList::CreateFromPack(pack_.GetData(), static_cast<uint32_t>(pack_.GetSize()), 0);
-  if (textures_ == nullptr) return 0;
+  if (textures_ == nullptr) {
+    listFailed_ = 1;
+    return 0;
+  }
   loaded_ = 1;
   return 1;
 }
@@ -38,9 +41,15 @@ void GameOverBackdrop::Draw(RenderCore& core, int32_t screenMode) const {
   RestoreScreenLayout(&saved, core);
 }
 
+bool GameOverBackdrop::HasFailed() const {
+  if (loaded_ != 0) return false;
+  return listFailed_ != 0 || pack_.GetFile() == nullptr || pack_.HasFailed();
+}
+
 void GameOverBackdrop::Release() {
   delete textures_;
   textures_ = nullptr;
   pack_.Release(true);
   loaded_ = 0;
+  listFailed_ = 0;
 }

@@ -21,8 +21,8 @@ class GameOverBackdrop {
   void Load(int32_t synchronous = 0);
   // 1 once the pack is loaded and its texture list made.
   int32_t IsLoaded();
-  // 1 when the pack failed to load.
-  int32_t HasFailed() const { return pack_.HasFailed() ? 1 : 0; }
+  // True when the pack could not be read or made into a texture list (IsLoaded never gives 1).
+  bool HasFailed() const;
   // screenMode 2 draws on the 640 x 480 screen, any other on 1280 x 720; the earlier screen size
   // is restored afterwards.
   void Draw(RenderCore& core, int32_t screenMode) const;
@@ -34,4 +34,5 @@ class GameOverBackdrop {
   FileRef pack_;
   TextureList* textures_ = nullptr;
   int32_t loaded_ = 0;
+  int32_t listFailed_ = 0;
 };

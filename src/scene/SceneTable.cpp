@@ -3,6 +3,8 @@
 #include "scene/SceneInterlude.h"
 #include "scene/SceneManager.h"
 #include "scene/SceneTransition.h"
+#include "scene/closing/GameOver.h"
+#include "scene/closing/ThanksPage.h"
 #include "scene/flow/EventFlow.h"
 #include "scene/flow/EventResult.h"
 #include "scene/flow/TrialFlow.h"
@@ -43,10 +45,10 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 27 VersusSelect
     nullptr,  // 28 VersusLoading
     nullptr,  // 29 VersusBattle
-    nullptr,  // 30 ThanksPage
+    &CreateScene<ThanksPage>,  // 30 ThanksPage
     nullptr,  // 31 Ending
     nullptr,  // 32 EndRoll
-    nullptr,  // 33 GameOver
+    &CreateScene<GameOver>,  // 33 GameOver
     // 34 to 44: no scene.
 };
 

@@ -12,6 +12,7 @@
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/HudArt.h"
 #include "tools/datagen/HudContent.h"
+#include "tools/datagen/MelodyCues.h"
 
 namespace datagen {
 
@@ -21,7 +22,6 @@ constexpr uint32_t kLoop = 0x100;
 constexpr uint32_t kLeft = 0x100, kRight = 0x200, kTop = 0x400;
 constexpr float kScreenW = 1280.0f;
 constexpr float kScreenH = 720.0f;
-constexpr uint32_t kSampleRate = 48000;
 
 // The grid of faces: 100-pixel pitch, 92-pixel cells; rows 1-4 and the wide row 6 are drawn,
 // the hidden rows 0 and 5 lie under the tall cells of column 4.
@@ -1025,40 +1025,6 @@ Bytes PortraitAtlas(const Image& picture, const Image& name) {
   return atlas.Pack();
 }
 
-// ---- sounds ----
-
-void AddSound(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples,
-              const std::string& group) {
-  sheet.cues.push_back({name, id, name, "", 0});
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  synth.voiceLimitGroup = group;
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = name;
-  element.data = EncodeAdx({samples, samples}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(samples.size());
-  sheet.elements.push_back(element);
-}
-
-// Notes one after another, each with a short fade so that they do not click.
-std::vector<float> Melody(const std::vector<float>& hertz, float noteSeconds, float amplitude) {
-  std::vector<float> out;
-  for (float h : hertz) {
-    std::vector<float> note = h > 0 ? MakeTone(h, noteSeconds, amplitude, kSampleRate)
-                                    : std::vector<float>(static_cast<size_t>(noteSeconds * kSampleRate), 0.0f);
-    const size_t fade = std::min<size_t>(note.size() / 4, 480);
-    for (size_t i = 0; i < fade; ++i) {
-      note[i] *= static_cast<float>(i) / fade;
-      note[note.size() - 1 - i] *= static_cast<float>(i) / fade;
-    }
-    out.insert(out.end(), note.begin(), note.end());
-  }
-  return out;
-}
-
-float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4 / 12.0f); }
 
 }  // namespace
 

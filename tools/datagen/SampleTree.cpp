@@ -6,7 +6,9 @@
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/BattleMusicContent.h"
+#include "tools/datagen/ChallengerContent.h"
 #include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/GameEndContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
 #include "tools/datagen/ResultContent.h"
@@ -35,6 +37,8 @@ constexpr ContentArea kContentAreas[] = {
     {"menus", BuildMenuContent},
     {"results", BuildResultContent},
     {"effects", BuildVfxContent},
+    {"challenger screens", BuildChallengerContent},
+    {"game end", BuildGameEndContent},
 };
 
 }  // namespace
