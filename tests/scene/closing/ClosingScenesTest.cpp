@@ -26,6 +26,7 @@
 #include "sound/SoundManager.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/GameEndContent.h"
+#include "tools/datagen/ResultContent.h"
 
 using testing::ElementsAre;
 
@@ -65,6 +66,7 @@ class ClosingScenesTest : public testing::Test {
   void SetUp() override {
     datagen::DataTree tree = root_.Tree();
     datagen::BuildGameEndContent(tree);
+    tree.Write("Game\\GameOver\\game_over.emb", datagen::BuildGameOverBackdrop());
     ASSERT_EQ(tree.Failures(), 0);
     const FileSystemCounts counts = {32, 32, 32};
     ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
@@ -175,6 +177,7 @@ TEST_F(ClosingScenesTest, GameOverWithTheJingleFlagSendsPlayingSidesToTheirGameO
   EXPECT_EQ(Side(0).open, 0);
   EXPECT_EQ(Side(1).open, 0);
   EXPECT_EQ(static_cast<GameOver*>(Current())->IsSoundReady(), 1);
+  EXPECT_NE(static_cast<GameOver*>(Current())->GetBackdrop()->GetTextures(), nullptr);
   EXPECT_EQ(SoundManager::GetLastCue(3), GameOver::kJingleCue);
   EXPECT_THAT(manager_->log, testing::Contains("Request 26 2 0"));
   EXPECT_THAT(manager_->log, testing::Contains("FadeIn 1 1/60"));
