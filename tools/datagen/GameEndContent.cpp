@@ -6,6 +6,7 @@
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/HudArt.h"
+#include "tools/datagen/LayoutSheet.h"
 #include "tools/datagen/MelodyCues.h"
 
 namespace datagen {
