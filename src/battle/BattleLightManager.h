@@ -24,6 +24,8 @@ class BattleLightManager : public BattleModule {
   virtual void RemoveLight(BattleLight*) {}
   // The first light whose name begins with `name` (case-insensitively, at most 31 characters).
   virtual BattleLight* FindLight(const char*) { return nullptr; }
+  // 1 when the light is one of the module's (a script's handle may name a removed light).
+  virtual int32_t HasLight(const BattleLight*) { return 0; }
   virtual void SetTransform(const Mat44*) {}
   virtual const Mat44* GetTransform() { return nullptr; }
   virtual const Mat44* GetInverseTransform() { return nullptr; }

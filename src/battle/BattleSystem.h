@@ -305,6 +305,11 @@ class BattleSystem {
   // The installed environment, or the standalone one; never null.
   BattleEnvironment* GetEnvironment() const { return Env(); }
   void SetModuleFactory(int32_t index, BattleModuleFactory factory);
+  // Puts a module into its slot without loading, as UseSetupDirectly does for the setup (tests
+  // and tools drive the module themselves; ResetState(true) empties the slots again).
+  void InstallModuleDirectly(int32_t index, BattleModule* module) {
+    if (index >= 0 && index < kBattleModuleCount) modules_[index] = module;
+  }
   void SetCreationQueues(DeferredCreationQueue* vertexBuffers, DeferredCreationQueue* indexBuffers,
                          DeferredCreationQueue* textures);
 

@@ -184,6 +184,15 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "end\n";
   // A gusty wind across the place lifts the flags; a gentle breeze from the same side stirs
   // the fighters' hair and cloth and the effects.
+  // The left lamp casts a warm light that flickers.
+  s += "local glow = Light.Create(\"LAMP1\")\n";
+  s += "Light.SetType(glow, 1)\n";
+  s += "Light.SetAttnParam(glow, \"Linear\", 1, 9)\n";
+  s += "Light.SetAttr(glow, 1, 1, 1, 1, 1, 1)\n";
+  s += "Light.SetMotionFile(glow, \"lamp.ema\")\n";
+  s += "Light.SetMotion(glow, \"Flicker\")\n";
+  s += "Light.SetLoop(glow, true)\n";
+  s += "Light.SetTrans(glow, -5.25, 0, 11)\n";
   s += "local wind = Force.Create()\n";
   s += "Force.SetType(wind, \"DIRECTIONAL\")\n";
   s += Format("Force.SetDirection(wind, 1, 0, %.2f)\n", 0.2 + look.kind * 0.15, 0, 0);
@@ -273,6 +282,7 @@ Bytes BuildStagePack(int32_t stageId) {
   pack.Add("objects.tex.emb", StageObjectTextures(look));
   pack.Add("post.emo", WriteEmo(StagePostModel()));
   pack.Add("flag.ema", WriteEma(StageFlagMotion()));
+  pack.Add("lamp.ema", WriteEma(StageLampFlickerMotion()));
   if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
   return pack.Build();
 }

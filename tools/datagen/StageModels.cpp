@@ -179,6 +179,23 @@ MotionFileSpec StageFlagMotion() {
   return spec;
 }
 
+MotionFileSpec StageLampFlickerMotion() {
+  MotionFileSpec spec;
+  spec.hasSkeleton = false;
+  AnimationSpec flicker;
+  flicker.name = "Flicker";
+  flicker.kind = 2;
+  flicker.lightType = 1;
+  flicker.frameCount = 24;
+  flicker.tracks.push_back(LinearTrack(0, 0, 1, {{0, 3.2f}, {23, 3.2f}}));
+  flicker.tracks.push_back(LinearTrack(0, 2, 0, {{0, 1.0f}, {23, 1.0f}}));
+  flicker.tracks.push_back(LinearTrack(0, 2, 1, {{0, 0.75f}, {23, 0.75f}}));
+  flicker.tracks.push_back(LinearTrack(0, 2, 2, {{0, 0.45f}, {23, 0.45f}}));
+  flicker.tracks.push_back(LinearTrack(0, 2, 3, {{0, 1.2f}, {3, 0.3f}, {5, 1.2f}, {11, 1.0f}, {13, 0.15f}, {14, 1.2f}, {23, 1.2f}}));
+  spec.animations = {flicker};
+  return spec;
+}
+
 ModelSpec StagePostModel() {
   ModelSpec spec;
   spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};

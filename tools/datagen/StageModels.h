@@ -20,6 +20,8 @@ ModelSpec StageFloorModel();
 ModelSpec StageBackdropModel(const StageLook& look);
 ModelSpec StageFlagModel();
 MotionFileSpec StageFlagMotion();
+// "Flicker": a warm point light 3.2 above its place whose brightness stutters, over 24 frames.
+MotionFileSpec StageLampFlickerMotion();
 ModelSpec StageLampModel();
 ModelSpec StagePostModel();
 ModelSpec StageSpectatorModel();

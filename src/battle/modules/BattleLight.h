@@ -26,6 +26,8 @@ constexpr uint32_t kLightSkipAdvance = 0x100;
 constexpr uint32_t kLightHasMotion = 0x1;
 constexpr uint32_t kLightLoop = 0x2;
 constexpr uint32_t kLightQueuedLoop = 0x4;
+// Kept for the drawing of screen reflections; the light module itself does not read it.
+constexpr uint32_t kLightReflectScreen = 0x8;
 constexpr int32_t kLightNameCapacity = 32;
 
 // The visual effects drive a light through VfxBattleLight (light motions of their effects).
@@ -66,6 +68,9 @@ class BattleLight : public VfxBattleLight {
   void SetDirection(const Vec4& v) { direction_ = v; }
   void SetOffset(const Vec4& v) { offset_ = v; }
   void SetRotation(float x, float y, float z);
+  const float* GetRotation() const { return rotation_; }
+  void SetKind(int32_t kind) { kind_ = kind; }
+  void SetReflectScreen(int32_t on) { flags_ = on != 0 ? (flags_ | kLightReflectScreen) : (flags_ & ~kLightReflectScreen); }
 
   // ---- VfxBattleLight ----
   LightSource* GetLightSource() override { return record_; }

@@ -109,6 +109,13 @@ BattleLight* BattleLights::FindLight(const char* name) {
   return nullptr;
 }
 
+int32_t BattleLights::HasLight(const BattleLight* light) {
+  for (BattleLight* l = first_; l != nullptr; l = l->next) {
+    if (l == light) return 1;
+  }
+  return 0;
+}
+
 void BattleLights::SetTransform(const Mat44* matrix) {
   if (matrix == nullptr) return;
   transform_ = *matrix;

@@ -35,6 +35,7 @@ class BattleLights : public BattleLightManager {
   BattleLight* CreateLight(int32_t kind) override;
   void RemoveLight(BattleLight* light) override;
   BattleLight* FindLight(const char* name) override;
+  int32_t HasLight(const BattleLight* light) override;
   void SetTransform(const Mat44* matrix) override;
   const Mat44* GetTransform() override { return &transform_; }
   const Mat44* GetInverseTransform() override { return &inverse_; }

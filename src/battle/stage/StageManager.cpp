@@ -4,11 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "battle/BattleLightManager.h"
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/RoundJudge.h"
 #include "battle/chara/BattleObject.h"
 #include "battle/chara/Character.h"
+#include "battle/modules/BattleLight.h"
 #include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageObjectManager.h"
@@ -32,6 +34,10 @@
 namespace {
 
 StageManager* g_stage = nullptr;
+
+BattleLightManager* LightModule() {
+  return static_cast<BattleLightManager*>(BattleSystem::Instance().GetModule(kModuleLights));
+}
 
 constexpr Vec4 kHemisphereDefaults[3] = {{0.8f, 0.8f, 0.8f, 1}, {0.5f, 0.5f, 0.5f, 1}, {0.2f, 0.2f, 0.2f, 1}};
 
@@ -149,15 +155,21 @@ void StageManager::CreateSubObjects() {
   signals_ = new (std::nothrow) StageSignalList();
 }
 
+// The main light is the battle light "MAIN", kept by the light module over the rounds (reset
+// type 0); scripts reach it through Light.GetMainLight.
 void StageManager::CreateMainLight() {
-  LightManager* lights = BattleSystem::Instance().GetLightManager();
-  mainLight_ = lights != nullptr ? lights->AllocLight() : nullptr;
+  BattleLightManager* module = LightModule();
+  mainBattleLight_ = module != nullptr ? module->CreateLight(kLightPlacedByTransform) : nullptr;
+  mainLight_ = mainBattleLight_ != nullptr ? mainBattleLight_->GetRecord() : nullptr;
   if (mainLight_ == nullptr) return;
+  mainBattleLight_->SetName("MAIN");
+  mainBattleLight_->SetOwner(0);
   mainLight_->type = kLightDirectional;
   mainLight_->direction = Vec4{0.3f, -0.8f, 0.5f, 0};
   mainLight_->color0 = Vec4{1, 1, 1, 1};
   mainLight_->attenuationMode = 16;
   mainLight_->groupMask = 0x11FF;
+  mainBattleLight_->SetDirection(mainLight_->direction);
 }
 
 void StageManager::CreateLensFlare() {
@@ -339,9 +351,13 @@ void StageManager::DeleteSubObjects() {
   texturePool_ = nullptr;
   if (lensFlare_ != nullptr) lensFlare_->Delete();
   lensFlare_ = nullptr;
-  if (mainLight_ != nullptr) {
-    if (LightManager* lights = BattleSystem::Instance().GetLightManager()) lights->FreeLight(mainLight_);
+  // The light module owns the main light; a stage that unloads while the module still holds it
+  // gives it back, so that loading stages again does not use up the light records.
+  BattleLightManager* module = LightModule();
+  if (mainBattleLight_ != nullptr && module != nullptr && module->HasLight(mainBattleLight_)) {
+    module->RemoveLight(mainBattleLight_);
   }
+  mainBattleLight_ = nullptr;
   mainLight_ = nullptr;
 }
 
@@ -377,6 +393,7 @@ void StageManager::ApplyBaseTransform() {
   Mat44Inverse(inverseBaseMatrix_, baseMatrix_);
   if (baseObject_ != nullptr) baseObject_->Restart();
   if (objects_ != nullptr) objects_->RestartAll();
+  if (BattleLightManager* module = LightModule()) module->SetTransform(&baseMatrix_);
   PlaceLensFlare();
 }
 

@@ -17,6 +17,7 @@ class GlobalShaderParams;
 class LensFlare;
 class LightSource;
 class ScriptHost;
+class BattleLight;
 class CollisionBox;
 class StageColiPool;
 class StageForcePool;
@@ -193,6 +194,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
   float GetRoundClock() const { return roundClock_; }
   int32_t GetStartCount() const { return startCount_; }
   LightSource* GetMainLight() const { return mainLight_; }
+  // The battle light "MAIN" the stage made (null without the light module).
+  BattleLight* GetMainBattleLight() const { return mainBattleLight_; }
   // The pack entry's data and size; null and 0 for an index outside the pack or no data.
   const void* PackEntry(int32_t index, uint32_t* size) const;
   int32_t PackEntryCount() const;
@@ -230,6 +233,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   StageObject* baseObject_ = nullptr;
   StageObjectManager* objects_ = nullptr;
   LightSource* mainLight_ = nullptr;
+  BattleLight* mainBattleLight_ = nullptr;
   StageTexturePool* texturePool_ = nullptr;
   StageSignalList* signals_ = nullptr;
   StageColiPool* coli_ = nullptr;

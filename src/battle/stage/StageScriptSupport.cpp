@@ -55,6 +55,7 @@ void QueueStageScriptLibraries(ScriptHost& host) {
   host.QueueRegisterLibrary(StageSetupLibrary(), "Setup");
   host.QueueRegisterLibrary(StageObjectLibrary(), "Object");
   host.QueueRegisterLibrary(StageReactionLibrary(), "Reaction");
+  host.QueueRegisterLibrary(StageLightLibrary(), "Light");
   host.QueueRegisterLibrary(StageColiLibrary(), "Coli");
   host.QueueRegisterLibrary(StageForceLibrary(), "Force");
   host.QueueRegisterLibrary(StageUtilLibrary(), "Util");
