@@ -184,6 +184,14 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "end\n";
   // A gusty wind across the place lifts the flags; a gentle breeze from the same side stirs
   // the fighters' hair and cloth and the effects.
+  // The crowd's murmur comes from the middle of the gallery and is panned and softened with the
+  // camera; a tripped board thumps where it stands.
+  s += "Sound.Init(2)\n";
+  s += "Sound.SetCueInfo(0, 0, 1, 2)\n";
+  s += "Sound.SetParamInfo(0, 0, \"Pan\", \"3D PAN\", Object.Search(\"fan3\"), 0, 0)\n";
+  s += "Sound.SetParamInfo(0, 1, \"Volume\", \"INV DISTANCE\", Object.Search(\"fan3\"), 0, 40)\n";
+  s += "Sound.SetCueInfo(1, -1, 0, 1)\n";
+  s += "Sound.SetParamInfo(1, 0, \"Pan\", \"2D PAN\", nil, 0, 0)\n";
   // The left lamp casts a warm light that flickers.
   s += "local glow = Light.Create(\"LAMP1\")\n";
   s += "Light.SetType(glow, 1)\n";
@@ -238,6 +246,7 @@ std::string BuildStageFrameScript(const StageLook& look) {
   s += "  Force.SetAttn(blast, \"LINEAR\", 2, 9)\n";
   s += "  Force.SetGroup(blast, \"STAGE\", \"CHARA\")\n";
   s += "  board.blast = blast\n";
+  s += "  Sound.Play(1, board.x, 1, 0)\n";
   s += "  board.timer = 60\n";
   s += "end\n";
   s += "local function Settle(board)\n";

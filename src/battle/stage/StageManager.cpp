@@ -13,6 +13,7 @@
 #include "battle/modules/BattleLight.h"
 #include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageForcePool.h"
+#include "battle/stage/StageSoundController.h"
 #include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StagePack.h"
 #include "battle/stage/StagePostEffects.h"
@@ -152,6 +153,7 @@ void StageManager::CreateSubObjects() {
   objects_ = new (std::nothrow) StageObjectManager(this);
   coli_ = new (std::nothrow) StageColiPool();
   forces_ = new (std::nothrow) StageForcePool();
+  sound_ = new (std::nothrow) StageSoundController(&files_);
   signals_ = new (std::nothrow) StageSignalList();
 }
 
@@ -265,6 +267,10 @@ void StageManager::Start(const RoundStartInfo* info) {
   g_stage = this;
   const int32_t newMatch = info == nullptr || info->roundIndex == 0;
   if (newMatch) {
+    if (sound_ != nullptr) {
+      sound_->StopAll();
+      sound_->StartAutoCues();
+    }
     stageClock_ = 0;
     startCount_ = -1;
   }
@@ -330,6 +336,9 @@ void StageManager::Unload() {
 }
 
 void StageManager::DeleteSubObjects() {
+  // Deleting the controller halts and stops its voices and unloads both cue sheets.
+  delete sound_;
+  sound_ = nullptr;
   delete textureList_;
   textureList_ = nullptr;
   if (baseObject_ != nullptr) {
@@ -431,7 +440,11 @@ void StageManager::ReleaseForce(StageForce* force) {
   if (forces_ != nullptr && force != nullptr) force->flags |= kForceReleased;
 }
 
-void StageManager::PlayStageSound(int32_t, int32_t, const Vec4*, float) {}
+void StageManager::PlayStageSound(int32_t channel, int32_t cue, const Vec4* position, float pan) {
+  if (sound_ == nullptr) return;
+  const int32_t area = position != nullptr ? GetAreaAt(*position) : 0;
+  sound_->PlayPositional(channel, cue, area, pan);
+}
 
 int32_t StageManager::AddSeparator(int32_t id, float min, float max) {
   if (separatorCount >= kSeparatorCapacity) return 0;

@@ -21,6 +21,7 @@ class BattleLight;
 class CollisionBox;
 class StageColiPool;
 class StageForcePool;
+class StageSoundController;
 class StageObjectManager;
 struct StageForce;
 class StageSignalList;
@@ -131,6 +132,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void RunPoolJob();
   void UpdateAmbience();
   void StepAmbience(const StageAmbienceInputs& in);
+  void PlayAmbienceCue(int32_t cue);
 
   int32_t GetAreaAt(const Vec4& position) const;
   // The first active box of the collision volumes (the passes walk on with NextActive); null
@@ -146,6 +148,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   // The pool drops the force in its next update; evaluations ignore it at once.
   void ReleaseForce(StageForce* force);
   StageForcePool* GetForces() const { return forces_; }
+  StageSoundController* GetSound() const { return sound_; }
   void PlayStageSound(int32_t channel, int32_t cue, const Vec4* position, float pan);
   int32_t AddSeparator(int32_t id, float min, float max);
   virtual void SetDimLevel(float level) { dimLevel_ = level; }
@@ -238,6 +241,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   StageSignalList* signals_ = nullptr;
   StageColiPool* coli_ = nullptr;
   StageForcePool* forces_ = nullptr;
+  StageSoundController* sound_ = nullptr;
   ScriptHost* scriptHost_ = nullptr;
   uint32_t setupThread_ = 0;
   int32_t stageId_ = -1;

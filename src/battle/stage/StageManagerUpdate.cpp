@@ -6,11 +6,14 @@
 #include "battle/RoundJudge.h"
 #include "battle/stage/StageColiPool.h"
 #include "battle/stage/StageForcePool.h"
+#include "battle/stage/StageSoundController.h"
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageObjectManager.h"
 #include "battle/stage/StageSignalList.h"
 #include "core/JobScheduler.h"
 #include "script/ScriptHost.h"
+#include "sound/CueSheet.h"
+#include "sound/SoundManager.h"
 #include "sound/SoundMixer.h"
 
 namespace {
@@ -57,6 +60,7 @@ void StageManager::Update() {
 
 void StageManager::RunScriptJob() {
   if (scriptHost_ != nullptr) scriptHost_->Update();
+  if (sound_ != nullptr) sound_->Update();
   UpdateAmbience();
 }
 
@@ -84,6 +88,15 @@ void StageManager::UpdateAmbience() {
   StepAmbience(in);
 }
 
+// The entrance (10) and round-end (11) ambience of the stage's ambience sheet, on voice 4.
+void StageManager::PlayAmbienceCue(int32_t cue) {
+  if (sound_ == nullptr || sound_->IsLoaded() == 0) return;
+  CueSheet* sheet = SoundManager::GetCueSheet(kStageAmbienceSheet);
+  if (sheet != nullptr && static_cast<int32_t>(sheet->GetNumCues()) > cue) {
+    SoundManager::PlayCue(kAmbienceVoice, kStageAmbienceSheet, cue);
+  }
+}
+
 void StageManager::StepAmbience(const StageAmbienceInputs& in) {
   const int32_t phase = in.phase;
   const int32_t finish = in.finish;
@@ -97,10 +110,12 @@ void StageManager::StepAmbience(const StageAmbienceInputs& in) {
   switch (ambienceState) {
     case -1:
       if (phase == 0) {
+        PlayAmbienceCue(10);
         ambienceLevel = 0;
         ambienceState = 0;
         ambienceStep = 0;
       } else if (phase == 3 && (flags & 0xC) == 0 && (finish == 2 || in.decided)) {
+        PlayAmbienceCue(11);
         ambienceLevel = 0;
         ambienceState = 1;
         ambienceStep = 0;

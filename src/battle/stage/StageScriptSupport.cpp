@@ -58,6 +58,7 @@ void QueueStageScriptLibraries(ScriptHost& host) {
   host.QueueRegisterLibrary(StageLightLibrary(), "Light");
   host.QueueRegisterLibrary(StageColiLibrary(), "Coli");
   host.QueueRegisterLibrary(StageForceLibrary(), "Force");
+  host.QueueRegisterLibrary(StageSoundLibrary(), "Sound");
   host.QueueRegisterLibrary(StageUtilLibrary(), "Util");
 }
 
