@@ -12,6 +12,7 @@
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
 #include "tools/datagen/ResultContent.h"
+#include "tools/datagen/RankingContent.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
@@ -36,6 +37,7 @@ constexpr ContentArea kContentAreas[] = {
     {"user assets", BuildUserContent},
     {"menus", BuildMenuContent},
     {"results", BuildResultContent},
+    {"rankings", BuildRankingContent},
     {"effects", BuildVfxContent},
     {"challenger screens", BuildChallengerContent},
     {"game end", BuildGameEndContent},

@@ -1,0 +1,44 @@
+#pragma once
+// The ranking boards over the sample "ranking" package, bound from memory behind the recording
+// device; the session's ranking tables filled with their defaults.
+#include <gtest/gtest.h>
+
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/2d/SpritePackage.h"
+#include "graphics/render/DeviceFixture.h"
+#include "scene/GameContext.h"
+#include "tools/datagen/RankingContent.h"
+
+class RankingTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    SpriteManager::Instance().Start(nullptr);
+    static const datagen::Bytes data = datagen::MakeRankingPackage();
+    ASSERT_TRUE(package.Bind(data.data(), static_cast<uint32_t>(data.size()), "ranking"));
+    GameContext& context = GameContext::Instance();
+    context.Initialize();
+    context.ClearRankingTables();
+    context.timeTable.FillDefaults();
+    context.scoreTable.FillDefaults();
+    context.winsTable.FillDefaults();
+  }
+  void TearDown() override {
+    package.Release();
+    GameContext::Instance().screenMode = 0;
+    SpriteManager::Instance().Stop();
+  }
+
+  // The frame a node's own sprite stands on.
+  static int Frame(const LayoutNode* node) {
+    if (node == nullptr || node->GetSprite() == nullptr) return -1;
+    return node->GetSprite()->GetTrack(kTrackTexture).frame >> 16;
+  }
+  static bool Hidden(const LayoutNode* node) { return node != nullptr && (node->GetFlags() & kNodeHidden) != 0; }
+  static bool Frozen(const LayoutNode* node) {
+    return node != nullptr && node->GetSprite() != nullptr && (node->GetSprite()->GetFlags() & kSpritePaused) != 0;
+  }
+
+  SpritePackage package;
+};
