@@ -2,6 +2,8 @@
 
 #include "scene/SceneInterlude.h"
 #include "scene/SceneManager.h"
+#include "scene/ranking/LocalRankingEvent.h"
+#include "scene/ranking/NesysRankingEvent.h"
 #include "scene/SceneTransition.h"
 #include "scene/closing/GameOver.h"
 #include "scene/closing/ThanksPage.h"
@@ -23,8 +25,8 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 5 Opening
     nullptr,  // 6 Title
     nullptr,  // 7 DemoBattleEvent
-    nullptr,  // 8 LocalRankingEvent
-    nullptr,  // 9 NesysRankingEvent
+    CreateScene<LocalRankingEvent>,  // 8 LocalRankingEvent
+    CreateScene<NesysRankingEvent>,  // 9 NesysRankingEvent
     nullptr,  // 10 NesysNews
     nullptr,  // 11 ModeSelect
     nullptr,  // 12 ArcadeFlow

@@ -79,7 +79,7 @@ class RankingArt {
     }
     const TextStyle area = Style(f.P(22), 0xFFE0F0FFu, 0xFF90C0FFu, 2);
     for (const char* a : kAreaNames) {
-      areas_.push_back(sheet.Add(Centred(RenderText(a, area), f.P(140), f.P(32))));
+      areas_.push_back(sheet.Add(Centred(RenderText(a, area), f.P(130), f.P(32))));
     }
     bar_ = sheet.Add(MakeBox(f.P(220), f.P(20), 0xFFFFC040u, 0xFFC07010u, 1, 0xFFFFE0A0u));
     rowBox_ = sheet.Add(MakeBox(16, 16, 0xD0284070u, 0xD0101828u, 0, 0));
@@ -216,7 +216,7 @@ struct RowPlan {
 };
 
 constexpr RowPlan kLocalPlan = {40, 900, 170, 185, 265, 44, 880, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr RowPlan kNetPlan = {40, 1240, 170, 185, 265, 28, 1150, 360, 265, 68, 600, 14, 850, 1210, 1236, 990, 0};
+constexpr RowPlan kNetPlan = {40, 1240, 170, 185, 265, 28, 1150, 360, 265, 68, 588, 14, 852, 1210, 1236, 990, 0};
 
 void AddPart(RankingArt& art, const PartAt& at, int parent, const RowPlan& plan, float top) {
   LayoutSheet& sheet = art.Sheet();
@@ -403,7 +403,7 @@ void AddCaptions(RankingArt& art) {
     sheet.Element("text", 0, sheet.AddSprite(art.Still("text", art.Text(h.text, 20, white, pale), 60, 156, kAlignLeft)), node);
   }
   const int badge = art.Text("TOP RANKERS", 26, white, gold);
-  AddCaption(art, "tag", badge, 1020, 86, kStill);
+  AddCaption(art, "tag", badge, 1080, 86, kStill);
   const struct {
     const char* name;
     const char* text;

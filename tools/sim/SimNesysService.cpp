@@ -1,5 +1,6 @@
 #include "tools/sim/SimNesysService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +100,14 @@ std::string NewProfile(int32_t character) {
          ",\"\",\"\",0,0,0,0,0,0,0,0,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0";
 }
 
-const char* const kPlayers[] = {"KAITO", "MIRA", "DOV", "SELENE", "RAJ", "ODA", "LUCIA", "TEMBA"};
-const char* const kShops[] = {"VORLAX ARCADE NORTH", "GAME SPOT RIVERSIDE", "PIXEL DEN"};
+const char* const kRankPlayers[] = {"KAITO",  "MIRA",   "DOV",   "SELENE", "RAJ",    "ODA",    "LUCIA", "TEMBA",
+                                    "HANNA",  "IGOR",   "NOOR",  "PEDRO",  "YUKI",   "AMARA",  "BRUNO", "CHEN",
+                                    "DALIA",  "EMRE",   "FENNA", "GORO",   "ILSE",   "JONAS",  "KOFI",  "LENA"};
+const char* const kRankShops[] = {"VORLAX ARCADE NORTH", "GAME SPOT RIVERSIDE", "PIXEL DEN",
+                                  "STARLIGHT GAMES",     "COIN CASTLE",         "NEON ALLEY PLAZA"};
+const char* const kRankRegions[] = {"NORTH", "EAST", "SOUTH", "WEST", "BAY", "HILLS"};
+const char* const kRankGuilds[] = {"IRON FIST",   "BLUE LOTUS", "NIGHT OWLS",  "RED COMET",  "TIGER DEN",   "STORM CLUB",
+                                   "QUIET RIVER", "GOLD CREST", "WILD CARDS",  "SKY HOOKS",  "EMBER TEAM",  "NOVA CREW"};
 
 }  // namespace
 
@@ -154,36 +161,52 @@ void SimNesysService::SetRankingText(int32_t listId, const std::string& text) {
   rankingTexts_.emplace_back(listId, text);
 }
 
-// "<id>," then the list's fields: id, value, count, records.
+// "<id>," then the list's fields: id, value, count, records. Every list holds 30 records whose
+// fields are where the ranking boards read them: players with their character, points or time,
+// area code, title and shop; guilds with their flag, points, members and leader; the monthly
+// lists with each entry's previous rank.
 std::string SimNesysService::DefaultRankingText(int32_t listId) {
   std::string text = std::to_string(listId) + "," + std::to_string(listId) + ",0,";
   if (listId == 20) return text.substr(0, text.size() - 2) + "0,78,70,49,36,80,72,51,38,82,74,53,40";
-  const int32_t count = 5;
+  const int32_t count = 30;
   text += std::to_string(count);
+  const bool area = listId == 0 || listId == 1 || listId == 14;
   for (int32_t rank = 1; rank <= count; ++rank) {
-    const std::string name = std::string("\"") + kPlayers[(rank + listId) % 8] + "\"";
-    const std::string shop = std::string("\"") + kShops[(rank + listId) % 3] + "\"";
-    const int32_t points = 9000 - rank * 650 - listId * 10;
+    const int32_t who = (rank * 5 + listId) % 24;
+    const std::string name = std::string("\"") + kRankPlayers[who] + "\"";
+    const int32_t shopIndex = area ? 0 : (rank + listId) % 6;
+    const std::string shop = std::string("\"") + kRankShops[shopIndex] + "\"";
+    const std::string region = std::string("\"") + kRankRegions[area ? 0 : (rank + listId) % 6] + "\"";
     const std::string r = std::to_string(rank);
-    const std::string p = std::to_string(points);
+    const std::string points = std::to_string(98000 - rank * 2150 - listId * 37);
     const std::string chara = std::to_string((rank * 7 + listId) % 19);
+    const std::string areaCode = std::to_string(area ? 3 : (rank * 3 + listId) % 33);
+    const std::string title = std::to_string((rank + listId) % 14);
+    // Previous ranks: some climbed, some fell, some stayed, a few are new (0).
+    const int32_t shift = (rank * 7 + listId) % 9 - 4;
+    const int32_t previous = rank % 11 == 0 ? 0 : std::max(1, rank + shift);
     switch (listId) {
       case 0: case 4:
-        text += "," + r + "," + p + "," + name + "," + chara + ",0," + r + "," + shop + ",\"\"";
+        text += "," + r + "," + chara + "," + name + "," + points + "," + areaCode + "," + title + "," + region + "," + shop;
         break;
       case 1: case 5:
-        text += "," + r + "," + p + "," + name + "," + chara + ",0," + r + "," + shop + ",\"\",0," +
-                std::to_string(rank == 1 ? 2 : rank - 1);
+        text += "," + r + "," + chara + "," + name + "," + points + "," + areaCode + "," + title + "," + region + "," +
+                shop + ",0," + std::to_string(previous);
         break;
-      case 8:
-        text += "," + r + "," + name + "," + p + "," + chara + ",0," + shop;
+      case 8: case 9: {
+        const std::string guild = std::string("\"") + kRankGuilds[(rank + listId) % 12] + "\"";
+        const std::string members = std::to_string(5 + (rank * 13) % 40);
+        const std::string flag = std::to_string((rank + listId) % 6);
+        text += "," + r + "," + guild + "," + flag + "," + points + "," + members + "," + name;
+        if (listId == 9) text += ",0," + std::to_string(previous);
         break;
-      case 9:
-        text += "," + r + "," + name + "," + p + "," + chara + ",0," + shop + ",0," + r;
+      }
+      default: {  // 14, 16: the time left at the end of a trial, in hundredths of a second
+        const std::string time = std::to_string(9850 - rank * 173 - listId * 3);
+        text += "," + r + "," + name + ",0,0," + time + "," + title + "," + region + "," + shop + ",0," + chara + "," +
+                areaCode;
         break;
-      default:  // 14, 16
-        text += "," + r + "," + name + "," + p + "," + chara + ",0,0," + shop + ",\"\",0," + r;
-        break;
+      }
     }
   }
   return text;

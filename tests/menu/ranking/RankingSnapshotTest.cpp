@@ -1,0 +1,187 @@
+// The ranking boards on the real GL device: a local score page with the player's own record and
+// a network battle-point page from the simulated service's lists, drawn in the 1280 x 720 design
+// space of a 640 x 480 display and written as pictures (ranking-local.png, ranking-network.png,
+// ranking-local-640.png) to look at.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/2d/SpritePackage.h"
+#include "graphics/font/FontLibrary.h"
+#include "graphics/font/TextTexture.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "menu/TitleEffectPlayer.h"
+#include "menu/UserAssetBank.h"
+#include "menu/ranking/LocalRankingBoards.h"
+#include "menu/ranking/NetRankingBoards.h"
+#include "net/nesys/NesysRankingState.h"
+#include "scene/GameContext.h"
+#include "scene/RankingEntries.h"
+#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/PngWriter.h"
+#include "tools/datagen/RankingContent.h"
+#include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/UserContent.h"
+#include "tools/sim/SimNesysService.h"
+
+namespace {
+
+class RankingSnapshotTest : public GlGraphicsTest {
+ protected:
+  void SetUp() override {
+    GlGraphicsTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The sprites draw with the game's shader set.
+    datagen::DataTree tree = shaders.Tree();
+    datagen::BuildShaders(tree);
+    ClearShaderSet();
+    LoadBuiltinShaderSet();
+    ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+    SpriteManager::Instance().Start(nullptr);
+    ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+    SpriteManager::Instance().SetScreenRect(&design);
+    FontLibrary::Initialize({nullptr, nullptr, nullptr});
+    if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace("c:\\windows\\fonts\\MSGOTHIC.TTC");
+    static const datagen::Bytes data = datagen::MakeRankingPackage();
+    ASSERT_TRUE(package.Bind(data.data(), static_cast<uint32_t>(data.size()), "ranking"));
+    GameContext& context = GameContext::Instance();
+    context.Initialize();
+    context.ClearRankingTables();
+    context.timeTable.FillDefaults();
+    context.scoreTable.FillDefaults();
+    context.winsTable.FillDefaults();
+  }
+  void TearDown() override {
+    for (TextTexture*& text : texts) FontLibrary::Instance()->ReleaseText(&text);
+    package.Release();
+    GameContext::Instance().screenMode = 0;
+    if (FontLibrary* fonts = FontLibrary::Instance()) fonts->ReleaseFace();
+    FontLibrary::Finalize();
+    SpriteManager::Instance().Stop();
+    GlGraphicsTest::TearDown();
+  }
+
+  TextureList* Text(const char16_t* text, int size) {
+    FontLibrary* fonts = FontLibrary::Instance();
+    if (fonts == nullptr || text == nullptr || text[0] == 0) return nullptr;
+    fonts->SetStyle(FontStyle{size, 0, 0});
+    TextTexture* texture = nullptr;
+    if (fonts->RenderText(text, &texture) != kOk) return nullptr;
+    texts.push_back(texture);
+    return texture->GetTexture();
+  }
+  std::vector<uint32_t> Draw(RankingBoard& board, const char* file) {
+    Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF000000u);
+    board.Render(core);
+    Play();
+    std::vector<uint32_t> pixels = ReadBackBuffer();
+    const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return pixels;
+  }
+  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + x]; }
+  // Bright pixels (text) inside a rectangle of the picture.
+  static int BrightIn(const std::vector<uint32_t>& pixels, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) count += Bright(At(pixels, x, y), 0xC0) ? 1 : 0;
+    }
+    return count;
+  }
+
+  TempDataRoot shaders;
+  SpritePackage package;
+  std::vector<TextTexture*> texts;
+};
+
+TEST_F(RankingSnapshotTest, ALocalPageReadsAsATableWithThePlayersRecord) {
+  GameContext& context = GameContext::Instance();
+  TextureList* names[kLocalRankingEntries] = {};
+  for (int i = 0; i < kLocalRankingEntries; ++i) {
+    const auto* entry = static_cast<const ScoreEntry*>(context.scoreTable.GetEntry(i));
+    if (entry != nullptr) names[i] = Text(entry->name[0] != 0 ? entry->name : u"ＮＯ　ＮＡＭＥ", 28);
+  }
+  ScrRankingBoard board;
+  ASSERT_EQ(board.BindLayout(&package, names, 2), 1);
+  for (int i = 0; i < 120 + 1300; ++i) board.Update(1);
+  const std::vector<uint32_t> pixels = Draw(board, "ranking-local.png");
+  // Five rows of text between the header and the bottom (design y 200..700 -> 133..467 here).
+  for (int row = 0; row < 5; ++row) {
+    const int top = (200 + row * 100) * 480 / 720;
+    EXPECT_GT(BrightIn(pixels, 40, top, 600, top + 58), 40) << row;
+  }
+  // The own-record panel on the right has text.
+  EXPECT_GT(BrightIn(pixels, 470, 140, 630, 340), 20);
+}
+
+TEST_F(RankingSnapshotTest, ANetworkPageReadsAsATableOfPlayers) {
+  datagen::DataTree tree = shaders.Tree();
+  datagen::BuildUserContent(tree);
+  UserAssetBank* bank = UserAssetBank::Instance();
+  for (int32_t i = 0; i < kUserAssetCount; ++i) ASSERT_EQ(bank->Load(i, 1), 1) << i;
+  NesysRankingState state;
+  for (int id : {4, 5, 0, 1}) {
+    const std::string text = SimNesysService::DefaultRankingText(id);
+    state.Parse(text.c_str(), static_cast<int32_t>(text.size()));
+  }
+  NetRankingListView lists[4];
+  const int ids[4] = {4, 5, 0, 1};
+  for (int k = 0; k < 4; ++k) {
+    const NesysRankingList* list = state.List(ids[k]);
+    ASSERT_NE(list, nullptr);
+    lists[k].kind = list->Kind();
+    lists[k].count = list->Count();
+    lists[k].records = k % 2 == 0 ? static_cast<const void*>(list->RecordsA()) : static_cast<const void*>(list->RecordsB());
+  }
+  ASSERT_EQ(lists[1].count, 30);
+  std::vector<TextureList*> textures(4 * 30 * 3, nullptr);
+  for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < lists[k].count; ++j) {
+      const NesysRankingRecordA& a = k % 2 == 0 ? static_cast<const NesysRankingRecordA*>(lists[k].records)[j]
+                                                : static_cast<const NesysRankingRecordB*>(lists[k].records)[j].base;
+      TextureList** slots = &textures[(k * 30 + j) * 3];
+      slots[0] = Text(a.c, 28);
+      slots[2] = Text(a.g, 17);
+      slots[1] = Text(a.h, 15);
+    }
+  }
+  TitleEffectPlayer titles;
+  titles.Create(6);
+  for (uint32_t i = 0; i < 6; ++i) titles.Place(0, i, 0.0f, 0.0f, 0);
+  BpChangeInRankingBoard board;
+  ASSERT_EQ(board.BindLayout(&package, textures.data(), lists, &titles), 1);
+  board.SetKind(1);
+  for (int i = 0; i < 1100; ++i) board.Update(1);
+  const std::vector<uint32_t> pixels = Draw(board, "ranking-network.png");
+  board.Release();
+  titles.Release();
+  bank->ReleaseAll();
+  for (int row = 0; row < 5; ++row) {
+    const int top = (200 + row * 100) * 480 / 720;
+    EXPECT_GT(BrightIn(pixels, 40, top, 400, top + 58), 40) << row;
+  }
+}
+
+TEST_F(RankingSnapshotTest, TheSmallLayoutShowsTheTimePage) {
+  GameContext& context = GameContext::Instance();
+  context.screenMode = kScreenMode640;
+  TextureList* names[kLocalRankingEntries] = {};
+  for (int i = 0; i < kLocalRankingEntries; ++i) {
+    const auto* entry = static_cast<const TimeEntry*>(context.timeTable.GetEntry(i));
+    if (entry != nullptr) names[i] = Text(entry->name[0] != 0 ? entry->name : u"ＮＯ　ＮＡＭＥ", 23);
+  }
+  MtrRankingBoard board;
+  ASSERT_EQ(board.BindLayout(&package, names, 0), 1);
+  for (int i = 0; i < 120 + 2000; ++i) board.Update(1);
+  const std::vector<uint32_t> pixels = Draw(board, "ranking-local-640.png");
+  for (int row = 0; row < 5; ++row) {
+    const int top = 120 + row * 60;
+    EXPECT_GT(BrightIn(pixels, 20, top, 300, top + 50), 20) << row;
+  }
+}
+
+}  // namespace
