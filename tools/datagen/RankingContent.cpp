@@ -19,7 +19,6 @@ namespace datagen {
 
 namespace {
 
-constexpr int kRosterCount = 19;
 constexpr float kRowTop = 200.0f;  // the top of the row the layout places (row 1 of the list)
 constexpr int kRowHeight = 88;
 

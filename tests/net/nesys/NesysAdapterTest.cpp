@@ -216,7 +216,7 @@ TEST_F(NesysAdapterTest, TheRankingChainFetchesEveryListAndTheThresholds) {
   EXPECT_EQ(rows[2][1], 40);
   const NesysRankingList* list = adapter_.GetRankingService().List(5);
   ASSERT_NE(list, nullptr);
-  ASSERT_EQ(list->Count(), 5);
+  ASSERT_EQ(list->Count(), 30);  // the simulated service's lists hold 30 ranks
   EXPECT_EQ(list->RecordsB()[0].base.a, 1);
   EXPECT_EQ(list->RecordsB()[1].previousRank, 1);
   adapter_.RemoveListener(&chain);
