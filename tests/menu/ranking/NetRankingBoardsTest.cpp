@@ -94,7 +94,9 @@ TEST_F(NetRankingBoardsTest, ASwitchAnimatesOnlyTheCaptionsThatChange) {
   EXPECT_TRUE(Shown(second, "type_out_total"));
   EXPECT_TRUE(Shown(second, "type_change_in_monthry"));
   EXPECT_FALSE(Frozen(second.GetCaption("type_change_in_monthry")));
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Frozen(second.GetCaption(i == 0 ? "terop" : i == 1 ? "title_tag" : i == 2 ? "title_BP" : i == 3 ? "tag_BPrnk" : "tag")));
+  for (const char* name : {"terop", "title_tag", "title_BP", "tag_BPrnk", "tag"}) {
+    EXPECT_TRUE(Frozen(second.GetCaption(name))) << name;
+  }
 }
 
 TEST_F(NetRankingBoardsTest, MonthlyRowsShowArrowsFromThePreviousRanks) {
@@ -115,7 +117,9 @@ TEST_F(NetRankingBoardsTest, MonthlyRowsShowArrowsFromThePreviousRanks) {
     const RankingRow& row = board.GetRow(c.row);
     EXPECT_EQ(!Hidden(row.arrow.Node()), c.arrowShown) << c.row;
     EXPECT_EQ(!Hidden(row.prevUnits.Node()), c.arrowShown) << c.row;
-    if (c.arrowShown) EXPECT_EQ(Frame(row.arrow.Node()), c.frame) << c.row;
+    if (c.arrowShown) {
+      EXPECT_EQ(Frame(row.arrow.Node()), c.frame) << c.row;
+    }
   }
   EXPECT_EQ(Frame(board.GetRow(2).prevUnits.Node()), 6);
   // A total list shows neither arrows nor previous ranks.
