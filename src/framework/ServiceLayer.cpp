@@ -18,6 +18,7 @@
 #include "io/FileSystem.h"
 #include "platform/audio/AudioKit.h"
 #include "sound/SoundManager.h"
+#include "battle/vfx/particle/ParticleEngine.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr FileSystemCounts kFileCounts = {256, 256, 256};
 // context since then reaches the frame list too.
 void ServiceLayer::Update() {
   // Finished particle effects are freed here, before the frame.
+  ParticleEngine::Instance().Sweep();
   next_->Update();
   RenderCore& core = Renderer::Instance().Core();
   Application::Instance().SubmitCommandList(&core.GetContext(core.ContextIndex() ^ 1u).List());
@@ -173,11 +175,18 @@ void ServiceLayer::StartServices() {
   SpriteManager::Instance().Start(nullptr);
   SpriteManager::Instance().SetScreenForDisplay(static_cast<uint32_t>(app.GetViewportWidth()),
                                                 static_cast<uint32_t>(app.GetViewportHeight()));
-  // Then the particle pools {256, 1024, 1024, 2048} in a block of 0x93000 bytes.
+  // Then the particle pools {256, 1024, 1024, 2048} in one block sized for our records.
+  NoteChainStep("ParticleEngine::SetupPools");
+  particleBlock_ = NewTagged(static_cast<size_t>(ParticleEngine::BlockSize(kGameParticlePools)), __FILE__, __LINE__);
+  if (particleBlock_ != nullptr) ParticleEngine::Instance().SetupPools(&kGameParticlePools, particleBlock_);
 }
 
 void ServiceLayer::StopServices() {
   // The particle pools stop first, then the sprite manager.
+  NoteChainStep("ParticleEngine::ReleasePools");
+  ParticleEngine::Instance().ReleasePools();
+  ReleaseMemory(particleBlock_);
+  particleBlock_ = nullptr;
   SpriteManager::Instance().Stop();
   NoteChainStep("SoundManager::Finalize");
   SoundManager::Finalize();

@@ -37,4 +37,5 @@ class ServiceLayer : public AppCallback {
 
   AppCallback* next_;
   void* soundWork_ = nullptr;  // the sound layer's work area while it runs
+  void* particleBlock_ = nullptr;  // the four particle pools
 };

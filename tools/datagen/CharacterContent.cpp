@@ -516,6 +516,9 @@ DamageSetSpec MoveDamageSet(const MoveDamage& m) {
     row.defenderShake = guard ? static_cast<int16_t>(m.stop / 2) : m.stop;
     row.comboScore = guard ? 0 : static_cast<int16_t>(m.damage);
     row.superComboGain = guard ? static_cast<int16_t>(gain / 2) : gain;
+    // The common effect table's hit groups go by strength (0 light, 2 medium, 4 heavy) and its
+    // guard groups from 10: a hit shows a star and a burst of sparks, a guard a blue flash.
+    row.effectGroups[0] = static_cast<int16_t>(guard ? 10 + m.variant : 2 * m.variant);
     if (guard) {
       row.reactionType = 2;
       row.reactionScript = m.variant;
@@ -558,6 +561,7 @@ struct MoveTiming {
 constexpr uint16_t kCommandTrack = 10;
 constexpr uint16_t kEventListCommand = 6;
 constexpr uint16_t kLandingDustList = 20;
+constexpr uint16_t kSuperBurstList = 25;
 
 ScriptTrackSpec OneRangeTrack(uint16_t kind, uint16_t start, uint16_t end, Bytes element) {
   ScriptTrackSpec track;
@@ -742,6 +746,10 @@ Bytes BuildScripts(const CharacterLook& look) {
       entry.flags |= 0x16;  // the jump's arc carries on
       entry.valueA = 2;       // airborne: the figure keeps its height when it starts
       entry.valueB = 2;       // ends on landing
+    }
+    // The super move bursts with violet sparkles as its flurry starts.
+    if (move.entry == kSampleSuper) {
+      entry.tracks.push_back(OneRangeTrack(kCommandTrack, 8, 9, CommandElement(kEventListCommand, kSuperBurstList, 0)));
     }
     spec.entries[move.entry] = entry;
   }

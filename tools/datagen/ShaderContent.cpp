@@ -250,6 +250,32 @@ void main() {
   oC1 = vec4(b[3] ? c[48].rgb : vec3(0.0), clamp(vDepth, 0.0, 1.0));
 }
 )";
+// Particles: position, optional normal, optional texture coordinates and the vertex colour;
+// stage 0 is sampled only while PS b5 says the particle is textured. Glare goes to target 1
+// like the sprites'.
+const char kDecalColorVertex[] = R"(
+layout(location = VX_POSITION) in vec4 inPosition;
+layout(location = VX_TEXCOORD0) in vec2 inTex0;
+layout(location = VX_COLOR0) in vec4 inColor0;
+out vec2 vTex0;
+out vec4 vColor0;
+void main() {
+  gl_Position = TransformWvp(vec4(inPosition.xyz, 1.0));
+  vTex0 = inTex0;
+  vColor0 = inColor0;
+}
+)";
+const char kDecalColorPixel[] = R"(
+uniform sampler2D s0;
+in vec2 vTex0;
+in vec4 vColor0;
+void main() {
+  vec4 t = b[5] ? texture(s0, vTex0) : vec4(1.0);
+  vec4 color = t * vColor0;
+  oC0 = color;
+  oC1 = b[3] ? vec4(c[48].rgb, c[48].a * color.a) : vec4(0.0, 0.0, 0.0, color.a);
+}
+)";
 const char kLitShadowPixel[] = R"(
 uniform sampler2D s0;
 uniform sampler2D s1;
@@ -296,6 +322,7 @@ std::vector<PackShader> UserVertexShaders() {
           {"CharaLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
                                   "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                   kLitVertex}};
+  shaders.push_back({"VfxDecalColor_VS.vso", std::string(kGlslVertexCommon) + kDecalColorVertex});
   shaders.push_back({"BgShadowLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
                                             "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                             kLitShadowVertex});
@@ -311,6 +338,7 @@ std::vector<PackShader> UserPixelShaders() {
       {"SpriteLine_PS.pso", SpritePixel(false, kSpriteFillPixel)},
       {"CharaLit_PS.pso", kLitPixel},
       {"VfxGlow_PS.pso", kGlowPixel},
+      {"VfxDecalColor_PS.pso", kDecalColorPixel},
       {"BgShadowLit_PS.pso", kLitShadowPixel},
   };
   for (PackShader& shader : PostPixelShaders()) shaders.push_back(std::move(shader));
@@ -344,6 +372,7 @@ std::vector<std::string> TechniqueLines() {
       "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
   lines.push_back("VfxGlow\tCharaLit_VS\tVfxGlow_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale\t/PsP MatCol0_PS");
+  lines.push_back("VfxDecalColor\tVfxDecalColor_VS\tVfxDecalColor_PS\t/MtxP WVP");
   lines.push_back(
       "BgShadowLit\tBgShadowLit_VS\tBgShadowLit_PS\t/MtxP WVP WLPB_PM\t/GblP SkinningEnable ProjScale"
       " LightVec0_PS\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");

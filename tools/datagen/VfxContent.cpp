@@ -8,6 +8,7 @@
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/EmeWriter.h"
 #include "tools/datagen/EmmWriter.h"
 #include "tools/datagen/EmoWriter.h"
 
@@ -222,11 +223,29 @@ Bytes Group(const std::vector<Bytes>& entries) {
   return group.Build();
 }
 
-Bytes Tree(const std::vector<Bytes>& modelGroups) {
+// A soft round dot (entry 0) for glows and puffs, white (entry 1) for sharp sparks.
+Bytes ParticlePack() {
+  EmbWriter pack;
+  DdsSpec dot;
+  dot.width = 32;
+  dot.height = 32;
+  pack.Add("dot", WriteDds(dot, [](uint32_t, uint32_t, uint32_t x, uint32_t y) {
+             const float dx = (static_cast<float>(x) + 0.5f) / 16.0f - 1.0f;
+             const float dy = (static_cast<float>(y) + 0.5f) / 16.0f - 1.0f;
+             const float r = std::sqrt(dx * dx + dy * dy);
+             const float a = r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+             return static_cast<uint32_t>(a * 255.0f) << 24 | 0x00FFFFFFu;
+           }));
+  pack.Add("white", WriteFlatDds(DdsSpec{}, 0xFFFFFFFFu));
+  return pack.Build();
+}
+
+Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emitterGroups = {}) {
   EmbWriter models;
   for (const Bytes& g : modelGroups) models.Add(g);
   EmbWriter emitters;
-  emitters.Add("textures", WhitePack());
+  emitters.Add("textures", ParticlePack());
+  for (const Bytes& g : emitterGroups) emitters.Add(g);
   EmbWriter trails;
   trails.Add("textures", WhitePack());
   EmbWriter root;
@@ -267,6 +286,237 @@ Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frame
   return node.Build();
 }
 
+namespace {
+
+constexpr uint32_t kParticleBlend = 0x1;
+constexpr uint32_t kParticleTextured = 0x1000;
+constexpr uint32_t kParticleNoZWrite = 0x2000000;
+constexpr uint32_t kParticleRandomSpin = 0x4;
+constexpr uint32_t kModifierEffectSpace = 0x2;
+constexpr uint32_t kRingCircle = 0x1;
+constexpr uint32_t kRingEven = 0x2;
+
+EmeLayerSpec DotLayer() {
+  EmeLayerSpec layer;
+  layer.texture = 0;
+  return layer;
+}
+
+EmeRecordSpec Gravity(float strength) {
+  EmeRecordSpec g;
+  g.kind = 0x300;
+  g.flags = kModifierEffectSpace;
+  g.offset[1] = -1.0f;
+  g.rotation[0] = strength;
+  return g;
+}
+
+EmeRecordSpec Drift(float x, float y, float z, float strength) {
+  EmeRecordSpec d;
+  d.kind = 0x301;
+  d.flags = kModifierEffectSpace;
+  d.offset[0] = x;
+  d.offset[1] = y;
+  d.offset[2] = z;
+  d.rotation[0] = strength;
+  return d;
+}
+
+EmeRecordSpec Jitter(float amplitude) {
+  EmeRecordSpec j;
+  j.kind = 0x305;
+  j.offset[0] = j.offset[1] = j.offset[2] = amplitude;
+  j.rotation[0] = 1.0f;
+  return j;
+}
+
+// A burst: a point group that lives a couple of frames and throws `count` particles of the child.
+EmeRecordSpec Burst(float count, float speedMin, float speedRange, EmeRecordSpec child) {
+  EmeRecordSpec group;
+  group.kind = 0x100;
+  group.group.life = 2;
+  group.group.limit = count;
+  group.group.emissionsPerFrame = count / 2;
+  group.group.speedMin = speedMin;
+  group.group.speedRange = speedRange;
+  group.children = {std::move(child)};
+  return group;
+}
+
+// A glowing streak that flies off a hit and falls: bright head, fading orange tail.
+EmeRecordSpec SparkStreak(float length, uint32_t head, uint32_t headEnd, uint32_t tail, uint32_t tailEnd) {
+  EmeRecordSpec streak;
+  streak.kind = 0x202;
+  streak.flags = kParticleBlend | kParticleNoZWrite;
+  EmeParticleSpec& p = streak.particle;
+  p.life = 11;
+  p.lengthBirth = length;
+  p.lengthDeath = length * 0.3f;
+  p.widthBirth = 0.007f;  // tail half-width
+  p.widthDeath = 0.002f;
+  p.heightBirth = 0.018f;  // head half-width
+  p.heightDeath = 0.006f;
+  p.headColorBirth = head;
+  p.headColorDeath = headEnd;
+  p.colorBirth = tail;
+  p.colorDeath = tailEnd;
+  p.blend = 162;
+  streak.children = {Gravity(5.0f)};
+  return streak;
+}
+
+// One soft flash at the effect's centre that swells and fades.
+EmeRecordSpec Flash(float size, float grow, float life, uint32_t color, uint32_t colorEnd) {
+  EmeRecordSpec flash;
+  flash.kind = 0x200;
+  flash.flags = kParticleBlend | kParticleTextured | kParticleNoZWrite;
+  EmeParticleSpec& p = flash.particle;
+  p.life = life;
+  p.sizeMin = size;
+  p.widthDeath = p.heightDeath = grow;
+  p.colorBirth = color;
+  p.colorDeath = colorEnd;
+  p.blend = 162;
+  p.layers = {DotLayer()};
+  return flash;
+}
+
+}  // namespace
+
+EmeSpec HitSparkParticles(int strength) {
+  const float count = strength == 0 ? 10.0f : strength == 1 ? 16.0f : 26.0f;
+  const float speed = strength == 0 ? 2.0f : strength == 1 ? 2.6f : 3.2f;
+  EmeSpec spec;
+  spec.records = {Burst(count, speed, speed,
+                        SparkStreak(0.12f + 0.05f * static_cast<float>(strength), 0xFFFFFFD8u, 0x00FFB050u,
+                                    0xA0FFC060u, 0x00FF6010u)),
+                  Flash(0.16f + 0.08f * static_cast<float>(strength), 2.2f, 7, 0xFFFFF4C8u, 0x00FF9040u)};
+  return spec;
+}
+
+EmeSpec GuardSparkParticles() {
+  EmeSpec spec;
+  spec.records = {Burst(8, 1.4f, 1.6f, SparkStreak(0.1f, 0xFFE8F4FFu, 0x003C80FFu, 0x9080C0FFu, 0x001040FFu)),
+                  Flash(0.2f, 1.8f, 6, 0xE0C0E0FFu, 0x004080FFu)};
+  return spec;
+}
+
+// Brown puffs pushed out of a flat ring at the feet, rising a little as they spread.
+EmeSpec DustParticles() {
+  EmeRecordSpec puff;
+  puff.kind = 0x200;
+  puff.flags = kParticleBlend | kParticleTextured | kParticleNoZWrite;
+  EmeParticleSpec& p = puff.particle;
+  p.life = 30;
+  p.sizeMin = 0.14f;
+  p.sizeRange = 0.08f;
+  p.widthDeath = p.heightDeath = 2.6f;
+  p.colorBirth = 0xA8B49A7Au;
+  p.colorDeath = 0x00A08864u;
+  p.blend = 50;
+  p.layers = {DotLayer()};
+  puff.children = {Drift(0, 1, 0, 0.25f)};
+  EmeRecordSpec ring;
+  ring.kind = 0x103;
+  ring.flags = kRingCircle | kRingEven;
+  ring.offset[1] = 0.05f;
+  ring.group.life = 2;
+  ring.group.limit = 10;
+  ring.group.emissionsPerFrame = 10;
+  ring.group.shapeA = 82;  // nearly flat: the puffs roll outwards along the ground
+  ring.group.shapeB = 0.25f;
+  ring.group.speedMin = 0.5f;
+  ring.group.speedRange = 0.3f;
+  ring.children = {puff};
+  EmeSpec spec;
+  spec.records = {ring};
+  return spec;
+}
+
+// The super move: a ring of violet sparkles bursting outwards, embers rising in a cone, and a
+// large flash at the chest.
+EmeSpec SuperBurstParticles() {
+  EmeRecordSpec sparkle;
+  sparkle.kind = 0x201;
+  sparkle.flags = kParticleBlend | kParticleTextured | kParticleNoZWrite | kParticleRandomSpin;
+  EmeParticleSpec& s = sparkle.particle;
+  s.life = 26;
+  s.sizeMin = 0.1f;
+  s.sizeRange = 0.08f;
+  s.widthBirth = 1.0f;
+  s.heightBirth = 0.35f;
+  s.widthDeath = 0.4f;
+  s.heightDeath = 0.2f;
+  s.angleRange = 6.28f;
+  s.spinRate = 5.0f;
+  s.colorBirth = 0xFFF0C8FFu;
+  s.colorDeath = 0x00A040FFu;
+  s.blend = 162;
+  s.layers = {DotLayer()};
+  EmeRecordSpec ring;
+  ring.kind = 0x103;
+  ring.flags = kRingCircle | kRingEven;
+  ring.offset[1] = 1.0f;
+  ring.rotation[0] = 0.7071068f;  // the ring stands facing the camera
+  ring.rotation[3] = 0.7071068f;
+  ring.group.life = 2;
+  ring.group.limit = 24;
+  ring.group.emissionsPerFrame = 24;
+  ring.group.shapeA = 90;
+  ring.group.shapeB = 0.15f;
+  ring.group.speedMin = 2.4f;
+  ring.group.speedRange = 0.8f;
+  ring.children = {sparkle};
+
+  EmeRecordSpec ember = Flash(0.05f, 0.3f, 34, 0xFFFFD0F8u, 0x00C060FFu);
+  ember.children = {Jitter(2.0f), Drift(0, 1, 0, 0.4f)};
+  EmeRecordSpec cone;
+  cone.kind = 0x101;
+  cone.group.life = 40;
+  cone.group.limit = 40;
+  cone.group.emissionsPerFrame = 1.5f;
+  cone.group.shapeA = 30;
+  cone.group.distanceMin = 0.1f;
+  cone.group.distanceRange = 0.3f;
+  cone.group.speedMin = 0.6f;
+  cone.group.speedRange = 0.8f;
+  cone.children = {ember};
+
+  EmeRecordSpec flash = Flash(0.5f, 2.5f, 14, 0xFFF8E8FFu, 0x008040FFu);
+  flash.offset[1] = 1.0f;
+  EmeSpec spec;
+  spec.records = {ring, cone, flash};
+  return spec;
+}
+
+// Behind the fighters while a super move freezes the fight: slow sparkles drifting everywhere.
+EmeSpec ScreenSparkleParticles() {
+  EmeRecordSpec sparkle = Flash(0.05f, 0.2f, 36, 0xFFFFF0FFu, 0x00B080FFu);
+  sparkle.kind = 0x201;
+  sparkle.flags |= kParticleRandomSpin;
+  sparkle.particle.sizeRange = 0.05f;
+  sparkle.particle.spinRate = 3.0f;
+  EmeRecordSpec field;
+  field.kind = 0x100;
+  field.group.life = 60;
+  field.group.limit = 80;
+  field.group.emissionsPerFrame = 3;
+  field.group.distanceMin = 0.5f;
+  field.group.distanceRange = 2.5f;
+  field.group.speedMin = 0.1f;
+  field.group.speedRange = 0.4f;
+  field.children = {sparkle};
+  EmeSpec spec;
+  spec.records = {field};
+  return spec;
+}
+
+Bytes VfxEmitterNode(const std::string& name, const EmeSpec& spec) {
+  EmbWriter node;
+  node.Add(name + ".eme", WriteEme(spec));
+  return node.Build();
+}
+
 // Common ids: group 0 hit sparks (light, medium, heavy), group 1 the screen flash and the
 // super-move aura, group 2 the guard flash, the landing dust ring and the knock-out flash.
 Bytes CommonVfxTree() {
@@ -279,6 +529,12 @@ Bytes CommonVfxTree() {
       Group({VfxModelNode("guard_flash", kVfxShapeStar, 0xFF60A0FFu, 10),
              VfxModelNode("landing_dust", kVfxShapeRing, 0xFFA08060u, 18),
              VfxModelNode("ko_flash", kVfxShapeStar, 0xFFFFFFFFu, 24)}),
+  }, {
+      Group({VfxEmitterNode("sparks_light", HitSparkParticles(0)), VfxEmitterNode("sparks_medium", HitSparkParticles(1)),
+             VfxEmitterNode("sparks_heavy", HitSparkParticles(2)), VfxEmitterNode("sparks_guard", GuardSparkParticles())}),
+      Group({VfxEmitterNode("screen_sparkle", ScreenSparkleParticles()),
+             VfxEmitterNode("super_burst", SuperBurstParticles())}),
+      Group({VfxEmitterNode("dust_puff", DustParticles())}),
   });
 }
 
@@ -294,20 +550,29 @@ VfxTableSpec CommonVfxTable() {
       {"landing_dust", 0x00020100, {Record(kOnGround)}},
       {"ko_flash", 0x00020200, {Record(kBillboard)}},
       {"screen_sparkle", 0x01010000, {Record(0)}},
+      {"sparks_light", 0x01000000, {Record(0)}},
+      {"sparks_medium", 0x01000100, {Record(0)}},
+      {"sparks_heavy", 0x01000200, {Record(0)}},
+      {"sparks_guard", 0x01000300, {Record(0)}},
+      {"super_burst", 0x01010100, {Record(0)}},
+      {"dust_puff", 0x01020000, {Record(kOnGround)}},
   };
-  // Hit groups by strength (the system numbers pick among 0-7), guard groups 10-13, dust 18-21.
+  // Hit groups by strength (the system numbers pick among 0-7): a star and a burst of sparks;
+  // guard groups 10-13: the blue flash and blue sparks; dust 18-21: the ring and puffs.
   const int strengthOf[8] = {0, 0, 1, 1, 2, 2, 2, 2};
   for (uint16_t n = 0; n < 8; ++n) {
-    table.groups.push_back({"hit", n, 0, {{strengthOf[n], 0, 1.0f, -1}}});
+    table.groups.push_back({"hit", n, 0, {{strengthOf[n], 0, 1.0f, -1}, {9 + strengthOf[n], 0, 1.0f, -1}}});
   }
-  for (uint16_t n = 10; n <= 13; ++n) table.groups.push_back({"guard", n, 0, {{5, 0, 1.0f, -1}}});
-  for (uint16_t n = 18; n <= 21; ++n) table.groups.push_back({"dust", n, 0, {{6, 0, 1.0f, -1}}});
-  // Two blows meeting: a spark and a flash; a knock-out: a flash and a heavy spark, and the
-  // loser's down flash queued.
-  table.groups.push_back({"clash", 30, 0, {{1, 0, 1.0f, -1}, {5, 0, 1.0f, -1}}});
-  table.groups.push_back({"knock_out", 40, 3, {{7, 0, 1.0f, -1}, {2, 0, 1.0f, -1}}});
-  // Lists: landing dust at the feet (20), and the knock-out flashes queued with values 1-4.
-  table.lists.push_back({"landing", 20, 1, {{6, 0, 0, 1.0f}}});
+  for (uint16_t n = 10; n <= 13; ++n) table.groups.push_back({"guard", n, 0, {{5, 0, 1.0f, -1}, {12, 0, 1.0f, -1}}});
+  for (uint16_t n = 18; n <= 21; ++n) table.groups.push_back({"dust", n, 0, {{6, 0, 1.0f, -1}, {14, 0, 1.0f, -1}}});
+  // Two blows meeting: a spark, a flash and heavy sparks; a knock-out: a flash and a heavy
+  // spark, and the loser's down flash queued.
+  table.groups.push_back({"clash", 30, 0, {{1, 0, 1.0f, -1}, {5, 0, 1.0f, -1}, {11, 0, 1.0f, -1}}});
+  table.groups.push_back({"knock_out", 40, 3, {{7, 0, 1.0f, -1}, {2, 0, 1.0f, -1}, {11, 0, 1.0f, -1}}});
+  // Lists: landing dust at the feet (20), the super move's burst at the fighter (25), and the
+  // knock-out flashes queued with values 1-4.
+  table.lists.push_back({"landing", 20, 1, {{6, 0, 0, 1.0f}, {14, 0, 0, 1.0f}}});
+  table.lists.push_back({"super_burst", 25, 1, {{13, 0, 0, 1.0f}}});
   for (uint16_t n = 80; n <= 83; ++n) table.lists.push_back({"down_flash", n, 1, {{7, 0, 0, 1.0f}}});
   return table;
 }

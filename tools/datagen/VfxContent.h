@@ -9,6 +9,7 @@
 
 #include "tools/datagen/ByteWriter.h"
 #include "tools/datagen/DataTree.h"
+#include "tools/datagen/EmeWriter.h"
 
 namespace datagen {
 
@@ -76,6 +77,15 @@ Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frame
 constexpr int kVfxShapeStar = 0;
 constexpr int kVfxShapeRing = 1;
 constexpr int kVfxShapeDisc = 2;
+
+// Sample particle effects: hit sparks of strength 0-2, guard sparks, a dust ring, the super
+// move's burst and the sparkles behind a super move's freeze; and an emitter node of one.
+EmeSpec HitSparkParticles(int strength);
+EmeSpec GuardSparkParticles();
+EmeSpec DustParticles();
+EmeSpec SuperBurstParticles();
+EmeSpec ScreenSparkleParticles();
+Bytes VfxEmitterNode(const std::string& name, const EmeSpec& spec);
 
 // The uncompressed trees and tables of the sample banks.
 Bytes CommonVfxTree();

@@ -10,6 +10,7 @@
 #include "battle/vfx/VfxEventDispatcher.h"
 #include "battle/vfx/ColorFade.h"
 #include "battle/vfx/VfxLinks.h"
+#include "battle/vfx/VfxEmitterContainer.h"
 #include "battle/vfx/VfxModelContainer.h"
 #include "battle/vfx/VfxResourceBank.h"
 #include "battle/vfx/VfxSpawnParams.h"
@@ -81,9 +82,9 @@ void BattleVfxManager::Load(const BattleSetup* setup) {
     stageId_ = setup->stageId;
     for (int32_t p = 0; p < 2; ++p) characterIds_[p] = p < setup->playerCount ? setup->players[p].characterId : -1;
   }
-  // Only the model container is built here; emitter and trail effects come with the particle and
-  // trail engines (their slots stay empty and are skipped).
+  // The trail container comes with the trail generator (its slot stays empty and is skipped).
   containers_[kVfxKindModel] = new (std::nothrow) VfxModelContainer();
+  containers_[kVfxKindEmitter] = new (std::nothrow) VfxEmitterContainer();
   for (VfxContainer* container : containers_) {
     if (container != nullptr) container->Load(setup, kVfxTablesAll, 0, 0);
   }

@@ -108,6 +108,11 @@ VfxBattleLight* DefaultBattleLight() {
   return lights != nullptr ? lights->CreateLight(0) : nullptr;
 }
 
+void DefaultStageForce(const Vec4& position, Vec4* out, uint32_t group) {
+  *out = Vec4{0, 0, 0, 0};
+  if (StageManager* stage = Stage()) stage->ComputeForce(&position, out, group);
+}
+
 const VfxBattleLinks kDefaults = {
     DefaultRandom,      DefaultCamera,         DefaultFrameStep,       DefaultPlayerFrameStep,
     DefaultEffectLevel, DefaultStageId,        DefaultCharacterIdOf,   DefaultManager,
@@ -115,7 +120,7 @@ const VfxBattleLinks kDefaults = {
     DefaultOpponentIndex, DefaultStateFacing,  DefaultScaledScriptSpeed, DefaultMotionFrame,
     DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    DefaultStageAreaAt,
     DefaultHemisphereLight,  DefaultColorFade,      DefaultColorFadeFlags,  DefaultColorFadeReset,
-    DefaultColorFadeQuery,   DefaultBattleLight,
+    DefaultColorFadeQuery,   DefaultBattleLight,    DefaultStageForce,
 };
 
 VfxBattleLinks links = kDefaults;

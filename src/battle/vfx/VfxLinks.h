@@ -70,6 +70,8 @@ struct VfxBattleLinks {
   int32_t (*queryColorFade)(void* out, int32_t player);
   // A new battle light of base type 0, or null.
   VfxBattleLight* (*createLight)();
+  // The stage's force fields of a group at a position (zero without a stage or a field).
+  void (*stageForce)(const Vec4& position, Vec4* out, uint32_t group);
 };
 
 VfxBattleLinks& VfxLinks();

@@ -39,6 +39,14 @@ MaterialLibrary::~MaterialLibrary() {
   sets_.Free();
 }
 
+Result MaterialLibrary::AddProgramSet(const char* materialName, const char* programName) {
+  MaterialSet* set = MaterialSet::Create();
+  if (set == nullptr) return kErrOutOfMemory;
+  const Result bound = set->AddMaterial(materialName, programName, Count());
+  const Result appended = AppendSet(set);
+  return appended != kOk ? appended : bound;
+}
+
 Result MaterialLibrary::AppendSet(MaterialSet* set) {
   if (sets_.Append(set)) return kOk;
   delete set;

@@ -37,6 +37,10 @@ class MaterialLibrary : public MaterialLookup {
   // The index of the set whose current material is named so (case ignored, first match), or -1.
   int32_t FindMaterial(const char* name) const override;
 
+  // Appends a set with one material of a program (the set stays without a current material when
+  // the shader library has no such program); the result of the material's binding.
+  Result AddProgramSet(const char* materialName, const char* programName);
+
   int32_t Count() const { return sets_.Count(); }
   MaterialSet* Set(int32_t index) const;
   // The current material of a set, null for an index outside the library.

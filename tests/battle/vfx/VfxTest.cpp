@@ -3,6 +3,7 @@
 // character's node, model effects that end with their animation and post-effect animation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "battle/vfx/VfxEventDispatcher.h"
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxModelContainer.h"
+#include "battle/vfx/particle/ParticleEngine.h"
 #include "battle/vfx/VfxModelEffect.h"
 #include "battle/vfx/VfxResourceBank.h"
 #include "battle/vfx/VfxSpawnParams.h"
@@ -111,6 +113,8 @@ class VfxModuleTest : public ::testing::Test {
     bank->Shutdown();
     ASSERT_EQ(bank->Initialize(), 0);
     InstallTestLinks();
+    particleBlock = std::aligned_alloc(64, (ParticleEngine::BlockSize(kGameParticlePools) + 63) & ~63ull);
+    ASSERT_EQ(ParticleEngine::Instance().SetupPools(&kGameParticlePools, particleBlock), 1);
     camera = new Camera;
     testCamera = camera;
     for (int32_t p = 0; p < 2; ++p) {
@@ -131,6 +135,8 @@ class VfxModuleTest : public ::testing::Test {
     VfxRestoreDefaultLinks();
     bank->Shutdown();
     delete tree;
+    ParticleEngine::Instance().ReleasePools();
+    std::free(particleBlock);
   }
   // A module loaded for characters 3 and 3 on stage 0.
   void LoadModule() {
@@ -146,6 +152,7 @@ class VfxModuleTest : public ::testing::Test {
     testManager->Load(&setup);
   }
   VfxModelContainer& Models() { return *testManager->GetModelContainer(); }
+  VfxContainer& Emitters() { return *testManager->GetContainer(kVfxKindEmitter); }
   VfxSpawnParams Params(int32_t player = 0) {
     VfxSpawnParams params;
     params.Init();
@@ -156,6 +163,7 @@ class VfxModuleTest : public ::testing::Test {
   }
 
   TempDataRoot root;
+  void* particleBlock = nullptr;
   datagen::DataTree* tree = nullptr;
   VfxResourceBank* bank = nullptr;
   Camera* camera = nullptr;
@@ -215,9 +223,15 @@ TEST_F(VfxModuleTest, IdsFindTheirNodesPerSource) {
   VfxEffectEntry same{};
   bank->GetEffectEntry(&same, 0x00000107, 0);
   EXPECT_EQ(same.mainData, entry.mainData);
-  // Emitter ids count groups from 1 in their branch: there are none here.
+  // Emitter ids count groups from 1 in their branch (entry 0 is the branch's texture pack).
+  VfxEffectEntry sparks{};
+  bank->GetEffectEntry(&sparks, 0x01000000, 0);
+  EXPECT_STREQ(sparks.name, "sparks_light");
+  ASSERT_NE(sparks.mainData, nullptr);
+  EXPECT_EQ(std::memcmp(sparks.mainData, "#EME", 4), 0);
+  EXPECT_NE(sparks.texturePack, nullptr);
   VfxEffectEntry none{};
-  bank->GetEffectEntry(&none, 0x01000000, 0);
+  bank->GetEffectEntry(&none, 0x01090000, 0);
   EXPECT_EQ(none.mainData, nullptr);
   EXPECT_EQ(bank->CountEntries(0x00000000, 1, 0), 3);  // three model groups
   EXPECT_EQ(bank->CountEntries(0x00020000, 2, 0), 3);  // guard, dust, knock-out
@@ -251,19 +265,24 @@ TEST_F(VfxModuleTest, GroupsDrawOneRandomNumberPerMemberAndQueueForTheOpponent) 
   Random expected(1234);
   testRandom.SetSeed(1234);
   VfxSpawnParams params = Params(0);
-  testManager->PlayEffectGroup(4, &params);  // one member
+  testManager->PlayEffectGroup(4, &params);  // a star and a burst of sparks
+  expected.NextFloat();
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   EXPECT_EQ(Models().LiveCount(), 1);
-  testManager->PlayEffectGroup(40, &params);  // two members, queued value 3
+  EXPECT_EQ(Emitters().LiveCount(), 1);
+  testManager->PlayEffectGroup(40, &params);  // two stars and sparks, queued value 3
+  expected.NextFloat();
   expected.NextFloat();
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   EXPECT_EQ(Models().LiveCount(), 3);
+  EXPECT_EQ(Emitters().LiveCount(), 2);
   EXPECT_EQ(testManager->QueuedNumber(1), 3);
-  // A system number picks its group with one more draw.
+  // A system number picks its group (a hit group of two members) with one more draw.
   testManager->PlayEffectGroup(1001, &params);
   expected.NextUInt();
+  expected.NextFloat();
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   // Spawning by id draws nothing.
