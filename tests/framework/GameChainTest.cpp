@@ -60,7 +60,7 @@ int StartUpAndShutDown() {
   CheckSteps(0, {"JvsManager::Initialize", "Heap::Configure", "(device created)",
                  "CompileBuiltinShaders", "Renderer::CreateCommandBuffers", "LoadBuiltinShaderSet",
                  "FileSystem::Start", "InitializeInputDevices", "SoundManager::Initialize",
-                 "TextureCreateQueue::SetMode", "ArcadeSystem::Initialize", "GameApp::Initialize",
+                 "TextureCreateQueue::SetMode", "ParticleEngine::SetupPools", "ArcadeSystem::Initialize", "GameApp::Initialize",
                  "GameAppBase::Initialize",
                  "LoadGameShaderSet", "MaterialLibrary::BuildProgramMaterials", "CriSrBasic::SetDownmixMode", "SoundMixer::Initialize",
                  "InputManager::Initialize", "SetPadSource", "InputRecorder::Allocate",
@@ -99,7 +99,7 @@ int StartUpAndShutDown() {
                         "PlayerEntryState::Release",
                         "GameAppBase::Finalize", "InputRecorder::Free", "InputManager::Shutdown",
                         "CriAuObject::StopAll", "SoundMixer::Finalize", "ClearShaderSet", "MaterialLibrary::Release",
-                        "ArcadeSystem::Shutdown", "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
+                        "ArcadeSystem::Shutdown", "ParticleEngine::ReleasePools", "SoundManager::Finalize", "ShutdownInputDevices", "FileSystem::Stop",
                         "ClearShaderSet", "MaterialLibrary::Release", "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});

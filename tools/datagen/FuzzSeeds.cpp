@@ -338,6 +338,9 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"vfx_bvs", "common.bvs", WriteBvs(CommonVfxTable())});
   seeds.push_back({"vfx_bvs", "character.bvs", WriteBvs(CharacterVfxTable(0))});
   seeds.push_back({"vfx_tree", "common.emz", CommonVfxTree()});
+  seeds.push_back({"particle_data", "sparks.eme", WriteEme(HitSparkParticles(2))});
+  seeds.push_back({"particle_data", "dust.eme", WriteEme(DustParticles())});
+  seeds.push_back({"particle_data", "super.eme", WriteEme(SuperBurstParticles())});
   seeds.push_back({"damage_rows", "fighter.script", FighterScriptBlock()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});

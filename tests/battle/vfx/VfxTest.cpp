@@ -15,7 +15,9 @@
 #include "battle/vfx/VfxEventDispatcher.h"
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxModelContainer.h"
+#include "battle/vfx/VfxEmitterEffect.h"
 #include "battle/vfx/particle/ParticleEngine.h"
+#include "tests/battle/vfx/ParticleTestData.h"
 #include "battle/vfx/VfxModelEffect.h"
 #include "battle/vfx/VfxResourceBank.h"
 #include "battle/vfx/VfxSpawnParams.h"
@@ -152,7 +154,7 @@ class VfxModuleTest : public ::testing::Test {
     testManager->Load(&setup);
   }
   VfxModelContainer& Models() { return *testManager->GetModelContainer(); }
-  VfxContainer& Emitters() { return *testManager->GetContainer(kVfxKindEmitter); }
+  VfxContainer& EmitterEffects() { return *testManager->GetContainer(kVfxKindEmitter); }
   VfxSpawnParams Params(int32_t player = 0) {
     VfxSpawnParams params;
     params.Init();
@@ -270,14 +272,14 @@ TEST_F(VfxModuleTest, GroupsDrawOneRandomNumberPerMemberAndQueueForTheOpponent) 
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   EXPECT_EQ(Models().LiveCount(), 1);
-  EXPECT_EQ(Emitters().LiveCount(), 1);
+  EXPECT_EQ(EmitterEffects().LiveCount(), 1);
   testManager->PlayEffectGroup(40, &params);  // two stars and sparks, queued value 3
   expected.NextFloat();
   expected.NextFloat();
   expected.NextFloat();
   EXPECT_EQ(testRandom.GetSeed(), expected.GetSeed());
   EXPECT_EQ(Models().LiveCount(), 3);
-  EXPECT_EQ(Emitters().LiveCount(), 2);
+  EXPECT_EQ(EmitterEffects().LiveCount(), 2);
   EXPECT_EQ(testManager->QueuedNumber(1), 3);
   // A system number picks its group (a hit group of two members) with one more draw.
   testManager->PlayEffectGroup(1001, &params);
@@ -378,4 +380,61 @@ TEST_F(VfxModuleTest, ABindingAnimatesTheSelfShadowColourAndGivesItBack) {
   EXPECT_NEAR(colour.z, 0.5f, 1e-5);
   for (int i = 0; i < 6; ++i) testManager->RunUpdate();
   EXPECT_FLOAT_EQ(PostEffectRenderer::Instance().params.selfShadowColor.x, 0.5f);  // back to the snapshot
+}
+
+// A heavy hit's group: a star (15 frames) and a burst of sparks whose group lives two frames and
+// whose streaks live eleven. The update after the spawn only starts the clocks; the streaks are
+// thrown in the first counted frame and die in the eleventh, their emitter goes in the twelfth
+// and the particle effect, empty, ends its instance; the star ends when its animation passes
+// frame 14. The engine's sweep then frees the particle effect.
+TEST_F(VfxModuleTest, AHitsStarAndSparksEachEndOnTime) {
+  LoadModule();
+  VfxSpawnParams params = Params();
+  testManager->PlayEffectGroup(4, &params);
+  ASSERT_EQ(Models().LiveCount(), 1);
+  ASSERT_EQ(EmitterEffects().LiveCount(), 1);
+  ParticleEffect* sparks = static_cast<VfxEmitterEffect*>(EmitterEffects().FirstLive())->GetParticleEffect();
+  ASSERT_NE(sparks, nullptr);
+  int sparksEnded = -1;
+  int starEnded = -1;
+  for (int update = 1; update <= 20; ++update) {
+    testManager->RunUpdate();
+    if (sparksEnded < 0 && EmitterEffects().LiveCount() == 0) sparksEnded = update;
+    if (starEnded < 0 && Models().LiveCount() == 0) starEnded = update;
+    if (update == 3) {
+      EXPECT_GT(Emitters(sparks).size(), 0u);
+    }
+  }
+  EXPECT_EQ(sparksEnded, 13);
+  EXPECT_EQ(starEnded, 16);
+  EXPECT_EQ(ParticleEngine::Instance().LiveCount(0), 1);  // ended, waiting for the sweep
+  ParticleEngine::Instance().Sweep();
+  EXPECT_EQ(ParticleEngine::Instance().LiveCount(0), 0);
+  EXPECT_EQ(ParticleEngine::Instance().LiveCount(3), 0);
+}
+
+// Stopping a player's soft-stopping effects stops emission but lets the thrown particles live.
+TEST_F(VfxModuleTest, ASoftStopLetsLiveParticlesRunOut) {
+  LoadModule();
+  VfxSpawnParams params = Params();
+  VfxParamRecord record{};
+  record.flags = kVfxSoftStop;
+  ASSERT_GE(EmitterEffects().Spawn(0x01010100, &params, &record, camera), 0);  // the super burst
+  auto* instance = static_cast<VfxEmitterEffect*>(EmitterEffects().FirstLive());
+  ParticleEffect* burst = instance->GetParticleEffect();
+  for (int i = 0; i < 4; ++i) testManager->RunUpdate();
+  int live = 0;
+  for (ParticleEmitter* e : Emitters(burst)) live += e->activeCount;
+  ASSERT_GT(live, 0);
+  EmitterEffects().StopPlayerEffects(0, -1);
+  testManager->RunUpdate();
+  EXPECT_EQ(EmitterEffects().LiveCount(), 1);
+  int after = 0;
+  for (ParticleEmitter* e : Emitters(burst)) {
+    after += e->activeCount;
+    EXPECT_NE(e->record->kind & 0xFF00, 0x100);  // the groups were freed
+  }
+  EXPECT_GT(after, 0);
+  for (int i = 0; i < 60; ++i) testManager->RunUpdate();
+  EXPECT_EQ(EmitterEffects().LiveCount(), 0);
 }

@@ -10,6 +10,7 @@ constexpr float kDegrees = 0.017453292f;
 constexpr float kAngleStep = 0.0000958738f;  // 2 pi / 65536
 constexpr float kFullTurn = 6.2831855f;
 constexpr float kLifeEpsilon = 0.001f;
+constexpr int32_t kMaxEmissionsPerUpdate = 4096;
 
 uint16_t ClassOf(const ParticleRecord* record) { return record->kind & kParticleClassMask; }
 
@@ -164,8 +165,8 @@ void RingPoint(ParticleEngine& engine, const ParticleEmitter* group, const Parti
   float radius = head->shapeB;
   if ((flags & kRecordRingCircle) && (flags & kRecordRingEven)) {
     // A limit between 0 and 1 would truncate to 0: such a ring spaces its single particle as one.
-    int32_t n = static_cast<int32_t>(GroupOf(group)->limit);
-    if (n < 1) n = 1;
+    const float limit = GroupOf(group)->limit;
+    const int32_t n = limit >= 1.0f && limit < 65536.0f ? static_cast<int32_t>(limit) : limit >= 65536.0f ? 65536 : 1;
     k = 0x8000 - (child->emitCount % n) * (0xFFFF / n);
   }
   if (!(flags & kRecordRingCircle)) radius *= engine.RandomFloat();
@@ -228,7 +229,13 @@ int32_t UpdateGroup(ParticleEngine& engine, ParticleEmitter* e) {
   const ParticleGroupRecord* g = GroupOf(e);
   for (ParticleEmitter* child = e->firstChild; child != nullptr; child = child->childNext) {
     child->emitAccumulator += g->emissionsPerFrame * engine.frameStep;
-    while (child->emitAccumulator >= 1.0f) {
+    // Far more emissions than any pool holds are owed only by broken data: the rest is dropped
+    // rather than counted down one by one.
+    for (int32_t emitted = 0; child->emitAccumulator >= 1.0f; ++emitted) {
+      if (emitted == kMaxEmissionsPerUpdate) {
+        child->emitAccumulator = 0.0f;
+        break;
+      }
       ++child->emitCount;
       child->emitAccumulator -= 1.0f;
       if (g->limit != -1.0f && g->limit > static_cast<float>(child->pendingCount + child->activeCount)) {
