@@ -6,7 +6,8 @@
 #include "core/TaskList.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/SpritePackage.h"
-#include "graphics/render/Renderer.h"
+#include "graphics/render/RenderCore.h"
+#include "scene/SceneDraw.h"
 #include "io/FileRef.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
@@ -66,8 +67,9 @@ void RivalUpdate(Task** handle) {
 
 void RivalRender(Task**) {
   const ComIntrusionState& state = State();
-  state.layout.Draw(Renderer::Instance().Core(), IntrusionLayout::kShade,
-                    state.fading != 0 ? state.counter : -1);
+  RenderCore* core = GetSceneDrawTarget().core;
+  if (core == nullptr) return;
+  state.layout.Draw(*core, IntrusionLayout::kShade, state.fading != 0 ? state.counter : -1);
 }
 
 // The secret screen: the layout alone for 181 frames.
@@ -81,7 +83,9 @@ void SecretUpdate(Task** handle) {
   }
 }
 
-void SecretRender(Task**) { State().layout.Draw(Renderer::Instance().Core(), 0, -1); }
+void SecretRender(Task**) {
+  if (RenderCore* core = GetSceneDrawTarget().core) State().layout.Draw(*core, 0, -1);
+}
 
 void StopSound() { SoundMixer::StopVoice(-1); }
 

@@ -3,7 +3,8 @@
 #include "core/TaskHandle.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/SpritePackage.h"
-#include "graphics/render/Renderer.h"
+#include "graphics/render/RenderCore.h"
+#include "scene/SceneDraw.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/challenger/IntrusionLayout.h"
@@ -53,8 +54,9 @@ void NoticeUpdate(Task** handle) {
 void NoticeRender(Task**) {
   const NoticeState& state = State();
   if (state.showing == 0) return;
-  state.layout.Draw(Renderer::Instance().Core(), IntrusionLayout::kShade,
-                    state.fading != 0 ? state.counter : -1);
+  RenderCore* core = GetSceneDrawTarget().core;
+  if (core == nullptr) return;
+  state.layout.Draw(*core, IntrusionLayout::kShade, state.fading != 0 ? state.counter : -1);
 }
 
 }  // namespace

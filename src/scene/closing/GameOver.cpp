@@ -5,7 +5,8 @@
 #include "graphics/2d/Draw2D.h"
 #include "graphics/render/PackedBlendState.h"
 #include "graphics/render/RenderContext.h"
-#include "graphics/render/Renderer.h"
+#include "graphics/render/RenderCore.h"
+#include "scene/SceneDraw.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/SceneCuePlayer.h"
@@ -118,7 +119,8 @@ void GameOver::RenderTask(Task** handle) {
   if (scene == nullptr || scene->backdrop_ == nullptr || scene->backdrop_->GetTextures() == nullptr) {
     return;
   }
-  RenderCore& core = Renderer::Instance().Core();
+  if (GetSceneDrawTarget().core == nullptr) return;
+  RenderCore& core = *GetSceneDrawTarget().core;
   RenderContext& context = core.GetCurrentContext();
   context.PushSortKey();
   context.SetSortKey(kDrawLevel, 0, kDrawPass, 0);

@@ -5,7 +5,8 @@
 #include "graphics/2d/Draw2D.h"
 #include "graphics/render/PackedBlendState.h"
 #include "graphics/render/RenderContext.h"
-#include "graphics/render/Renderer.h"
+#include "graphics/render/RenderCore.h"
+#include "scene/SceneDraw.h"
 #include "graphics/resource/Texture.h"
 #include "graphics/resource/TextureList.h"
 #include "platform/system/DebugOutput.h"
@@ -115,7 +116,8 @@ void ThanksPage::RenderTask(Task** handle) {
 }
 
 void ThanksPage::Render() {
-  RenderCore& core = Renderer::Instance().Core();
+  if (GetSceneDrawTarget().core == nullptr) return;
+  RenderCore& core = *GetSceneDrawTarget().core;
   RenderContext& context = core.GetCurrentContext();
   context.PushSortKey();
   context.SetSortKey(kDrawLevel, 0, kDrawPass, 0);
