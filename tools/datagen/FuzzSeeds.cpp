@@ -47,6 +47,7 @@ const std::vector<TreeRule>& TreeRules() {
       {".ema", "motion_remap", {}},
       {".dds", "texture_loader", {}},  {".png", "texture_loader", {}},
       {".tex.emb", "texture_pack", {}},
+      {".wmv", "media_reader", {}},
   };
   return rules;
 }

@@ -11,6 +11,7 @@
 #include "tools/datagen/GameEndContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
+#include "tools/datagen/MovieContent.h"
 #include "tools/datagen/ResultContent.h"
 #include "tools/datagen/RankingContent.h"
 #include "tools/datagen/ShaderContent.h"
@@ -41,6 +42,7 @@ constexpr ContentArea kContentAreas[] = {
     {"effects", BuildVfxContent},
     {"challenger screens", BuildChallengerContent},
     {"game end", BuildGameEndContent},
+    {"movies", BuildMovieContent},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/audio/AudioKit.h"
 #include "platform/audio/CriHeap.h"
+#include "platform/audio/MixSource.h"
 
 namespace platform {
 
@@ -68,6 +69,7 @@ uint32_t CriSrBasic::Render(uint32_t channels, float** buffers, uint32_t frames)
       voices_[i].Render(left + done, right + done, count);
     }
   }
+  MixAttachedSources(left, right, frames, rate_);
   return frames;
 }
 
