@@ -7,6 +7,7 @@
 #include "scene/SceneTransition.h"
 #include "scene/closing/GameOver.h"
 #include "scene/closing/ThanksPage.h"
+#include "scene/ending/Ending.h"
 #include "scene/flow/EventFlow.h"
 #include "scene/flow/EventResult.h"
 #include "scene/flow/TrialFlow.h"
@@ -48,7 +49,7 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 28 VersusLoading
     nullptr,  // 29 VersusBattle
     &CreateScene<ThanksPage>,  // 30 ThanksPage
-    nullptr,  // 31 Ending
+    &CreateScene<Ending>,  // 31 Ending
     nullptr,  // 32 EndRoll
     &CreateScene<GameOver>,  // 33 GameOver
     // 34 to 44: no scene.

@@ -193,6 +193,11 @@ void WriteMovieFile(DataTree& tree, const std::string& gamePath, const Bytes& mo
 void BuildMovieContent(DataTree& tree) {
   WriteMovieFile(tree, "Game\\Movie\\vx4op.wmv", MakeOpeningMovie(0));
   WriteMovieFile(tree, "Game\\Movie\\vx4op_F02.wmv", MakeOpeningMovie(1));
+  for (int32_t c = 0; c < 19; ++c) {
+    char path[64];
+    std::snprintf(path, sizeof(path), "Game\\Ending\\Movie\\F%02d.wmv", c);
+    WriteMovieFile(tree, path, MakeEndingMovie(c));
+  }
 }
 
 }  // namespace datagen

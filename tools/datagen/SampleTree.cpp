@@ -8,6 +8,7 @@
 #include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/ChallengerContent.h"
 #include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/EndingContent.h"
 #include "tools/datagen/GameEndContent.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MenuContent.h"
@@ -43,6 +44,7 @@ constexpr ContentArea kContentAreas[] = {
     {"challenger screens", BuildChallengerContent},
     {"game end", BuildGameEndContent},
     {"movies", BuildMovieContent},
+    {"ending", BuildEndingContent},
 };
 
 }  // namespace
