@@ -16,6 +16,7 @@
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/EmoWriter.h"
+#include "tools/datagen/EndingContent.h"
 #include "tools/datagen/LaylaCompressor.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
@@ -344,6 +345,8 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"particle_data", "super.eme", WriteEme(SuperBurstParticles())});
   seeds.push_back({"damage_rows", "fighter.script", FighterScriptBlock()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
+  seeds.push_back({"ending_subtitles", "F03_eng.emb", MakeEndingSubtitles(3, 1)});
+  seeds.push_back({"ending_subtitles", "F04_jpn.emb", MakeEndingSubtitles(4, 0)});
   seeds.push_back({"texture_loader", "dxt1.dds", Dds(0x31545844, false, 4)});
   seeds.push_back({"texture_loader", "dxt5.dds", Dds(0x35545844, false, 2)});
   seeds.push_back({"texture_loader", "cube.dds", Dds(21, true, 2)});
