@@ -20,6 +20,7 @@
 #include "input/PadSource.h"
 #include "io/FileSystem.h"
 #include "scene/GameContext.h"
+#include "scene/challenger/ChallengerDetect.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ int StartUpAndShutDown() {
   Check(GetPadSource() != nullptr, "the pads read the JVS bus");
   Check(GameApp::Instance().IsInitialized() == 1, "the game module is up");
   Check(GameApp::Instance().GetSceneManager() != nullptr, "the scene manager runs");
+  Check(IsIntrusionDetectInstalled() == 1 && IsIntrusionDetectArmed() == 0,
+        "the challenger watcher waits disarmed in the scene manager");
   Check(GameContext::Instance().battleSetup != nullptr, "the game session exists");
   Check(GameContext::Instance().screenMode == 0, "the wide display bit selects the 1280 x 720 set");
   Check(FontLibrary::Instance() != nullptr, "the font library is up");
@@ -103,6 +106,7 @@ int StartUpAndShutDown() {
                         "ClearShaderSet", "MaterialLibrary::Release", "RenderCore::ReleaseCommandBuffers",
                         "ReleaseBuiltinShaders", "(device released)", "Heap::StopServing",
                         "JvsManager::Shutdown"});
+  Check(IsIntrusionDetectInstalled() == 0, "the challenger watcher goes with the game module");
   Check(!Heap::Instance().IsReady(), "the heap no longer serves");
   Check(kept[63] == 0x5A, "the arena's memory stays until the process ends");
   ::operator delete(kept);  // ignored
