@@ -562,6 +562,8 @@ constexpr uint16_t kCommandTrack = 10;
 constexpr uint16_t kEventListCommand = 6;
 constexpr uint16_t kLandingDustList = 20;
 constexpr uint16_t kSuperBurstList = 25;
+constexpr uint16_t kFistStreakList = 26;
+constexpr uint16_t kFootStreakList = 27;
 
 ScriptTrackSpec OneRangeTrack(uint16_t kind, uint16_t start, uint16_t end, Bytes element) {
   ScriptTrackSpec track;
@@ -747,9 +749,15 @@ Bytes BuildScripts(const CharacterLook& look) {
       entry.valueA = 2;       // airborne: the figure keeps its height when it starts
       entry.valueB = 2;       // ends on landing
     }
-    // The super move bursts with violet sparkles as its flurry starts.
+    // The super move bursts with violet sparkles as its flurry starts; heavy attacks and specials
+    // draw a streak behind the striking fist or foot from just before they strike.
     if (move.entry == kSampleSuper) {
       entry.tracks.push_back(OneRangeTrack(kCommandTrack, 8, 9, CommandElement(kEventListCommand, kSuperBurstList, 0)));
+    } else if (damages[m].variant >= 1 && move.entry != kSampleThrow) {
+      const uint16_t list = move.pointA == 17 ? kFootStreakList : kFistStreakList;
+      const auto from = static_cast<uint16_t>(move.startup > 3 ? move.startup - 3 : 0);
+      entry.tracks.push_back(OneRangeTrack(kCommandTrack, from, static_cast<uint16_t>(from + 1),
+                                           CommandElement(kEventListCommand, list, 0)));
     }
     spec.entries[move.entry] = entry;
   }

@@ -343,6 +343,7 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"particle_data", "sparks.eme", WriteEme(HitSparkParticles(2))});
   seeds.push_back({"particle_data", "dust.eme", WriteEme(DustParticles())});
   seeds.push_back({"particle_data", "super.eme", WriteEme(SuperBurstParticles())});
+  seeds.push_back({"trail_data", "streak.btr", WriteBtr({StrikeStreak(15, 13), StrikeStreak(19, 17)})});
   seeds.push_back({"damage_rows", "fighter.script", FighterScriptBlock()});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"ending_subtitles", "F03_eng.emb", MakeEndingSubtitles(3, 1)});

@@ -373,6 +373,7 @@ std::vector<std::string> TechniqueLines() {
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
   lines.push_back("VfxGlow\tCharaLit_VS\tVfxGlow_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale\t/PsP MatCol0_PS");
   lines.push_back("VfxDecalColor\tVfxDecalColor_VS\tVfxDecalColor_PS\t/MtxP WVP");
+  lines.push_back("VfxDecalColorFix\tVfxDecalColor_VS\tVfxDecalColor_PS\t/MtxP WVP");
   lines.push_back(
       "BgShadowLit\tBgShadowLit_VS\tBgShadowLit_PS\t/MtxP WVP WLPB_PM\t/GblP SkinningEnable ProjScale"
       " LightVec0_PS\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");

@@ -8,6 +8,7 @@
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/BtrWriter.h"
 #include "tools/datagen/EmeWriter.h"
 #include "tools/datagen/EmmWriter.h"
 #include "tools/datagen/EmoWriter.h"
@@ -240,7 +241,8 @@ Bytes ParticlePack() {
   return pack.Build();
 }
 
-Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emitterGroups = {}) {
+Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emitterGroups = {},
+           const std::vector<Bytes>& trailGroups = {}) {
   EmbWriter models;
   for (const Bytes& g : modelGroups) models.Add(g);
   EmbWriter emitters;
@@ -248,6 +250,7 @@ Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emit
   for (const Bytes& g : emitterGroups) emitters.Add(g);
   EmbWriter trails;
   trails.Add("textures", WhitePack());
+  for (const Bytes& g : trailGroups) trails.Add(g);
   EmbWriter root;
   root.Add("model", models.Build());
   root.Add("emitter", emitters.Build());
@@ -511,6 +514,37 @@ EmeSpec ScreenSparkleParticles() {
   return spec;
 }
 
+// A streak behind a striking hand or foot: warm white at the limb, fading and narrowing as it
+// trails off, for the length of the swing.
+BtrItemSpec StrikeStreak(int16_t point, int16_t elbowOrKnee) {
+  BtrItemSpec item;
+  item.flags = 0x10 | 0x1 | 0x80;  // additive blending, Z test, no Z write
+  item.node1 = point;
+  item.node2 = elbowOrKnee;
+  item.format = 0x41;
+  const float head[4] = {1.0f, 0.92f, 0.7f, 0.85f};
+  const float edge[4] = {1.0f, 0.7f, 0.35f, 0.55f};
+  const float gone[4] = {1.0f, 0.45f, 0.15f, 0.0f};
+  for (int c = 0; c < 4; ++c) {
+    item.colorA[c] = head[c];
+    item.colorB[c] = edge[c];
+    item.colorAEnd[c] = item.colorBEnd[c] = gone[c];
+  }
+  item.width = 0.07f;
+  item.widthEnd = 0.005f;
+  item.duration = 12;
+  item.life = 8;
+  item.subdivisions = 4;
+  item.tangentScale = 1.0f;
+  return item;
+}
+
+Bytes VfxTrailNode(const std::string& name, const std::vector<BtrItemSpec>& items) {
+  EmbWriter node;
+  node.Add(name + ".btr", WriteBtr(items));
+  return node.Build();
+}
+
 Bytes VfxEmitterNode(const std::string& name, const EmeSpec& spec) {
   EmbWriter node;
   node.Add(name + ".eme", WriteEme(spec));
@@ -535,6 +569,8 @@ Bytes CommonVfxTree() {
       Group({VfxEmitterNode("screen_sparkle", ScreenSparkleParticles()),
              VfxEmitterNode("super_burst", SuperBurstParticles())}),
       Group({VfxEmitterNode("dust_puff", DustParticles())}),
+  }, {
+      Group({VfxTrailNode("fist_streak", {StrikeStreak(15, 13)}), VfxTrailNode("foot_streak", {StrikeStreak(19, 17)})}),
   });
 }
 
@@ -556,6 +592,8 @@ VfxTableSpec CommonVfxTable() {
       {"sparks_guard", 0x01000300, {Record(0)}},
       {"super_burst", 0x01010100, {Record(0)}},
       {"dust_puff", 0x01020000, {Record(kOnGround)}},
+      {"fist_streak", 0x02000000, {Record(kBoundToCharacter)}},
+      {"foot_streak", 0x02000100, {Record(kBoundToCharacter)}},
   };
   // Hit groups by strength (the system numbers pick among 0-7): a star and a burst of sparks;
   // guard groups 10-13: the blue flash and blue sparks; dust 18-21: the ring and puffs.
@@ -573,6 +611,9 @@ VfxTableSpec CommonVfxTable() {
   // knock-out flashes queued with values 1-4.
   table.lists.push_back({"landing", 20, 1, {{6, 0, 0, 1.0f}, {14, 0, 0, 1.0f}}});
   table.lists.push_back({"super_burst", 25, 1, {{13, 0, 0, 1.0f}}});
+  // Streaks behind the striking fist (26) and foot (27) of heavy attacks and specials.
+  table.lists.push_back({"fist_streak", 26, 1, {{15, 0, 0, 1.0f}}});
+  table.lists.push_back({"foot_streak", 27, 1, {{16, 0, 0, 1.0f}}});
   for (uint16_t n = 80; n <= 83; ++n) table.lists.push_back({"down_flash", n, 1, {{7, 0, 0, 1.0f}}});
   return table;
 }

@@ -9,6 +9,7 @@
 
 #include "tools/datagen/ByteWriter.h"
 #include "tools/datagen/DataTree.h"
+#include "tools/datagen/BtrWriter.h"
 #include "tools/datagen/EmeWriter.h"
 
 namespace datagen {
@@ -86,6 +87,9 @@ EmeSpec DustParticles();
 EmeSpec SuperBurstParticles();
 EmeSpec ScreenSparkleParticles();
 Bytes VfxEmitterNode(const std::string& name, const EmeSpec& spec);
+// A streak following body point `point` (drifting away from `from`), and a trail node of items.
+BtrItemSpec StrikeStreak(int16_t point, int16_t from);
+Bytes VfxTrailNode(const std::string& name, const std::vector<BtrItemSpec>& items);
 
 // The uncompressed trees and tables of the sample banks.
 Bytes CommonVfxTree();

@@ -12,6 +12,7 @@
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxEmitterContainer.h"
 #include "battle/vfx/VfxModelContainer.h"
+#include "battle/vfx/VfxTrailContainer.h"
 #include "battle/vfx/VfxResourceBank.h"
 #include "battle/vfx/VfxSpawnParams.h"
 #include "core/Random.h"
@@ -82,9 +83,9 @@ void BattleVfxManager::Load(const BattleSetup* setup) {
     stageId_ = setup->stageId;
     for (int32_t p = 0; p < 2; ++p) characterIds_[p] = p < setup->playerCount ? setup->players[p].characterId : -1;
   }
-  // The trail container comes with the trail generator (its slot stays empty and is skipped).
   containers_[kVfxKindModel] = new (std::nothrow) VfxModelContainer();
   containers_[kVfxKindEmitter] = new (std::nothrow) VfxEmitterContainer();
+  containers_[kVfxKindTrail] = new (std::nothrow) VfxTrailContainer();
   for (VfxContainer* container : containers_) {
     if (container != nullptr) container->Load(setup, kVfxTablesAll, 0, 0);
   }

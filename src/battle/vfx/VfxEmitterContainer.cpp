@@ -25,6 +25,20 @@ VfxEmitterContainer::~VfxEmitterContainer() { Unload(kVfxTablesAll, 0); }
 
 VfxEffect* VfxEmitterContainer::Slot(int32_t i) const { return &pool_[i]; }
 
+bool VfxEmitterContainer::CheckData(const uint8_t* data, uint32_t size) const {
+  return CheckParticleData(data, size) == kOk;
+}
+
+bool VfxEmitterContainer::AllocatePool(int32_t size) {
+  pool_ = new (std::nothrow) VfxEmitterEffect[static_cast<size_t>(size)];
+  return pool_ != nullptr;
+}
+
+void VfxEmitterContainer::FreePoolStorage() {
+  delete[] pool_;
+  pool_ = nullptr;
+}
+
 int32_t VfxEmitterContainer::TableIndex(int32_t table) const {
   if (table == 0) return 0;
   if (table == 1) return stageId;
@@ -36,7 +50,7 @@ int32_t VfxEmitterContainer::Load(const BattleSetup* setup, int32_t kind, int32_
   CopySetup(setup, kind, a);
   if (shared_ == nullptr) {
     shared_ = MaterialLibrary::Create();
-    if (shared_ != nullptr) shared_->AddProgramSet("", "VfxDecalColor");
+    if (shared_ != nullptr) shared_->AddProgramSet("", SharedProgram());
   }
   if (kind == kVfxTablesAll) {
     BuildResources(0);
@@ -45,13 +59,10 @@ int32_t VfxEmitterContainer::Load(const BattleSetup* setup, int32_t kind, int32_
   } else if (kind >= 0 && kind < kVfxTablesAll) {
     BuildResources(kind == kVfxTablesPlayer ? 2 + a : kind);
   }
-  if (pool_ == nullptr) {
-    poolSize_ = poolSize > 0 ? poolSize : kDefaultPool;
-    pool_ = new (std::nothrow) VfxEmitterEffect[static_cast<size_t>(poolSize_)];
-    if (pool_ == nullptr) {
-      poolSize_ = 0;
-      return kErrOutOfMemory;
-    }
+  if (!HasPool()) {
+    const int32_t size = poolSize > 0 ? poolSize : DefaultPoolSize();
+    if (!AllocatePool(size)) return kErrOutOfMemory;
+    poolSize_ = size;
     cursor_ = -1;
     head_ = tail_ = nullptr;
   }
@@ -59,9 +70,8 @@ int32_t VfxEmitterContainer::Load(const BattleSetup* setup, int32_t kind, int32_
 }
 
 void VfxEmitterContainer::FreePool() {
-  if (pool_ != nullptr) VfxContainer::Stop();
-  delete[] pool_;
-  pool_ = nullptr;
+  if (HasPool()) VfxContainer::Stop();
+  FreePoolStorage();
   poolSize_ = 0;
   head_ = tail_ = nullptr;
 }
@@ -99,7 +109,7 @@ void VfxEmitterContainer::BuildResources(int32_t table) {
   VfxResourceBank* bank = VfxResourceBank::Instance();
   if (index < 0 || bank == nullptr) return;
   const uint32_t source = table == 0 ? kVfxSourceCommon : table == 1 ? kVfxSourceStage : kVfxSourceCharacter;
-  const VfxEffectId base = source << 28 | kVfxKindEmitter << 24;
+  const VfxEffectId base = source << 28 | AssetKind() << 24;
   Table& t = tables_[table];
   if (!t.layout.Build(*bank, base, index)) return;
   t.records = new (std::nothrow) VfxEmitterResource[t.layout.recordCount > 0 ? t.layout.recordCount : 1]();
@@ -110,7 +120,7 @@ void VfxEmitterContainer::BuildResources(int32_t table) {
     VfxEmitterResource& record = t.records[r];
     record.entry.Clear();
     bank->GetEffectEntry(&record.entry, t.layout.IdOf(base, r), index);
-    if (CheckParticleData(record.entry.mainData, record.entry.mainSize) != kOk) {
+    if (!CheckData(record.entry.mainData, record.entry.mainSize)) {
       record.entry.mainData = nullptr;
       record.entry.mainSize = 0;
     }
@@ -189,10 +199,13 @@ void VfxEmitterContainer::Update(Camera* camera) {
 }
 
 void VfxEmitterContainer::Draw(Camera* camera) {
-  RenderCore& core = Renderer::Instance().Core();
-  ParticleEngine::Instance().renderCore = &core;
+  ParticleEngine::Instance().renderCore = &Renderer::Instance().Core();
   VfxContainer::Draw(camera);
-  RenderContext& context = core.GetCurrentContext();
+  CloseDraw();
+}
+
+void VfxEmitterContainer::CloseDraw() {
+  RenderContext& context = Renderer::Instance().Core().GetCurrentContext();
   context.SetSortKey(context.sortKey.level, kLayerVfx, kClosingPass, kLastDepth);
   context.CommitSortKey();
   context.SetCullMode(kCullCounterClockwise);

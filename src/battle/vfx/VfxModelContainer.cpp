@@ -94,8 +94,7 @@ void VfxModelContainer::FreeTable(int32_t table) {
   Table& t = tables_[table];
   for (int32_t i = 0; i < t.recordCount; ++i) ReleaseModelResource(&t.records[i].resource);
   delete[] t.records;
-  delete[] t.entryStart;
-  delete[] t.variantStart;
+  t.layout.Free();
   t = Table{};
 }
 
@@ -110,63 +109,29 @@ void VfxModelContainer::BuildResources(int32_t table) {
   VfxResourceBank* bank = VfxResourceBank::Instance();
   if (bank == nullptr) return;
   const VfxEffectId base = source << 28;
-  const int32_t groups = bank->CountEntries(base, 1, index);
-  if (groups <= 0 || groups > 256) return;
   Table& t = tables_[table];
-  t.entryStart = new (std::nothrow) int32_t[groups + 1];
-  if (t.entryStart == nullptr) return;
-  int32_t entries = 0;
-  for (int32_t g = 0; g < groups; ++g) {
-    t.entryStart[g] = entries;
-    const int32_t n = bank->CountEntries(base | static_cast<uint32_t>(g) << 16, 2, index);
-    entries += n > 0 && n <= 256 ? n : 0;
-  }
-  t.entryStart[groups] = entries;
-  t.groupCount = groups;
-  t.variantStart = new (std::nothrow) int32_t[entries + 1];
-  if (t.variantStart == nullptr) return FreeTable(table);
-  int32_t records = 0;
-  for (int32_t g = 0; g < groups; ++g) {
-    for (int32_t e = t.entryStart[g]; e < t.entryStart[g + 1]; ++e) {
-      t.variantStart[e] = records;
-      const VfxEffectId id = base | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(e - t.entryStart[g]) << 8;
-      const int32_t n = bank->CountEntries(id, 3, index);
-      records += n > 0 && n <= 256 ? n : 0;
-    }
-  }
-  t.variantStart[entries] = records;
+  if (!t.layout.Build(*bank, base, index)) return FreeTable(table);
+  const int32_t records = t.layout.recordCount;
   t.records = new (std::nothrow) VfxModelRecord[records > 0 ? records : 1]();
   if (t.records == nullptr) return FreeTable(table);
-  for (int32_t g = 0; g < groups; ++g) {
-    for (int32_t e = t.entryStart[g]; e < t.entryStart[g + 1]; ++e) {
-      for (int32_t r = t.variantStart[e]; r < t.variantStart[e + 1]; ++r) {
-        const VfxEffectId id = base | static_cast<uint32_t>(g) << 16 |
-                               static_cast<uint32_t>(e - t.entryStart[g]) << 8 |
-                               static_cast<uint32_t>(r - t.variantStart[e]);
-        VfxModelRecord& record = t.records[r];
-        record.entry.Clear();
-        bank->GetEffectEntry(&record.entry, id, index);
-        if (!BuildModelResource(&record.resource, record.entry)) return;
-        t.recordCount = r + 1;
-        const ModelInstance& model = *record.resource.model;
-        if (model.NodeCount() > maxNodes_) maxNodes_ = model.NodeCount();
-        if (model.MeshCount() > maxMeshes_) maxMeshes_ = model.MeshCount();
-        if (model.MaterialCount() > maxMaterials_) maxMaterials_ = model.MaterialCount();
-      }
-    }
+  for (int32_t r = 0; r < records; ++r) {
+    VfxModelRecord& record = t.records[r];
+    record.entry.Clear();
+    bank->GetEffectEntry(&record.entry, t.layout.IdOf(base, r), index);
+    if (!BuildModelResource(&record.resource, record.entry)) return;
+    t.recordCount = r + 1;
+    const ModelInstance& model = *record.resource.model;
+    if (model.NodeCount() > maxNodes_) maxNodes_ = model.NodeCount();
+    if (model.MeshCount() > maxMeshes_) maxMeshes_ = model.MeshCount();
+    if (model.MaterialCount() > maxMaterials_) maxMaterials_ = model.MaterialCount();
   }
 }
 
 const VfxModelRecord* VfxModelContainer::FindResource(VfxEffectId id, int32_t table) const {
   if (table < 0 || table >= kTableCount) return nullptr;
   const Table& t = tables_[table];
-  const auto g = static_cast<int32_t>(VfxGroupOf(id));
-  if (g >= t.groupCount) return nullptr;
-  const int32_t e = t.entryStart[g] + static_cast<int32_t>(VfxEntryOf(id));
-  if (e >= t.entryStart[g + 1]) return nullptr;
-  const int32_t r = t.variantStart[e] + static_cast<int32_t>(VfxVariantOf(id));
-  if (r >= t.variantStart[e + 1] || r >= t.recordCount) return nullptr;
-  return &t.records[r];
+  const int32_t r = t.layout.Find(id);
+  return r >= 0 && r < t.recordCount ? &t.records[r] : nullptr;
 }
 
 int32_t VfxModelContainer::Spawn(VfxEffectId id, const VfxSpawnParams* params,

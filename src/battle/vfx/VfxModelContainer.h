@@ -5,6 +5,7 @@
 
 #include "battle/vfx/VfxContainer.h"
 #include "battle/vfx/VfxModelResource.h"
+#include "battle/vfx/VfxResourceLayout.h"
 #include "core/Fixed.h"
 #include "core/Vec4.h"
 
@@ -53,11 +54,9 @@ class VfxModelContainer : public VfxContainer {
  private:
   // Resources of one source, laid out group by group, entry by entry, variant by variant.
   struct Table {
-    int32_t groupCount = 0;
-    int32_t* entryStart = nullptr;    // per group: first entry index; groupCount + 1 values
-    int32_t* variantStart = nullptr;  // per entry: first record index; entries + 1 values
+    VfxResourceLayout layout;
     VfxModelRecord* records = nullptr;
-    int32_t recordCount = 0;
+    int32_t recordCount = 0;  // records built (a variant without a model ends the build)
   };
 
   void BuildResources(int32_t table);

@@ -16,6 +16,8 @@
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxModelContainer.h"
 #include "battle/vfx/VfxEmitterEffect.h"
+#include "battle/vfx/VfxTrailEffect.h"
+#include "battle/vfx/trail/TrailGenerator.h"
 #include "battle/vfx/particle/ParticleEngine.h"
 #include "tests/battle/vfx/ParticleTestData.h"
 #include "battle/vfx/VfxModelEffect.h"
@@ -437,4 +439,38 @@ TEST_F(VfxModuleTest, ASoftStopLetsLiveParticlesRunOut) {
   EXPECT_GT(after, 0);
   for (int i = 0; i < 60; ++i) testManager->RunUpdate();
   EXPECT_EQ(EmitterEffects().LiveCount(), 0);
+}
+
+// A heavy blow's streak (common list 26) follows point 15 of the fighter. Its data emit for 12
+// frames and let points live 8: the first update after the spawn only starts the clock, points are
+// recorded in frames 1 to 12 (a point lives 8 frames, so at most 8 are live in the ring of 10),
+// the last dies at frame 20 and the effect ends in that update, the 21st.
+TEST_F(VfxModuleTest, AHeavyBlowsStreakFollowsTheFistAndFadesOnTime) {
+  LoadModule();
+  const VfxEventArgument none = {};
+  characters[0]->points[15] = Vec4{-1.0f, 1.2f, 0.0f, 1.0f};
+  testManager->PlayEventList(26, &none, characters[0]);
+  VfxContainer& trails = *testManager->GetContainer(kVfxKindTrail);
+  ASSERT_EQ(trails.LiveCount(), 1);
+  TrailInstance* trail = static_cast<VfxTrailEffect*>(trails.FirstLive())->GetTrail();
+  ASSERT_NE(trail, nullptr);
+  int ended = -1;
+  int most = 0;
+  for (int update = 1; update <= 30 && ended < 0; ++update) {
+    characters[0]->points[15].x += 0.05f;
+    testManager->RunUpdate();
+    if (trails.LiveCount() == 0) {
+      ended = update;
+      break;
+    }
+    const TrailSegment& s = trail->segments[0];
+    if (s.count > most) most = s.count;
+    if (update == 5) {
+      EXPECT_FLOAT_EQ(s.Point(0)->position.x, characters[0]->points[15].x);
+      EXPECT_FLOAT_EQ(s.Point(0)->position.y, 1.2f);
+    }
+  }
+  EXPECT_EQ(most, 8);
+  EXPECT_EQ(ended, 21);
+  EXPECT_EQ(TrailGenerator::Instance().LiveCount(), 0);
 }
