@@ -27,6 +27,7 @@
 #include "scene/SceneManager.h"
 #include "scene/SceneTable.h"
 #include "scene/challenger/ChallengerDetect.h"
+#include "scene/flow/VersusEntry.h"
 #include "sound/SoundMixer.h"
 
 namespace {
@@ -165,6 +166,7 @@ void GameApp::ResetOverlay() {
 // The overlay's update follows the scenes'.
 void GameApp::UpdateScenes() {
   if (sceneManager_ != nullptr) sceneManager_->Update();
+  VersusEntry::Update(sceneManager_);
   if (overlay_ != nullptr) overlay_->Update();
 }
 
