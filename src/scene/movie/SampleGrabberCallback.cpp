@@ -31,8 +31,10 @@ bool SampleGrabberCallback::SetTextures(platform::ObjectId texture0, platform::O
     frameWidth_ = frameHeight_ = 0;
     return false;
   }
+  // Black until the first picture: both textures get it at their first upload.
   std::memset(frames_[0], 0, bytes);
   std::memset(frames_[1], 0, bytes);
+  fresh_[0] = fresh_[1] = true;
   frameWidth_ = frameWidth;
   frameHeight_ = frameHeight;
   return true;
