@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <cstring>
 #include <thread>
+#include <vector>
 
+#include "battle/BattleSystem.h"
 #include "battle/stage/StageForce.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageManager.h"
@@ -441,6 +444,68 @@ TEST_F(ForceLibraryTest, TheSampleWindLiftsTheFlags) {
   stage_.ComputeForce(&at, &v, kForceGroupChara);
   EXPECT_GT(v.x, 0.59f);
   EXPECT_LT(v.x, 0.6f * 1.5f + 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// Everything the wind moves, folded into one number: the flags' swing angles and velocities, the
+// forces' values at a few points for every group, and the objects' motion frames.
+uint64_t StageStateHash(StageManager& stage) {
+  uint64_t hash = 1469598103934665603ull;
+  auto mix = [&hash](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    hash = (hash ^ bits) * 1099511628211ull;
+  };
+  for (const char* name : {"flag1", "flag2", "fan1", "fan3"}) {
+    StageObject* o = stage.GetObjects()->FindByName(name);
+    if (o == nullptr) continue;
+    mix(o->GetMotionFrame());
+    for (int32_t i = 0; i < o->GetSwingBoneCount(); ++i) {
+      const StageSwingBone& b = o->GetSwingBones()[i];
+      mix(b.angleX);
+      mix(b.angleZ);
+      mix(b.velocity.x);
+      mix(b.velocity.z);
+    }
+  }
+  for (uint32_t group : {kForceGroupChara, kForceGroupVfx, kForceGroupStage}) {
+    Vec4 p{-7, 3, 9, 1}, v;
+    stage.ComputeForce(&p, &v, group);
+    mix(v.x);
+    mix(v.z);
+  }
+  return hash;
+}
+
+TEST_F(ForceLibraryTest, TheWindyStageRunsTheSameWithJobsOnTheWorkers) {
+  // The object jobs (flags swinging in the wind) run on the workers beside the main thread;
+  // the forces' fluctuations come from their own generators. Two runs from the same battle seed
+  // end in the same state, and a different seed ends elsewhere.
+  auto run = [this](uint32_t seed) {
+    BattleSystem::Instance().GetRandom()->SetSeed(seed);
+    pack_ = datagen::BuildStagePack(1);
+    StageFiles files;
+    files.Clear();
+    files.pack = pack_.data();
+    files.packSize = static_cast<int32_t>(pack_.size());
+    stage_.LoadFiles(files, 1);
+    EXPECT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+    stage_.Start(nullptr);
+    std::vector<uint64_t> trace;
+    for (int frame = 0; frame < 240; ++frame) {
+      stage_.Update();
+      if (frame % 40 == 39) trace.push_back(StageStateHash(stage_));
+    }
+    stage_.Unload();
+    return trace;
+  };
+  const std::vector<uint64_t> first = run(2024);
+  EXPECT_EQ(run(2024), first);
+  EXPECT_EQ(run(2024), first);
+  EXPECT_NE(run(2025), first);
 }
 
 }  // namespace
