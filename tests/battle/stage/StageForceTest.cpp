@@ -442,8 +442,10 @@ TEST_F(ForceLibraryTest, TheSampleWindLiftsTheFlags) {
   EXPECT_GT(lean / 600, 0.05f * 0.05f) << "the flag swings well beyond its noise";
   Vec4 at{0, 1, 0, 1}, v;
   stage_.ComputeForce(&at, &v, kForceGroupChara);
-  EXPECT_GT(v.x, 0.59f);
-  EXPECT_LT(v.x, 0.6f * 1.5f + 0.01f);
+  // The breeze along its direction, 0.6 up to 0.6 x (1 + 0.5) with this frame's fluctuation.
+  const float strength = v.x / breeze->direction.x;
+  EXPECT_GE(strength, 0.6f - 1e-5f);
+  EXPECT_LE(strength, 0.9f + 1e-5f);
 }
 
 }  // namespace
