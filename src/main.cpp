@@ -33,7 +33,7 @@ bool ReadSettings(int argc, char** argv) {
     std::fprintf(stderr,
                  "vorlax4: %s\nusage: vorlax4 [--headless] [--fullscreen] [--frames N] "
                  "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] "
-                 "[--panel-script FILE] [--backup-dir DIR]\n",
+                 "[--panel-script FILE] [--backup-dir DIR] [--lan-port N]\n",
                  error.c_str());
     return false;
   }

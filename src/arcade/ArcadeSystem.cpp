@@ -175,6 +175,8 @@ void ArcadeSystem::BeginFrameCommands() {
     height = app.GetBackBufferHeight() > 0 ? app.GetBackBufferHeight() : 720;
   }
   draw_.BeginFrame(app.GetViewportX(), app.GetViewportY(), width, height);
+  // Lines the scenes drew while they rendered (before this frame opened) go in first.
+  text_.DrawDeferred();
 }
 
 // The list's words stay in the block until the frame list has been played at the end of this

@@ -2,7 +2,6 @@
 
 #include "arcade/ArcadeSystem.h"
 #include "arcade/PlayerEntryState.h"
-#include "arcade/overlay/ArcadeOverlay.h"
 #include "arcade/test/ArcadeTestMenu.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
@@ -10,7 +9,6 @@
 #include "graphics/render/RenderCommandList.h"
 #include "scene/EventData.h"
 #include "scene/GameContext.h"
-#include "scene/SceneTable.h"
 
 void GameLayer::Update() {
   Application& app = Application::Instance();
@@ -84,15 +82,4 @@ void GameLayer::StartGame() {
   GameApp& game = GameApp::Instance();
   game.ResetOverlay();
   game.StartScenes();
-  // Until the boot scene is part of the program nothing reports a scene kind: the cabinet goes
-  // straight to its attract mode, so that coins are taken and the credits shown.
-  // The overlay's ticker and coin status show as the title shows them.
-  if (GetSceneTable()[0] == nullptr) {
-    PlayerEntryState::Instance().MoveToSceneKind(kSceneKindAttract);
-    if (ArcadeOverlay* overlay = game.GetOverlay()) {
-      overlay->SetEnabled(1);
-      overlay->CoinStatus().state = kCoinStatusShown;
-      overlay->Ticker().Start();
-    }
-  }
 }

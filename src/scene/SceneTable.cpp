@@ -13,22 +13,29 @@
 #include "scene/flow/TrialFlow.h"
 #include "scene/flow/TrialResult.h"
 #include "scene/flow/VersusFlow.h"
+#include "scene/attract/BootTypeX.h"
+#include "scene/attract/DemoBattleEvent.h"
+#include "scene/attract/LogoScenes.h"
+#include "scene/attract/NesysNews.h"
+#include "scene/attract/NoticeScenes.h"
+#include "scene/attract/Opening.h"
+#include "scene/attract/Title.h"
 
 namespace {
 
 // Each scene's factory takes its place here as the scene becomes part of the program.
 constexpr SceneFactory kSceneTable[kSceneTableSize] = {
-    nullptr,  // 0 BootTypeX
-    nullptr,  // 1 Warning
-    nullptr,  // 2 Copyright
-    nullptr,  // 3 LogoMorbek
-    nullptr,  // 4 LogoCri
-    nullptr,  // 5 Opening
-    nullptr,  // 6 Title
-    nullptr,  // 7 DemoBattleEvent
+    &CreateScene<BootTypeX>,  // 0 BootTypeX
+    &CreateScene<Warning>,  // 1 Warning
+    &CreateScene<Copyright>,  // 2 Copyright
+    &CreateScene<LogoMorbek>,  // 3 LogoMorbek
+    &CreateScene<LogoCri>,  // 4 LogoCri
+    &CreateScene<Opening>,  // 5 Opening
+    &CreateScene<Title>,  // 6 Title
+    &CreateScene<DemoBattleEvent>,  // 7 DemoBattleEvent
     CreateScene<LocalRankingEvent>,  // 8 LocalRankingEvent
     CreateScene<NesysRankingEvent>,  // 9 NesysRankingEvent
-    nullptr,  // 10 NesysNews
+    &CreateScene<NesysNews>,  // 10 NesysNews
     nullptr,  // 11 ModeSelect
     nullptr,  // 12 ArcadeFlow
     nullptr,  // 13 ArcadeSelect

@@ -2,6 +2,8 @@
 // go to the backup folder, and a coin dropped on the simulated cabinet becomes a credit.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,7 +14,9 @@
 #include "arcade/credit/CreditManager.h"
 #include "framework/GameChain.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
+#include "platform/system/LaunchSettings.h"
 
 namespace {
 
@@ -23,8 +27,11 @@ int CoinBecomesCredit() {
       std::filesystem::temp_directory_path().string() + "/vorlax-arcade-" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);
   platform::Paths().backupRoot = folder;
+  platform::Settings().lanPort = static_cast<int64_t>(40000 + ::getpid() % 20000);
+  // The notice screens show the sample data's pictures.
+  platform::Paths().dataRoot = platform::ExecutableDirectory() + "/game";
   static SimJvsBoard* board = [] {
-    SimJvsBoard* made = SimJvsBoard::CreateCabinet().release();
+    SimJvsBoard* made = SimJvsBoard::CreateLanCabinet(false).release();
     made->SetConfigurationByte(0x01);
     return made;
   }();
@@ -35,15 +42,20 @@ int CoinBecomesCredit() {
   Check(BackupStore::Count(u"rnk", u"localscore") == 1, "the default score ranking is written");
   Check(ArcadeSystem::Instance().Config().coinsPerCredit == 1, "COIN 1 by default");
 
+  // Coins count from the notice screens on: the boot (a master's search of its group, on a
+  // port of this test's own) hands over to the warning screen first.
   run.Pass();
-  board->InsertCoins(1, 0, 1);
+  Check(run.PassUntil([] { return ArcadeSystem::Instance().GetMode() == kArcadeNotice; }, 3000),
+        "the boot leads to the warning screen");
+  board->InsertCoins(0, 0, 1);  // the one board, 1P's slot
   Check(run.PassUntil([] { return CreditManager::Instance().HasCredit(0) == 1; }, 3000),
         "a coin on the panel becomes a credit");
   run.Pass();
   Check(std::string(ArcadeSystem::Instance().GetCreditLine(0).lineText) == "CREDIT(S) 1",
         "the credit line shows the credit");
-  Check(ArcadeSystem::Instance().GetCreditLine(0).promptKind == kPromptPressStart,
-        "the prompt asks for a start");
+  // The notice screens take no start yet: the prompt asks to wait.
+  Check(ArcadeSystem::Instance().GetCreditLine(0).promptKind == kPromptPleaseWait,
+        "the prompt asks to wait for the attract loop");
   Check(Bookkeeping::Instance().Record().totals.counters[kCoins1P] == 1,
         "the coin is in the bookkeeping");
   Check(ArcadeSystem::Instance().CoinFlags()[0] == 1, "the coin asks the attract loop for the title");

@@ -32,7 +32,8 @@ using chain::Find;
 Application& App() { return Application::Instance(); }
 
 SimJvsBoard* NewCabinet(uint8_t configuration) {
-  SimJvsBoard* board = SimJvsBoard::CreateCabinet().release();
+  // The LAN cabinet's bus (one board for both sides), which the boot accepts for a master.
+  SimJvsBoard* board = SimJvsBoard::CreateLanCabinet(false).release();
   board->SetConfigurationByte(configuration);
   return board;
 }
@@ -77,7 +78,7 @@ int StartUpAndShutDown() {
   auto* kept = static_cast<uint8_t*>(::operator new(64));
   Check(Heap::Instance().Contains(kept), "objects come from the game heap");
   kept[63] = 0x5A;
-  Check(JvsManager::GetSwitchCoinDeviceCount() == 2, "the cabinet's switch boards are on the bus");
+  Check(JvsManager::GetSwitchCoinDeviceCount() == 1, "the cabinet's switch board is on the bus");
   Check(FileSystem::Instance().IsRunning(), "the file loader runs");
   Check(Renderer::Instance().Core().contexts[0].HasCommandBuffer(), "the contexts can record");
   Check(VertexShaderTable::Instance().Count() == VertexShaderTable::kBuiltinCount &&

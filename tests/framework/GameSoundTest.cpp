@@ -32,7 +32,7 @@ std::string SampleDataRoot() { return platform::ExecutableDirectory() + "/game";
 
 int SoundInTheChain() {
   platform::Paths().dataRoot = SampleDataRoot();
-  static SimJvsBoard* board = SimJvsBoard::CreateCabinet().release();
+  static SimJvsBoard* board = SimJvsBoard::CreateLanCabinet(false).release();
   static chain::Run run(board);
   Check(run.Start() == kOk, "start-up succeeds");
   Check(SoundManager::Instance() != nullptr, "the sound manager runs");

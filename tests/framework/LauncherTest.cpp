@@ -1,4 +1,5 @@
 // Runs the built vorlax4 as the operator would: headless with snapshots, and twice at once.
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -19,6 +20,10 @@
 #include "support/ScratchDirectory.h"
 
 namespace {
+
+// A LAN port of this test program's own, so that the boot's master search of a spawned cabinet
+// does not meet another cabinet of a test running beside it.
+std::string OwnLanPort() { return std::to_string(40000 + ::getpid() % 20000); }
 
 std::string Launcher() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
 
@@ -97,12 +102,16 @@ bool ReadPixels(const std::string& path, std::vector<uint8_t>* pixels, uint32_t*
 
 }  // namespace
 
-TEST(Launcher, HeadlessRunWritesSnapshotsOfTheClearColour) {
+size_t BrightPixels(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t left,
+                    uint32_t top, uint32_t right, uint32_t bottom);
+
+TEST(Launcher, HeadlessRunWritesSnapshotsOfTheBootScreen) {
   ScratchDirectory scratch;
   const std::string shots = scratch.File("shots");
   std::filesystem::create_directory(shots);
-  const pid_t game = Spawn({"--headless", "--frames", "6", "--snapshot-dir", shots,
-                            "--snapshot-every", "2", "--run-dir", scratch.File("run")},
+  const pid_t game = Spawn({"--headless", "--frames", "8", "--snapshot-dir", shots,
+                            "--snapshot-every", "4", "--run-dir", scratch.File("run"),
+                            "--lan-port", OwnLanPort()},
                            scratch.File("log"));
   ASSERT_EQ(WaitFor(game, 120.0), 0) << ReadAll(scratch.File("log"));
   const std::vector<std::string> files = Snapshots(shots);
@@ -117,15 +126,18 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheClearColour) {
     // The simulated cabinet reports the wide display.
     EXPECT_EQ(width, 1280u);
     EXPECT_EQ(height, 720u);
-    // The cabinet's prompt lies in the top 40 rows; its coin status plate, news ticker, credit
-    // lines and network icon lie below row 540; between them the picture is the clear colour.
+    // The boot screen: its lines of text from the top down to the search line (row 208 at
+    // most in the first frames); the network icon and credit lines lie below row 540; between
+    // them the picture is the boot's clear colour, black.
     size_t wrong = 0;
     for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
       const size_t row = i / 3 / width;
-      if (row < 40 || row >= 540) continue;
-      if (pixels[i] != 33 || pixels[i + 1] != 32 || pixels[i + 2] != 33) ++wrong;
+      if (row < 220 || row >= 540) continue;
+      if (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0) ++wrong;
     }
     EXPECT_EQ(wrong, 0u);
+    // The version line at (32, 32).
+    EXPECT_GT(BrightPixels(pixels, width, 32, 32, 300, 48), 50u);
   }
 }
 
@@ -217,20 +229,33 @@ TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
   ScratchDirectory scratch;
   const std::string shots = scratch.File("shots");
   std::filesystem::create_directory(shots);
-  std::ofstream(scratch.File("panel.txt")) << "20 1P_COIN press\n35 1P_COIN release\n";
-  const pid_t game = Spawn({"--headless", "--frames", "100", "--snapshot-dir", shots,
-                            "--snapshot-every", "100", "--run-dir", scratch.File("run"),
-                            "--panel-script", scratch.File("panel.txt")},
+  // The boot of the master takes its 630-frame search window and 300 frames more, the two
+  // notices 480; the coin drops on the maker's logo and sends the loop to the title.
+  std::ofstream(scratch.File("panel.txt")) << "1556 1P_COIN press\n1571 1P_COIN release\n";
+  const pid_t game = Spawn({"--headless", "--frames", "1920", "--snapshot-dir", shots,
+                            "--snapshot-every", "16", "--run-dir", scratch.File("run"),
+                            "--panel-script", scratch.File("panel.txt"), "--lan-port",
+                            OwnLanPort()},
                            scratch.File("log"));
   ASSERT_EQ(WaitFor(game, 300.0), 0) << ReadAll(scratch.File("log"));
-  std::vector<uint8_t> pixels;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  // Frame 100 lies in the shown part of the prompt's blink (phase 144 of 256).
-  ASSERT_TRUE(ReadPixels(shots + "/frame-000100.png", &pixels, &width, &height));
-  // The coin status plate's start cell: yellow text centred on (640, 584).
-  EXPECT_GT(YellowPixels(pixels, width, 436, 556, 844, 612), 200u);
-  // 1P's prompt at the top and credit line at the bottom, a quarter of the width left of centre.
-  EXPECT_GT(BrightPixels(pixels, width, 240, 12, 400, 28), 50u);
-  EXPECT_GT(BrightPixels(pixels, width, 240, 692, 400, 708), 50u);
+  // The prompt and the plate blink together: some frame of the blink's 256 after the coin shows
+  // them.
+  int shown = 0;
+  for (int frame = 1648; frame <= 1920; frame += 16) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(ReadPixels(shots + name, &pixels, &width, &height)) << name;
+    // 1P's credit line at the bottom, a quarter of the width left of centre, always.
+    EXPECT_GT(BrightPixels(pixels, width, 240, 692, 400, 708), 50u) << name;
+    // The coin status plate's start cell: yellow text centred on (640, 584); 1P's prompt at
+    // the top.
+    if (YellowPixels(pixels, width, 436, 556, 844, 612) > 200u &&
+        BrightPixels(pixels, width, 240, 12, 400, 28) > 50u) {
+      ++shown;
+    }
+  }
+  EXPECT_GT(shown, 0);
 }

@@ -94,7 +94,7 @@ TEST(SimJvsPanel, ControllersDriveThePlayers) {
 TEST(SimCabinet, EachPlayersCoinsAndSwitchesReachThatPlayersBoard) {
   InputWorld world;
   JvsLink::SetTiming(5, 1, 250);
-  SimCabinet::Install();
+  SimCabinet::Install(false, true);
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   ASSERT_EQ(JvsManager::GetSwitchCoinDeviceCount(), 2);
   auto frame = [] {

@@ -5,6 +5,7 @@
 
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ArcadeContent.h"
+#include "tools/datagen/AttractContent.h"
 #include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/ChallengerContent.h"
 #include "tools/datagen/CharacterContent.h"
@@ -45,6 +46,7 @@ constexpr ContentArea kContentAreas[] = {
     {"game end", BuildGameEndContent},
     {"movies", BuildMovieContent},
     {"ending", BuildEndingContent},
+    {"attract", BuildAttractContent},
 };
 
 }  // namespace

@@ -18,11 +18,15 @@ Cabinet& Installed() {
 
 }  // namespace
 
-void SimCabinet::Install(bool cardReader) {
+void SimCabinet::Install(bool cardReader, bool twoBoards) {
   Cabinet& cabinet = Installed();
   if (!cabinet.board) {
-    cabinet.board = cardReader ? SimJvsBoard::CreateCabinetWithCardReader()
-                               : SimJvsBoard::CreateCabinet();
+    if (!twoBoards) {
+      cabinet.board = SimJvsBoard::CreateLanCabinet(cardReader);
+    } else {
+      cabinet.board = cardReader ? SimJvsBoard::CreateCabinetWithCardReader()
+                                 : SimJvsBoard::CreateCabinet();
+    }
     if (!cabinet.board) return;
     // A cabinet runs for hours: nobody reads the host frames.
     cabinet.board->SetHostFrameLog(false);

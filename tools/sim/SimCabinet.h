@@ -9,8 +9,10 @@ class PanelScript;
 class SimCabinet {
  public:
   // Creates the board once and installs it as the serial port the JVS link opens; with
-  // cardReader a card reader joins the bus ahead of the player boards (1P's reader).
-  static void Install(bool cardReader = false);
+  // cardReader a card reader joins the bus ahead of the player boards (1P's reader). The
+  // cabinet is a LAN cabinet (one switch-and-coin board for both sides, as the configured peer
+  // type MASTER or SLAVE asks) unless twoBoards asks for one board per player.
+  static void Install(bool cardReader = false, bool twoBoards = false);
   // Plays the script on the panel (null: none); the script stays the caller's.
   static void SetScript(PanelScript* script);
   // Reads the panel into the board; once per frame on the main thread, before the JVS poll.

@@ -107,6 +107,15 @@ std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinetWithCardReader() {
   return board;
 }
 
+std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateLanCabinet(bool cardReader) {
+  std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
+  if (!board) return board;
+  board->SetConfigurationByte(0x01);
+  if (cardReader) board->AddNode(SimJvsNode::CardReader());
+  board->AddNode(SimJvsNode::SwitchCoinBoard());
+  return board;
+}
+
 void SimJvsBoard::AddNode(const SimJvsNode& node) {
   platform::ScopedLock hold(lock_);
   nodes_.push_back(node);

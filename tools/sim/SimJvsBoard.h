@@ -31,6 +31,9 @@ class SimJvsBoard {
   static std::unique_ptr<SimJvsBoard> CreateCabinet();
   // The same with a card reader for 1P, first on the bus.
   static std::unique_ptr<SimJvsBoard> CreateCabinetWithCardReader();
+  // A LAN cabinet's bus, the one the boot accepts for a master or a slave: a single 2-player
+  // switch-and-coin board that both sides share, after a card reader when cardReader is set.
+  static std::unique_ptr<SimJvsBoard> CreateLanCabinet(bool cardReader);
 
   void AddNode(const SimJvsNode& node);
   int GetNodeCount();

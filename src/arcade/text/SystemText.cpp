@@ -1,5 +1,6 @@
 #include "arcade/text/SystemText.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "arcade/text/ArcadeDrawContext.h"
@@ -91,6 +92,31 @@ void SystemText::ApplyAnchor(int32_t flags, int32_t width, int32_t height, int32
 
 void SystemText::Draw(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb) {
   if (text == nullptr || text[0] == '\0' || context_ == nullptr) return;
+  if (context_->IsOpen()) {
+    Record(flags, x, y, text, argb);
+    return;
+  }
+  // Lines beyond the kept number are dropped.
+  if (deferredCount_ >= kDeferredLines) return;
+  DeferredLine& line = deferred_[deferredCount_++];
+  line.flags = flags;
+  line.x = x;
+  line.y = y;
+  line.argb = argb;
+  std::snprintf(line.text, sizeof line.text, "%s", text);
+}
+
+void SystemText::DrawDeferred() {
+  const int32_t count = deferredCount_;
+  deferredCount_ = 0;
+  if (context_ == nullptr || !context_->IsOpen()) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const DeferredLine& line = deferred_[i];
+    Record(line.flags, line.x, line.y, line.text, line.argb);
+  }
+}
+
+void SystemText::Record(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb) {
   const int32_t length = static_cast<int32_t>(std::strlen(text));
   ApplyAnchor(flags, context_->Width(), context_->Height(), length, &x, &y);
   ArcadeVertex batch[kBatchCharacters * 6];

@@ -44,7 +44,12 @@ class SystemText {
   static void ApplyAnchor(int32_t flags, int32_t width, int32_t height, int32_t length,
                           int32_t* x, int32_t* y);
 
+  // Recorded at once while the draw context's frame is open; otherwise (the scenes render
+  // before the arcade system opens its frame) the line is kept and drawn by DrawDeferred.
   void Draw(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb);
+  // Draws and forgets the kept lines; the arcade system calls it once its frame is open.
+  void DrawDeferred();
+  int32_t DeferredCount() const { return deferredCount_; }
   ArcadeDrawContext* Context() const { return context_; }
   platform::ObjectId GlyphTexture() const { return glyphs_; }
 
@@ -53,8 +58,19 @@ class SystemText {
 
  private:
   platform::Device* device_ = nullptr;
+  struct DeferredLine {
+    int32_t flags, x, y;
+    uint32_t argb;
+    char text[128];
+  };
+  static constexpr int32_t kDeferredLines = 32;
+
+  void Record(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb);
+
   ArcadeDrawContext* context_ = nullptr;
   platform::ObjectId glyphs_ = 0;
+  DeferredLine deferred_[kDeferredLines] = {};
+  int32_t deferredCount_ = 0;
 };
 
 // One line of system text; nothing for a null or empty text.

@@ -170,7 +170,7 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
       {"--snapshot-every", "snapshot_every"}, {"--jvs-device", "jvs_device"},
       {"--run-dir", "run_dir"},         {"--lan-address", "lan_address"},
       {"--lan-broadcast", "lan_broadcast"}, {"--panel-script", "panel_script"},
-      {"--backup-dir", "backup_dir"},
+      {"--backup-dir", "backup_dir"},   {"--lan-port", "lan_port"},
   };
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];

@@ -48,7 +48,7 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
 // --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B,
-// --panel-script FILE, --backup-dir DIR). On a
+// --panel-script FILE, --backup-dir DIR, --lan-port N). On a
 // bad option returns kErrInvalid with a message in *error; the options before it are applied.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error);

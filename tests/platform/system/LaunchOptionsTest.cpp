@@ -64,6 +64,11 @@ TEST(LaunchOptions, LanSettingsPinTheCabinet) {
   const char* backupArgv[] = {"vorlax4", "--backup-dir", "/srv/cab4/backup"};
   ASSERT_EQ(platform::ApplyLaunchOptions(3, backupArgv, &settings, &error), kOk) << error;
   EXPECT_EQ(settings.backupDir, "/srv/cab4/backup");
+  const char* portArgv[] = {"vorlax4", "--lan-port", "41234"};
+  ASSERT_EQ(platform::ApplyLaunchOptions(3, portArgv, &settings, &error), kOk) << error;
+  EXPECT_EQ(settings.lanPort, 41234);
+  const char* badPort[] = {"vorlax4", "--lan-port", "70000"};
+  EXPECT_NE(platform::ApplyLaunchOptions(3, badPort, &settings, &error), kOk);
 }
 
 TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {

@@ -1,0 +1,53 @@
+#pragma once
+// The attract loop's demonstration: a battle between two random characters on a random stage,
+// both fought by the computer, with a caption picture over it. Preloaded by the title, it runs
+// 1180 frames and hands over to a ranking screen; a start with credit sends the cabinet back to
+// the title.
+#include <cstdint>
+
+#include "io/FileRef.h"
+#include "scene/Scene.h"
+
+class BattleSetupBuilder;
+class TextureList;
+
+struct DemoChoice {
+  int32_t characters[2];
+  int32_t stage;
+};
+
+class DemoBattleEvent : public Scene {
+ public:
+  static constexpr char kCaptionPath[] = "Game\\Demo\\demo_vx4.emb";
+  static constexpr int32_t kRunFrames = 1180;
+
+  explicit DemoBattleEvent(const SceneFactoryRecord& record);
+  ~DemoBattleEvent() override;
+
+  const char* GetName() const override { return "DemoBattleEvent"; }
+  // Requests the caption and builds the battle (random characters and stage from the global
+  // generator) for the battle system.
+  void Load() override;
+  int32_t IsReady() override;
+  void Start() override;
+  // Stops the battle; unless a start ended the demo, requests the ranking screen.
+  void Stop() override;
+  void Unload() override;
+
+  // Two different characters of the selectable set when there are two, and a selectable stage;
+  // draws from the program's global generator.
+  static DemoChoice Choose(uint32_t characterMask, uint32_t stageMask);
+  int32_t IsSkipped() const { return skipped_; }
+
+ private:
+  static void UpdateTask(Task** handle);
+  static void FadeOutUpdate(Task** handle);
+  static void RenderTask(Task** handle);
+  void DrawCaption() const;
+
+  int32_t skipped_ = 1;
+  BattleSetupBuilder* builder_ = nullptr;
+  FileRef caption_;
+  TextureList* captionList_ = nullptr;
+  bool battleLoaded_ = false;
+};
