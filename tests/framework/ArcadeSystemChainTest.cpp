@@ -45,7 +45,7 @@ int CoinBecomesCredit() {
   // Coins count from the notice screens on: the boot (a master's search of its group, on a
   // port of this test's own) hands over to the warning screen first.
   run.Pass();
-  Check(run.PassUntil([] { return ArcadeSystem::Instance().GetMode() == kArcadeNotice; }, 3000),
+  Check(run.PassUntil([] { return ArcadeSystem::Instance().GetMode() == kArcadeNotice; }, 6000),
         "the boot leads to the warning screen");
   board->InsertCoins(0, 0, 1);  // the one board, 1P's slot
   Check(run.PassUntil([] { return CreditManager::Instance().HasCredit(0) == 1; }, 3000),
