@@ -64,6 +64,10 @@ class SceneManager : public SceneManagerBase {
   int32_t GetInterludeIndex() override { return interludeIndex_; }
   void ClearInterludes() override;
 
+  // Whether the table has a scene for the id (a request for it creates one).
+  bool HasFactory(int32_t id) const {
+    return id >= 0 && id < tableCount_ && table_ != nullptr && table_[id] != nullptr;
+  }
   float GetFadeAlpha() const { return fadeAlpha_; }
   float GetFadeSpeed() const { return fadeSpeed_; }
   int32_t GetLastRequested() const { return lastRequested_; }

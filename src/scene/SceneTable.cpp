@@ -20,6 +20,7 @@
 #include "scene/attract/NoticeScenes.h"
 #include "scene/attract/Opening.h"
 #include "scene/attract/Title.h"
+#include "scene/endroll/EndRoll.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     nullptr,  // 29 VersusBattle
     &CreateScene<ThanksPage>,  // 30 ThanksPage
     &CreateScene<Ending>,  // 31 Ending
-    nullptr,  // 32 EndRoll
+    &CreateScene<EndRoll>,  // 32 EndRoll
     &CreateScene<GameOver>,  // 33 GameOver
     // 34 to 44: no scene.
 };

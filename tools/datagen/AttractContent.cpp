@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/video/Device.h"
+#include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -138,7 +139,87 @@ Image DemoCaption() {
   return canvas;
 }
 
+// A block of credit lines on a clear picture: a heading and names below it.
+Image CreditBlock(int width, int height, const std::string& heading,
+                  const std::vector<std::string>& names) {
+  Image canvas = Blank(width, height, 0x00000000u);
+  const int headingSize = height / (static_cast<int>(names.size()) + 3) + 6;
+  const Image title = RenderText(heading, Style(headingSize, 0xFFFFE080u, 0xFFFFA020u, 2));
+  Blit(canvas, title, (width - title.width) / 2, 2);
+  int y = title.height + 6;
+  const int nameSize = headingSize * 3 / 4;
+  for (const std::string& name : names) {
+    const Image line = RenderText(name, Style(nameSize, 0xFFFFFFFFu, 0xFFD0D0FFu, 2));
+    Blit(canvas, line, (width - line.width) / 2, y);
+    y += line.height;
+  }
+  return canvas;
+}
+
+Image RollBackground(uint32_t top, uint32_t bottom) {
+  Image canvas = MakeBox(320, 180, top, bottom, 0, 0);
+  for (int i = 0; i < 40; ++i) {
+    // A few faint stars.
+    const int x = (i * 97 + 13) % 320, y = (i * 53 + 7) % 180;
+    canvas.pixels[static_cast<size_t>(y) * 320 + x] = 0xFF8090B0u;
+  }
+  return canvas;
+}
+
+// The end roll's pictures, half the size the 640 x 480 roll shows them: backgrounds 0 and 1, the scroll
+// pictures 2-4 and 7-13, the pages 5 and 6.
+Bytes EndRollPack(bool small) {
+  // Both sets keep their pictures small (the pack is read whole into one buffer); the wide roll
+  // draws them at twice the size.
+  const int k = 1;
+  (void)small;
+  auto size = [&](int w, int h) { return std::pair<int, int>{w * k / 2, h * k / 2}; };
+  std::vector<std::pair<std::string, Image>> pictures(14);
+  pictures[0] = {"back_a.dds", RollBackground(0xFF0A1030u, 0xFF000000u)};
+  pictures[1] = {"back_b.dds", RollBackground(0xFF301020u, 0xFF000000u)};
+  auto block = [&](int index, int w, int h, const std::string& heading,
+                   const std::vector<std::string>& names) {
+    const auto [bw, bh] = size(w, h);
+    pictures[index] = {"roll_" + std::to_string(index) + ".dds", CreditBlock(bw, bh, heading, names)};
+  };
+  block(2, 324, 76, "VORLAX 4", {"FIGHTERS OF THE FOUR WINDS"});
+  block(3, 324, 76, "DIRECTION", {"THE VORLAX PROJECT TEAM"});
+  block(4, 324, 76, "GAME DESIGN", {"BATTLE AND CHARACTER TEAM"});
+  block(7, 312, 120, "PROGRAM", {"SCENE AND MENU TEAM", "BATTLE SYSTEM TEAM", "GRAPHICS TEAM"});
+  block(8, 312, 120, "CHARACTERS AND STAGES", {"MODEL TEAM", "MOTION TEAM", "STAGE TEAM"});
+  block(9, 312, 120, "MUSIC AND SOUND", {"SYNTHESISER TEAM", "SOUND EFFECT TEAM"});
+  block(10, 312, 120, "NETWORK AND CABINET", {"LAN TEAM", "ONLINE SERVICE TEAM"});
+  block(11, 312, 120, "NETWORK AND CABINET", {"LAN TEAM", "ONLINE SERVICE TEAM", "LOCAL STAFF"});
+  block(12, 312, 60, "SPECIAL THANKS", {"EVERY PLAYER", "AND YOU"});
+  block(13, 312, 60, "SPECIAL THANKS", {"EVERY PLAYER", "OUR PLAY TESTERS", "AND YOU"});
+  const auto [p1w, p1h] = size(572, 222);
+  Image first = Blank(p1w, p1h, 0xFF000000u);
+  const Image presented = RenderText("PRESENTED BY", Style(p1h / 8, 0xFFD0D0D0u, 0xFFA0A0A0u, 0));
+  const Image team = RenderText("THE VORLAX PROJECT", Style(p1h / 4, 0xFFFFFFFFu, 0xFF80B0FFu, 2));
+  Blit(first, presented, (p1w - presented.width) / 2, p1h / 4);
+  Blit(first, team, (p1w - team.width) / 2, p1h / 2);
+  pictures[5] = {"page_1.dds", first};
+  const auto [p2w, p2h] = size(590, 102);
+  Image second = Blank(p2w, p2h, 0xFF000000u);
+  const Image thanks = RenderText("THANK YOU FOR PLAYING", Style(p2h / 2, 0xFFFFE080u, 0xFFFFA020u, 2));
+  Blit(second, thanks, (p2w - thanks.width) / 2, (p2h - thanks.height) / 2);
+  pictures[6] = {"page_2.dds", second};
+  EmbWriter pack;
+  for (const auto& [name, picture] : pictures) {
+    DdsSpec spec;
+    spec.width = static_cast<uint32_t>(picture.width);
+    spec.height = static_cast<uint32_t>(picture.height);
+    const Image& image = picture;
+    pack.Add(name, WriteDds(spec, [&](uint32_t, uint32_t, uint32_t x, uint32_t y) {
+               return image.pixels[static_cast<size_t>(y) * image.width + x];
+             }));
+  }
+  return pack.Build();
+}
+
 }  // namespace
+
+Bytes EndRollPictures(bool small) { return EndRollPack(small); }
 
 Bytes PicturePack(const std::string& name, const Image& picture, bool opaque) {
   DdsSpec spec;
@@ -189,6 +270,11 @@ void BuildAttractContent(DataTree& tree) {
   WritePicturePair(tree, "Game\\Logo", "cri", &KitLogo);
   tree.Write("Game\\Title\\title.emz", WriteEmz(MakeTitlePackage()));
   tree.Write("Game\\Demo\\demo_vx4.emb", PicturePack("demo_vx4.dds", DemoCaption(), false));
+  tree.Write("Game\\EndRoll\\end_roll_1280x720.emz", WriteEmz(EndRollPack(false)));
+  tree.Write("Game\\EndRoll\\end_roll_640x480.emz", WriteEmz(EndRollPack(true)));
+  // The roll's music sheet: one of the sample tunes (the roll's own cues 4 to 6 are not in it, so
+  // the roll plays silently, but the sheet loads).
+  tree.Write("Game\\Sound\\BGM_END.csb", MakeBattleMusicSheet(1));
 }
 
 }  // namespace datagen

@@ -115,7 +115,9 @@ void DemoBattleEvent::Stop() {
   if (skipped_ != 0 || owner_ == nullptr) return;
   const GameContext& context = GameContext::Instance();
   const bool network = context.rankingAlternation == 1 && context.networkServiceEnabled != 0;
-  owner_->Request(network ? kSceneNesysRankingEvent : kSceneLocalRankingEvent, 0, 0);
+  const int32_t ranking = network ? kSceneNesysRankingEvent : kSceneLocalRankingEvent;
+  // A program without its ranking screens goes on with the news, so the loop never stops.
+  owner_->Request(owner_->HasFactory(ranking) ? ranking : kSceneNesysNews, 0, 0);
 }
 
 void DemoBattleEvent::Unload() {
