@@ -22,6 +22,7 @@
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/EmmWriter.h"
 #include "tools/datagen/EmoWriter.h"
+#include "tools/datagen/SoundContent.h"
 
 namespace datagen {
 
@@ -519,6 +520,8 @@ DamageSetSpec MoveDamageSet(const MoveDamage& m) {
     // The common effect table's hit groups go by strength (0 light, 2 medium, 4 heavy) and its
     // guard groups from 10: a hit shows a star and a burst of sparks, a guard a blue flash.
     row.effectGroups[0] = static_cast<int16_t>(guard ? 10 + m.variant : 2 * m.variant);
+    // The common battle sheet's knock for a guard, its impact of the move's strength for a hit.
+    row.soundCues[0] = static_cast<int16_t>(guard ? kBattleGuardCue : kBattleStrikeCue + m.variant);
     if (guard) {
       row.reactionType = 2;
       row.reactionScript = m.variant;
@@ -560,6 +563,7 @@ struct MoveTiming {
 // Script commands of the command track: kind 6 plays an event list of the effects.
 constexpr uint16_t kCommandTrack = 10;
 constexpr uint16_t kEventListCommand = 6;
+constexpr uint16_t kSoundCommand = 2;  // plays a cue of the common battle sheet
 constexpr uint16_t kLandingDustList = 20;
 constexpr uint16_t kSuperBurstList = 25;
 constexpr uint16_t kFistStreakList = 26;
@@ -681,6 +685,8 @@ Bytes BuildScripts(const CharacterLook& look) {
     // Touching down raises a ring of dust at the feet (common event list 20).
     spec.entries[kSampleLanding + 3 * j].tracks.push_back(
         OneRangeTrack(kCommandTrack, 0, 1, CommandElement(kEventListCommand, kLandingDustList, 0)));
+    spec.entries[kSampleLanding + 3 * j].tracks.push_back(OneRangeTrack(
+        kCommandTrack, 0, 1, CommandElement(kSoundCommand, 0, static_cast<int32_t>(kBattleGroundCue))));
   }
   spec.entries[kSampleGuard] = loop("guard");
   spec.entries[kSampleCrouchGuard] = crouching(loop("crouch_guard"));
@@ -749,6 +755,12 @@ Bytes BuildScripts(const CharacterLook& look) {
       entry.valueA = 2;       // airborne: the figure keeps its height when it starts
       entry.valueB = 2;       // ends on landing
     }
+    // The limb swings through the air just before the blow can land (never on the first frame,
+    // whose move sounds wait for the move to be committed).
+    const uint16_t swingAt = static_cast<uint16_t>(move.startup > 4 ? move.startup - 3 : 1);
+    const int32_t swingCue = static_cast<int32_t>(kBattleSwingCue) + damages[m].variant;
+    entry.tracks.push_back(OneRangeTrack(kCommandTrack, swingAt, static_cast<uint16_t>(swingAt + 1),
+                                         CommandElement(kSoundCommand, 0, swingCue)));
     // The super move bursts with violet sparkles as its flurry starts; heavy attacks and specials
     // draw a streak behind the striking fist or foot from just before they strike.
     if (move.entry == kSampleSuper) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/BattleSfx.h"
 #include "tools/datagen/CpkWriter.h"
 #include "tools/datagen/CueSheetWriter.h"
 
@@ -12,10 +13,9 @@ namespace {
 
 constexpr uint32_t kRate = 48000;
 
-// One cue playing one in-sheet tone: cue, synth and element share the name.
-void AddTone(CueSheetWriter& sheet, const std::string& name, uint32_t id, float hertz,
-             float seconds, const std::string& group) {
-  std::vector<float> tone = MakeTone(hertz, seconds, 0.5f, kRate);
+// One cue playing one in-sheet sound: cue, synth and element share the name.
+void AddSound(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& sound,
+              const std::string& group) {
   sheet.cues.push_back({name, id, name, "", 0});
   SynthDef synth;
   synth.name = name;
@@ -24,14 +24,62 @@ void AddTone(CueSheetWriter& sheet, const std::string& name, uint32_t id, float 
   sheet.synths.push_back(synth);
   ElementDef element;
   element.name = name;
-  element.data = EncodeAdx({tone, tone}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(tone.size());
+  element.data = EncodeAdx({sound, sound}, AdxEncodeOptions());
+  element.size1 = static_cast<uint32_t>(sound.size());
   sheet.elements.push_back(element);
 }
+
+void AddTone(CueSheetWriter& sheet, const std::string& name, uint32_t id, float hertz, float seconds,
+             const std::string& group) {
+  AddSound(sheet, name, id, MakeTone(hertz, seconds, 0.5f, kRate), group);
+}
+
+// Impacts by strength (light, heavy, strongest): longer, lower and with more body as they grow.
+ImpactSpec HitImpact(uint32_t strength, uint32_t seed) {
+  const ImpactSpec specs[3] = {
+      {0.16f, 3200.0f, 0.018f, 110.0f, 0.035f, 0.8f, 0.7f, 0},
+      {0.24f, 2400.0f, 0.028f, 80.0f, 0.055f, 1.1f, 0.8f, 0},
+      {0.32f, 1800.0f, 0.040f, 62.0f, 0.080f, 1.3f, 0.9f, 0},
+  };
+  ImpactSpec spec = specs[strength];
+  spec.seed = seed;
+  return spec;
+}
+
+// A knockout blow: the impact of its strength with a longer, deeper tail.
+ImpactSpec KnockoutImpact(uint32_t strength, uint32_t seed) {
+  ImpactSpec spec = HitImpact(strength, seed);
+  spec.seconds += 0.12f;
+  spec.noiseDecay *= 1.5f;
+  spec.thumpHertz *= 0.8f;
+  spec.thumpDecay *= 1.8f;
+  spec.peak = 0.95f;
+  return spec;
+}
+
+// A blocked blow: muffled noise, a short mid knock and little tail.
+ImpactSpec GuardKnock(uint32_t seed) { return {0.14f, 900.0f, 0.012f, 170.0f, 0.025f, 0.9f, 0.6f, seed}; }
+
+// A body or object meeting the floor: hardly any crack, a deep soft thump.
+ImpactSpec GroundThud(uint32_t seed) { return {0.22f, 420.0f, 0.030f, 58.0f, 0.060f, 1.6f, 0.7f, seed}; }
+
+std::vector<float> Impact(const ImpactSpec& spec) { return MakeImpact(spec, kRate); }
 
 Bytes StreamedTone() {
   const std::vector<float> tone = MakeTone(330.0f, 0.75f, 0.5f, kRate);
   return EncodeAdx({tone, tone}, AdxEncodeOptions());
+}
+
+// The cue whose waveform the sheet's archive holds rather than the sheet itself.
+void AddStreamedCue(CueSheetWriter& sheet) {
+  sheet.cues.push_back({"BTL_STREAM", kBattleCommonStreamCue, "BTL_STREAM", "", 0});
+  SynthDef stream;
+  stream.name = "BTL_STREAM";
+  stream.element = kBattleCommonStreamName;
+  sheet.synths.push_back(stream);
+  ElementDef element;
+  element.name = kBattleCommonStreamName;  // no data: read from the sheet's archive
+  sheet.elements.push_back(element);
 }
 
 }  // namespace
@@ -47,18 +95,73 @@ Bytes MakeGameSeSheet() {
   return sheet.Build();
 }
 
+namespace {
+
+// The fight's common sounds that the sheet holds in itself, in cue-ID order: the hit and guard
+// cues, hits by strength from the damage rows (and their knockout forms 50 IDs on), the throw
+// break, the clash of two attacks, an object or body landing, an armoured hit and the swings that
+// start moves. Sorted by ID, with the streamed cue (ID 2) going between the second and third.
+struct CommonSound {
+  const char* name;
+  uint32_t id;
+};
+
+const CommonSound kCommonSounds[] = {
+    {"BTL_HIT", kBattleHitCue},
+    {"BTL_GUARD", kBattleGuardCue},
+    {"BTL_HIT_LIGHT", kBattleStrikeCue},
+    {"BTL_HIT_HEAVY", kBattleStrikeCue + 1},
+    {"BTL_HIT_STRONG", kBattleStrikeCue + 2},
+    {"BTL_KO_LIGHT", kBattleKnockoutCue},
+    {"BTL_KO_HEAVY", kBattleKnockoutCue + 1},
+    {"BTL_KO_STRONG", kBattleKnockoutCue + 2},
+    {"BTL_THROW_BREAK", kBattleThrowBreakCue},
+    {"BTL_CLASH", kBattleClashCue},
+    {"BTL_GROUND", kBattleGroundCue},
+    {"BTL_ARMOUR", kBattleArmourCue},
+    {"BTL_SWING_LIGHT", kBattleSwingCue},
+    {"BTL_SWING_HEAVY", kBattleSwingCue + 1},
+    {"BTL_SWING_STRONG", kBattleSwingCue + 2},
+};
+
+}  // namespace
+
+std::vector<float> MakeBattleCommonSound(uint32_t id) {
+  const uint32_t seed = 11 + id;  // each cue its own noise
+  switch (id) {
+    case kBattleHitCue:
+      return Impact(HitImpact(0, seed));
+    case kBattleGuardCue:
+    case kBattleThrowBreakCue:
+    case kBattleArmourCue:
+      return Impact(GuardKnock(seed));
+    case kBattleClashCue:
+      return Impact(HitImpact(2, seed));
+    case kBattleGroundCue:
+      return Impact(GroundThud(seed));
+    default:
+      break;
+  }
+  if (id >= kBattleStrikeCue && id < kBattleStrikeCue + 3) return Impact(HitImpact(id - kBattleStrikeCue, seed));
+  if (id >= kBattleKnockoutCue && id < kBattleKnockoutCue + 3) {
+    return Impact(KnockoutImpact(id - kBattleKnockoutCue, seed));
+  }
+  if (id >= kBattleSwingCue && id < kBattleSwingCue + 3) {
+    const uint32_t s = id - kBattleSwingCue;
+    const float seconds[3] = {0.16f, 0.22f, 0.3f};
+    const float from[3] = {700.0f, 500.0f, 380.0f};
+    const float to[3] = {2600.0f, 1900.0f, 1400.0f};
+    return MakeWhoosh(seconds[s], from[s], to[s], 0.45f, seed, kRate);
+  }
+  return {};
+}
+
 Bytes MakeBattleCommonSheet() {
   CueSheetWriter sheet;
-  AddTone(sheet, "BTL_HIT", 0, 220.0f, 0.1f, "");
-  AddTone(sheet, "BTL_GUARD", 1, 440.0f, 0.1f, "");
-  sheet.cues.push_back({"BTL_STREAM", kBattleCommonStreamCue, "BTL_STREAM", "", 0});
-  SynthDef stream;
-  stream.name = "BTL_STREAM";
-  stream.element = kBattleCommonStreamName;
-  sheet.synths.push_back(stream);
-  ElementDef element;
-  element.name = kBattleCommonStreamName;  // no data: read from the sheet's archive
-  sheet.elements.push_back(element);
+  for (const CommonSound& sound : kCommonSounds) {
+    if (sound.id > kBattleCommonStreamCue && sheet.cues.size() == 2) AddStreamedCue(sheet);
+    AddSound(sheet, sound.name, sound.id, MakeBattleCommonSound(sound.id), "");
+  }
   return sheet.Build();
 }
 

@@ -1,0 +1,78 @@
+// The common battle sheet's fight sounds: hits and knocks are short and die away fast, swings
+// swell and fade, every in-sheet cue has a waveform and the sheet builds the same every time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tools/datagen/SoundContent.h"
+
+namespace {
+
+constexpr size_t kRate = 48000;
+constexpr size_t kWindow = kRate / 20;  // 50 ms
+
+double MeanSquare(const std::vector<float>& samples, size_t from, size_t count) {
+  double sum = 0.0;
+  for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return sum / static_cast<double>(count);
+}
+
+struct PercussiveCase {
+  const char* what;
+  uint32_t id;
+};
+
+class PercussiveCue : public ::testing::TestWithParam<PercussiveCase> {};
+
+// A blow is heard at once and is gone within half a second: its first 50 ms hold far more energy
+// (at least 100 times, 20 dB) than its last 50 ms, and nothing in it clips.
+TEST_P(PercussiveCue, IsShortAndDecaying) {
+  const std::vector<float> sound = datagen::MakeBattleCommonSound(GetParam().id);
+  ASSERT_GT(sound.size(), 2 * kWindow) << GetParam().what;
+  EXPECT_LT(sound.size(), kRate / 2) << GetParam().what;
+  const double first = MeanSquare(sound, 0, kWindow);
+  const double last = MeanSquare(sound, sound.size() - kWindow, kWindow);
+  EXPECT_GT(first, 1e-3) << GetParam().what;  // audible, not a near-silent burst
+  EXPECT_GT(first, 100.0 * last) << GetParam().what;
+  for (float s : sound) ASSERT_LE(std::fabs(s), 1.0f) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonSheet, PercussiveCue,
+                         ::testing::Values(PercussiveCase{"hit", datagen::kBattleHitCue},
+                                           PercussiveCase{"guard", datagen::kBattleGuardCue},
+                                           PercussiveCase{"light strike", datagen::kBattleStrikeCue},
+                                           PercussiveCase{"strongest strike", datagen::kBattleStrikeCue + 2},
+                                           PercussiveCase{"knockout", datagen::kBattleKnockoutCue + 2},
+                                           PercussiveCase{"clash", datagen::kBattleClashCue},
+                                           PercussiveCase{"ground", datagen::kBattleGroundCue}));
+
+// A swing is a rush of air: quiet as it starts, loudest inside, faded out at the end.
+TEST(BattleCommonSound, SwingSwellsAndFades) {
+  const std::vector<float> sound = datagen::MakeBattleCommonSound(datagen::kBattleSwingCue + 1);
+  ASSERT_GT(sound.size(), 3 * kWindow / 2);
+  EXPECT_LT(sound.size(), kRate / 2);
+  const size_t middle = sound.size() / 3 - kWindow / 4;
+  const double peak = MeanSquare(sound, middle, kWindow / 2);
+  EXPECT_GT(peak, 4.0 * MeanSquare(sound, 0, kWindow / 10));
+  EXPECT_GT(peak, 4.0 * MeanSquare(sound, sound.size() - kWindow / 2, kWindow / 2));
+}
+
+TEST(BattleCommonSound, HeavierHitsLastLonger) {
+  EXPECT_LT(datagen::MakeBattleCommonSound(datagen::kBattleStrikeCue).size(),
+            datagen::MakeBattleCommonSound(datagen::kBattleStrikeCue + 2).size());
+  EXPECT_LT(datagen::MakeBattleCommonSound(datagen::kBattleStrikeCue + 2).size(),
+            datagen::MakeBattleCommonSound(datagen::kBattleKnockoutCue + 2).size());
+}
+
+TEST(BattleCommonSound, StreamedAndUnknownCuesHaveNoInSheetWaveform) {
+  EXPECT_TRUE(datagen::MakeBattleCommonSound(datagen::kBattleCommonStreamCue).empty());
+  EXPECT_TRUE(datagen::MakeBattleCommonSound(3).empty());
+  EXPECT_TRUE(datagen::MakeBattleCommonSound(141).empty());
+}
+
+TEST(BattleCommonSound, SheetIsTheSameOnEveryBuild) {
+  EXPECT_EQ(datagen::MakeBattleCommonSheet(), datagen::MakeBattleCommonSheet());
+}
+
+}  // namespace
