@@ -15,6 +15,7 @@ constexpr ArcadeErrorCode kErrors[] = {
     {0x80020101u, 100, "COIN JAM"},
     {0x80020102u, 101, "OPEN CIRCUIT"},
     {0x80020103u, 102, "BUSY"},
+    {0x80021000u, 1000, "GAME DATA UNREADABLE"},
 };
 
 }  // namespace

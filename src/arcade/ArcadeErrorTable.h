@@ -5,6 +5,10 @@
 
 #include "core/Result.h"
 
+// A file a screen cannot do without could not be read: the game stops on the error screen
+// instead of waiting for it on a black screen.
+constexpr Result kErrGameData = ResultCode(0x80021000u);
+
 struct ArcadeErrorCode {
   uint32_t statusCode;
   int32_t number;

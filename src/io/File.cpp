@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "io/FileFailures.h"
+
 #include "platform/system/HostFile.h"
 
 namespace {
@@ -58,6 +60,7 @@ int32_t File::Open(const char* path, uint32_t flags) {
                                                   : platform::FileAccess::kRead);
   if (handle_ < 0) {
     flags_ &= ~kFileSized;
+    if (!writing) NoteFailedFile(path_);
     SetStatus(kFileOpenFailed);
     return 0;
   }
@@ -159,6 +162,7 @@ void File::FreeBuffer() {
 }
 
 int32_t File::FailTransfer() {
+  NoteFailedFile(path_);
   SetStatus(kFileFailed);
   return kFileFailed;
 }

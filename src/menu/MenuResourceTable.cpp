@@ -115,6 +115,15 @@ bool MenuResourceTable::IsLoaded(int32_t slot) const {
   return entries_[slot].layout.IsLoaded() && entries_[slot].texture.IsLoaded();
 }
 
+const char* MenuResourceTable::GetFailedFile(int32_t slot) const {
+  if (entries_ == nullptr || !ValidSlot(slot)) return nullptr;
+  const FileRef* files[2] = {&entries_[slot].layout, &entries_[slot].texture};
+  for (const FileRef* file : files) {
+    if (file->HasFailed() && file->GetFile() != nullptr) return file->GetFile()->GetPath();
+  }
+  return nullptr;
+}
+
 MenuResourceHandles MenuResourceTable::GetHandles(int32_t slot) const {
   MenuResourceHandles handles{nullptr, 0, nullptr, 0};
   if (entries_ == nullptr || !ValidSlot(slot)) return handles;

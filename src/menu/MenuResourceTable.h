@@ -38,6 +38,8 @@ class MenuResourceTable {
   virtual void UnloadAll();
   // Both files are read (true while the table does not exist).
   virtual bool IsLoaded(int32_t slot) const;
+  // The path of a file of the slot whose load failed (layout first), or null.
+  virtual const char* GetFailedFile(int32_t slot) const;
   // The data of both files (zero while not loaded or without a table).
   virtual MenuResourceHandles GetHandles(int32_t slot) const;
   // Characters 1..26 have slots 6..31; every other id shows character 0's slot 5.

@@ -77,6 +77,11 @@ bool MenuSoundBankTable::IsLoaded(int32_t bank) {
   return requests_[bank].Poll() == 1;
 }
 
+bool MenuSoundBankTable::HasFailed(int32_t bank) const {
+  if (requests_ == nullptr || !ValidBank(bank)) return false;
+  return requests_[bank].GetState() == CueSheetRequest::kFailed;
+}
+
 int32_t MenuSoundBankTable::GetCueSheetSlot(int32_t bank) const {
   return ValidBank(bank) ? kBanks[bank].slot : -1;
 }

@@ -34,6 +34,8 @@ class MenuSoundBankTable {
   virtual void UnloadAll();
   // Advances the request; true once its sheet sits in its slot.
   virtual bool IsLoaded(int32_t bank);
+  // The bank's request failed (its file could not be read or its sheet was refused).
+  virtual bool HasFailed(int32_t bank) const;
   virtual int32_t GetCueSheetSlot(int32_t bank) const;
 
   bool IsCreated() const { return requests_ != nullptr; }

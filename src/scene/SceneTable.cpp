@@ -8,8 +8,15 @@
 #include "scene/closing/GameOver.h"
 #include "scene/closing/ThanksPage.h"
 #include "scene/ending/Ending.h"
+#include "scene/flow/ArcadeBattle.h"
+#include "scene/flow/ArcadeFlow.h"
+#include "scene/flow/BattleScene.h"
 #include "scene/flow/EventFlow.h"
 #include "scene/flow/EventResult.h"
+#include "scene/flow/FlowModes.h"
+#include "scene/flow/LoadingScene.h"
+#include "scene/flow/ModeSelectScene.h"
+#include "scene/flow/SelectScene.h"
 #include "scene/flow/TrialFlow.h"
 #include "scene/flow/TrialResult.h"
 #include "scene/flow/VersusFlow.h"
@@ -37,25 +44,25 @@ constexpr SceneFactory kSceneTable[kSceneTableSize] = {
     CreateScene<LocalRankingEvent>,  // 8 LocalRankingEvent
     CreateScene<NesysRankingEvent>,  // 9 NesysRankingEvent
     &CreateScene<NesysNews>,  // 10 NesysNews
-    nullptr,  // 11 ModeSelect
-    nullptr,  // 12 ArcadeFlow
-    nullptr,  // 13 ArcadeSelect
-    nullptr,  // 14 ArcadeLoading
-    nullptr,  // 15 ArcadeBattle
+    &CreateScene<ModeSelectScene>,  // 11 ModeSelect
+    &CreateScene<ArcadeFlow>,  // 12 ArcadeFlow
+    &CreateRoadScene<SelectScene, kRoadArcade>,  // 13 ArcadeSelect
+    &CreateRoadScene<LoadingScene, kRoadArcade>,  // 14 ArcadeLoading
+    &CreateRoadScene<ArcadeBattle, kRoadArcade>,  // 15 ArcadeBattle
     CreateScene<TrialFlow>,  // 16 TrialFlow
-    nullptr,  // 17 TrialSelect
-    nullptr,  // 18 TrialLoading
-    nullptr,  // 19 TrialBattle
+    &CreateRoadScene<SelectScene, kRoadTrial>,  // 17 TrialSelect
+    &CreateRoadScene<LoadingScene, kRoadTrial>,  // 18 TrialLoading
+    &CreateRoadScene<BattleScene, kRoadTrial>,  // 19 TrialBattle
     CreateScene<TrialResult>,  // 20 Trial Result
     CreateScene<EventFlow>,  // 21 EventFlow
-    nullptr,  // 22 EventSelect
-    nullptr,  // 23 EventLoading
-    nullptr,  // 24 EventBattle
+    &CreateRoadScene<SelectScene, kRoadEvent>,  // 22 EventSelect
+    &CreateRoadScene<LoadingScene, kRoadEvent>,  // 23 EventLoading
+    &CreateRoadScene<BattleScene, kRoadEvent>,  // 24 EventBattle
     CreateScene<EventResult>,  // 25 Event Result
     CreateScene<VersusFlow>,  // 26 VersusFlow
-    nullptr,  // 27 VersusSelect
-    nullptr,  // 28 VersusLoading
-    nullptr,  // 29 VersusBattle
+    &CreateRoadScene<SelectScene, kRoadVersus>,  // 27 VersusSelect
+    &CreateRoadScene<LoadingScene, kRoadVersus>,  // 28 VersusLoading
+    &CreateRoadScene<BattleScene, kRoadVersus>,  // 29 VersusBattle
     &CreateScene<ThanksPage>,  // 30 ThanksPage
     &CreateScene<Ending>,  // 31 Ending
     &CreateScene<EndRoll>,  // 32 EndRoll

@@ -29,6 +29,7 @@ TEST(ArcadeErrorScreen, HeadingAndLineByStatusCode) {
       {0x80020006u, "JVS ERROR", "0005: CONNECTION OUT OF SPEC"},
       {0x80020001u, "JVS ERROR", "0000: LIBRARY ERROR"},
       {0x80020003u, "JVS ERROR", "0002: CONNECT ERROR"},
+      {0x80021000u, "CABNET ERROR", "1000: GAME DATA UNREADABLE"},
       {0x80000001u, "UNKNOWN ERROR (0x80000001)", ""},
       {0x00000007u, "UNKNOWN ERROR (0x       7)", ""},
   };
