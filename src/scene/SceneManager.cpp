@@ -1,8 +1,10 @@
 #include "scene/SceneManager.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/TaskManager.h"
+#include "platform/system/DebugOutput.h"
 #include "scene/SceneInterlude.h"
 #include "scene/SceneTransition.h"
 
@@ -16,6 +18,13 @@ TaskList* CreateNamedList(const char* name) {
   TaskList* list = TaskManager::Instance().CreateTaskList(&kDefaultTaskListDesc);
   if (list != nullptr) list->SetName(name);
   return list;
+}
+
+// The debug output follows the game from screen to screen.
+void NoteSceneStart(int32_t id, const Scene& scene) {
+  char line[96];
+  std::snprintf(line, sizeof line, "scene %d %s starts\n", id, scene.GetName());
+  platform::OutputDebugString(line);
 }
 
 constexpr SceneSlot kEmptySlot{nullptr, -1, 0, kSceneStateNone, kSceneModePreload};
@@ -103,7 +112,10 @@ void SceneManager::RunActivationPass() {
     }
     SceneSlot& old = slots_[current_];
     if (old.state != kSceneStateNone && old.state != kSceneStateFinished) StopSlot(old);
-    if (slot.scene != nullptr) slot.scene->Start();
+    if (slot.scene != nullptr) {
+      NoteSceneStart(slot.id, *slot.scene);
+      slot.scene->Start();
+    }
     slot.state = kSceneStateRunning;
     slot.mode = kSceneModePreload;
     current_ = (current_ + k) % kSlotCount;

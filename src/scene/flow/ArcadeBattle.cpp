@@ -48,6 +48,10 @@ int32_t ArcadeBattle::NextComIntrusion() {
 
 void ArcadeBattle::Load() {
   BattleScene::Load();
+  PrepareComScreen();
+}
+
+void ArcadeBattle::PrepareComScreen() {
   comKind_ = NextComIntrusion();
   if (comKind_ != kComScreenNone) ChallengerLink::LoadComScreen(comKind_);
 }
@@ -99,16 +103,17 @@ void ArcadeBattle::LanStartWait(Task** handle) {
 }
 
 void ArcadeBattle::UpdateTask(Task** handle) {
-  if (ArcadeBattle* scene = BattleOf(handle)) scene->Update();
-}
-
-void ArcadeBattle::Update() {
+  ArcadeBattle* scene = BattleOf(handle);
+  if (scene == nullptr) return;
   BattleSystem& battle = BattleSystem::Instance();
   battle.RunUpdate();
-  if (battle.IsFinished() != 1) return;
+  if (battle.IsFinished() == 1) scene->TakeOutcome(battle.GetOutcome());
+}
+
+void ArcadeBattle::TakeOutcome(int32_t outcome) {
   GameContext& context = GameContext::Instance();
-  context.matchResult = *battle.GetBattleRecord();
-  switch (battle.GetOutcome()) {
+  context.matchResult = *BattleSystem::Instance().GetBattleRecord();
+  switch (outcome) {
     case kOutcomeKind0Won:
       MatchDecided();
       return;

@@ -23,6 +23,12 @@ class ArcadeBattle : public BattleScene {
   void Unload() override;
 
   int32_t GetComScreenKind() const { return comKind_; }
+  // The challenger screen due after this battle is chosen and its loading started.
+  void PrepareComScreen();
+  // The battle has ended with an outcome: its record becomes the match result and the arcade
+  // flow is requested with the step of the outcome; a won battle may first play the challenger
+  // screen or wait for the LAN search.
+  void TakeOutcome(int32_t outcome);
   // The challenger screen due after this battle, from the local player's route.
   static int32_t NextComIntrusion();
 
@@ -32,7 +38,6 @@ class ArcadeBattle : public BattleScene {
   static void LanStartWait(Task** handle);
   static void LanEndWait(Task** handle);
   static void ComIntrusionWait(Task** handle);
-  void Update();
   void StartBattle();
   // A won battle: the flow's next step, then the challenger screen or the LAN wait.
   void MatchDecided();

@@ -23,13 +23,19 @@ void BattleScene::Load() {
   BattleSetupBuilder* builder = GameContext::Instance().battleSetup;
   if (builder != nullptr) builder->RequestAll();
   BattleSystem::Instance().Setup(builder);
+  // A setup the flow left incomplete (a player without a character) can never load.
+  incomplete_ = builder == nullptr || builder->IsEverythingRequested() == 0 ? 1 : 0;
 }
 
 int32_t BattleScene::PollLoading() {
   const int32_t step = BattleSystem::Instance().LoadStep();
-  if (step < 0 && failed_ == 0) {
+  if (failed_ != 0) return 0;
+  if (step < 0) {
     failed_ = 1;
     ReportSceneFailure(GetName(), nullptr, step);
+  } else if (incomplete_ != 0) {
+    failed_ = 1;
+    ReportSceneFailure(GetName(), "its battle setup (incomplete)", kErrBadData);
   }
   return step == 1 ? 1 : 0;
 }
@@ -66,18 +72,21 @@ int32_t BattleScene::StepOfOutcome(int32_t road, int32_t outcome) {
   }
 }
 
+// Until the battle has ended only the battle runs; its outcome is read once, after which the
+// fade-out update takes over.
 void BattleScene::UpdateTask(Task** handle) {
-  if (BattleScene* scene = static_cast<BattleScene*>(GetTaskScene(handle))) scene->Update();
-}
-
-void BattleScene::Update() {
+  BattleScene* scene = static_cast<BattleScene*>(GetTaskScene(handle));
+  if (scene == nullptr) return;
   BattleSystem& battle = BattleSystem::Instance();
   battle.RunUpdate();
-  if (battle.IsFinished() != 1) return;
+  if (battle.IsFinished() == 1) scene->TakeOutcome(battle.GetOutcome());
+}
+
+void BattleScene::TakeOutcome(int32_t outcome) {
+  BattleSystem& battle = BattleSystem::Instance();
   GameContext& context = GameContext::Instance();
   // The versus flow reads nothing of the match; trial and event carry its record on.
   if (mode_.road != kRoadVersus) context.matchResult = *battle.GetBattleRecord();
-  const int32_t outcome = battle.GetOutcome();
   if (outcome == kOutcomeKind0Won && mode_.road != kRoadVersus && battle.HasCpuPlayer() != 0) {
     // Cleared, so that the flow's update of the record advances the route.
     context.players[context.localSide == 1 ? 1 : 0].routeBuilt = 0;

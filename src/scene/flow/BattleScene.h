@@ -24,6 +24,9 @@ class BattleScene : public Scene {
   void Unload() override;
 
   int32_t GetParam() const { return param_; }
+  // The battle has ended with an outcome: trial and event take its record as the match result,
+  // the mode's flow scene is requested with the step of the outcome and the scene fades over.
+  void TakeOutcome(int32_t outcome);
   // The flow step a battle outcome leads to in a mode (trial, event, versus).
   static int32_t StepOfOutcome(int32_t road, int32_t outcome);
 
@@ -45,7 +48,7 @@ class BattleScene : public Scene {
 
  private:
   static void UpdateTask(Task** handle);
-  void Update();
 
   int32_t failed_ = 0;
+  int32_t incomplete_ = 0;
 };
