@@ -21,9 +21,10 @@ TaskList* CreateNamedList(const char* name) {
 }
 
 // The debug output follows the game from screen to screen.
-void NoteSceneStart(int32_t id, const Scene& scene) {
-  char line[96];
-  std::snprintf(line, sizeof line, "scene %d %s starts\n", id, scene.GetName());
+void NoteSceneStart(const SceneSlot& slot) {
+  char line[128];
+  std::snprintf(line, sizeof line, "scene %d %s starts (parameter %d)\n", slot.id,
+                slot.scene->GetName(), slot.param);
   platform::OutputDebugString(line);
 }
 
@@ -113,7 +114,7 @@ void SceneManager::RunActivationPass() {
     SceneSlot& old = slots_[current_];
     if (old.state != kSceneStateNone && old.state != kSceneStateFinished) StopSlot(old);
     if (slot.scene != nullptr) {
-      NoteSceneStart(slot.id, *slot.scene);
+      NoteSceneStart(slot);
       slot.scene->Start();
     }
     slot.state = kSceneStateRunning;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr Fixed kRoundTime = 99 << 16;
-constexpr float kHandOverSpeed = 1.0f;
 constexpr uint32_t kLanWaitUpdateGroup = 8;
 constexpr uint32_t kLanWaitRenderGroup = 1024;
 constexpr int32_t kRoleReconnect = 3;
@@ -52,9 +51,6 @@ bool ReconnectRole() {
 void NoRender(Task** handle) { (void)handle; }
 
 }  // namespace
-
-ArcadeFlow::ArcadeFlow(const SceneFactoryRecord& record)
-    : Scene(record.owner), step_(record.param) {}
 
 void ArcadeFlow::ResetFlowState(GameContext& context) {
   context.flowStep = -1;
@@ -110,12 +106,6 @@ void ArcadeFlow::Start() {
       break;
   }
   if (handOver) HandOver();
-}
-
-// The requested scene takes over in the next frame.
-void ArcadeFlow::HandOver() {
-  owner_->FadeIn(1, kHandOverSpeed);
-  owner_->FadeOut(1, kHandOverSpeed, 1);
 }
 
 bool ArcadeFlow::NewGame(GameContext& context) {

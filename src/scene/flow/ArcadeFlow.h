@@ -7,7 +7,7 @@
 // search, no tasks.
 #include <cstdint>
 
-#include "scene/Scene.h"
+#include "scene/flow/RouterScene.h"
 
 class GameContext;
 class LanMatch;
@@ -22,16 +22,12 @@ enum ArcadeFlowStep : int32_t {
   kFlowNoContinueRules = 5,
 };
 
-class ArcadeFlow : public Scene {
+class ArcadeFlow : public RouterScene {
  public:
-  explicit ArcadeFlow(const SceneFactoryRecord& record);
+  explicit ArcadeFlow(const SceneFactoryRecord& record) : RouterScene(record) {}
 
   const char* GetName() const override { return "ArcadeFlow"; }
   void Start() override;
-  // The LAN wait tasks go.
-  void Stop() override { StopTasks(); }
-
-  int32_t GetStep() const { return step_; }
 
   // The flow words to their start, the builder reset, the match result taken; in LAN play both
   // records are reset too.
@@ -52,11 +48,9 @@ class ArcadeFlow : public Scene {
   // The LAN search of an arcade game on a linked cabinet; 1 when the wait task now switches.
   int32_t StartLanWait();
   static void LanWaitUpdate(Task** handle);
-  void HandOver();
   // A new battle seed from the program's generator.
   static int32_t NextSeed();
 
-  int32_t step_;
   LanMatch* match_ = nullptr;
   int32_t local_ = 0;
   int32_t other_ = 1;

@@ -26,6 +26,8 @@ class SelectScene : public MenuScene {
   // The setup the screen is made with, from the session (public for the tests).
   static SelectSetupBlock MakeSetup(const GameContext& context, int32_t road);
   static CharaSelectCallback CallbackOf(int32_t road);
+  // A side without a character gets the cursor's default, in its record and the builder.
+  static void GiveDefaultCharacters(GameContext& context);
   // The mode's selection callbacks.
   static void ArcadeChoice(int32_t event, int32_t side, const PlayerSetup* profile);
   static void TrialChoice(int32_t event, int32_t side, const PlayerSetup* profile);
@@ -39,8 +41,6 @@ class SelectScene : public MenuScene {
   static void MenuOnlyTask(Task** handle);
   void Update();
   void KeepChallengerWatch();
-  // A side without a character gets the cursor's default, in its record and the builder.
-  static void GiveDefaultCharacters(GameContext& context);
 
   const FlowModeScenes& mode_;
 };
