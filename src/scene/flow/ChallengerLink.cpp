@@ -1,8 +1,28 @@
 #include "scene/flow/ChallengerLink.h"
 
+#include "scene/challenger/ChallengerDetect.h"
+#include "scene/challenger/ComIntrusion.h"
+#include "scene/challenger/IntrusionNotice.h"
+
 namespace {
 
-ChallengerOperations gOperations;
+void LoadComScreenAsync(int32_t variant) { LoadComIntrusion(variant); }
+
+ChallengerOperations RealOperations() {
+  ChallengerOperations operations;
+  operations.armDetect = &ArmIntrusionDetect;
+  operations.disarmDetect = &DisarmIntrusionDetect;
+  operations.isDetectArmed = &IsIntrusionDetectArmed;
+  operations.stopNotify = &StopIntrusionNotify;
+  operations.loadComScreen = &LoadComScreenAsync;
+  operations.isComScreenReady = &ComIntrusionReady;
+  operations.showComScreen = &ShowComIntrusion;
+  operations.isComScreenRunning = &IsComIntrusionRunning;
+  operations.releaseComScreen = &ReleaseComIntrusion;
+  return operations;
+}
+
+ChallengerOperations gOperations = RealOperations();
 
 template <typename Function>
 void Take(Function* installed, Function given) {
@@ -23,7 +43,7 @@ void ChallengerLink::Install(const ChallengerOperations& operations) {
   Take(&gOperations.releaseComScreen, operations.releaseComScreen);
 }
 
-void ChallengerLink::Clear() { gOperations = ChallengerOperations{}; }
+void ChallengerLink::Clear() { gOperations = RealOperations(); }
 
 void ChallengerLink::ArmDetect() {
   if (gOperations.armDetect != nullptr) gOperations.armDetect();

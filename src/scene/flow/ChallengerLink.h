@@ -1,9 +1,8 @@
 #pragma once
 // The flow scenes' way into the challenger watcher (which lets a second player interrupt a game
 // against the computer) and into the computer-challenger screen (the rival and secret
-// announcements after a won battle). Those pieces install their operations when the game starts;
-// until one is installed its calls do nothing, the watcher reads as disarmed, a screen as loaded
-// and never running, so the scenes go on as if no screen were due.
+// announcements after a won battle). The operations are those of src/scene/challenger; a test
+// may install its own in their place and Clear puts the real ones back.
 #include <cstdint>
 
 class TaskList;
@@ -27,7 +26,7 @@ class ChallengerLink {
  public:
   // Every operation of `operations` that is set replaces the installed one.
   static void Install(const ChallengerOperations& operations);
-  // Back to no operations at all.
+  // Back to the watcher's and the screen's own operations.
   static void Clear();
 
   static void ArmDetect();
