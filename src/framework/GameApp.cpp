@@ -19,6 +19,7 @@
 #include "graphics/font/FontLibrary.h"
 #include "menu/MenuSystem.h"
 #include "menu/UserAssetBank.h"
+#include "menu/ranking/RankingBoard.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
 #include "scene/GameContext.h"
@@ -139,6 +140,7 @@ void GameApp::Finalize() {
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
   MenuSystem::Instance()->Terminate();
+  RankingSoundBank::Shutdown();
   UserAssetBank::Instance()->ReleaseAll();
   NoteChainStep("GameContext::ReleaseSession");
   GameContext::Instance().ReleaseSession();

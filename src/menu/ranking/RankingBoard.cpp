@@ -363,6 +363,12 @@ void RankingSoundBank::Release() {
   request.Release(0);
 }
 
+void RankingSoundBank::Shutdown() {
+  CueSheetRequest& request = Instance();
+  if (request.GetState() == CueSheetRequest::kIdle) return;
+  request.Release(1);
+}
+
 int32_t IsRankingVoiceBusy() {
   for (int32_t voice : {3, 9, 10}) {
     platform::CriAuPlayer* player = SoundManager::GetPlayer(voice);

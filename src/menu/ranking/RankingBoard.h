@@ -154,6 +154,9 @@ class RankingSoundBank {
   static int32_t IsReady();
   // Gives up one use: the last one unloads the sheet and releases the file.
   static void Release();
+  // Drops every use at shutdown: the request outlives the game heap, so it must hold nothing
+  // when the program exits, whatever scene was running.
+  static void Shutdown();
 };
 
 // 1 while voice 3, 9 or 10 prepares or plays.
