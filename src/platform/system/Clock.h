@@ -1,6 +1,7 @@
 #pragma once
 // The performance counter: a monotonic tick count and its ticks per second. Tests install their
 // own clock to drive frame timing by hand; null restores the system's monotonic clock.
+#include <atomic>
 #include <cstdint>
 
 namespace platform {
@@ -16,7 +17,8 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 void SetClock(Clock* clock);
 
-// A clock that moves only when told to, for tests.
+// A clock that moves only when told to, for tests. Worker threads (a movie's decoder) read it
+// while the test's thread moves it, so the count is atomic.
 class ManualClock : public Clock {
  public:
   explicit ManualClock(int64_t frequency = 1000000) : frequency_(frequency) {}
@@ -27,7 +29,7 @@ class ManualClock : public Clock {
 
  private:
   int64_t frequency_;
-  int64_t counter_ = 1;
+  std::atomic<int64_t> counter_{1};
 };
 
 }  // namespace platform
