@@ -45,7 +45,7 @@ class ComOpponent : public ComController {
   // One frame of "COM MAIN".
   void Tick();
 
-  // The Part's operations.
+  // How the opponent chooses: command classes, moves, input conditions, follow-ups and chances.
   int32_t ChooseCommandClass(int32_t mask);
   int32_t ChooseMoveFrom(MoveChoice* out, const MoveCandidates* list);
   int32_t TestInputCondition(const uint16_t* condition);

@@ -77,7 +77,8 @@ inline std::vector<ParticleEmitter*> Emitters(const ParticleEffect* effect) {
   return out;
 }
 
-// The spec's generator, written out again for the expected values.
+// The particle engine's random generator (LCG with a float in [0, 1) from the top 23 bits),
+// written out independently here so the tests work out their expected values by hand.
 struct Lcg {
   uint32_t state = 0;
   uint32_t Next() { return state = state * 1664525u + 1013904223u; }
