@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "BattleTestWorld.h"
@@ -40,15 +42,25 @@ enum Verdict : int {
   kCutCleanly = 8,
 };
 
-// One cabinet: joins the group, the slave asks the master for a match, both apply the match to
-// a battle setup and run the battle with random inputs of their own player. The record goes into
-// the file.
 // A record file once it is written whole.
 bool RecordWritten(const std::string& path) {
   std::ifstream file(path, std::ios::binary | std::ios::ate);
   return file && file.tellg() == static_cast<std::streamoff>(sizeof(BattleRecord));
 }
 
+// The cabinets run their frames as fast as they can, but the battle cuts the link after a number
+// of frames without the other cabinet's input, counted at the cabinet's real frame rate. A
+// cabinet that waits long for the other one (descheduled on a busy machine) therefore paces its
+// waiting frames like a real cabinet, so that only a cabinet that is really gone cuts the link.
+std::chrono::microseconds FramePause(const NetInputSync& net) {
+  constexpr int32_t kShortWaitFrames = 60;
+  if (net.GetStallCount() > kShortWaitFrames) return std::chrono::microseconds(16667);
+  return std::chrono::microseconds(300);
+}
+
+// One cabinet: joins the group, the slave asks the master for a match, both apply the match to
+// a battle setup and run the battle with random inputs of their own player. The record goes into
+// the file.
 int RunCabinet(const LockstepRun& run, const std::string& out, const std::string& otherOut) {
   Cabinet c(CabinetSpec{run.address, "127.255.255.255", run.port, run.peerType, 0, kLanInGroup});
   if (!c.StartSession()) return kNoSession;
@@ -108,7 +120,7 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
     net->SendInputs();
     world.RunFrame();
     NetworkSystem::Instance().Update();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::this_thread::sleep_for(FramePause(*net));
     if (match->GetState() == kLanMatchOpponentLost ||
         NetworkSystem::Instance().GetLinkState() != kLanLinkPeers) {
       // The link is cut: the battle waits, the session shows the communication error, and the
