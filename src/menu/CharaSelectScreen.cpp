@@ -129,8 +129,11 @@ void CharaSelectScreen::SetDrawGroups(uint32_t bits, bool on) {
   else drawGroups_ &= ~bits;
 }
 
+// A challenger must not cut into a card being read, registered or renewed: the card and the
+// service's answer would be lost with the screen.
 bool CharaSelectScreen::AcceptsChallenger() const {
   if (challengerShown_) return false;
+  if (slots_[0].IsCardBusy() || slots_[1].IsCardBusy()) return false;
   return acceptsChallenger_ != 0;
 }
 

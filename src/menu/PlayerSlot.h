@@ -63,6 +63,7 @@ class PlayerSlot {
   PortraitItem& GetPortrait(int32_t i) { return portraits_[i]; }
   UserPlate& GetPlate() { return plate_; }
   CardSession& GetCardSession() { return card_; }
+  bool IsCardBusy() const { return card_.busy != 0; }
   LayoutNode* GetSelectMark() const { return selectMark_; }
   LayoutNode* GetFaceOn() const { return faceOn_; }
   // The side's own cue row: 2 against the computer, else the side.

@@ -1,6 +1,6 @@
 // The card session of one side against the simulated card reader and network service: a new
-// card registered with the character the player chose, declining the offer, a reader error, a
-// failed service and the release on time-out.
+// card registered with the character the player chose, a registered card used, a used-up card
+// renewed, declining the offers, a reader error, a failed service and the release on time-out.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -145,6 +145,60 @@ TEST_F(CardSessionTest, ANewCardIsRegisteredWithTheChosenCharacterAndAccepted) {
   EXPECT_EQ(session_->busy, 0);
   EXPECT_EQ(session_->profile.character, 7) << "the service created the card with character 7";
   EXPECT_EQ(session_->GetCaption().GetKind(), -1);
+}
+
+// A registered card's profile line: character 3, the name "RIN", numbers 4-12, flags 23 and 27.
+constexpr const char* kRinProfile =
+    "3,\"RIN\",\"\",0,0,0,100,0,2,5,6,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0";
+
+TEST_F(CardSessionTest, ARegisteredCardWithUsesLeftIsConfirmedAndAccepted) {
+  service_.AddCard("2021000000000123", kRinProfile, 12, 4);
+  OpenSession();
+  InsertCard("2021000000000123");
+  ASSERT_TRUE(RunUntil([this] { return session_->GetState() == kCardConfirmCard; }));
+  EXPECT_EQ(session_->profileLoaded, 1);
+  EXPECT_EQ(session_->GetDialog().shown, 1);
+  Answer(true);
+  ASSERT_EQ(session_->GetState(), kCardAccept);
+  EXPECT_EQ(session_->result, kCardResultAccepted);
+  EXPECT_EQ(session_->busy, 0);
+  EXPECT_EQ(session_->profile.character, 3);
+  EXPECT_EQ(session_->profile.cardValue1, 12) << "the remaining uses the service answered";
+  EXPECT_EQ(session_->profile.cardValue2, 4);
+}
+
+TEST_F(CardSessionTest, NoOnTheCardConfirmationCancels) {
+  service_.AddCard("2021000000000123", kRinProfile, 12, 4);
+  OpenSession();
+  InsertCard("2021000000000123");
+  ASSERT_TRUE(RunUntil([this] { return session_->GetState() == kCardConfirmCard; }));
+  Answer(false);
+  EXPECT_EQ(session_->GetState(), kCardCancel);
+  EXPECT_EQ(session_->result, kCardResultNone);
+}
+
+TEST_F(CardSessionTest, AUsedUpCardIsRenewedOntoANewCardThatCarriesTheProfile) {
+  service_.AddCard("2021000000000123", kRinProfile, 0, 4);
+  OpenSession();
+  InsertCard("2021000000000123");
+  ASSERT_TRUE(RunUntil([this] { return session_->GetState() == kCardOfferRenewal; }))
+      << "a counter at 0 is offered a renewal, not accepted";
+  EXPECT_NE(session_->result, kCardResultAccepted);
+  Answer(true);
+  ASSERT_EQ(session_->GetState(), kCardWaitNewCard);
+  EXPECT_EQ(session_->GetCaption().GetKind(), 4) << "insert the new card";
+  // The player takes the old card and inserts a new one.
+  bus_.Board().SetCard(1, false, {});
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(session_->GetState(), kCardWaitNewCard);
+  InsertCard("2021000000000456");
+  ASSERT_TRUE(RunUntil([this] { return session_->GetState() == kCardAccept; }))
+      << "state " << session_->GetState();
+  EXPECT_EQ(session_->result, kCardResultAccepted);
+  EXPECT_EQ(session_->busy, 0);
+  EXPECT_EQ(session_->profile.character, 3);
+  EXPECT_EQ(service_.CardProfile("2021000000000456"), kRinProfile) << "the profile moved";
+  EXPECT_EQ(service_.CardProfile("2021000000000123"), "");
 }
 
 TEST_F(CardSessionTest, DecliningTheRegistrationGoesBackToTheCardPromptAfterTheCardIsTaken) {

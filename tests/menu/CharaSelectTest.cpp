@@ -277,6 +277,62 @@ TEST_F(CharaSelectTest, MarksShowTheSidesAndFollowTheCursor) {
   EXPECT_EQ(face->GetSprite()->GetTrack(0).frame >> 16, GridCursorFrame(3, 0));
 }
 
+TEST_F(CharaSelectTest, AChallengerWaitsWhileEitherSidesCardIsBeingHandled) {
+  Host(Setup(kSelectArcade, kSideComputer));
+  EXPECT_FALSE(screen->AcceptsChallenger()) << "not during the first intro frames";
+  Frames(kSelectIntroFrames);
+  ASSERT_TRUE(screen->AcceptsChallenger()) << "an arcade select takes challengers";
+  for (int side = 0; side < 2; ++side) {
+    SCOPED_TRACE(side);
+    screen->GetSlot(side).GetCardSession().busy = 1;
+    EXPECT_FALSE(screen->AcceptsChallenger());
+    screen->GetSlot(side).GetCardSession().busy = 0;
+    EXPECT_TRUE(screen->AcceptsChallenger());
+  }
+}
+
+// The side's card session leads the slot: a read card moves the cursor to its character, a new
+// card's character is chosen on the grid, an accepted card decides the side; the count-down
+// does not force a choice while the card is being handled.
+TEST_F(CharaSelectTest, TheSlotFollowsItsCardSession) {
+  Host(Setup(kSelectColour, kSideComputer));
+  Frames(kSelectIntroFrames);
+  PlayerSlot& slot = screen->GetSlot(0);
+  CardSession& card = slot.GetCardSession();
+  ASSERT_EQ(slot.GetState(), kSlotSelecting);
+
+  card.result = kCardResultHandling;
+  card.profileLoaded = 1;
+  card.profile.character = 2;
+  Frames(2);
+  EXPECT_EQ(slot.GetState(), kSlotFollowingCard);
+  EXPECT_EQ(slot.GetProfile().character, 2) << "the read card's character";
+
+  card.result = kCardResultChooseCharacter;
+  Press(0, 4);  // left from character 2
+  EXPECT_EQ(card.profile.character, slot.GetProfile().character);
+  EXPECT_NE(card.profile.character, 2);
+  EXPECT_EQ(card.characterChosen, 0);
+  Press(0, 0x10);
+  EXPECT_EQ(card.characterChosen, 1) << "decide chooses the new card's character";
+  EXPECT_FALSE(slot.IsDecided()) << "the side waits for the card to be accepted";
+
+  card.busy = 1;
+  slot.timeOutRequest = 1;
+  Frames(1);
+  EXPECT_FALSE(slot.IsDecided()) << "no forced choice while the card is being handled";
+  card.busy = 0;
+  card.result = kCardResultAccepted;
+  card.profile.character = 3;
+  card.profile.colour = 1;
+  Frames(1);
+  EXPECT_TRUE(slot.IsDecided());
+  EXPECT_EQ(slot.GetProfile().character, 3) << "the accepted card's profile";
+  EXPECT_EQ(slot.GetProfile().colour, 1);
+  Frames(1);
+  EXPECT_TRUE(screen->IsSideReady(0));
+}
+
 TEST(CharaSelectComputerTest, BothComputersExitOnceTheStageIsDecided) {
   gReports.clear();
   MenuData data;

@@ -144,8 +144,13 @@ int32_t SimNesysService::RequestsSeen(uint32_t kind) const {
 }
 
 void SimNesysService::AddCard(const std::string& number, const std::string& profile) {
+  AddCard(number, profile, kNewCardUses, kNewCardUses);
+}
+
+void SimNesysService::AddCard(const std::string& number, const std::string& profile,
+                              uint32_t uses1, uint32_t uses2) {
   std::lock_guard<std::mutex> hold(lock_);
-  cards_.push_back({number, profile});
+  cards_.push_back({number, profile, {uses1, uses2}});
 }
 
 std::string SimNesysService::CardProfile(const std::string& number) const {
@@ -429,7 +434,7 @@ Bytes SimNesysService::CardReply(uint32_t kind, const uint8_t* payload, int32_t 
       if (size < 20) return Reply("-c..", StatusBody(7, 0, 0, ""));
       Card* card = find(FieldText(payload + 4, 16));
       if (card == nullptr) return Reply("-c..", StatusBody(23, 0, 0, ""));
-      return Reply("-c..", StatusBody(1, 1, 0, card->profile));
+      return Reply("-c..", StatusBody(1, card->uses[0], card->uses[1], card->profile));
     }
     case 7: {
       if (size < 40) return Reply("-i..", StatusBody(7, 0, 0, ""));
@@ -437,7 +442,7 @@ Bytes SimNesysService::CardReply(uint32_t kind, const uint8_t* payload, int32_t 
       const std::string data(reinterpret_cast<const char*>(payload + 40), static_cast<size_t>(size - 40));
       const std::string profile = NewProfile(std::atoi(data.c_str()));
       if (Card* card = find(number)) {
-        card->profile = profile;
+        *card = Card{number, profile};
       } else {
         cards_.push_back({number, profile});
       }
@@ -464,7 +469,9 @@ Bytes SimNesysService::CardReply(uint32_t kind, const uint8_t* payload, int32_t 
       if (size < 64) return Reply("-o..", StatusBody(7, 0, 0, ""));
       Card* old = find(FieldText(payload + 32, 32));
       if (old == nullptr) return Reply("-o..", StatusBody(25, 0, 0, ""));
+      // The profile moves to the new card, which starts with a full count of uses.
       old->number = FieldText(payload, 32);
+      old->uses[0] = old->uses[1] = kNewCardUses;
       return Reply("-o..", StatusBody(1, 1, 0, ""));
     }
     default: {

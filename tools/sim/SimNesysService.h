@@ -27,7 +27,10 @@ class SimNesysService {
   struct Card {
     std::string number;   // 16 digits
     std::string profile;  // the profile line of 29 fields
+    uint32_t uses[2] = {kNewCardUses, kNewCardUses};  // remaining uses, answered with a load
   };
+  // The remaining uses of a card registered through the service.
+  static constexpr uint32_t kNewCardUses = 50;
 
   SimNesysService();
   ~SimNesysService();
@@ -43,6 +46,9 @@ class SimNesysService {
   int32_t RequestsSeen(uint32_t kind) const;
   int32_t Connections() const { return connections_.load(); }
   void AddCard(const std::string& number, const std::string& profile);
+  // A card with the given remaining uses (0 in either: a used-up card, offered a renewal).
+  void AddCard(const std::string& number, const std::string& profile, uint32_t uses1,
+               uint32_t uses2);
   std::string CardProfile(const std::string& number) const;
   // The ranking text returned for a list id (the default is generated).
   void SetRankingText(int32_t listId, const std::string& text);

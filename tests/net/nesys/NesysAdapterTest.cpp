@@ -169,7 +169,9 @@ TEST_F(NesysAdapterTest, CardsAreCreatedLoadedSavedValuedAndTransferred) {
   ASSERT_TRUE(Until([&] { return listener_.loaded.size() == 2; }));
   EXPECT_EQ(listener_.loaded[1].error, 0);
   EXPECT_EQ(listener_.loaded[1].profile.character, 7);
-  EXPECT_EQ(listener_.loaded[1].value1, 1);
+  // The remaining uses of a card the service registered.
+  EXPECT_EQ(listener_.loaded[1].value1, 50);
+  EXPECT_EQ(listener_.loaded[1].value2, 50);
 
   NesysPlayResult result;
   result.Clear();
