@@ -3,121 +3,38 @@
 // and written as a picture beside the test ("closing-thanks.png", "closing-notice.png").
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <thread>
-#include <vector>
-
 #include "arcade/ArcadeSystem.h"
-#include "graphics/2d/Draw2D.h"
-#include "graphics/2d/SpriteManager.h"
-#include "graphics/shader/ShaderSetup.h"
-#include "io/FileSystem.h"
-#include "platform/audio/FakeDirectSound.h"
-#include "scene/GameContext.h"
-#include "scene/SceneDraw.h"
-#include "scene/SceneId.h"
-#include "scene/SceneManager.h"
 #include "scene/challenger/IntrusionNotice.h"
 #include "scene/closing/ThanksPage.h"
-#include "sound/SoundManager.h"
-#include "tests/graphics/gl/GlGraphicsFixture.h"
-#include "tests/io/TempDataRoot.h"
+#include "tests/scene/GlSampleSceneFixture.h"
 #include "tools/datagen/ChallengerContent.h"
 #include "tools/datagen/GameEndContent.h"
-#include "tools/datagen/PngWriter.h"
-#include "tools/datagen/ShaderContent.h"
 
 namespace {
 
-class GlClosingScreensTest : public GlGraphicsTest {
+class GlClosingScreensTest : public GlSampleSceneTest {
  protected:
-  void SetUp() override {
-    GlGraphicsTest::SetUp();
-    if (HasFatalFailure()) return;
-    datagen::DataTree tree = root.Tree();
+  void BuildContent(datagen::DataTree& tree) override {
     datagen::BuildGameEndContent(tree);
     datagen::BuildChallengerContent(tree);
-    datagen::BuildShaders(tree);
-    ASSERT_EQ(tree.Failures(), 0);
-    ClearShaderSet();
-    LoadBuiltinShaderSet();
-    ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-    const FileSystemCounts counts = {64, 64, 64};
-    ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
-    SpriteManager::Instance().Start(nullptr);
-    ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};  // the wide design on the test's display
-    SpriteManager::Instance().SetScreenRect(&design);
-    platform::SetDirectSoundProvider(&card);
-    ASSERT_EQ(SoundManager::Initialize(work.data()), kOk);
-    context.Initialize();
-    context.screenMode = 0;
-    manager = new SceneManager(table, kSceneTableSize);
-    SetSceneDrawTarget({&core});
   }
   void TearDown() override {
-    SetSceneDrawTarget({});
     ReleaseIntrusionNotify();
-    if (scene != nullptr) {
-      scene->Stop();
-      scene->Unload();
-      scene->Release();
-    }
-    delete manager;
-    context.Initialize();
-    SoundManager::Finalize();
-    platform::SetDirectSoundProvider(nullptr);
-    FileSystem::Instance().Stop();
-    SpriteManager::Instance().Stop();
-    GlGraphicsTest::TearDown();
-  }
-
-  // Runs frames, draws the last one (over `under` when given) and writes it; the pixels.
-  std::vector<uint32_t> Snapshot(int frames, const char* file, uint32_t under = 0) {
-    for (int i = 0; i < frames; ++i) manager->Update();
-    Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, kBlack);
-    if (under != 0) DrawFullScreenColorRect(core, CornerColors{under, under, under, under});
-    manager->Render();
-    Play();
-    std::vector<uint32_t> pixels = ReadBackBuffer();
-    const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return pixels;
+    GlSampleSceneTest::TearDown();
   }
 
   // The share of pixels of a rectangle (fractions of the display) brighter than `level` in red.
   double Lit(const std::vector<uint32_t>& pixels, float x0, float y0, float x1, float y1,
              uint32_t level = 0x10) {
-    size_t lit = 0, total = 0;
-    for (uint32_t y = static_cast<uint32_t>(y0 * kHeight); y < static_cast<uint32_t>(y1 * kHeight); ++y) {
-      for (uint32_t x = static_cast<uint32_t>(x0 * kWidth); x < static_cast<uint32_t>(x1 * kWidth); ++x) {
-        lit += ((At(pixels, x, y) >> 16) & 0xFFu) > level ? 1 : 0;
-        ++total;
-      }
-    }
-    return total == 0 ? 0.0 : static_cast<double>(lit) / static_cast<double>(total);
+    return Share(pixels, x0, y0, x1, y1, [level](uint32_t p) { return ((p >> 16) & 0xFFu) > level; });
   }
-
-  TempDataRoot root;
-  platform::FakeDirectSound card;
-  std::vector<uint8_t> work = std::vector<uint8_t>(SoundManager::kWorkSize);
-  GameContext& context = GameContext::Instance();
-  SceneFactory table[kSceneTableSize] = {};
-  SceneManager* manager = nullptr;
-  Scene* scene = nullptr;
 };
 
 TEST_F(GlClosingScreensTest, TheThanksPageShowsThePageAndTheWinCount) {
   ArcadeSystem::Instance().Config().peerType = kPeerMaster;
   scene = CreateScene<ThanksPage>(nullptr, -1, SceneFactoryRecord{manager, 12});
   scene->Load();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (scene->IsReady() == 0 && std::chrono::steady_clock::now() < deadline) {
-    FileSystem::Instance().Kick();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_EQ(scene->IsReady(), 1);
+  ASSERT_TRUE(LoadUntil([this] { return scene->IsReady() != 0; }));
   scene->Start();
   ASSERT_EQ(static_cast<ThanksPage*>(scene)->GetShowCount(), 1);
   const std::vector<uint32_t> pixels = Snapshot(30, "closing-thanks.png");

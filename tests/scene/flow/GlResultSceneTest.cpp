@@ -4,32 +4,16 @@
 // "result-event.png").
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <fstream>
-#include <functional>
-#include <thread>
 #include <vector>
 
-#include "graphics/2d/SpriteManager.h"
-#include "graphics/shader/ShaderSetup.h"
-#include "io/FileSystem.h"
 #include "menu/UserAssetBank.h"
-#include "platform/audio/FakeDirectSound.h"
 #include "scene/EventData.h"
-#include "scene/GameContext.h"
-#include "scene/SceneDraw.h"
-#include "scene/SceneId.h"
-#include "scene/SceneManager.h"
 #include "scene/flow/EventFlow.h"
 #include "scene/flow/EventResult.h"
 #include "scene/flow/TrialResult.h"
-#include "sound/SoundManager.h"
-#include "tests/graphics/gl/GlGraphicsFixture.h"
-#include "tests/io/TempDataRoot.h"
-#include "tools/datagen/PngWriter.h"
+#include "tests/scene/GlSampleSceneFixture.h"
 #include "tools/datagen/ResultContent.h"
-#include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/UserContent.h"
 
 namespace {
@@ -53,49 +37,23 @@ class RewardEvent : public EventDataSource {
   std::vector<uint8_t> entry;
 };
 
-class GlResultSceneTest : public GlGraphicsTest {
+class GlResultSceneTest : public GlSampleSceneTest {
  protected:
-  void SetUp() override {
-    GlGraphicsTest::SetUp();
-    if (HasFatalFailure()) return;
-    datagen::DataTree tree = root.Tree();
+  void BuildContent(datagen::DataTree& tree) override {
     datagen::BuildResultContent(tree);
     datagen::BuildUserContent(tree);
-    datagen::BuildShaders(tree);
-    ASSERT_EQ(tree.Failures(), 0);
-    ClearShaderSet();
-    LoadBuiltinShaderSet();
-    ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-    const FileSystemCounts counts = {64, 64, 64};
-    ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
-    SpriteManager::Instance().Start(nullptr);
-    ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};  // the wide design on the test's display
-    SpriteManager::Instance().SetScreenRect(&design);
-    platform::SetDirectSoundProvider(&card);
-    ASSERT_EQ(SoundManager::Initialize(work.data()), kOk);
+  }
+  void SetUp() override {
+    GlSampleSceneTest::SetUp();
+    if (HasFatalFailure()) return;
     UserAssetBank::Instance()->LoadAll();
-    context.Initialize();
-    context.screenMode = 0;
-    manager = new SceneManager(table, kSceneTableSize);
-    SetSceneDrawTarget({&core});
     EventFlow::SetEventSource(&event);
   }
   void TearDown() override {
     EventFlow::SetEventSource(nullptr);
-    SetSceneDrawTarget({});
-    if (scene != nullptr) {
-      scene->Stop();
-      scene->Unload();
-      scene->Release();
-    }
-    delete manager;
-    context.Initialize();
+    ReleaseScene();
     UserAssetBank::Instance()->ReleaseAll();
-    SoundManager::Finalize();
-    platform::SetDirectSoundProvider(nullptr);
-    FileSystem::Instance().Stop();
-    SpriteManager::Instance().Stop();
-    GlGraphicsTest::TearDown();
+    GlSampleSceneTest::TearDown();
   }
 
   // Loads the scene through its own Load and IsReady, then starts it.
@@ -103,49 +61,19 @@ class GlResultSceneTest : public GlGraphicsTest {
   T* Open(int32_t character) {
     scene = CreateScene<T>(nullptr, -1, SceneFactoryRecord{manager, character});
     scene->Load();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     // The reward title comes from the user asset bank, loaded at game start.
-    while (!UserAssetBank::Instance()->AllLoaded() || scene->IsReady() == 0) {
-      if (std::chrono::steady_clock::now() > deadline) return nullptr;
-      FileSystem::Instance().Kick();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!LoadUntil([this] { return UserAssetBank::Instance()->AllLoaded() && scene->IsReady() != 0; })) {
+      return nullptr;
     }
     scene->Start();
     return static_cast<T*>(scene);
   }
 
-  // Runs frames, draws the last one and writes it; the pixels.
-  std::vector<uint32_t> Snapshot(int frames, const char* file) {
-    for (int i = 0; i < frames; ++i) manager->Update();
-    Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, kBlack);
-    manager->Render();
-    Play();
-    std::vector<uint32_t> pixels = ReadBackBuffer();
-    const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return pixels;
-  }
-
   // The share of pixels of a rectangle (fractions of the display) that are not black.
   double Lit(const std::vector<uint32_t>& pixels, float x0, float y0, float x1, float y1) {
-    size_t lit = 0, total = 0;
-    for (uint32_t y = static_cast<uint32_t>(y0 * kHeight); y < static_cast<uint32_t>(y1 * kHeight); ++y) {
-      for (uint32_t x = static_cast<uint32_t>(x0 * kWidth); x < static_cast<uint32_t>(x1 * kWidth); ++x) {
-        lit += (At(pixels, x, y) & 0xFFFFFFu) > 0x101010u ? 1 : 0;
-        ++total;
-      }
-    }
-    return total == 0 ? 0.0 : static_cast<double>(lit) / static_cast<double>(total);
+    return Share(pixels, x0, y0, x1, y1, [](uint32_t p) { return (p & 0xFFFFFFu) > 0x101010u; });
   }
 
-  TempDataRoot root;
-  platform::FakeDirectSound card;
-  std::vector<uint8_t> work = std::vector<uint8_t>(SoundManager::kWorkSize);
-  GameContext& context = GameContext::Instance();
-  SceneFactory table[kSceneTableSize] = {};
-  SceneManager* manager = nullptr;
-  Scene* scene = nullptr;
   RewardEvent event;
 };
 
