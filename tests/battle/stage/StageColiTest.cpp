@@ -17,6 +17,7 @@
 #include "battle/stage/StageTexturePool.h"
 #include "graphics/model/ModelInstance.h"
 #include "tests/battle/chara/TwoFighters.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/EmoWriter.h"
@@ -189,36 +190,22 @@ TEST(StageColiClasses, StateKindsGiveTheirClassBitAndType) {
   }
 }
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+using stagetest::LoadPack;
+using stagetest::Pack;
+using stagetest::Text;
 
-class ColiLibraryTest : public ::testing::Test {
+class ColiLibraryTest : public stagetest::ScriptStageTest {
  protected:
-  void SetUp() override { SetScriptHeap(&ScriptTestHeap()); }
-  void TearDown() override {
-    stage_.Unload();
-    SetScriptHeap(nullptr);
-  }
   void Load(const std::string& setup0, const std::string& frame = "") {
-    datagen::EmbWriter writer;
-    writer.Add("setup0.lua", Text(setup0));
-    writer.Add("setup1.lua", Text(frame.empty() ? "" : "Setup.CreateScript('frame.lua', 'Frame')\n"));
-    writer.Add("flag.emo", datagen::WriteEmo(datagen::StageFlagModel()));
-    writer.Add("frame.lua", Text(frame));
-    pack_ = writer.Build();
-    StageFiles files;
-    files.Clear();
-    files.pack = pack_.data();
-    files.packSize = static_cast<int32_t>(pack_.size());
-    stage_.LoadFiles(files, 0);
+    ScriptStageTest::Load(Pack(setup0, frame.empty() ? "" : "Setup.CreateScript('frame.lua', 'Frame')\n",
+                               {{"flag.emo", datagen::WriteEmo(datagen::StageFlagModel())},
+                                {"frame.lua", Text(frame)}}));
   }
   StageColiVolume* Nth(int32_t n) {
     StageColiVolume* v = stage_.GetColi()->First();
     for (int32_t i = 0; i < n && v != nullptr; ++i) v = v->poolNext;
     return v;
   }
-
-  datagen::Bytes pack_;
-  StageManager stage_;
 };
 
 TEST_F(ColiLibraryTest, ScriptsPlaceAndFlagTheirVolumes) {
@@ -372,14 +359,8 @@ class StageVolumePasses : public fighters::TwoFighters {
   void SetUp() override {
     fighters::TwoFighters::SetUp();
     SetScriptHeap(&ScriptTestHeap());
-    datagen::EmbWriter writer;
-    writer.Add("setup0.lua", Text(""));
-    pack_ = writer.Build();
-    StageFiles files;
-    files.Clear();
-    files.pack = pack_.data();
-    files.packSize = static_cast<int32_t>(pack_.size());
-    stage_.LoadFiles(files, 0);
+    pack_ = Pack("");
+    LoadPack(stage_, pack_);
     ASSERT_NE(stage_.GetColi(), nullptr);
     positions_[0] = characters[0];
     positions_[1] = characters[1];

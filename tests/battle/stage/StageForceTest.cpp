@@ -12,6 +12,7 @@
 #include "battle/stage/StageForce.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageManager.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "battle/stage/StageObject.h"
 #include "battle/stage/StageObjectManager.h"
@@ -274,34 +275,14 @@ TEST(StageForcePoolTest, EvaluationsFromThreadsAtOnceAgreeWithOneThread) {
   EXPECT_EQ(c, alone);
 }
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
-
-class ForceLibraryTest : public ::testing::Test {
+class ForceLibraryTest : public stagetest::ScriptStageTest {
  protected:
-  void SetUp() override { SetScriptHeap(&ScriptTestHeap()); }
-  void TearDown() override {
-    stage_.Unload();
-    SetScriptHeap(nullptr);
-  }
-  void Load(const std::string& setup) {
-    datagen::EmbWriter writer;
-    writer.Add("setup0.lua", Text(setup));
-    writer.Add("setup1.lua", Text(""));
-    pack_ = writer.Build();
-    StageFiles files;
-    files.Clear();
-    files.pack = pack_.data();
-    files.packSize = static_cast<int32_t>(pack_.size());
-    stage_.LoadFiles(files, 0);
-  }
+  void Load(const std::string& setup) { ScriptStageTest::Load(stagetest::Pack(setup)); }
   StageForce* Nth(int32_t n) {
     StageForce* f = stage_.GetForces()->First();
     for (int32_t i = 0; i < n && f != nullptr; ++i) f = f->next;
     return f;
   }
-
-  datagen::Bytes pack_;
-  StageManager stage_;
 };
 
 TEST_F(ForceLibraryTest, ScriptsShapeTheirForces) {

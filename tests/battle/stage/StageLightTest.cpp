@@ -11,6 +11,7 @@
 #include "battle/modules/BattleLights.h"
 #include "battle/stage/StageManager.h"
 #include "graphics/view/LightSource.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -19,38 +20,24 @@
 
 namespace {
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
-
-class LightLibraryTest : public ::testing::Test {
+class LightLibraryTest : public stagetest::ScriptStageTest {
  protected:
   void SetUp() override {
-    SetScriptHeap(&ScriptTestHeap());
+    ScriptStageTest::SetUp();
     BattleSystem::Instance().InstallModuleDirectly(kModuleLights, &lights_);
   }
   void TearDown() override {
     stage_.Unload();
     BattleSystem::Instance().InstallModuleDirectly(kModuleLights, nullptr);
-    SetScriptHeap(nullptr);
+    ScriptStageTest::TearDown();
   }
   void Load(const std::string& setup0) {
-    datagen::EmbWriter writer;
-    writer.Add("setup0.lua", Text(setup0));
-    writer.Add("setup1.lua", Text(""));
-    writer.Add("lamp.ema", datagen::WriteEma(datagen::StageLampFlickerMotion()));
-    pack_ = writer.Build();
-    LoadPack(0);
+    ScriptStageTest::Load(
+        stagetest::Pack(setup0, "", {{"lamp.ema", datagen::WriteEma(datagen::StageLampFlickerMotion())}}));
   }
-  void LoadPack(int32_t id) {
-    StageFiles files;
-    files.Clear();
-    files.pack = pack_.data();
-    files.packSize = static_cast<int32_t>(pack_.size());
-    stage_.LoadFiles(files, id);
-  }
+  void LoadPack(int32_t id) { stagetest::LoadPack(stage_, pack_, id); }
 
   BattleLights lights_;
-  datagen::Bytes pack_;
-  StageManager stage_;
 };
 
 TEST_F(LightLibraryTest, TheMainLightIsTheBattleLightMain) {

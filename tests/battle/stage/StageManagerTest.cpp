@@ -17,43 +17,17 @@
 #include "sound/SoundMixer.h"
 #include "battle/ResourceRequest.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/StageContent.h"
 #include "tests/script/ScriptTestSupport.h"
 
 namespace {
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+using stagetest::Pack;
+using stagetest::Text;
 
-// A pack of set-up scripts (entries 0 and 1) and any further named entries.
-datagen::Bytes Pack(const std::string& setup0, const std::string& setup1 = "",
-                    const std::vector<std::pair<std::string, std::string>>& more = {}) {
-  datagen::EmbWriter writer;
-  writer.Add("setup0.lua", Text(setup0));
-  writer.Add("setup1.lua", Text(setup1));
-  for (const auto& [name, text] : more) writer.Add(name, Text(text));
-  return writer.Build();
-}
-
-class StageManagerTest : public ::testing::Test {
- protected:
-  void Load(const datagen::Bytes& pack) {
-    pack_ = pack;
-    StageFiles files;
-    files.Clear();
-    files.pack = pack_.data();
-    files.packSize = static_cast<int32_t>(pack_.size());
-    stage_.LoadFiles(files, 0);
-  }
-  void SetUp() override { SetScriptHeap(&ScriptTestHeap()); }
-  void TearDown() override {
-    stage_.Unload();
-    SetScriptHeap(nullptr);
-  }
-
-  datagen::Bytes pack_;
-  StageManager stage_;
-};
+class StageManagerTest : public stagetest::ScriptStageTest {};
 
 TEST_F(StageManagerTest, SetupScriptsWriteTheStageParameters) {
   Load(Pack(
@@ -267,7 +241,7 @@ TEST_F(StageManagerTest, HoldingMovesObjectsBetweenTheUpdateListAndTheHolder) {
 
 TEST_F(StageManagerTest, UtilAndObjectFunctionsFromAFrameScript) {
   Load(Pack("", "Setup.CreateScript('probe', 'Probe')",
-            {{"probe", "local o = Object.NewObject('box')\n"
+            {{"probe", Text("local o = Object.NewObject('box')\n"
                        "Object.SetGroup(o, 'base', 'Effect')\n"
                        "Object.SetLoop(o, true)\n"
                        "Object.SetReflect(o, 0)\n"
@@ -277,7 +251,7 @@ TEST_F(StageManagerTest, UtilAndObjectFunctionsFromAFrameScript) {
                        "assert(Util.CheckSignal('NOPE', 0, 0, 0) == -1)\n"
                        "assert(Util.SearchSignal('UC', 0) == -1)\n"
                        "assert(Util.GetRoundCount() == -1)\n"
-                       "Util.SetGroundRotate(90)\n"}}));
+                       "Util.SetGroundRotate(90)\n")}}));
   ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
   StageObject* box = stage_.GetObjects()->FindByName("box");
   ASSERT_NE(box, nullptr);
