@@ -15,6 +15,7 @@
 #include "graphics/shader/ShaderSetup.h"
 #include "platform/image/ImageDecoder.h"
 #include "tests/battle/hud/HudDataFixture.h"
+#include "tests/graphics/gl/FixturePicture.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
@@ -22,27 +23,6 @@
 namespace {
 
 const char kFixture[] = "tests/battle/hud/fixtures/battle-frame-hud.png";
-
-std::filesystem::path SourceRoot() {
-  std::filesystem::path here = std::filesystem::current_path();
-  for (int i = 0; i < 4 && !std::filesystem::exists(here / kFixture); ++i) here = here.parent_path();
-  return here;
-}
-
-// The share of pixels whose channels all lie within `tolerance` of the reference.
-double Matching(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
-  if (a.size() != b.size() || a.empty()) return 0.0;
-  size_t same = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    bool close = true;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF);
-      close = close && std::abs(d) <= tolerance;
-    }
-    same += close ? 1 : 0;
-  }
-  return static_cast<double>(same) / static_cast<double>(a.size());
-}
 
 class HudSnapshotTest : public GlGraphicsTest {};
 
@@ -97,18 +77,7 @@ TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
   hud.Stop();
   hud.Unload();
 
-  std::vector<uint32_t> kept;
-  const std::filesystem::path fixture = SourceRoot() / kFixture;
-  std::ifstream in(fixture, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing " << fixture;
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  platform::ArgbImage image;
-  ASSERT_TRUE(platform::DecodePng(bytes.data(), bytes.size(), &image));
-  ASSERT_EQ(image.width, kWidth);
-  std::vector<uint32_t> frame(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) frame[i] = pixels[i] & 0xFFFFFFu;
-  for (uint32_t& p : image.pixels) p &= 0xFFFFFFu;
-  EXPECT_GT(Matching(frame, image.pixels, 24), 0.985);
+  EXPECT_TRUE(MatchesFixturePicture(pixels, kWidth, kFixture, 24, 0.985));
 }
 
 }  // namespace
