@@ -6,12 +6,10 @@
 #include <cstring>
 
 #include "graphics/render/RenderCommand.h"
-#include "platform/video/ShaderBlob.h"
-#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/graphics/gl/GlShaderPairFixture.h"
 
 namespace {
 
-using platform::ObjectId;
 
 // A full-screen quad; the vertex shader hands i1.y, c3.x and b2 on to the pixel shader, which
 // writes red = i1.y / 255 (vertex integer), green = i2.z / 255 (pixel integer), blue = c0.x
@@ -34,30 +32,12 @@ constexpr char kPixelText[] =
     "  oC0 = (vSwitch == 1 && b[2]) ? colour : vec4(0.0, 0.0, 0.0, 1.0);\n"
     "}\n";
 
-class GlConstantsTest : public GlGraphicsTest {
+class GlConstantsTest : public GlShaderPairTest {
  protected:
   void SetUp() override {
-    GlGraphicsTest::SetUp();
+    GlShaderPairTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<uint8_t> vs =
-        platform::BuildShaderBlob(platform::ShaderStage::kVertex, 3, kVertexText);
-    const std::vector<uint8_t> ps =
-        platform::BuildShaderBlob(platform::ShaderStage::kPixel, 3, kPixelText);
-    ASSERT_EQ(device_->CreateVertexShader(vs.data(), static_cast<uint32_t>(vs.size()), &vertex_),
-              platform::kD3dOk) << Messages();
-    ASSERT_EQ(device_->CreatePixelShader(ps.data(), static_cast<uint32_t>(ps.size()), &pixel_),
-              platform::kD3dOk) << Messages();
-    const platform::VertexElement elements[] = {
-        {0, 0, platform::kDeclTypeFloat2, platform::kDeclMethodDefault,
-         platform::kDeclUsagePosition, 0},
-        platform::kVertexElementEnd};
-    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration_), platform::kD3dOk);
-  }
-  void TearDown() override {
-    for (ObjectId object : {vertex_, pixel_, declaration_}) {
-      if (object != 0 && device_ != nullptr) device_->ReleaseObject(object);
-    }
-    GlGraphicsTest::TearDown();
+    CreatePair(kVertexText, kPixelText, platform::kDeclTypeFloat2);
   }
 
   // Records the shaders and a full-screen quad after whatever constants the caller recorded.
@@ -94,9 +74,6 @@ class GlConstantsTest : public GlGraphicsTest {
     return At(ReadBackBuffer(), kWidth / 2, kHeight / 2);
   }
 
-  ObjectId vertex_ = 0;
-  ObjectId pixel_ = 0;
-  ObjectId declaration_ = 0;
 };
 
 }  // namespace

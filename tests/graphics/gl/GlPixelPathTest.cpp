@@ -8,12 +8,10 @@
 
 #include "graphics/render/PackedBlendState.h"
 #include "graphics/render/RenderCommand.h"
-#include "platform/video/ShaderBlob.h"
-#include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/graphics/gl/GlShaderPairFixture.h"
 
 namespace {
 
-using platform::ObjectId;
 
 // Camera at the origin looking down +z (left-handed, y up): c0 = (x scale, y scale, z scale,
 // z offset) of a perspective projection; the colour is c0 of the pixel stage.
@@ -33,30 +31,12 @@ struct Position {
   float x, y, z;
 };
 
-class GlPixelPathTest : public GlGraphicsTest {
+class GlPixelPathTest : public GlShaderPairTest {
  protected:
   void SetUp() override {
-    GlGraphicsTest::SetUp();
+    GlShaderPairTest::SetUp();
     if (HasFatalFailure()) return;
-    const std::vector<uint8_t> vs =
-        platform::BuildShaderBlob(platform::ShaderStage::kVertex, 3, kCameraVertex);
-    const std::vector<uint8_t> ps =
-        platform::BuildShaderBlob(platform::ShaderStage::kPixel, 3, kColourPixel);
-    ASSERT_EQ(device_->CreateVertexShader(vs.data(), static_cast<uint32_t>(vs.size()), &vertex_),
-              platform::kD3dOk) << Messages();
-    ASSERT_EQ(device_->CreatePixelShader(ps.data(), static_cast<uint32_t>(ps.size()), &pixel_),
-              platform::kD3dOk) << Messages();
-    const platform::VertexElement elements[] = {
-        {0, 0, platform::kDeclTypeFloat3, platform::kDeclMethodDefault,
-         platform::kDeclUsagePosition, 0},
-        platform::kVertexElementEnd};
-    ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration_), platform::kD3dOk);
-  }
-  void TearDown() override {
-    for (ObjectId object : {vertex_, pixel_, declaration_}) {
-      if (object != 0 && device_ != nullptr) device_->ReleaseObject(object);
-    }
-    GlGraphicsTest::TearDown();
+    CreatePair(kCameraVertex, kColourPixel, platform::kDeclTypeFloat3);
   }
 
   const void* Inline(const void* data, uint32_t bytes) {
@@ -101,9 +81,6 @@ class GlPixelPathTest : public GlGraphicsTest {
     EXPECT_LE(std::abs(static_cast<int>(pixel & 0xFF) - blue), tolerance) << std::hex << pixel;
   }
 
-  ObjectId vertex_ = 0;
-  ObjectId pixel_ = 0;
-  ObjectId declaration_ = 0;
 };
 
 constexpr float kRed[4] = {1, 0, 0, 1};
