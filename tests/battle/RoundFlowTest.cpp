@@ -4,37 +4,11 @@
 #include <functional>
 #include <utility>
 
-#include "BattleTestWorld.h"
+#include "RoundFlowFixture.h"
 
 namespace {
 
-using PhaseAt = std::pair<int64_t, int32_t>;
-
-class FlowFixture : public ::testing::Test {
- protected:
-  void Begin(const std::function<void(BattleSetupBuilder*)>& adjust = nullptr) {
-    world.FillBuilder(&builder);
-    if (adjust) adjust(&builder);
-    ASSERT_TRUE(world.StartBattle(&builder));
-  }
-  bool RunUntilPhase(int32_t phase, int32_t limit = 5000) {
-    return world.RunUntil([&] { return world.battle.GetPhase() == phase; }, limit);
-  }
-  // Knocks a player out at the start of the next fight.
-  void KnockoutNextFight(int32_t loser, uint32_t flags = 0) {
-    ASSERT_TRUE(world.RunUntil([&] { return !world.battle.IsFighting(); }));
-    ASSERT_TRUE(RunUntilPhase(kPhaseFight));
-    world.Chara(loser)->Knockout(flags);
-  }
-  std::vector<PhaseAt> Phases() const {
-    std::vector<PhaseAt> out;
-    for (size_t i = 0; i < world.phases.size(); ++i) out.emplace_back(world.phaseFrames[i], world.phases[i]);
-    return out;
-  }
-
-  BattleTestWorld world;
-  BattleSetupBuilder builder;
-};
+class FlowFixture : public RoundFlowFixture {};
 
 }  // namespace
 
