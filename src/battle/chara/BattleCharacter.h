@@ -416,6 +416,8 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t FrameWalk(int32_t self, int32_t other);
   int32_t FrameGuard(int32_t self);
   int32_t FrameReaction();
+  void PlayReactionDust();
+  void MatchWalkPlaybackSpeed();
   int32_t FrameFall();
   int32_t FrameDown();
   Fixed PlayerStep() const;
@@ -453,12 +455,46 @@ class BattleCharacter : public BattleObject, public Character {
   // Size record i of the character's own script block (zeros without one).
   BodySizeRecord GetSizeRecord(int32_t i) const;
 
-  // ---- motion layers and pose corrections ----
-  // Layer 0 of the motion track: the current motion at the track's frame. The script events of
-  // the other layers and kinds are the state code's.
+  // ---- motion players and the script's motion layers (BattleCharacterMotionRing.cpp) ----
+  // Motion players by slot: 0-2 the ring of motion set 0, 3 + player the opponents' motion set 0
+  // (played while held), 5 and 6 the extra players A (motion set 1) and B (motion set 2).
+  static constexpr int32_t kMotionPlayerCount = 7;
+  static constexpr int32_t kExtraPlayerA = 5;
+  static constexpr int32_t kExtraPlayerB = 6;
+  struct MotionLayerRecord {
+    Motion* motion;
+    Vec4* root;
+    int32_t value;
+  };
+  struct ExtraLayer {
+    Motion* motion;
+    int32_t kind;
+    float weight;
+    float rate;
+  };
+  Motion* MotionPlayer(int32_t slot) const;
+  // The motion player the current script's layer 0 plays on.
+  Motion* LayerMotionPlayer() const { return MotionPlayer(motionSlot_); }
+  int32_t GetMotionSlot() const { return motionSlot_; }
+  int32_t GetPreviousMotionSlot() const { return previousMotionSlot_; }
+  int32_t GetMotionLayerCount() const { return motionLayerCount_; }
+  const MotionLayerRecord& GetMotionLayer(int32_t i) const { return motionLayers_[i]; }
+  const ExtraLayer& GetExtraLayer(int32_t i) const { return extraLayers_[i]; }
+  float GetCameraMotionScale() const { return cameraMotionScale_; }
+  int32_t IsPoseMissing() const { return poseMissing_; }
+  // At a script start: the next ring player, or the opponent's set while held.
+  void RotateMotionSlot();
+  // At every script frame: no layer records, the extra layers and the camera scale reset.
+  void ResetFrameLayers();
+  // Layer 0 takes up to two players of the ring (or the held slot); layers 3 and 4 the extra
+  // players A and B.
   void OnMotionTrack(int32_t layer, int32_t motion, int32_t flags, float frame) override;
-  // The frame's motion steps in order, then the output applied to the main model.
+  // The frame's motion steps in order (the script's layers, the freeze pose, the layer passes,
+  // extra layer A), then the output applied to the main model.
   void BuildPose();
+  // The camera plays extra player B's motion placed at the character, unless the opponent drives
+  // one at least as fast.
+  void DriveCameraMotion();
   void UpdateMotionLayers();
   void CrossFadeTurn();
   void SelectLayerWeight();
@@ -502,6 +538,17 @@ class BattleCharacter : public BattleObject, public Character {
     specials_.rateSign = sign;
     specials_.rateSlow = 1;
   }
+
+  // ---- special flags, gimmick nodes and knocked-away props (BattleCharacterGimmicks.cpp) ----
+  // Special flag i: prop i held in the hand (only character 9 carries props; 0 for everyone else).
+  int32_t GetSpecialFlag(int32_t i) const;
+  // The option-prop reset: both props back in the hand and their gimmick nodes shown.
+  void InitProps();
+  // Shows or hides gimmick node slot n (slots 4-7 show a prop only while it is held).
+  void SetGimmickNodeVisible(int32_t visible, int32_t slot);
+  void ResetGimmickNodes();
+  // Knocks prop i out of the hand.
+  void SetSubObjectState(int32_t prop);
 
   // ---- look-at ----
   void LookAt();
@@ -595,6 +642,7 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t GetPendingMoveVoice() const { return pendingMoveVoice_; }
   int32_t GetPendingMoveEffect() const { return pendingMoveEffect_; }
   void ThrowBreak();
+  void SpawnEffectObject(int32_t action, int32_t point);
 
   // ---- hits, reactions and damage ----
   // Records a hit of an attack box (a CollisionBox of another object's pool) on the body parts
@@ -897,4 +945,18 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t copyNodes_[2] = {-1, -1};
   int32_t correctionNodes_[2] = {-1, -1};
   SpecialValues specials_ = {};
+
+  // Motion players of the script and their layers.
+  int32_t motionSlot_ = 0;
+  int32_t previousMotionSlot_ = 0;
+  MotionLayerRecord motionLayers_[2] = {};
+  int32_t motionLayerCount_ = 0;
+  ExtraLayer extraLayers_[2] = {{nullptr, -1, 1.0f, 0.0f}, {nullptr, -1, 1.0f, 0.0f}};
+  Vec4 motionRoots_[kMotionPlayerCount];
+  float cameraMotionScale_ = 1.0f;
+  int32_t freezePoseSet_ = 0;
+  int32_t poseMissing_ = 0;
+
+  // Held props (the special flags of the one character that carries props).
+  int32_t propHeld_[2] = {};
 };

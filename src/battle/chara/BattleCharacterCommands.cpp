@@ -1,4 +1,6 @@
 // What the command interpreter reads of the character to choose its moves.
+#include "battle/BattleSystem.h"
+#include "battle/EffectObjectManager.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CommandInterpreter.h"
 
@@ -28,5 +30,10 @@ bool BattleCharacter::FillMoveContext(MoveContext* context) {
   context->opponentPosture = opponent_ != nullptr ? Posture(*opponent_) : 0;
   context->superCombo = FixedToInt(gauges_[kGaugeSuper].value);
   context->revenge = FixedToInt(gauges_[kGaugeRevenge].value);
+  auto* objects = static_cast<EffectObjectManager*>(BattleSystem::Instance().GetModule(kModuleEffectObjects));
+  context->effectCount = objects != nullptr ? objects->CountLive(playerIndex_) : 0;
+  context->wallContact = static_cast<int32_t>(wallContact_);
+  context->special0 = GetSpecialFlag(0);
+  context->special1 = GetSpecialFlag(1);
   return true;
 }

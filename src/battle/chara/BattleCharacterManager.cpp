@@ -378,6 +378,7 @@ void BattleCharacterManager::RunInteractionJob() {
       c->SetScriptTimeScale(kFixedOne);
       if (ActionScriptPlayer* player = c->GetScriptPlayer()) player->RunInstantTracks();
     }
+    c->DriveCameraMotion();
     c->UpdateHudGauges();
   }
 }
@@ -540,6 +541,7 @@ void BattleCharacterManager::StartWinnerPose(int32_t player) {
       c->ClampPositionX(limit);
     } else {
       HideForPose(c);
+      c->InitProps();
     }
     CharacterSpawnSystemEffect(c, 1);
   }
@@ -554,6 +556,7 @@ void BattleCharacterManager::StartSoloPose(int32_t player, int32_t script, bool 
       ShowWithScript(c, script);
     } else {
       HideForPose(c);
+      c->InitProps();
     }
     if (toStart) {
       MoveToStart(c, i);
@@ -596,13 +599,11 @@ void BattleCharacterManager::DrawShadowCasters() {
   }
 }
 
-// The ground plane of the alpha channel and the flat-shadow quads need a vertex path of the
-// character module that does not exist yet; nothing is drawn.
-void BattleCharacterManager::DrawAlphaPlane() {}
-void BattleCharacterManager::DrawFlatShadows() {}
 
+// The hooks and the flat shadows are the characters' while the module runs.
 void BattleCharacterManager::InstallHooks(bool install) {
   PostEffectRenderer& post = PostEffectRenderer::Instance();
+  post.switches.flatShadow = install ? 1 : 0;
   post.hooks[kHookCharaShadow] = install ? &CharaShadowHook : nullptr;
   post.hooks[kHookCharaShadowCaster] = install ? &BgShadowHook : nullptr;
   post.hooks[kHookFlatShadow] = install ? &FlatShadowViewHook : nullptr;
@@ -616,10 +617,6 @@ void BattleCharacterManager::CharaShadowHook(RenderCore&, void*) {
 void BattleCharacterManager::BgShadowHook(RenderCore&, void*) {
   if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
 }
-void BattleCharacterManager::FlatShadowViewHook(RenderCore&, void*) {
-  if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
-}
-void BattleCharacterManager::FlatShadowTextureHook(RenderCore&, void*) {}
 void BattleCharacterManager::BlurHook(RenderCore&, void*) {
   if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
 }

@@ -58,26 +58,6 @@ void BattleCharacter::PushHistory(Motion* motion) {
   historyRotations_[historyIndex_] = rotationAngles_;
 }
 
-void BattleCharacter::OnMotionTrack(int32_t layer, int32_t motion, int32_t flags, float frame) {
-  if (layer != 0 || currentMotion_ == nullptr) return;
-  if (currentMotion_->AnimationIndex() != motion && !currentMotion_->SetAnimation(motion)) return;
-  currentMotion_->SetFrameF(frame);
-  (void)flags;
-  if (layers_[0] != currentMotion_) SetLayer(0, currentMotion_, 0);
-}
-
-void BattleCharacter::BuildPose() {
-  UpdateMotionLayers();
-  CrossFadeTurn();
-  SelectLayerWeight();
-  Motion* output = overrideMotion_ != nullptr ? overrideMotion_ : outputMotion_;
-  if (output != nullptr && mainModel_ != nullptr && output->HasAnimation()) {
-    output->Update();
-    mainModel_->ApplyMotion(*output);
-  }
-  blendReset_ = 0;
-}
-
 bool BattleCharacter::IsFrozenBySlowMotion() const {
   if (stopTimer_.running) return false;
   const BattleSystem& battle = BattleSystem::Instance();

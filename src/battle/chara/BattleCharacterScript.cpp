@@ -30,6 +30,8 @@ constexpr int32_t kJumpScript = 5;
 constexpr int32_t kGroundSoundSheet = 13;
 constexpr int32_t kCueThrowBreak = 115;
 constexpr int32_t kEffectGroupThrowBreak = 35;
+// The character whose sounds change while it holds its first prop.
+constexpr int32_t kPropCharacter = 9;
 
 struct WindowRecord {
   uint32_t flags;
@@ -71,6 +73,10 @@ T Read(const void* record) {
 // The ground-sound table: {base, added with character flag bit 1, added with costume flag bit 1}.
 constexpr int32_t kGroundSounds[7][3] = {{0, 1, 2}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0}};
 
+EffectObjectManager* EffectObjects() {
+  return static_cast<EffectObjectManager*>(BattleSystem::Instance().GetModule(kModuleEffectObjects));
+}
+
 BattleSoundManager* Sound() {
   return static_cast<BattleSoundManager*>(BattleSystem::Instance().GetModule(kModuleSound));
 }
@@ -101,6 +107,7 @@ void BattleCharacter::OnScriptStart(int32_t chained) {
     }
   }
   if (!chained) scriptOrigin_ = position_;
+  RotateMotionSlot();
 
   stateFlags_ = 0;
   for (int32_t& word : objectWords_) word = 0;
@@ -132,6 +139,7 @@ void BattleCharacter::OnScriptStart(int32_t chained) {
 }
 
 void BattleCharacter::OnScriptFrame() {
+  ResetFrameLayers();
   blendKind_ = -1;
   for (float& weight : blendWeights_) weight = 1.0f;
   blendElapsed_ = 0.0f;
@@ -243,19 +251,25 @@ int32_t BattleCharacter::TestScriptCondition(const void* record) {
 
 void BattleCharacter::OnBlendTrack(int32_t id, int32_t kind, const float rates[6], const float weights[6],
                                    float elapsed) {
-  (void)rates;
+  if (id == 3 || id == 4) {
+    ExtraLayer& layer = extraLayers_[id - 3];
+    layer.kind = kind;
+    layer.weight = weights[0];
+    layer.rate = rates[0];
+    return;
+  }
   if (id != 0) return;
   blendKind_ = kind;
   for (int32_t i = 0; i < 6; ++i) blendWeights_[i] = weights[i];
   blendElapsed_ = elapsed;
 }
 
-// Box records with the variant bits 0x300 exist only for the character with two variants; its
-// variant flag is clear for everyone else, so only bit 0x100 boxes appear.
+// Box records with the variant bits 0x300 exist only for the character with two variants (its
+// variant flag 0 is the first held prop): bit 0x100 boxes without it, bit 0x200 boxes with it.
 void BattleCharacter::OnBoxTrack(const ScriptBoxRecord* record, int32_t hitClass, int32_t key) {
   uint16_t flags;
   std::memcpy(&flags, reinterpret_cast<const uint8_t*>(record) + 28, sizeof flags);
-  const int32_t variant = 0;
+  const int32_t variant = GetSpecialFlag(0);
   if ((flags & 0x100) && variant != 0) return;
   if ((flags & 0x200) && variant == 0) return;
   SetBoxFromScript(record, hitClass, key);
@@ -399,8 +413,10 @@ void BattleCharacter::ExecuteScriptCommand(const void* record) {
         if (d[2] != 0) frameFlags_ &= ~0x100u;
         if (d[3] != 0) frameFlags_ &= ~0x1000u;
         if (d[4] != 0) frameFlags_ &= ~0x10000u;
-        // d5/d6: operation 6 of the effect-object sets, which the effect-object module does not
-        // offer yet.
+        if (EffectObjectManager* objects = EffectObjects()) {
+          if (d[5] != 0) objects->EndPlayerObjects(playerIndex_);
+          if (d[6] != 0 && opponentIndex_ >= 0) objects->EndPlayerObjects(opponentIndex_);
+        }
       }
       return;
     case 4:
@@ -439,7 +455,7 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       if (d[0] >= 0) PlayVoiceCue(d[0]);
       return 1;
     case 2:
-      // Effect objects: the effect-object module has no spawn operation yet.
+      SpawnEffectObject(d[0], d[1]);
       return 1;
     case 5:
       if (d[0] != 0) battle.EndPlayerSlowMotion(playerIndex_);
@@ -460,7 +476,7 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       return 1;
     }
     case 9:
-      // Gimmick nodes belong to the props and attachments, which this character does not drive yet.
+      SetGimmickNodeVisible(1, mirrored_ ? d[1] : d[0]);
       return 1;
     case 10: {
       if (!controlEnabled_ || GetPointPosition(kPointReference)->y < 1.0f || commandInterpreter_ == nullptr) return 1;
@@ -554,11 +570,21 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       if (d[3] < 0) SubtractStun(WholeUnits(-int64_t{d[3]}));
       return 1;
     case 19:
-      // Bone-attached sub-objects belong to the attachments, which are not driven yet.
+      SetSubObjectState(d[0]);
       return 1;
     default:
       return 0;  // 3, 4 and unknown kinds do nothing at all
   }
+}
+
+// An effect object of this player from the character's script block: effect-object number
+// `action` at body point `point`, carrying the move's script scale and serial number.
+void BattleCharacter::SpawnEffectObject(int32_t action, int32_t point) {
+  EffectObjectManager* objects = EffectObjects();
+  if (objects == nullptr) return;
+  const EffectSpawnRecord record = {*GetPointPosition(GetSidedPartIndex(point)), characterId_, costume_, colour_,
+                                    facing_, action};
+  objects->SpawnFromScript(playerIndex_, record, scriptScale_, scriptIndex_);
 }
 
 // The steering request of the player's stick, asked as if the character faced where it looks.
@@ -633,6 +659,7 @@ void BattleCharacter::PlaySoundCue(int32_t cue, uint32_t* out, const Vec4* posit
     out = &exclusiveSoundHandle_;
     cue %= 1000;
   }
+  if (cue >= 0 && cue <= 3 && characterId_ == kPropCharacter && GetSpecialFlag(0)) cue += 190;
   if (cue < 0) return;
   BattleObject::PlaySound(position, cue, arg, out);
 }

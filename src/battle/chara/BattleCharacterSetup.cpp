@@ -264,6 +264,11 @@ void BattleCharacter::ReleaseBoxPools() {
 void BattleCharacter::StartRound(const RoundStartInfo* start) {
   ResetForRound(start);
   ResetSpecials();
+  InitProps();
+  motionSlot_ = previousMotionSlot_ = 0;
+  ResetFrameLayers();
+  for (Vec4& root : motionRoots_) root = Vec4{};
+  freezePoseSet_ = 0;
   stateParam_ = -1;
   SetStateKind(kStateNeutral);
   actionStarted_ = 0;

@@ -1,16 +1,25 @@
 // The entry and frame handlers of the 25 action-state kinds.
+#include <cmath>
+#include <cstring>
+
 #include "battle/BattleSystem.h"
 #include "battle/RoundJudge.h"
+#include "battle/chara/ActionScriptFormat.h"
 #include "battle/chara/ActionScriptPlayer.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CommandInterpreter.h"
 #include "battle/chara/DamageData.h"
+#include "battle/vfx/VfxManager.h"
+#include "graphics/model/Motion.h"
 
 namespace {
 
 constexpr int32_t kAllRequests = 2047;
 constexpr int32_t kTurnRequests = 511;
 constexpr int32_t kJumpRequests = 24;
+// Common event list of the dust kicked up by a foot dragged over the floor.
+constexpr int32_t kEventListReactionDust = 128;
+constexpr float kReactionDustHeight = 0.15f;
 
 // Scripts by the jump's direction bits (0, 2, 4).
 int32_t ByDirection(int32_t value, int32_t neutral, int32_t first, int32_t second) {
@@ -68,7 +77,47 @@ void BattleCharacter::EnterWalk(int32_t script, int32_t statistic) {
   SetBaseMoveList(0);
   neutralCancel_ = 1;
   PlayScript(script);
+  MatchWalkPlaybackSpeed();
   AddStatistic(statistic);
+}
+
+// The walk's steps keep pace with the ground it covers: the script speed becomes the movement
+// track's speed over the distance the walking motion's root travels per script frame.
+void BattleCharacter::MatchWalkPlaybackSpeed() {
+  Motion* motion = LayerMotionPlayer();
+  if (motion == nullptr || scriptPlayer_ == nullptr || !scriptPlayer_->HasCurrentEntry()) return;
+  const int32_t entry = GetScriptEntryIndex();
+  const ScriptTrack* motions = FindScriptTrack(entry, kTrackMotion);
+  const ScriptTrack* movement = FindScriptTrack(entry, kTrackMovement);
+  if (motions == nullptr || movement == nullptr || movement->rangeCount == 0) return;
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(motions) + motions->dataOffset;
+  int32_t animation = -1;
+  for (int32_t j = 0; j < motions->rangeCount && animation < 0; ++j) {
+    ScriptMotionElement element;
+    std::memcpy(&element, data + j * sizeof element, sizeof element);
+    if (element.layer == 0) animation = element.motion;
+  }
+  if (animation < 0 || !motion->SetAnimation(animation)) return;
+  Vec4 start = {};
+  motion->SetFrame(0);
+  if (motion->Update() != 0) {
+    const int32_t base = motion->GetSkeleton().BaseNode();
+    if (base >= 0 && base < motion->NodeCount()) start = motion->NodeRows(base)[1];
+  }
+  Vec4 end;
+  motion->GetRootEndPosition(end);
+  Fixed length = 0;
+  scriptPlayer_->GetLength(&length);
+  const float frames = FixedToFloat(length);
+  const float dx = end.x - start.x;
+  const float dz = end.z - start.z;
+  const float d = frames > 0.0f ? std::sqrt(dx * dx + dz * dz) / frames : 0.0f;
+  if (!(d > 0.0f)) return;
+  MovementRecord record;
+  std::memcpy(&record, reinterpret_cast<const uint8_t*>(movement) + movement->dataOffset, sizeof record);
+  const float speed = std::fabs(record.velocityX) / d;
+  if (!(speed < 32767.0f)) return;
+  scriptPlayer_->SetSpeed(FixedFromFloat(speed));
 }
 
 void BattleCharacter::EnterMove() {
@@ -274,11 +323,35 @@ int32_t BattleCharacter::FrameGuard(int32_t self) {
 }
 
 int32_t BattleCharacter::FrameReaction() {
-  if (stateSubStep_ == 0 && stateTime_ >= reactionTime_) {
-    if (scriptPlayer_ != nullptr) scriptPlayer_->SetSpeed(kFixedOne);
-    stateSubStep_ = 1;
+  if (stateSubStep_ == 0) {
+    PlayReactionDust();
+    if (stateTime_ >= reactionTime_) {
+      SpawnSystemEffect(0);
+      if (scriptPlayer_ != nullptr) scriptPlayer_->SetSpeed(kFixedOne);
+      stateSubStep_ = 1;
+    }
   }
   return stateSubStep_ == 1 ? SelectEndState() : 0;
+}
+
+// Dust under the feet of a character pushed back along the floor: on every new whole frame whose
+// bit 1 is clear (1, 4, 5, 8, 9 ...) while a foot is near the ground. The dust trails behind the
+// slide, so the list plays as if the character faced the other way.
+void BattleCharacter::PlayReactionDust() {
+  const int32_t frame = FixedToInt(stateTime_);
+  if (frame <= FixedToInt(previousStateTime_) || (frame & 2) != 0) return;
+  const float feet = points_[10].y < points_[18].y ? points_[10].y : points_[18].y;
+  if (!(feet < kReactionDustHeight)) return;
+  auto* vfx = static_cast<VfxManager*>(BattleSystem::Instance().GetModule(kModuleVfx));
+  if (vfx == nullptr) return;
+  const uint8_t zeroed[32] = {};
+  const int32_t facing = facing_;
+  const int32_t mirrored = mirrored_;
+  facing_ = 1 - facing;
+  mirrored_ = facing_ == 1;
+  vfx->PlayEventList(kEventListReactionDust, zeroed, this);
+  facing_ = facing;
+  mirrored_ = mirrored;
 }
 
 int32_t BattleCharacter::FrameFall() {

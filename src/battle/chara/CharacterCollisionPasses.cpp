@@ -4,6 +4,7 @@
 
 #include "battle/BattleSoundManager.h"
 #include "battle/BattleSystem.h"
+#include "battle/EffectObjectManager.h"
 #include "battle/chara/ActionScriptFormat.h"
 #include "battle/chara/AttackBoxRecord.h"
 #include "battle/chara/BattleCharacter.h"
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr int32_t kKindEffectObject = 1;
+// An effect object whose box used up its hit limit ends with this mode.
+constexpr int32_t kEndByHitLimit = 2;
 constexpr int32_t kClashEffectGroup = 30;
 constexpr int32_t kClashSoundCue = 116;
 constexpr uint32_t kScriptValueSpecialClasses = 0x70;
@@ -69,9 +72,16 @@ int32_t ClashStopFrames(BattleCharacter* owner, int32_t set) {
   return frames;
 }
 
+EffectObjectManager* EffectObjects() {
+  return static_cast<EffectObjectManager*>(BattleSystem::Instance().GetModule(kModuleEffectObjects));
+}
+
 }  // namespace
 
-CollisionBoxPool* CharacterCollisionPasses::EffectObjectPool(int32_t, int32_t) { return nullptr; }
+CollisionBoxPool* CharacterCollisionPasses::EffectObjectPool(int32_t player, int32_t k) {
+  EffectObjectManager* objects = EffectObjects();
+  return objects != nullptr ? objects->GetBoxPool(player, k) : nullptr;
+}
 
 // ---- eligibility and counting ----
 
@@ -143,6 +153,9 @@ void CharacterCollisionPasses::CountBoxHit(CollisionBox* box) {
   }
   if (count < record.HitLimit()) return;
   if (number >= 0) owner->SetBoxEnableMask(0, 1u << (number & 31));
+  if (owner->GetKind() == kKindEffectObject) {
+    if (EffectObjectManager* objects = EffectObjects()) objects->EndObject(owner, kEndByHitLimit);
+  }
   box->SetSuspended(1);
 }
 

@@ -48,8 +48,8 @@ class CharacterCollisionPasses {
   static void SeparatePush(BattleCharacter* right, BattleCharacter* left);
 
  private:
-  // The box pool k of the effect objects of a player; null while the effect-object module has
-  // no groups to offer.
+  // The box pool k of the effect objects of a player; null without the effect-object module or
+  // the player's group.
   static CollisionBoxPool* EffectObjectPool(int32_t player, int32_t k);
   // Tests the pool k of the attacker's effect objects (unless the defender is in a throw) and
   // then the attacker's own (unless it is stopped); 1 when a hit was recorded.

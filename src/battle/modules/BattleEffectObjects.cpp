@@ -80,6 +80,58 @@ EffectObject* BattleEffectObjects::SpawnObject(int32_t player, const EffectSpawn
   return object;
 }
 
+CollisionBoxPool* BattleEffectObjects::GetBoxPool(int32_t player, int32_t k) {
+  EffectObjectGroup* group = GetGroup(player);
+  return group != nullptr ? group->GetPool(k) : nullptr;
+}
+
+int32_t BattleEffectObjects::CountLive(int32_t player) {
+  EffectObjectGroup* group = GetGroup(player);
+  return group != nullptr ? group->GetTakenCount() : 0;
+}
+
+BattleObject* BattleEffectObjects::SpawnFromScript(int32_t player, const EffectSpawnRecord& record, Fixed scale,
+                                                   int32_t index) {
+  EffectObject* object = SpawnObject(player, record);
+  if (object == nullptr) return nullptr;
+  object->SetScriptScale(scale);
+  object->SetScriptIndex(index);
+  return object;
+}
+
+// Every live object of the player ends with its attached effect; their boxes go back to the pools.
+void BattleEffectObjects::EndPlayerObjects(int32_t player) {
+  EffectObjectGroup* group = GetGroup(player);
+  if (group == nullptr) return;
+  while (EffectObject* object = group->First()) {
+    object->SetEndReason(kEndScriptOrStage);
+    group->Free(object);
+  }
+}
+
+// Only objects of this module's groups are effect objects (kind 1); anything else is left alone.
+void BattleEffectObjects::EndObject(BattleObject* object, int32_t mode) {
+  EffectObject* own = OwnObject(object);
+  if (own != nullptr) own->End(mode);
+}
+
+int32_t BattleEffectObjects::GetModelEffectHandle(BattleEntity* object) {
+  if (object == nullptr || object->GetKind() != 1) return -1;
+  EffectObject* own = OwnObject(static_cast<BattleObject*>(object));
+  return own != nullptr ? own->GetEffectInstance() : -1;
+}
+
+EffectObject* BattleEffectObjects::OwnObject(BattleObject* object) const {
+  if (object == nullptr) return nullptr;
+  for (int32_t i = 0; i < count_; ++i) {
+    for (int32_t k = 0; k < kEffectObjectsPerPlayer; ++k) {
+      EffectObject* candidate = groups_[i]->GetObject(k);
+      if (static_cast<BattleObject*>(candidate) == object) return candidate;
+    }
+  }
+  return nullptr;
+}
+
 void BattleEffectObjects::RunPreCollision() {
   Fixed step = 0;
   BattleSystem::Instance().GetPlayerFrameStep(&step, -1);

@@ -29,6 +29,12 @@ class BattleEffectObjects : public EffectObjectManager {
   void Unload() override;
   void Notify(int32_t, intptr_t, void*) override {}
   int32_t TestStateWord(int32_t player, uint32_t mask) override;
+  CollisionBoxPool* GetBoxPool(int32_t player, int32_t k) override;
+  int32_t CountLive(int32_t player) override;
+  BattleObject* SpawnFromScript(int32_t player, const EffectSpawnRecord& record, Fixed scale, int32_t index) override;
+  void EndPlayerObjects(int32_t player) override;
+  void EndObject(BattleObject* object, int32_t mode) override;
+  int32_t GetModelEffectHandle(BattleEntity* object) override;
 
   EffectObjectGroup* GetGroup(int32_t player) const;
   int32_t GetGroupCount() const { return count_; }
@@ -42,6 +48,8 @@ class BattleEffectObjects : public EffectObjectManager {
  private:
   static void PreTask(Task** handle);
   static void ExecTask(Task** handle);
+  // The object of one of the groups that is this battle object, or null.
+  EffectObject* OwnObject(BattleObject* object) const;
 
   EffectObjectGroup* groups_[kEffectGroupsMax] = {};
   int32_t count_ = 0;

@@ -80,6 +80,10 @@ bool EffectObject::Spawn(const EffectSpawnRecord& record) {
   return true;
 }
 
+void EffectObject::ReceiveHit(void*, uint32_t) {
+  if (state_ == kEffectNear || state_ == kEffectFar) End(kEndHitOther);
+}
+
 void EffectObject::ResetCounters() {
   effectValue_ = -1;
   effectFlag_ = 0;

@@ -5,6 +5,7 @@
 // battle's base position; an ending object (3) is freed at the end of the frame's "EFC EXEC".
 #include <cstdint>
 
+#include "battle/EffectObjectManager.h"
 #include "battle/chara/BattleObject.h"
 #include "core/Fixed.h"
 
@@ -25,14 +26,6 @@ enum EffectEndReason : int32_t {
   kEndGround = 4,
 };
 
-struct EffectSpawnRecord {
-  Vec4 position;
-  int32_t character;
-  int32_t costume;
-  int32_t colour;
-  int32_t facing;
-  int32_t action;
-};
 
 class EffectObject : public BattleObject {
  public:
@@ -62,6 +55,11 @@ class EffectObject : public BattleObject {
   void AttachEffect(int32_t effectId, int32_t value, int32_t flag, Fixed scale);
   // Ends the attached effect (mode = the end reason).
   void EndEffect();
+  // Told to end by a hit: mode 2 when one of its boxes used up its hit limit, 3 when an opposing
+  // box clashed with it. The state step ends it unless a hitting box is still out.
+  void End(int32_t mode) { endReason_ = mode; }
+  // A clash reaches the object with the opposing box and no body parts.
+  void ReceiveHit(void* box, uint32_t parts) override;
   // The base position's offset, the step of the state (near, far, ending).
   void StepState();
   void StepBefore(Fixed step);

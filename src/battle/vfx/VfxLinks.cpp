@@ -3,6 +3,7 @@
 #include "battle/BattleLightManager.h"
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
+#include "battle/EffectObjectManager.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/modules/BattleLight.h"
 #include "battle/stage/StageManager.h"
@@ -77,10 +78,16 @@ int32_t DefaultScriptLoopCount(BattleEntity* entity) {
   BattleCharacter* c = AsCharacter(entity);
   return c != nullptr ? c->GetScriptLoopCount() : 0;
 }
-// Call point: the characters' special flags are not built yet; every flag reads as clear.
-int32_t NoSpecialFlag(BattleEntity*, int32_t) { return 0; }
-// Call point: effect objects do not carry model effects yet.
-int32_t NoModelEffectHandle(BattleEntity*) { return -1; }
+// A character's special flag i (the held props of the one character that has them).
+int32_t DefaultSpecialFlag(BattleEntity* entity, int32_t index) {
+  BattleCharacter* c = AsCharacter(entity);
+  return c != nullptr ? c->GetSpecialFlag(index) : 0;
+}
+// The model effect an effect object carries, through the effect-object module.
+int32_t DefaultModelEffectHandle(BattleEntity* object) {
+  auto* objects = static_cast<EffectObjectManager*>(Battle().GetModule(kModuleEffectObjects));
+  return objects != nullptr ? objects->GetModelEffectHandle(object) : -1;
+}
 StageManager* Stage() { return static_cast<StageManager*>(Battle().GetModule(kModuleStage)); }
 int32_t DefaultStageAreaAt(const Vec4& position) {
   StageManager* stage = Stage();
@@ -118,7 +125,7 @@ const VfxBattleLinks kDefaults = {
     DefaultEffectLevel, DefaultStageId,        DefaultCharacterIdOf,   DefaultManager,
     DefaultLightManager, DefaultCharacter,     DefaultStateKind,       DefaultIsStopped,
     DefaultOpponentIndex, DefaultStateFacing,  DefaultScaledScriptSpeed, DefaultMotionFrame,
-    DefaultScriptLoopCount, NoSpecialFlag,     NoModelEffectHandle,    DefaultStageAreaAt,
+    DefaultScriptLoopCount, DefaultSpecialFlag, DefaultModelEffectHandle,    DefaultStageAreaAt,
     DefaultHemisphereLight,  DefaultColorFade,      DefaultColorFadeFlags,  DefaultColorFadeReset,
     DefaultColorFadeQuery,   DefaultBattleLight,    DefaultStageForce,
 };

@@ -1,10 +1,8 @@
 #pragma once
 // Everything the effects read of the rest of the battle, in one table of functions: the battle
 // system's random numbers, frame steps, camera, effect level and modules, and the characters'
-// extra queries. The defaults bind to the battle system and the character module; tests install
-// their own. The services of modules that do not exist yet (colour fades, battle lights, the
-// characters' special flags, effect objects' model effects) are call points here that answer
-// "none".
+// extra queries. The defaults bind to the battle system, the character module, the effect-object
+// module, the stage, the colour fades and the battle lights; tests install their own.
 #include <cstdint>
 
 #include "core/Fixed.h"

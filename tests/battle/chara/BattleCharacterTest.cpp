@@ -425,6 +425,10 @@ TEST_F(CharacterFixture, RecoveryEstimateByTheEntrysEndKind) {
   // A stop timer adds its whole frames.
   c.SetStopTimer(FixedFromInt(6));
   player->Play(0, 0);
+  // The script's first frame: its motion track puts the stance on the ring's next player.
+  player->Seek(0, -kFixedOne);
+  player->Update(0);
+  ASSERT_NE(c.GetCurrentMotion(), nullptr);
   c.GetCurrentMotion()->SetAnimation(0);
   c.GetCurrentMotion()->SetFrame(FixedFromInt(50));
   c.UpdateRecoveryEstimate();
