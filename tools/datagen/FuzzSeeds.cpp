@@ -10,6 +10,8 @@
 #include "platform/video/ShaderBlob.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CharacterDynamicsContent.h"
 #include "tools/datagen/StageContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DdsWriter.h"
@@ -345,6 +347,8 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"particle_data", "super.eme", WriteEme(SuperBurstParticles())});
   seeds.push_back({"trail_data", "streak.btr", WriteBtr({StrikeStreak(15, 13), StrikeStreak(19, 17)})});
   seeds.push_back({"damage_rows", "fighter.script", FighterScriptBlock()});
+  seeds.push_back({"dynamics_chains", "belt.bsr", BuildDynamicsBlock(RosterLook(4), 0)});
+  seeds.push_back({"dynamics_chains", "scarf.bsr", BuildDynamicsBlock(RosterLook(4), 1)});
   seeds.push_back({"texture_pack", "textures.emb", TexturePack()});
   seeds.push_back({"ending_subtitles", "F03_eng.emb", MakeEndingSubtitles(3, 1)});
   seeds.push_back({"ending_subtitles", "F04_jpn.emb", MakeEndingSubtitles(4, 0)});

@@ -25,6 +25,7 @@ struct MoveRecord;
 class MaterialLibrary;
 class ModelInstance;
 class Motion;
+class ScdChains;
 class TextureList;
 struct BattleSetup;
 struct RoundStartInfo;
@@ -559,6 +560,17 @@ class BattleCharacter : public BattleObject, public Character {
   const Vec4& GetHeadTarget() const { return headTarget_; }
   const Vec4& GetEyeTarget() const { return eyeTarget_; }
   void SetDynamicsDriveState(int32_t v) { dynamicsDriveState_ = v; }
+
+  // ---- dynamics chains (BattleCharacterDynamics.cpp) ----
+  // The chains of the costume's dynamics block on the main model, pushed by the stage's forces.
+  void CreateDynamics();
+  void ReleaseDynamics();
+  // Per frame from the attachment job: a warm-up after a round reset, then a step, or, while the
+  // character is stopped, the chains following their bones.
+  void UpdateDynamics(Fixed step);
+  // Reset plus 30 steps of one frame.
+  void PrewarmDynamics();
+  ScdChains* GetDynamics() const { return dynamics_; }
   int32_t IsInRevenge() const { return revengeState_ >= 1; }
 
   // ---- character module: frame step, jobs, drawing (BattleCharacterModule.cpp) ----
@@ -899,6 +911,7 @@ class BattleCharacter : public BattleObject, public Character {
   float headWeight_ = 0.0f;
   float eyeWeight_ = 0.0f;
   int32_t dynamicsDriveState_ = 0;
+  ScdChains* dynamics_ = nullptr;
 
   // Character module and collision passes.
   Fixed timeScale_ = kFixedOne;

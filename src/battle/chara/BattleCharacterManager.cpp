@@ -385,6 +385,7 @@ void BattleCharacterManager::RunInteractionJob() {
 
 void BattleCharacterManager::RunAttachmentJob(BattleCharacter* c) {
   c->UpdateModel();
+  c->UpdateDynamics(c->GetTimeStep());
   c->UpdateSpecialValues(c->GetTimeStep());
   c->CommitPose();
   c->UpdateCentreOffset();

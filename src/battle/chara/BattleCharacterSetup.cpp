@@ -192,6 +192,7 @@ int32_t BattleCharacter::Setup(const BattleSetup* setup) {
   lookAtBones_ = modelBones_;
 
   CreateBoxPools();
+  CreateDynamics();
   return kOk;
 }
 
@@ -395,6 +396,7 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
 }
 
 void BattleCharacter::ReleaseResources() {
+  ReleaseDynamics();
   ReleaseBoxPools();
   DeleteMotion(motionSet1_);
   DeleteMotion(motionSet2_);

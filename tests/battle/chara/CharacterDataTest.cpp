@@ -148,7 +148,7 @@ TEST_F(CharacterDataFixture, SeventeenBlocksOfAGeneratedCharacter) {
   ASSERT_NE(blocks.Get(kBlockActionScript), nullptr);
   EXPECT_EQ(GetScriptEntryCount(blocks.Get(kBlockActionScript)), datagen::kSampleEntryCount);
   EXPECT_NE(GetScriptEntry(blocks.Get(kBlockActionScript), 48), nullptr);
-  EXPECT_EQ(blocks.Get(kBlockDynamics), nullptr);
+  EXPECT_EQ(std::memcmp(blocks.Get(kBlockDynamics), "#BSR", 4), 0);
   EXPECT_EQ(blocks.Get(kBlockAttachment0), nullptr);
   ASSERT_NE(blocks.Get(kBlockVoiceData), nullptr);
   EXPECT_EQ(blocks.VoiceSize(), static_cast<int32_t>(blocks.Size(kBlockVoiceData)));

@@ -19,11 +19,19 @@
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/chara/CharacterCollisionPasses.h"
+#include "battle/chara/ScdChain.h"
+#include "battle/chara/ScdChains.h"
+#include "battle/chara/ScdMath.h"
+#include "battle/stage/StageManager.h"
+#include "battle/stage/StageResourceSet.h"
+#include "battle/stage/StageTable.h"
 #include "battle/modules/CommandManager.h"
 #include "core/JobScheduler.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/StageContent.h"
 
 namespace {
 
@@ -80,6 +88,15 @@ uint64_t StateHash(BattleCharacterManager* characters) {
     Fixed frame = 0;
     c->GetScriptFrame(&frame);
     mix(&frame, sizeof(frame));
+    // The dynamics chains' particles.
+    ScdChains* chains = c->GetDynamics();
+    for (int32_t k = 0; chains != nullptr && k < chains->GetChainCount(); ++k) {
+      ScdChain* chain = chains->GetChain(k);
+      for (int32_t i = 0; i < chain->ParticleCount(); ++i) {
+        mix(&chain->Particle(i)->position, 12);
+        mix(&chain->Particle(i)->velocity, 12);
+      }
+    }
   }
   return hash;
 }
@@ -88,10 +105,12 @@ class CharacterFight : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int32_t id : {3, 5}) Write(id);
-    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+    if (WithStage()) WriteStage(2);
+    else ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
     ResourceModuleRegistry::Instance().SetEntry(4, []() -> ResourceModule* { return nullptr; });
     BattleSystem& battle = BattleSystem::Instance();
     for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+    if (WithStage()) battle.SetModuleFactory(kModuleStage, &CreateStageManager);
     battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
     battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
     battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedInput; });
@@ -108,6 +127,14 @@ class CharacterFight : public ::testing::Test {
     ResourceModuleRegistry::Instance().RestoreDefaultEntries();
     CharacterDataManager::Instance()->Shutdown();
     gScript = nullptr;
+  }
+  // The fight takes place on a sample stage (its wind and blasts pushing the fighters' chains).
+  virtual bool WithStage() { return false; }
+  void WriteStage(int32_t id) {
+    const StageRow& row = BuiltInStageTable()->rows[id];
+    root.Write(row.files[kStageFilePack].path, datagen::WriteEmz(datagen::BuildStagePack(id), 6));
+    root.Write(row.files[kStageFileCommonCues].path, datagen::BuildStageCommonCues(id));
+    root.Write(row.files[kStageFileAmbienceCues].path, datagen::BuildStageAmbienceCues(id));
   }
   void Write(int32_t id) {
     char path[256];
@@ -144,6 +171,11 @@ class CharacterFight : public ::testing::Test {
       request.words[2] = 0;
       request.words[3] = 0;
       CharacterDataManager::Instance()->Request(request, 1);
+    }
+    if (WithStage()) {
+      ResourceRequest request(kRequestStage);
+      request.words[1] = 2;
+      StageResourceSet::Instance()->Request(request, 1);
     }
     const int32_t accepted = battle.Setup(&builder);
     if (accepted < 0) {
@@ -316,6 +348,45 @@ TEST_F(CharacterFight, TheJobsRunOnTheWorkerThreads) {
   const uint32_t wakes = JobScheduler::Instance().GetWakeCount();
   Fight(&Sparring, 30);
   EXPECT_GE(JobScheduler::Instance().GetWakeCount(), wakes + 30);
+}
+
+class CharacterFightOnAStage : public CharacterFight {
+ protected:
+  bool WithStage() override { return true; }
+  // The stage's Lua states live in a heap of their own (the game heap is not configured here).
+  void SetUp() override {
+    SetScriptHeap(&ScriptTestHeap());
+    CharacterFight::SetUp();
+  }
+  void TearDown() override {
+    CharacterFight::TearDown();
+    SetScriptHeap(nullptr);
+  }
+};
+
+TEST_F(CharacterFightOnAStage, AFightInTheWindWithSwingingChainsRunsTheSameOnTheWorkers) {
+  std::vector<uint64_t> runs[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    if (run == 1) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_TRUE(StartFight());
+    auto* stage = static_cast<StageManager*>(BattleSystem::Instance().GetModule(kModuleStage));
+    ASSERT_NE(stage, nullptr);
+    ASSERT_NE(stage->GetForces(), nullptr);
+    EXPECT_TRUE(JobScheduler::Instance().IsStarted());
+    // The stage's breeze reaches the hair through the character's force callback.
+    ScdChains* chains = Chara(0)->GetDynamics();
+    ASSERT_NE(chains, nullptr);
+    ScdParticle probe = *chains->GetChain(0)->Particle(2);
+    probe.force = Vec4{};
+    ScdStageForceCallback(&probe);
+    EXPECT_GT(scd::Length(probe.force), 0.0f);
+    runs[run] = Fight(&Sparring, 600);
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i;
 }
 
 }  // namespace
