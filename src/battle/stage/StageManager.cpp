@@ -12,6 +12,7 @@
 #include "battle/chara/Character.h"
 #include "battle/modules/BattleLight.h"
 #include "battle/stage/StageColiPool.h"
+#include "battle/stage/StageEffectPool.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageSoundController.h"
 #include "battle/stage/StageObjectManager.h"
@@ -137,6 +138,9 @@ void StageManager::LoadFiles(const StageFiles& files, int32_t stageId) {
   // so that both cabinets and a replay see the same numbers.
   scriptRandom_.SetSeed(BattleSystem::Instance().GetRandom()->NextUInt());
   CreateSubObjects();
+  // The set-up scripts run on the loader thread: the effects they create start in their first
+  // update, on the frame's threads.
+  if (effects_ != nullptr) effects_->HoldStarts(true);
   uint32_t size = 0;
   const void* textures = PackEntryCount() >= 10 ? PackEntry(9, &size) : nullptr;
   textureList_ = textures != nullptr ? TextureList::CreateFromPack(textures, size, 0) : TextureList::Create();
@@ -153,6 +157,7 @@ void StageManager::CreateSubObjects() {
   objects_ = new (std::nothrow) StageObjectManager(this);
   coli_ = new (std::nothrow) StageColiPool();
   forces_ = new (std::nothrow) StageForcePool();
+  effects_ = new (std::nothrow) StageEffectPool(this);
   sound_ = new (std::nothrow) StageSoundController(&files_);
   signals_ = new (std::nothrow) StageSignalList();
 }
@@ -294,6 +299,7 @@ void StageManager::Start(const RoundStartInfo* info) {
   }
   ++startCount_;
   roundClock_ = 0;
+  if (effects_ != nullptr) effects_->HoldStarts(false);
   InstallHooks();
   StagePostEffects::Instance().started = 1;
   StagePostEffects::Instance().ApplyStaged();
@@ -318,6 +324,7 @@ void StageManager::Stop() {
     post.hooks[hook] = nullptr;
   }
   StagePostEffects::Instance().started = 0;
+  if (effects_ != nullptr) effects_->RemoveTemporary();
   for (int32_t k = 0; k < 2; ++k) {
     if (TaskList* list = BattleSystem::Instance().GetTaskList(k)) {
       list->ReleaseTasksByMask(kStageTaskGroup, 256, TaskMatchMode::kAnyAttribute);
@@ -329,7 +336,7 @@ void StageManager::Stop() {
 
 void StageManager::Unload() {
   StagePostEffects::Instance().started = 0;
-  if (texturePool_ == nullptr && objects_ == nullptr && scriptHost_ == nullptr) return;
+  if (texturePool_ == nullptr && objects_ == nullptr && scriptHost_ == nullptr && effects_ == nullptr) return;
   ResetParameters();
   DeleteSubObjects();
   JobScheduler::Instance().Stop();
@@ -341,6 +348,9 @@ void StageManager::DeleteSubObjects() {
   sound_ = nullptr;
   delete textureList_;
   textureList_ = nullptr;
+  // Effects give their texture lists back to the texture pool and may hold stage objects.
+  delete effects_;
+  effects_ = nullptr;
   if (baseObject_ != nullptr) {
     if (objects_ != nullptr) objects_->RemoveHandle(baseObject_);
     delete baseObject_;

@@ -16,10 +16,12 @@
 class GlobalShaderParams;
 class LensFlare;
 class LightSource;
+class RenderContext;
 class ScriptHost;
 class BattleLight;
 class CollisionBox;
 class StageColiPool;
+class StageEffectPool;
 class StageForcePool;
 class StageSoundController;
 class StageObjectManager;
@@ -116,6 +118,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   // Drawing (StageManagerRender.cpp).
   void DrawPass(int32_t kind, uint32_t drawFlags, uint32_t groupMask);
   void RenderMain();
+  void DrawEffects(RenderContext& context);
   void ApplyHemisphereLight(int32_t set, GlobalShaderParams* block);
   void ApplyLightRim(GlobalShaderParams* block);
   virtual void ApplyAmbientOcclusion(GlobalShaderParams* block);
@@ -130,6 +133,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void Update();
   void RunScriptJob();
   void RunPoolJob();
+  void RunEffectJob();
   void UpdateAmbience();
   void StepAmbience(const StageAmbienceInputs& in);
   void PlayAmbienceCue(int32_t cue);
@@ -149,6 +153,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void ReleaseForce(StageForce* force);
   StageForcePool* GetForces() const { return forces_; }
   StageSoundController* GetSound() const { return sound_; }
+  // The particle effects the scripts started (null before Load).
+  StageEffectPool* GetEffects() const { return effects_; }
   void PlayStageSound(int32_t channel, int32_t cue, const Vec4* position, float pan);
   int32_t AddSeparator(int32_t id, float min, float max);
   virtual void SetDimLevel(float level) { dimLevel_ = level; }
@@ -241,6 +247,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   StageSignalList* signals_ = nullptr;
   StageColiPool* coli_ = nullptr;
   StageForcePool* forces_ = nullptr;
+  StageEffectPool* effects_ = nullptr;
   StageSoundController* sound_ = nullptr;
   ScriptHost* scriptHost_ = nullptr;
   uint32_t setupThread_ = 0;

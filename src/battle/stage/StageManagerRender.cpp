@@ -3,6 +3,7 @@
 // calls, the velocity pass and the lens flare), the shadow projections, and the lighting
 // parameters written into a shader parameter block.
 #include "battle/BattleSystem.h"
+#include "battle/stage/StageEffectPool.h"
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageObjectManager.h"
 #include "graphics/post/LensFlare.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr uint32_t kDrawFlagsAll = 0x80000007u;
 constexpr uint32_t kStageColorRegister = 54;
+// Draw-mask bit of the stage effects.
+constexpr uint32_t kDrawMaskEffects = 8;
+constexpr uint32_t kLayerStageEffects = 13;
 
 float Lerp(float a, float b, float t) { return (b - a) * t + a; }
 
@@ -94,6 +98,27 @@ void StageManager::InstallHooks() {
   post.hooks[kHookBgShadowCaster] = &ShadowCasterHook;
   post.hooks[kHookNonVelocity] = &VelocityHook;
   post.hooks[kHookLensFlare] = &LensFlareHook;
+}
+
+// The effects draw in their own layer with colour only into targets 0 and 1; behind them, in
+// pass 10 of the same layer, the states the rest of the frame expects come back.
+void StageManager::DrawEffects(RenderContext& context) {
+  context.PushSortKey();
+  context.SetSortLayer(kLayerStageEffects);
+  context.CommitSortKey();
+  context.SetColorWriteMask(7, 0);
+  context.SetColorWriteMask(7, 1);
+  effects_->Draw();
+  context.PushSortKey();
+  context.SetSortPass(10);
+  context.CommitSortKey();
+  context.SetColorWriteMask(15, 1);
+  context.SetColorWriteMask(15, 0);
+  context.SetCullMode(platform::kCullCcw);
+  context.SetDepthState(1, 1);
+  context.PopSortKey();
+  context.PopSortKey();
+  context.CommitSortKey();
 }
 
 void StageManager::DrawPass(int32_t kind, uint32_t drawFlags, uint32_t groupMask) {
@@ -292,6 +317,7 @@ void StageManager::RenderMain() {
   context.CommitSortKey();
   if (baseObject_ != nullptr) baseObject_->Draw(kDrawMain, kDrawFlagsAll, 15);
   if (objects_ != nullptr) objects_->Draw(kDrawMain, 0x80000027u, 15);
+  if (effects_ != nullptr && (drawMask_ & kDrawMaskEffects)) DrawEffects(context);
   ApplyHemisphereLight(0, &block);
   block.glareSwitch = 0;
   block.depthRangeSwitch = 0;

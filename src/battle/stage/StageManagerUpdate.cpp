@@ -5,6 +5,7 @@
 #include "battle/BattleSystem.h"
 #include "battle/RoundJudge.h"
 #include "battle/stage/StageColiPool.h"
+#include "battle/stage/StageEffectPool.h"
 #include "battle/stage/StageForcePool.h"
 #include "battle/stage/StageSoundController.h"
 #include "battle/stage/StageManager.h"
@@ -30,8 +31,7 @@ void ScriptJob(Job* job) { StageOf(job)->RunScriptJob(); }
 void BaseObjectJob(Job* job) {
   if (StageObject* base = StageOf(job)->GetBaseObject()) base->Update();
 }
-// Stage effects belong to the effect pool, which the stage does not have yet.
-void EffectJob(Job*) {}
+void EffectJob(Job* job) { StageOf(job)->RunEffectJob(); }
 void PoolJob(Job* job) { StageOf(job)->RunPoolJob(); }
 
 }  // namespace
@@ -62,6 +62,12 @@ void StageManager::RunScriptJob() {
   if (scriptHost_ != nullptr) scriptHost_->Update();
   if (sound_ != nullptr) sound_->Update();
   UpdateAmbience();
+}
+
+// Alone in its key group, after the scripts that steer the effects: the particle engine is
+// never used by two threads at once.
+void StageManager::RunEffectJob() {
+  if (effects_ != nullptr) effects_->Update();
 }
 
 void StageManager::RunPoolJob() {

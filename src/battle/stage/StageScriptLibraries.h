@@ -17,7 +17,7 @@ constexpr float kStageDegrees = 0.01745329f;
 // Opens base (with coroutine), string, table and math in every stage task (no package, io, os
 // or debug), removes the functions that load code from files or strings, replaces math.random
 // with the stage's battle-seeded generator, and registers the stage libraries ("Setup",
-// "Object", "Reaction", "Light", "Coli", "Force", "Sound", "Util").
+// "Object", "Reaction", "Light", "Coli", "Force", "Sound", "Util", "Effect").
 void QueueStageScriptLibraries(ScriptHost& host);
 
 const luaL_Reg* StageSetupLibrary();
@@ -28,6 +28,7 @@ const luaL_Reg* StageColiLibrary();
 const luaL_Reg* StageForceLibrary();
 const luaL_Reg* StageSoundLibrary();
 const luaL_Reg* StageUtilLibrary();
+const luaL_Reg* StageEffectLibrary();
 
 // Argument readers (1-based stack positions; a missing argument reads as 0, false or null).
 float StageArgNumber(lua_State* state, int index);

@@ -60,6 +60,7 @@ void QueueStageScriptLibraries(ScriptHost& host) {
   host.QueueRegisterLibrary(StageForceLibrary(), "Force");
   host.QueueRegisterLibrary(StageSoundLibrary(), "Sound");
   host.QueueRegisterLibrary(StageUtilLibrary(), "Util");
+  host.QueueRegisterLibrary(StageEffectLibrary(), "Effect");
 }
 
 float StageArgNumber(lua_State* state, int index) {
