@@ -9,6 +9,7 @@
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/StageAmbience.h"
 #include "tools/datagen/StageModels.h"
 
 namespace datagen {
@@ -212,6 +213,7 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "Force.SetMagnitude(breeze, 0.6)\n";
   s += "Force.SetFluctuation(breeze, 0.5)\n";
   s += "Force.SetGroup(breeze, \"CHARA\", \"VFX\")\n";
+  s += StageAmbienceScript(look.kind);
   s += "Setup.CreateScript(\"frame.lua\", \"Frame\")\n";
   const double glare = look.kind == 3 ? 0.6 : (look.kind == 1 ? 0.45 : 0.3);
   s += Format("Setup.SetStgGlare(%.2f, 0.8, 1.0, %.2f, 0.5, 0.5, 0.0, %.2f)\n", glare, glare * 0.5, 1.0);
@@ -293,6 +295,11 @@ Bytes BuildStagePack(int32_t stageId) {
   pack.Add("flag.ema", WriteEma(StageFlagMotion()));
   pack.Add("lamp.ema", WriteEma(StageLampFlickerMotion()));
   if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
+  if (const char* ambience = StageAmbienceEntry(look.kind)) {
+    pack.Add(ambience, StageAmbienceParticles(look.kind));
+    pack.Add("ambience.emm", StageAmbienceMaterials());
+    pack.Add("ambience.tex.emb", StageAmbienceTextures());
+  }
   return pack.Build();
 }
 

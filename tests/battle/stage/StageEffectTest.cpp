@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -477,6 +478,120 @@ TEST_F(StageEffectTest, TheStagesForcesBlowTheParticlesInTheirOwnSpace) {
   EXPECT_NEAR(s.z, 2.0f, 1e-5f);
   const Vec4 h = Nth(2)->effect->lagVelocity;
   EXPECT_NEAR(h.x, 1.0f, 1e-5f);
+}
+
+// ---- the sample stages ----
+
+// Every particle of the pool's running effects, position by position, folded into one number.
+uint64_t ParticleHash(StageEffectPool& pool, int32_t* count) {
+  uint64_t hash = 1469598103934665603ull;
+  *count = 0;
+  for (StageEffect* e = pool.First(); e != nullptr; e = e->next) {
+    if (e->effect == nullptr) continue;
+    for (ParticleEmitterLink* l = e->effect->firstLink; l != nullptr; l = l->next) {
+      for (const Particle* p = l->emitter->activeFirst; p != nullptr; p = p->next) {
+        const float values[3] = {p->position.x, p->position.y, p->position.z};
+        for (float v : values) {
+          uint32_t bits = 0;
+          std::memcpy(&bits, &v, 4);
+          hash = (hash ^ bits) * 1099511628211ull;
+        }
+        ++*count;
+      }
+    }
+  }
+  return hash;
+}
+
+class SampleAmbienceTest : public StageEffectTest {
+ protected:
+  void LoadSample(int32_t stageId) {
+    pack_ = datagen::BuildStagePack(stageId);
+    StageFiles files;
+    files.Clear();
+    files.pack = pack_.data();
+    files.packSize = static_cast<int32_t>(pack_.size());
+    stage_.LoadFiles(files, stageId);
+    ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
+    stage_.Start(nullptr);
+  }
+};
+
+TEST_F(SampleAmbienceTest, EachLookRunsItsAmbience) {
+  const struct {
+    int32_t stageId;
+    int32_t effects;
+  } cases[] = {{0, 2}, {1, 1}, {2, 1}, {11, 0}};  // street (lamps), temple, snowy yard, training room
+  for (const auto& c : cases) {
+    LoadSample(c.stageId);
+    for (int frame = 0; frame < 90; ++frame) stage_.Update();
+    EXPECT_EQ(Pool().GetUsedCount(), c.effects) << c.stageId;
+    int32_t particles = 0;
+    ParticleHash(Pool(), &particles);
+    if (c.effects > 0) EXPECT_GT(particles, 20) << c.stageId;
+    for (StageEffect* e = Pool().First(); e != nullptr; e = e->next) {
+      EXPECT_TRUE(e->flags & kStageEffectLoop);
+      ASSERT_NE(e->effect, nullptr);
+    }
+    stage_.Stop();
+    stage_.Unload();
+  }
+}
+
+TEST_F(SampleAmbienceTest, SnowFallsEmbersRiseAndTheWindCarriesTheLeaves) {
+  LoadSample(2);
+  for (int frame = 0; frame < 240; ++frame) stage_.Update();
+  // The flakes start six units up and only fall.
+  int32_t flakes = 0, below = 0;
+  for (ParticleEmitterLink* l = Pool().First()->effect->firstLink; l != nullptr; l = l->next) {
+    for (const Particle* p = l->emitter->activeFirst; p != nullptr; p = p->next) {
+      if ((p->flags & kParticleHead) != 0) continue;
+      ++flakes;
+      if (p->position.y < 5.9f) ++below;
+      EXPECT_LT(p->velocity.y, 0.0f);
+    }
+  }
+  EXPECT_GT(flakes, 100);
+  EXPECT_GT(below, flakes / 2);
+  stage_.Stop();
+  stage_.Unload();
+
+  LoadSample(0);
+  stage_.Update();
+  StageEffect* embers = Pool().First();
+  ASSERT_NE(embers->holdObject, nullptr);
+  ASSERT_NE(embers->effect, nullptr);
+  // Held by the left lamp at (-5.25, 0, 11).
+  EXPECT_NEAR(embers->effect->position.x, -5.25f, 1e-4f);
+  EXPECT_NEAR(embers->effect->position.z, 11.0f, 1e-4f);
+  stage_.Stop();
+  stage_.Unload();
+
+  LoadSample(1);
+  for (int frame = 0; frame < 10; ++frame) stage_.Update();
+  // The breeze and the leaves' own gust both blow towards +x.
+  EXPECT_GT(Pool().First()->effect->lagVelocity.x, 0.5f);
+}
+
+TEST_F(SampleAmbienceTest, TheSameStateGivesTheSameFlakes) {
+  auto run = [this](uint32_t engineSeed) {
+    BattleSystem::Instance().GetRandom()->SetSeed(77);
+    ParticleEngine::Instance().SetRandomState(engineSeed);
+    LoadSample(2);
+    std::vector<uint64_t> trace;
+    int32_t count = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+      stage_.Update();
+      if (frame % 50 == 49) trace.push_back(ParticleHash(Pool(), &count));
+    }
+    stage_.Stop();
+    stage_.Unload();
+    ParticleEngine::Instance().Sweep();
+    return trace;
+  };
+  const std::vector<uint64_t> first = run(5);
+  EXPECT_EQ(run(5), first);
+  EXPECT_NE(run(6), first);
 }
 
 }  // namespace
