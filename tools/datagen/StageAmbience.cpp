@@ -81,14 +81,14 @@ EmeSpec StageSnowParticles() {
   flake.flags = kBlend | kTextured | kZTest | kNoZWrite;
   EmeParticleSpec& p = flake.particle;
   p.life = 480;
-  p.sizeMin = 0.035f;
-  p.sizeRange = 0.03f;
+  p.sizeMin = 0.045f;
+  p.sizeRange = 0.04f;
   p.colorBirth = 0xF0FFFFFFu;
   p.colorDeath = 0x60F0F4FFu;
   p.blend = kAlphaBlend;
   p.layers = {Layer(0)};
   flake.children = {Flutter(1.2f)};  // the flutter also carries the wind
-  EmeRecordSpec sky = Sky(6.0f, 18.0f, 12.0f, 2.5f, 0.7f, 360, flake);
+  EmeRecordSpec sky = Sky(6.0f, 18.0f, 12.0f, 2.5f, 1.0f, 480, flake);
   sky.group.speedMin = -0.75f;  // straight down
   sky.group.speedRange = -0.35f;
   EmeSpec spec;
@@ -145,8 +145,8 @@ EmeSpec StageLeafParticles() {
     l.flags = kBlend | kTextured | kZTest | kNoZWrite | kRandomSpin;
     EmeParticleSpec& p = l.particle;
     p.life = 420;
-    p.sizeMin = 0.09f;
-    p.sizeRange = 0.05f;
+    p.sizeMin = 0.12f;
+    p.sizeRange = 0.06f;
     p.widthBirth = p.widthDeath = 1.0f;
     p.heightBirth = p.heightDeath = 0.55f;
     p.angleRange = 6.28f;
@@ -158,7 +158,7 @@ EmeSpec StageLeafParticles() {
     l.children = {Flutter(2.0f), Drift(0.25f, 0, 0, 1.0f)};
     return l;
   };
-  EmeRecordSpec sky = Sky(5.0f, 16.0f, 10.0f, 3.0f, 0.25f, 120, leaf(0xFFD07030u, 0x40A04820u, 2.5f));
+  EmeRecordSpec sky = Sky(5.0f, 16.0f, 10.0f, 3.0f, 0.3f, 140, leaf(0xFFD07030u, 0x40A04820u, 2.5f));
   sky.offset[0] = -3.0f;  // upwind: the wind carries them over the ring
   sky.group.speedMin = -0.35f;
   sky.group.speedRange = -0.2f;

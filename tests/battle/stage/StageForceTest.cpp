@@ -404,7 +404,9 @@ TEST_F(ForceLibraryTest, TheSampleWindLiftsTheFlags) {
   files.packSize = static_cast<int32_t>(pack_.size());
   stage_.LoadFiles(files, 1);
   ASSERT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
-  ASSERT_EQ(stage_.GetForces()->GetUsedCount(), 2);
+  // The wind, the breeze, and the gust only the court's leaves feel.
+  ASSERT_EQ(stage_.GetForces()->GetUsedCount(), 3);
+  EXPECT_EQ(Nth(2)->groupMask, kForceGroupVfx);
   StageForce* wind = Nth(0);
   StageForce* breeze = Nth(1);
   EXPECT_EQ(wind->groupMask, kForceGroupStage);
