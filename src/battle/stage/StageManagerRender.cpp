@@ -10,6 +10,7 @@
 #include "graphics/post/PostEffectRenderer.h"
 #include "graphics/post/ShadowProjection.h"
 #include "graphics/render/Renderer.h"
+#include "graphics/resource/RenderTargetPool.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/view/Camera.h"
 #include "graphics/view/LightSource.h"
@@ -277,7 +278,7 @@ void StageManager::RenderMain() {
   context.CommitSortKey();
   const uint32_t targets[3][2] = {{4, 8}, {5, 9}, {19, 6}};
   for (const auto& t : targets) {
-    context.Writer().SetTexture(t[1], post.Color(t[0]));
+    RenderTargetPool::Instance().BindTexture(t[1], core, post.Color(t[0]));
     const bool mirrored = t[0] != 19;
     context.SetSamplerFilter(t[1], platform::kTexFilterLinear, platform::kTexFilterLinear,
                              mirrored ? platform::kTexFilterNone : platform::kTexFilterLinear, 1);

@@ -132,6 +132,7 @@ bool GlDevice::PrepareShaderDraw() {
   const auto* pixelShader =
       static_cast<const GlShader*>(objects_.Find(pixelShader_, GlObjectKind::kPixelShader));
   if (objects_.Find(declaration_, GlObjectKind::kVertexDeclaration) == nullptr) return false;
+  states_.SetShaderOutputs(pixelShader != nullptr ? pixelShader->Outputs() : kColorWriteAll);
   if (!PrepareDraw()) return false;
   if (!shaderPath_.BindShaders(vertexShader, pixelShader)) return false;
   shaderPath_.UploadRegisters({vsFloat_, vsInt_, vsBool_}, {psFloat_, psInt_, psBool_});

@@ -118,6 +118,12 @@ bool GlRenderStates::Set(uint32_t state, uint32_t value) {
   return true;
 }
 
+void GlRenderStates::SetShaderOutputs(uint32_t targets) {
+  if (shaderOutputs_ == targets) return;
+  shaderOutputs_ = targets;
+  dirtyGroups_ |= kGroupColorWrite;
+}
+
 void GlRenderStates::Flush() {
   const uint32_t dirty = dirtyGroups_;
   dirtyGroups_ = 0;
@@ -231,7 +237,7 @@ void GlRenderStates::ApplyColorWrite() const {
   static constexpr uint32_t kStates[] = {kRsColorWriteEnable, kRsColorWriteEnable1,
                                          kRsColorWriteEnable2, kRsColorWriteEnable3};
   for (GLuint i = 0; i < 4; ++i) {
-    const uint32_t mask = values_[kStates[i]];
+    const uint32_t mask = (shaderOutputs_ >> i & 1) != 0 ? values_[kStates[i]] : 0;
     glColorMaski(i, mask & 1 ? GL_TRUE : GL_FALSE, mask & 2 ? GL_TRUE : GL_FALSE,
                  mask & 4 ? GL_TRUE : GL_FALSE, mask & 8 ? GL_TRUE : GL_FALSE);
   }

@@ -31,6 +31,11 @@ class GlRenderStates {
   // Sends the groups marked since the last flush.
   void Flush();
   uint32_t Get(uint32_t state) const { return state < kCount ? values_[state] : 0; }
+  // The render targets the bound pixel shader writes (bit i = oCi). GL writes undefined values
+  // into a bound target whose output a shader leaves unwritten; Direct3D leaves such a target
+  // as it was, which the scene's second target relies on (only glare and depth writers touch
+  // it). The colour-write group masks the unwritten targets off; a change marks the group.
+  void SetShaderOutputs(uint32_t targets);
 
   // Clear ignores the write masks: these open them and put them back.
   static void OpenWriteMasks();
@@ -59,6 +64,7 @@ class GlRenderStates {
 
   uint32_t values_[kCount];
   uint32_t dirtyGroups_ = 0;
+  uint32_t shaderOutputs_ = 0xF;
 };
 
 }  // namespace platform

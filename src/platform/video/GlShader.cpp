@@ -47,7 +47,8 @@ void BindBlock(GLuint program, const char* name, GLuint binding) {
 
 }  // namespace
 
-GlShader::GlShader(GlObjectKind kind, GLuint program) : GlObject(kind), program_(program) {}
+GlShader::GlShader(GlObjectKind kind, GLuint program, uint32_t outputs)
+    : GlObject(kind), program_(program), outputs_(outputs) {}
 
 namespace {
 uint64_t g_deletedShaders = 0;
@@ -80,7 +81,7 @@ std::unique_ptr<GlShader> GlShader::Create(ShaderStage stage, const void* code, 
   }
   const GlObjectKind kind =
       stage == ShaderStage::kVertex ? GlObjectKind::kVertexShader : GlObjectKind::kPixelShader;
-  return std::unique_ptr<GlShader>(new GlShader(kind, program));
+  return std::unique_ptr<GlShader>(new GlShader(kind, program, PixelShaderOutputs(view)));
 }
 
 bool ValidateGlShader(const ShaderBlobView& blob, std::string* log) {

@@ -26,13 +26,16 @@ class GlShader : public GlObject {
   ~GlShader() override;
 
   GLuint Program() const { return program_; }
+  // The render targets a pixel shader writes (PixelShaderOutputs); 0 for a vertex shader.
+  uint32_t Outputs() const { return outputs_; }
   // How many shaders were deleted so far: a program name seen before a deletion may since
   // belong to another shader.
   static uint64_t DeletedCount();
 
  private:
-  GlShader(GlObjectKind kind, GLuint program);
+  GlShader(GlObjectKind kind, GLuint program, uint32_t outputs);
   GLuint program_;
+  uint32_t outputs_;
 };
 
 // Compiles a blob's source for its stage and reports the messages; used by the compiler

@@ -106,6 +106,28 @@ std::vector<uint8_t> BuildShaderBlob(ShaderStage stage, uint32_t model, const st
   return blob;
 }
 
+namespace {
+
+bool IdentifierChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+uint32_t PixelShaderOutputs(const ShaderBlobView& view) {
+  if (view.stage != ShaderStage::kPixel) return 0;
+  uint32_t outputs = 1;
+  const char* text = view.text;
+  const uint32_t size = view.textSize;
+  for (uint32_t i = 0; i + 3 <= size; ++i) {
+    if (text[i] != 'o' || text[i + 1] != 'C' || text[i + 2] < '1' || text[i + 2] > '3') continue;
+    if (i > 0 && IdentifierChar(text[i - 1])) continue;
+    if (i + 3 < size && IdentifierChar(text[i + 3])) continue;
+    outputs |= 1u << (text[i + 2] - '0');
+  }
+  return outputs;
+}
+
 std::string AssembleShaderSource(const ShaderBlobView& view, const char* prelude,
                                  const char* epilogue) {
   const bool vertex = view.stage == ShaderStage::kVertex;

@@ -78,6 +78,10 @@ std::vector<uint8_t> BuildShaderBlob(ShaderStage stage, uint32_t model, const st
 std::string AssembleShaderSource(const ShaderBlobView& view, const char* prelude,
                                  const char* epilogue);
 
+// The render targets a pixel shader's text writes: bit i for each output oCi it names (oC0 is
+// always counted: every pixel shader writes it). A vertex shader writes none.
+uint32_t PixelShaderOutputs(const ShaderBlobView& view);
+
 // Uniform block binding points of the two register files.
 constexpr uint32_t kVertexRegisterBinding = 1;
 constexpr uint32_t kPixelRegisterBinding = 2;

@@ -134,3 +134,56 @@ TEST_F(GlShaderPathTest, BlobsOfTheWrongStageOrBadGlslAreRefused) {
             std::string::npos);
   errors->Release();
 }
+
+// Render target 1 beside the back buffer: the scene's second target, which only the shaders
+// that write oC1 may change (a glare or depth writer); every other draw must leave it as it was,
+// as Direct3D does, where GL would write undefined values into it.
+TEST_F(GlShaderPathTest, ATargetWhoseOutputTheShaderDoesNotWriteKeepsItsPixels) {
+  ObjectId texture = 0;
+  ASSERT_EQ(device_->CreateTexture(kWidth, kHeight, 1, kUsageRenderTarget, kFmtA8R8G8B8,
+                                   kPoolDefault, &texture),
+            kD3dOk);
+  ObjectId second = 0;
+  ASSERT_EQ(device_->GetSurfaceLevel(texture, 0, &second), kD3dOk);
+  ASSERT_EQ(device_->SetRenderTarget(1, second), kD3dOk);
+  const ObjectId both = MakeShader(device_, ShaderStage::kPixel,
+                                   "void main() { oC0 = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                                   "  oC1 = vec4(0.0, 0.0, 1.0, 1.0); }\n");
+  auto secondAt = [&](uint32_t x, uint32_t y) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    EXPECT_EQ(gl_->ReadSurface(second, pixels.data(), pixels.size()), kD3dOk);
+    return At(pixels, x, y);
+  };
+  const float white[4] = {1, 1, 1, 1};
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, white, 1), kD3dOk);
+
+  struct Case {
+    const char* what;
+    ObjectId shader;
+    uint32_t secondMask;  // colour writes of target 1
+    uint32_t back;        // expected back buffer
+    uint32_t target1;     // expected target 1
+  };
+  // In this order: each case's shader follows the previous case's.
+  const Case cases[] = {
+      {"a shader writing oC0 only", ps_, 0xF, 0xFFFFFFFFu, 0xFF204060u},
+      {"a shader writing both", both, 0xF, 0xFFFF0000u, 0xFF0000FFu},
+      {"both, target 1 masked to its colour", both, 0x7, 0xFFFF0000u, 0xFF0000FFu},
+      {"both, target 1 masked off", both, 0x0, 0xFFFF0000u, 0xFF204060u},
+      {"oC0 only after a shader writing both", ps_, 0xF, 0xFFFFFFFFu, 0xFF204060u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearTo(0xFF204060u);  // clears both targets
+    ASSERT_EQ(device_->SetRenderState(kRsColorWriteEnable1, c.secondMask), kD3dOk);
+    device_->SetPixelShader(c.shader);
+    EXPECT_EQ(DrawFullScreen(), c.back);
+    EXPECT_EQ(secondAt(320, 240), c.target1);
+  }
+  ASSERT_EQ(device_->SetRenderState(kRsColorWriteEnable1, 0xF), kD3dOk);
+  device_->SetPixelShader(ps_);
+  ASSERT_EQ(device_->SetRenderTarget(1, 0), kD3dOk);
+  device_->ReleaseObject(second);
+  device_->ReleaseObject(texture);
+  device_->ReleaseObject(both);
+}

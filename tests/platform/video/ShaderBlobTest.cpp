@@ -48,6 +48,33 @@ TEST(ShaderBlob, AssembledSourceWrapsTheShadersMain) {
   EXPECT_NE(source.find("vxShaderMain();\n  finish();\n}"), std::string::npos);
 }
 
+TEST(ShaderBlob, PixelShaderOutputsAreTheTargetsItsTextNames) {
+  struct Case {
+    const char* text;
+    uint32_t outputs;
+  };
+  const Case cases[] = {
+      {"void main() { oC0 = vec4(1.0); }", 0x1},
+      {"void main() {}", 0x1},  // oC0 always counts
+      {"void main() { oC0 = vec4(1.0); oC1 = vec4(0.0); }", 0x3},
+      {"void main() { oC3 = vec4(0.0);\noC2 = oC3; }", 0xD},
+      {"void main() { float noC1 = 1.0; float oC1x = 2.0; float oC10 = 3.0; }", 0x1},
+      {"oC1", 0x3},
+      {"void main() { oC4 = vec4(0.0); }", 0x1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> blob = BuildShaderBlob(ShaderStage::kPixel, 3, c.text);
+    ShaderBlobView view{};
+    ASSERT_TRUE(ParseShaderBlob(blob.data(), static_cast<uint32_t>(blob.size()), &view));
+    EXPECT_EQ(PixelShaderOutputs(view), c.outputs) << c.text;
+  }
+  const std::vector<uint8_t> vertex =
+      BuildShaderBlob(ShaderStage::kVertex, 3, "void main() { oC1 = vec4(0.0); }");
+  ShaderBlobView view{};
+  ASSERT_TRUE(ParseShaderBlob(vertex.data(), static_cast<uint32_t>(vertex.size()), &view));
+  EXPECT_EQ(PixelShaderOutputs(view), 0u);
+}
+
 TEST(ShaderBlob, AttributeLocationsFollowTheSemantic) {
   EXPECT_EQ(AttribLocation(kDeclUsagePosition, 0), 0);
   EXPECT_EQ(AttribLocation(kDeclUsageColor, 1), 5);
