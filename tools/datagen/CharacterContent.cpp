@@ -14,6 +14,7 @@
 #include "io/EmbContainer.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/CharacterCameraContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/CueSheetWriter.h"
 #include "tools/datagen/DataTree.h"
@@ -699,6 +700,9 @@ Bytes BuildScripts(const CharacterLook& look) {
     // draw a streak behind the striking fist or foot from just before they strike.
     if (move.entry == kSampleSuper) {
       entry.tracks.push_back(OneRangeTrack(kCommandTrack, 8, 9, CommandElement(kEventListCommand, kSuperBurstList, 0)));
+      // While it gathers itself the battle camera swoops round to its face (extra layer B).
+      entry.tracks.push_back(OneRangeTrack(1, 0, kSuperCameraFrames,
+                                           MotionElement(kSuperCameraAnimation, 4, 0, 0, kSuperCameraFrames)));
     } else if (damages[m].variant >= 1 && move.entry != kSampleThrow) {
       const uint16_t list = move.pointA == 17 ? kFootStreakList : kFistStreakList;
       const auto from = static_cast<uint16_t>(move.startup > 3 ? move.startup - 3 : 0);
@@ -900,7 +904,7 @@ Bytes BuildCharacterCommon(int32_t index) {
   file.AddAbsent("materials");  // 1
   file.Add("motion", BuildMotions(look));  // 2
   file.AddAbsent("motion1");    // 3
-  file.AddAbsent("motion2");    // 4
+  file.Add("motion2", BuildCharacterCameraMotions(look.height));  // 4: camera motions
   file.Add("script", BuildScripts(look));  // 5
   file.Add("commands", BuildCommands(look));  // 6
   return file.Build();

@@ -496,6 +496,8 @@ class BattleCharacter : public BattleObject, public Character {
   // The camera plays extra player B's motion placed at the character, unless the opponent drives
   // one at least as fast.
   void DriveCameraMotion();
+  // The matrix the camera places this character's camera motion with.
+  const Mat44& CameraPlacement();
   void UpdateMotionLayers();
   void CrossFadeTurn();
   void SelectLayerWeight();
@@ -967,6 +969,7 @@ class BattleCharacter : public BattleObject, public Character {
   ExtraLayer extraLayers_[2] = {{nullptr, -1, 1.0f, 0.0f}, {nullptr, -1, 1.0f, 0.0f}};
   Vec4 motionRoots_[kMotionPlayerCount];
   float cameraMotionScale_ = 1.0f;
+  Mat44 cameraPlacement_;
   int32_t freezePoseSet_ = 0;
   int32_t poseMissing_ = 0;
 

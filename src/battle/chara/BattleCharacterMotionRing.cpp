@@ -133,7 +133,22 @@ void BattleCharacter::DriveCameraMotion() {
     return;
   }
   auto* camera = static_cast<CameraManager*>(BattleSystem::Instance().GetModule(kModuleCamera));
-  if (camera == nullptr) return;
+  if (camera == nullptr || !cameraMotion->HasAnimation()) return;
   cameraMotion->Update();
-  camera->SetScriptedCamera(cameraMotion, &worldMatrix_, facing_, cameraMotionScale_);
+  camera->SetScriptedCamera(cameraMotion, &CameraPlacement(), facing_, cameraMotionScale_);
+}
+
+// The camera places the motion by the matrix, then, for the mirrored side, negates x in the
+// world: with the world matrix itself the shot would land on the far side of the stage's centre.
+// The mirrored side therefore hands over the world matrix mirrored in x on both sides
+// (element (i, j) negated when exactly one of i, j is 0), so that after the camera's own negation
+// the shot is the mirror image of the other side's, placed at the character.
+const Mat44& BattleCharacter::CameraPlacement() {
+  cameraPlacement_ = worldMatrix_;
+  if (facing_ != 1) return cameraPlacement_;
+  for (int32_t i = 1; i < 4; ++i) {
+    cameraPlacement_.m[0][i] = -cameraPlacement_.m[0][i];
+    cameraPlacement_.m[i][0] = -cameraPlacement_.m[i][0];
+  }
+  return cameraPlacement_;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "battle/CameraManager.h"
 #include "battle/EffectObjectManager.h"
 #include "battle/chara/AttackBoxRecord.h"
 #include "battle/chara/CharacterCollisionPasses.h"
@@ -10,6 +11,8 @@
 #include "battle/vfx/VfxLinks.h"
 #include "battle/vfx/VfxManager.h"
 #include "graphics/model/Motion.h"
+#include "graphics/model/MotionChannels.h"
+#include "tools/datagen/CharacterCameraContent.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
@@ -121,6 +124,97 @@ TEST_F(MotionRing, ThePoseIsMissingWhileTheScriptSaysSo) {
   c->SetStateFlagsWord(0x100000);
   c->BuildPose();
   EXPECT_EQ(c->IsPoseMissing(), 1);
+}
+
+// ---- the scripted camera of extra layer B ----
+
+class RecordingCamera final : public CameraManager {
+ public:
+  void Load(const BattleSetup*) override {}
+  int32_t IsReady() override { return 1; }
+  void Start(const RoundStartInfo*) override {}
+  void Stop() override {}
+  void Unload() override {}
+  void Notify(int32_t, intptr_t, void*) override {}
+  Camera* GetCamera() override { return nullptr; }
+  const Mat44* GetViewProjection() override { return nullptr; }
+  void UpdateCameraMatrices(Mat44*, Mat44*) override {}
+  void GetEyeAndInterest(Vec4*, Vec4*) override {}
+  void SetScriptedCamera(const Motion* motion, const Mat44* placement, int32_t mirror, float weight) override {
+    ++calls;
+    // The camera's own steps: the motion's eye, placed by the matrix, x negated when mirrored.
+    const MotionChannels channels = motion->Channels();
+    ASSERT_TRUE(channels.HasComponent(0));
+    const Vec4 local = channels.Component(0);
+    const Mat44& m = *placement;
+    eye = Vec4{local.x * m.m[0][0] + local.y * m.m[1][0] + local.z * m.m[2][0] + m.m[3][0],
+               local.x * m.m[0][1] + local.y * m.m[1][1] + local.z * m.m[2][1] + m.m[3][1],
+               local.x * m.m[0][2] + local.y * m.m[1][2] + local.z * m.m[2][2] + m.m[3][2], 1.0f};
+    if (mirror == 1) eye.x = -eye.x;
+    lastMirror = mirror;
+    lastWeight = weight;
+  }
+  int32_t calls = 0;
+  Vec4 eye = {};
+  int32_t lastMirror = -1;
+  float lastWeight = 0.0f;
+};
+
+class ScriptedCamera : public fighters::TwoFighters {
+ protected:
+  void SetUp() override {
+    TwoFighters::SetUp();
+    BattleSystem::Instance().InstallModuleDirectly(kModuleCamera, &camera);
+  }
+  void TearDown() override {
+    BattleSystem::Instance().InstallModuleDirectly(kModuleCamera, nullptr);
+    TwoFighters::TearDown();
+  }
+  RecordingCamera camera;
+};
+
+// The sample super move swoops the camera round to the fighter's face: at the end of the swoop
+// the eye is on the camera's side of the stage (z < 0) and in front of the fighter, for either
+// side of the stage.
+TEST_F(ScriptedCamera, ASuperSwoopsTheCameraRoundToTheFightersFace) {
+  for (BattleCharacter* c : {defender(), attacker()}) {
+    BattleCharacter* other = c == defender() ? attacker() : defender();
+    other->OnScriptFrame();  // the other plays no camera motion
+    c->PlayScript(datagen::kSampleSuper);
+    c->AdvanceScript(0);  // the script's first frame
+    ASSERT_NE(c->GetExtraLayer(1).motion, nullptr);
+    c->AdvanceScript(FixedFromInt(datagen::kSuperCameraFrames - 1));
+    ASSERT_NE(c->GetExtraLayer(1).motion, nullptr);
+    const int32_t before = camera.calls;
+    c->DriveCameraMotion();
+    ASSERT_EQ(camera.calls, before + 1);
+    EXPECT_EQ(camera.lastMirror, c->GetFacing());
+    EXPECT_FLOAT_EQ(camera.lastWeight, 1.0f);
+    const float ahead = c->GetFacing() == 0 ? 1.0f : -1.0f;
+    const float x = c->GetPosition()->x;
+    EXPECT_LT(camera.eye.z, -1.0f) << c->GetPlayerIndex();
+    EXPECT_GT((camera.eye.x - x) * ahead, 1.0f) << c->GetPlayerIndex() << " eye x " << camera.eye.x;
+    EXPECT_LT((camera.eye.x - x) * ahead, 3.0f) << c->GetPlayerIndex();
+    c->OnScriptFrame();
+  }
+}
+
+TEST_F(ScriptedCamera, TwoCameraMotionsOfEqualPaceBothGiveWay) {
+  for (BattleCharacter* c : {defender(), attacker()}) {
+    c->PlayScript(datagen::kSampleSuper);
+    c->AdvanceScript(0);
+  }
+  defender()->DriveCameraMotion();
+  attacker()->DriveCameraMotion();
+  EXPECT_EQ(camera.calls, 0);
+  // An opponent frozen in time gives way.
+  attacker()->SetTimeScales(0);
+  defender()->DriveCameraMotion();
+  EXPECT_EQ(camera.calls, 1);
+  // Without a camera motion nothing reaches the camera.
+  defender()->OnScriptFrame();
+  defender()->DriveCameraMotion();
+  EXPECT_EQ(camera.calls, 1);
 }
 
 // ---- the dust of a hit reaction ----

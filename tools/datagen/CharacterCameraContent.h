@@ -1,0 +1,20 @@
+#pragma once
+// The sample fighters' camera motions (their common file's motion set 2): a super move swoops
+// the battle camera from the usual side view round to a close view of the fighter's face while
+// it gathers itself.
+#include <cstdint>
+
+#include "tools/datagen/ByteWriter.h"
+
+namespace datagen {
+
+// Frames of the super move's camera swoop (script frames 0 to this).
+constexpr uint16_t kSuperCameraFrames = 24;
+// Animation index of the swoop in motion set 2.
+constexpr uint16_t kSuperCameraAnimation = 0;
+
+// The "#EMA" file of camera animations, in the fighter's own space (the fighter faces local -z,
+// the usual camera side is local -x, y up); the camera places it at the fighter.
+Bytes BuildCharacterCameraMotions(float height);
+
+}  // namespace datagen
