@@ -843,7 +843,6 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t blendKind_ = -1;
   float blendWeights_[6] = {};
   float blendElapsed_ = 0.0f;
-  int32_t commandSeventeen_[2] = {};
 
   // The hit record of this frame and the combo counted against the character.
   int32_t hitType_ = -1;

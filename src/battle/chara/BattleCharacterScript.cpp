@@ -152,7 +152,9 @@ void BattleCharacter::OnScriptFrame() {
   for (ArmourWindow& window : armourWindows_) window.active = 0;
   for (int32_t k = 0; k < 4; ++k) effectiveMasks_[k] = vulnerabilityMasks_[k];
   frameFlags_ = 0x1110F;
-  commandSeventeen_[0] = commandSeventeen_[1] = 0;
+  // The slow rate of command 17 holds only while the script issues it on every frame.
+  specials_.rateSign = 0.0f;
+  specials_.rateSlow = 0;
 }
 
 // ---- advance and movement ----
@@ -556,8 +558,6 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       if (currentMove_.released == 0) scriptTimeScale_ = 8192;
       return 1;
     case 17:
-      commandSeventeen_[0] = d[0];
-      commandSeventeen_[1] = 1;
       SetSlowRate(static_cast<float>(d[0]));
       return 1;
     case 18:

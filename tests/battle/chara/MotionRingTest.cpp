@@ -126,6 +126,18 @@ TEST_F(MotionRing, ThePoseIsMissingWhileTheScriptSaysSo) {
   EXPECT_EQ(c->IsPoseMissing(), 1);
 }
 
+// Command 17 slows the special values' rate for the frame it is issued in only.
+TEST_F(MotionRing, TheSlowRateOfCommandSeventeenLastsOneScriptFrame) {
+  BattleCharacter* c = defender();
+  c->OnScriptFrame();
+  c->ExecuteScriptCommand(Command(0, 17, {-1}).data());
+  EXPECT_EQ(c->GetSpecialValues().rateSlow, 1);
+  EXPECT_FLOAT_EQ(c->GetSpecialValues().rateSign, -1.0f);
+  c->OnScriptFrame();
+  EXPECT_EQ(c->GetSpecialValues().rateSlow, 0);
+  EXPECT_FLOAT_EQ(c->GetSpecialValues().rateSign, 0.0f);
+}
+
 // ---- the scripted camera of extra layer B ----
 
 class RecordingCamera final : public CameraManager {
