@@ -1,5 +1,7 @@
 #include "battle/chara/ScdCollider.h"
 
+#include <cstring>
+
 #include "battle/chara/ScdFormat.h"
 #include "battle/chara/ScdMath.h"
 #include "battle/chara/ScdParticle.h"
@@ -17,7 +19,11 @@ int32_t FindColliderNode(const ScdBlock& block, ModelInstance* instance, uint32_
   return SkeletonFindNode(instance->Model().skeleton, name);
 }
 
-Vec4 PointOnNode(const ModelInstance* model, int32_t node, const float offset[3]) {
+// The record's three floats at `packed` (a packed record may leave them unaligned) as a point
+// in the node's frame, carried into the world.
+Vec4 PointOnNode(const ModelInstance* model, int32_t node, const void* packed) {
+  float offset[3];
+  std::memcpy(offset, packed, sizeof offset);
   Mat44 world;
   model->GetNodeWorldMatrix(node, world);
   return scd::TransformPoint(Vec4{offset[0], offset[1], offset[2], 1.0f}, world);
@@ -62,7 +68,7 @@ void ScdCollider::Collide(ScdParticle* particles, int32_t count) const {
 }
 
 void ScdCollider::CollideSphere(ScdParticle* particles, int32_t count) const {
-  const Vec4 centre = PointOnNode(model, nodeA, record->centre);
+  const Vec4 centre = PointOnNode(model, nodeA, &record->centre);
   for (int32_t i = 0; i < count; ++i) {
     ScdParticle* p = &particles[i];
     if (p->pinned || !p->HasNode()) continue;
@@ -74,8 +80,8 @@ void ScdCollider::CollideSphere(ScdParticle* particles, int32_t count) const {
 }
 
 void ScdCollider::CollideCapsule(ScdParticle* particles, int32_t count) const {
-  const Vec4 endA = PointOnNode(model, nodeA, record->centre);
-  const Vec4 endB = PointOnNode(model, nodeB, record->endB);
+  const Vec4 endA = PointOnNode(model, nodeA, &record->centre);
+  const Vec4 endB = PointOnNode(model, nodeB, &record->endB);
   for (int32_t i = 0; i < count; ++i) {
     ScdParticle* p = &particles[i];
     if (p->pinned || !p->HasNode()) continue;

@@ -632,6 +632,34 @@ TEST_F(ScdChainsTest, CollidersFollowTheirNodes) {
   EXPECT_EQ(P(0)->position.x, 0.0f);
 }
 
+TEST_F(ScdChainsTest, ABlockAtAnOddAddressStepsTheSame) {
+  // Records of a packed block may lie anywhere: every record and name is read without assuming
+  // alignment (the sanitizers of the test build check each load).
+  datagen::BsrSpec spec = Spec();
+  const float zero[3] = {0, 0, 0};
+  spec.chains[0].colliders = {datagen::BsrSphere(0, 0.5f, -0.3f, 0.0f, 0.2f),
+                              datagen::BsrCapsule(1, -1, zero, zero, 0.1f)};
+  spec.chains[0].constraints = {datagen::BsrDistance(0, 1, 2.0f, 1.0f, 1.1f, 0.9f),
+                                datagen::BsrCone(0, 1, 1.0f, 0.5f, 0.6f)};
+  Build(spec);
+  Bytes odd(block_.size() + 1);
+  std::memcpy(odd.data() + 1, block_.data(), block_.size());
+  ScdChains shifted(odd.data() + 1, static_cast<uint32_t>(block_.size()), model_);
+  ASSERT_EQ(shifted.GetBlockResult(), kOk);
+  shifted.Reset();
+  for (int i = 0; i < 5; ++i) {
+    chains_->Step(kFixedOne);
+    Repose();
+    shifted.Step(kFixedOne);
+    Repose();
+  }
+  const ScdParticle* a = Chain()->Particle(1);
+  const ScdParticle* b = shifted.GetChain(0)->Particle(1);
+  EXPECT_EQ(a->position.x, b->position.x);
+  EXPECT_EQ(a->position.y, b->position.y);
+  EXPECT_EQ(a->velocity.y, b->velocity.y);
+}
+
 TEST_F(ScdChainsTest, ABadBlockGivesASetWithoutChains) {
   const Bytes good = datagen::WriteBsr(Spec());
   for (size_t at : {size_t{0}, size_t{4}, size_t{6}, size_t{8}, size_t{10}}) {
