@@ -618,6 +618,13 @@ void BattleCharacterManager::CharaShadowHook(RenderCore&, void*) {
 void BattleCharacterManager::BgShadowHook(RenderCore&, void*) {
   if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
 }
-void BattleCharacterManager::BlurHook(RenderCore&, void*) {
-  if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
+// The velocity program compares each vertex's place in the current pose with its place in the
+// previous one, so the previous pose's palette is uploaded beside the current one.
+void BattleCharacterManager::BlurHook(RenderCore& core, void*) {
+  BattleCharacterManager* m = HookManager();
+  if (m == nullptr) return;
+  const uint32_t kept = core.drawParams.flags;
+  core.drawParams.flags |= kDrawPreviousPalette;
+  m->DrawShadowCasters();
+  core.drawParams.flags = (core.drawParams.flags & ~kDrawPreviousPalette) | (kept & kDrawPreviousPalette);
 }

@@ -3,10 +3,12 @@
 // each fighter from above through the module's hooks and blur the image, and the module's
 // floor quads lay the images under the fighters. Seen from the front and above, the floor is
 // darker under each fighter's feet than beside them. The picture is written next to the test
-// binary as flat_shadow_snapshot.png.
+// binary as flat_shadow_snapshot.png. The same standing fighters then go through the velocity
+// pass, whose image must show them still.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -21,6 +23,7 @@
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/ModelInstance.h"
 #include "graphics/post/PostEffectRenderer.h"
+#include "graphics/resource/RenderTargetPool.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
@@ -251,6 +254,47 @@ TEST_F(GlGraphicsTest, FightersCastTheirFlatShadowsOnTheFloor) {
   // The picture for the eye, with the fighters standing on their shadows.
   drawScene(true);
   datagen::WriteHostFile("flat_shadow_snapshot.png", datagen::WritePng(kWidth, kHeight, ReadBackBuffer(), false));
+
+  // The velocity pass: the fighters stand (their pose barely moves between two frames) and the
+  // camera is the one of the previous frame, so every pixel they cover in "Velocity 0" holds
+  // the still value 0.5, 0.5 — which takes the previous pose's palette beside the current one.
+  {
+    p.previousView = p.view;
+    p.previousProjection = p.projection;
+    p.matrixDirty = kDirtyAllMatrices;
+    ASSERT_EQ(frame.GetCurrentContext().Writer().Begin(), kOk);
+    RenderContext& context = frame.GetCurrentContext();
+    int32_t velocityPasses = 0;
+    for (uint32_t i = 0; i < post.PassCount(); ++i) {
+      const char* name = post.Pass(i).name;
+      if (name == nullptr || std::strcmp(name, "BlurCharaObject") != 0) continue;
+      Task task{};
+      uint32_t data[2] = {i, 0};
+      task.data = data;
+      Task* handle = &task;
+      post.Pass(i).callback(&handle);
+      ++velocityPasses;
+    }
+    ASSERT_EQ(velocityPasses, 1);
+    ASSERT_EQ(context.Writer().End(), kOk);
+    RenderCommandPlayer::Instance().SetDevice(device_);
+    RenderCommandPlayer::Instance().Play(context.List());
+    const RenderTarget* velocity = RenderTargetPool::Instance().Get(post.Color(kVelocity0));
+    ASSERT_NE(velocity, nullptr);
+    std::vector<uint32_t> pixels(static_cast<size_t>(velocity->width) * velocity->height);
+    ASSERT_EQ(gl_->ReadSurface(velocity->surface, pixels.data(), pixels.size()), platform::kD3dOk);
+    int32_t covered = 0;
+    int32_t moving = 0;
+    for (uint32_t pixel : pixels) {
+      if ((pixel >> 24) != 0xFF) continue;  // the clear leaves alpha 0, the fighters write 1
+      ++covered;
+      const int r = static_cast<int>(pixel >> 16 & 0xFF);
+      const int g = static_cast<int>(pixel >> 8 & 0xFF);
+      if (std::abs(r - 0x80) > 8 || std::abs(g - 0x80) > 8) ++moving;
+    }
+    EXPECT_GT(covered, 100);
+    EXPECT_LT(moving, covered / 20) << moving << " of " << covered << " pixels seem to move";
+  }
 
   floor->Delete();
   floorMaterials.Release();
