@@ -6,18 +6,23 @@
 #include <cstdio>
 #include <string>
 
+#include "arcade/backup/BackupStore.h"
+#include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/MessageBox.h"
 #include "platform/video/Window.h"
+#include "scene/SceneManager.h"
 #include "tools/sim/PanelScript.h"
 #include "tools/sim/SimCabinet.h"
 
 namespace {
 
 constexpr uint32_t kSimulatedReplyTimeoutMs = 250;
+
+PanelScript* playedScript = nullptr;
 
 // False when an option is bad: the launcher then only explains its usage.
 bool ReadSettings(int argc, char** argv) {
@@ -60,22 +65,55 @@ PanelScript* LoadPanelScript() {
   return nullptr;
 }
 
+// The simulated cabinet is wired as the operator's stored settings ask: a cabinet that plays
+// alone serves each side from its own board, whose coin slot is that player's; a LAN cabinet has
+// one board for both sides (its coin slot the first player's).
+// Nothing is written: without stored settings (the game stores its defaults) the cabinet is a
+// LAN cabinet, as the defaults ask.
+bool PlaysAlone() {
+  if (BackupStore::Count(ConfigRecord::kExtension, ConfigRecord::kBaseName) <= 0) return false;
+  ConfigRecord config;
+  return config.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension) == 1 &&
+         config.peerType == kPeerNoLan;
+}
+
+// The script's waits for a scene are answered by the scene manager.
+void NoteSceneStart(int32_t id) {
+  if (playedScript != nullptr) playedScript->NoteSceneStart(id);
+}
+
+// A run that ends with its script held at a wait did not see that scene start.
+void ReportUnfinishedScript() {
+  if (playedScript == nullptr || playedScript->AwaitedScene() < 0) return;
+  std::fprintf(stderr, "vorlax4: the panel script still waits for scene %d\n",
+               playedScript->AwaitedScene());
+}
+
 void RunGame() {
   LaunchHooks hooks;
   hooks.frameLimit = platform::Settings().frames;
   const bool simulated = platform::Settings().jvsDevice.empty();
   if (simulated) {
     PanelScript* script = LoadPanelScript();
-    // A scripted cabinet has a card reader for the script's cards.
-    SimCabinet::Install(script != nullptr);
+    // A scripted LAN cabinet has a card reader for the script's cards. The boot accepts card
+    // readers only one for each board, and the two-board cabinet has none.
+    const bool twoBoards = PlaysAlone();
+    SimCabinet::Install(script != nullptr && !twoBoards, twoBoards);
     SimCabinet::SetScript(script);
+    playedScript = script;
+    SceneManager::SetStartObserver(NoteSceneStart);
     hooks.beforeJvsPoll = SimCabinet::UpdatePanel;
     // The simulated board answers from a thread of this process, which a busy machine may not
     // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
     JvsLink::SetReplyTimeout(kSimulatedReplyTimeoutMs);
   }
   GameMain(hooks);
-  if (simulated) SimCabinet::Uninstall();
+  if (simulated) {
+    ReportUnfinishedScript();
+    SceneManager::SetStartObserver(nullptr);
+    playedScript = nullptr;
+    SimCabinet::Uninstall();
+  }
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "scene/SceneManager.h"
 #include "scene/SceneTable.h"
 #include "scene/challenger/ChallengerDetect.h"
-#include "scene/flow/TitleStandIn.h"
 #include "scene/flow/VersusEntry.h"
 #include "sound/SoundMixer.h"
 
@@ -170,7 +169,6 @@ void GameApp::ResetOverlay() {
 void GameApp::UpdateScenes() {
   if (sceneManager_ != nullptr) sceneManager_->Update();
   VersusEntry::Update(sceneManager_);
-  TitleStandIn::Update(sceneManager_);
   if (overlay_ != nullptr) overlay_->Update();
 }
 

@@ -20,12 +20,15 @@ TaskList* CreateNamedList(const char* name) {
   return list;
 }
 
+SceneManager::StartObserver startObserver = nullptr;
+
 // The debug output follows the game from screen to screen.
 void NoteSceneStart(const SceneSlot& slot) {
   char line[128];
   std::snprintf(line, sizeof line, "scene %d %s starts (parameter %d)\n", slot.id,
                 slot.scene->GetName(), slot.param);
   platform::OutputDebugString(line);
+  if (startObserver != nullptr) startObserver(slot.id);
 }
 
 constexpr SceneSlot kEmptySlot{nullptr, -1, 0, kSceneStateNone, kSceneModePreload};
@@ -52,6 +55,8 @@ SceneManager::~SceneManager() {
   ClearTransitions();
   ClearInterludes();
 }
+
+void SceneManager::SetStartObserver(StartObserver observer) { startObserver = observer; }
 
 // ---- per frame ----
 

@@ -68,6 +68,11 @@ class SceneManager : public SceneManagerBase {
   bool HasFactory(int32_t id) const {
     return id >= 0 && id < tableCount_ && table_ != nullptr && table_[id] != nullptr;
   }
+  // Told the id of every scene as it starts (null: nobody). Tools that follow the running game,
+  // such as the simulated panel's script, install one before the game starts.
+  using StartObserver = void (*)(int32_t id);
+  static void SetStartObserver(StartObserver observer);
+
   float GetFadeAlpha() const { return fadeAlpha_; }
   float GetFadeSpeed() const { return fadeSpeed_; }
   int32_t GetLastRequested() const { return lastRequested_; }

@@ -132,6 +132,31 @@ TEST_F(SceneManagerTest, TheBootRequestLoadsThenStartsAndRunsTasksInTheStartFram
   EXPECT_THAT(Frame(), ElementsAre("A update", "A render"));
 }
 
+std::vector<int32_t> observedStarts;
+
+TEST_F(SceneManagerTest, TheStartObserverHearsOfEachStartOnceAndOnlyOfStarts) {
+  observedStarts.clear();
+  SceneManager::SetStartObserver([](int32_t id) { observedStarts.push_back(id); });
+  World().settings[0].onStart = [](Scene& s) { s.GetOwner()->Request(1, 0, 0); };
+  manager->StopAll();
+  manager->Request(0, 0, 0);
+  manager->ActivateNext();
+  Frame();
+  EXPECT_THAT(observedStarts, IsEmpty()) << "loading is not starting";
+  Frame();
+  EXPECT_THAT(observedStarts, ElementsAre(0));
+  Frames(2);
+  EXPECT_THAT(observedStarts, ElementsAre(0)) << "a preloaded successor has not started";
+  manager->StopCurrent();
+  manager->ActivateNext();
+  Frames(2);
+  EXPECT_THAT(observedStarts, ElementsAre(0, 1));
+  SceneManager::SetStartObserver(nullptr);
+  Boot(0);
+  EXPECT_EQ(Id(manager->GetCurrent()), 0);
+  EXPECT_THAT(observedStarts, ElementsAre(0, 1));
+}
+
 TEST_F(SceneManagerTest, RequestsWithoutAFactoryAreIgnored) {
   for (int32_t id : {4, 33, 34, 44, 45, -1, 1000}) {
     manager->Request(id, 0, 0);

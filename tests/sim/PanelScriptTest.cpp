@@ -61,6 +61,12 @@ TEST(PanelScript, RejectsBadLinesWithTheirNumber) {
       {"1 1P_CARD press\n", 1},
       {"-1 TEST press\n", 1},
       {"99999999999999 TEST press\n", 1},
+      {"scene\n", 1},
+      {"scene title\n", 1},
+      {"scene 6 7\n", 1},
+      {"scene 99999\n", 1},
+      {"10 TEST press\nscene 6\n12 TEST release\nscene 7 TEST\n", 4},
+      {"scene 6\n9 TEST press\n3 TEST release\n", 3},  // order starts over only at a wait
   };
   for (const Case& c : cases) {
     PanelScript script;
@@ -88,6 +94,50 @@ TEST(PanelScript, StepsHoldSwitchesUntilReleased) {
   const PanelScriptState& three = script.Step();
   EXPECT_EQ(three.switches[0], 0u);
   EXPECT_TRUE(three.test);
+}
+
+TEST(PanelScript, LinesAfterAWaitCountFromTheScenesStart) {
+  PanelScript script;
+  ASSERT_EQ(Parse(script,
+                  "0 1P_COIN press\n"
+                  "scene 6\n"
+                  "2 1P_START press\n"
+                  "3 1P_START release\n"
+                  "scene 11\n"
+                  "0 1P_BUTTON1 press\n"
+                  "1 1P_BUTTON1 release\n",
+                  nullptr),
+            kOk);
+  EXPECT_EQ(script.Step().coins[0], 1);  // frame 0: before any wait, frames are the panel's
+  EXPECT_EQ(script.AwaitedScene(), 6);
+  script.NoteSceneStart(4);
+  for (int frame = 1; frame < 40; ++frame) EXPECT_EQ(script.Step().switches[0], 0u) << frame;
+  script.NoteSceneStart(6);  // during frame 39: frame 40 is the block's frame 0
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_EQ(script.AwaitedScene(), -1);
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kStart);  // frame 42
+  // The mode select starts while START is still held: the wait after it is passed as soon as
+  // the script comes to it.
+  script.NoteSceneStart(11);
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kButton1);  // released, then the next block
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_EQ(script.AwaitedScene(), -1);
+}
+
+TEST(PanelScript, AWaitIsPassedOnlyByAStartAfterThePreviousWait) {
+  PanelScript script;
+  ASSERT_EQ(Parse(script, "scene 12\n0 1P_START press\nscene 12\n0 1P_START release\n", nullptr),
+            kOk);
+  script.NoteSceneStart(12);
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kStart);
+  // The start that passed the first wait does not pass the second.
+  for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kStart);
+  EXPECT_EQ(script.AwaitedScene(), 12);
+  script.NoteSceneStart(13);
+  script.NoteSceneStart(12);
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_EQ(script.AwaitedScene(), -1);
 }
 
 TEST(PanelScript, PlaysTheCabinetsSwitchesCoinsAndCard) {

@@ -63,7 +63,23 @@ bool ParseSwitch(const std::string& word, PanelScriptEvent* event, bool* card) {
   return false;
 }
 
+// "scene <id>": the id is a scene table index, a few digits.
+bool ParseWait(const std::string& line, PanelScriptEvent* event) {
+  std::istringstream words(line);
+  std::string keyword, id, extra;
+  if (!(words >> keyword >> id) || keyword != "scene" || (words >> extra)) return false;
+  int64_t value = 0;
+  if (id.size() > 4 || !ParseFrame(id, &value)) return false;
+  event->kind = PanelScriptEvent::kWaitScene;
+  event->scene = static_cast<int32_t>(value);
+  return true;
+}
+
 bool ParseLine(const std::string& line, PanelScriptEvent* event) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first != std::string::npos && line.compare(first, 6, "scene ") == 0) {
+    return ParseWait(line, event);
+  }
   std::istringstream words(line);
   std::string frame, name, action, id, extra;
   if (!(words >> frame >> name >> action)) return false;
@@ -102,6 +118,8 @@ Result PanelScript::Parse(const char* text, size_t size, int32_t* badLine) {
   events_.clear();
   next_ = 0;
   frame_ = 0;
+  anchor_ = 0;
+  starts_.clear();
   state_ = PanelScriptState();
   if (badLine != nullptr) *badLine = 0;
   if (size > kMaxBytes) return kErrBadData;
@@ -118,12 +136,15 @@ Result PanelScript::Parse(const char* text, size_t size, int32_t* badLine) {
     const size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
     PanelScriptEvent event;
-    if (!ParseLine(line, &event) || event.frame < last) {
+    const bool parsed = ParseLine(line, &event);
+    const bool wait = parsed && event.kind == PanelScriptEvent::kWaitScene;
+    if (!parsed || (!wait && event.frame < last)) {
       events_.clear();
       if (badLine != nullptr) *badLine = number;
       return kErrBadData;
     }
-    last = event.frame;
+    // The frames after a wait count from the scene's start.
+    last = wait ? 0 : event.frame;
     events_.push_back(event);
   }
   return kOk;
@@ -146,7 +167,12 @@ const PanelScriptState& PanelScript::Step() {
     state_.coins[side] = 0;
     state_.cardChanged[side] = false;
   }
-  while (next_ < events_.size() && events_[next_].frame == frame_) {
+  while (next_ < events_.size()) {
+    if (events_[next_].kind == PanelScriptEvent::kWaitScene) {
+      if (!PassWait()) break;
+      continue;
+    }
+    if (anchor_ + events_[next_].frame > frame_) break;
     const PanelScriptEvent& event = events_[next_++];
     const int side = event.side;
     switch (event.kind) {
@@ -172,4 +198,31 @@ const PanelScriptState& PanelScript::Step() {
   }
   ++frame_;
   return state_;
+}
+
+bool PanelScript::PassWait() {
+  const int32_t id = events_[next_].scene;
+  for (size_t i = 0; i < starts_.size(); ++i) {
+    if (starts_[i] != id) continue;
+    // A start is noted after the frame's panel update, so this is the first frame that can
+    // answer it (or a later one when earlier lines were still to be played).
+    anchor_ = frame_;
+    starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    ++next_;
+    return true;
+  }
+  return false;
+}
+
+void PanelScript::NoteSceneStart(int32_t id) {
+  // Only starts after the last passed wait can pass a later one; a run that never waits keeps
+  // few of them.
+  constexpr size_t kKept = 256;
+  if (starts_.size() >= kKept) starts_.erase(starts_.begin());
+  starts_.push_back(id);
+}
+
+int32_t PanelScript::AwaitedScene() const {
+  if (next_ >= events_.size() || events_[next_].kind != PanelScriptEvent::kWaitScene) return -1;
+  return events_[next_].scene;
 }

@@ -5,11 +5,19 @@
 //   <frame> <switch> press|release
 //   <frame> <side>_CARD insert <16 characters of the card id>
 //   <frame> <side>_CARD remove
+//   scene <id>
 //
 // frame counts the panel's updates from 0 (one per game frame); switches are TEST, and per side
 // (1P or 2P) COIN, START, SERVICE, UP, DOWN, LEFT, RIGHT, BUTTON1 to BUTTON6, written like
 // "1P_START". A COIN press drops one coin. Blank lines and lines starting with '#' are skipped.
 // Lines must be in frame order.
+//
+// "scene <id>" waits until the scene of that id starts (the game tells the script through
+// NoteSceneStart); the frames of the lines after it count from that start, and their order
+// starts over. Loading takes as many frames as the machine needs, so a script that waits for
+// each screen presses its buttons on that screen whatever the machine's speed. A start the game
+// reported before the script came to the wait counts, as long as it came after the previous
+// wait's scene start; the lines after it then count from the frame the script came to the wait.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,9 +26,16 @@
 #include "core/Result.h"
 
 struct PanelScriptEvent {
-  enum Kind : int32_t { kPress = 0, kRelease = 1, kCardInsert = 2, kCardRemove = 3 };
+  enum Kind : int32_t {
+    kPress = 0,
+    kRelease = 1,
+    kCardInsert = 2,
+    kCardRemove = 3,
+    kWaitScene = 4,
+  };
 
-  int64_t frame = 0;
+  int64_t frame = 0;     // for a wait: 0
+  int32_t scene = -1;    // the scene a wait is for
   int32_t kind = kPress;
   int32_t side = 0;      // 0 for 1P, 1 for 2P; TEST is on 1P
   uint32_t switches = 0; // SimJvsPanel switch bits of the side's word, 0 for TEST and cards
@@ -50,12 +65,21 @@ class PanelScript {
 
   // Applies the lines of the next frame and returns the state they leave.
   const PanelScriptState& Step();
+  // The game started the scene of `id`; it counts from the next Step on.
+  void NoteSceneStart(int32_t id);
+  // The scene a wait holds the script at, -1 while none does.
+  int32_t AwaitedScene() const;
   const std::vector<PanelScriptEvent>& Events() const { return events_; }
   int64_t Frame() const { return frame_; }
 
  private:
+  // Passes the wait at next_ when its scene has started; false while it holds.
+  bool PassWait();
+
   std::vector<PanelScriptEvent> events_;
   size_t next_ = 0;
   int64_t frame_ = 0;
+  int64_t anchor_ = 0;          // the frame the current block's frames count from
+  std::vector<int32_t> starts_;  // scenes started since the last passed wait, oldest first
   PanelScriptState state_;
 };

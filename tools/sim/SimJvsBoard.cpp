@@ -488,6 +488,10 @@ void SimJvsBoard::SendReply(const uint8_t* data, int length) {
     if (badChecksum_ > 0) --badChecksum_;
     frameLength = CorruptChecksum(frame, frameLength, data, length);
   }
+  if (lateReplies_ != 0) {
+    if (lateReplies_ > 0) --lateReplies_;
+    platform::Sleep(lateDelayMs_);
+  }
   if (line_) line_->Write(frame, frameLength);
 }
 
@@ -545,6 +549,12 @@ void SimJvsBoard::SetCard(int node, bool inserted, const std::vector<SimJvsCardB
 void SimJvsBoard::SetReaderStatus(int node, uint8_t status) {
   platform::ScopedLock hold(lock_);
   if (SimJvsNode* n = NodeAt(node)) n->readerStatus = status;
+}
+
+void SimJvsBoard::SetLateReplies(int count, uint32_t delayMs) {
+  platform::ScopedLock hold(lock_);
+  lateReplies_ = count;
+  lateDelayMs_ = delayMs;
 }
 
 void SimJvsBoard::SetSilent(int count) {

@@ -68,6 +68,8 @@ class SimJvsBoard {
   void SetBadChecksum(int count);
   void SetChecksumErrorStatus(int count);  // answers status 3 without running the commands
   void SetReportOverride(uint8_t command, uint8_t report);  // 0: no override
+  // Sends each reply `delayMs` late, as a board thread that a busy machine does not run would.
+  void SetLateReplies(int count, uint32_t delayMs);
   // Holds the sense line low (a node asking for an address) regardless of the addressing.
   void SetSenseForcedLow(bool low);
 
@@ -121,6 +123,8 @@ class SimJvsBoard {
   int retransmitRequests_ = 0;
   int silent_ = 0;
   int badChecksum_ = 0;
+  int lateReplies_ = 0;
+  uint32_t lateDelayMs_ = 0;
   int checksumErrorStatus_ = 0;
   uint8_t reportOverride_[256] = {};
 };

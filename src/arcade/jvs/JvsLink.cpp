@@ -108,6 +108,18 @@ void ReportReplies(int node, int count) {
   }
 }
 
+// A node asked to send its reply again may still send the first one, late: the copies that
+// follow the reply taken are read and dropped until the line stays quiet for a reply's wait, so
+// that none can pass for the next node's reply.
+void DropLateCopies() {
+  LinkState& link = Link();
+  uint8_t chunk[kReadChunk];
+  link.port->SetRts(false);
+  while (link.port->Read(chunk, kReadChunk, link.replyTimeoutMs) > 0) {
+  }
+  link.port->SetRts(true);
+}
+
 // Waits while idle until the game requests an exchange; false when the link is stopping.
 bool WaitForRequest() {
   LinkState& link = Link();
@@ -149,6 +161,7 @@ int JvsLink::ReadReply() {
   LinkState& link = Link();
   link.receiver.Reset();
   int retries = 0;
+  bool askedAgain = false;
   uint8_t chunk[kReadChunk];
   for (;;) {
     int got = link.port->Read(chunk, kReadChunk, 0);
@@ -160,6 +173,7 @@ int JvsLink::ReadReply() {
     if (got <= 0) {
       if (++retries > kMaxRetries) return -1;
       RequestRetransmit();
+      askedAgain = true;
       continue;
     }
     for (int i = 0; i < got; ++i) {
@@ -175,10 +189,12 @@ int JvsLink::ReadReply() {
         }
         if (status != 1 && status != 2 && status != 4) return -1;
         std::memcpy(link.reply, link.receiver.GetData(), static_cast<size_t>(count));
+        if (askedAgain) DropLateCopies();
         return count;
       }
       if (++retries > kMaxRetries) return -1;
       RequestRetransmit();
+      askedAgain = true;
     }
   }
 }

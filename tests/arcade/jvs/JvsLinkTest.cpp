@@ -192,6 +192,37 @@ TEST(JvsLink, RecoversFromDamagedRepliesAndChecksumErrorsAtTheNode) {
   EXPECT_EQ(Exchange(1, {0x13}), kJvsLinkCommFailure);
 }
 
+// Keeps all that is left of each node's reply for its first command.
+int RecordWholeReply(int node, const uint8_t* command, const uint8_t* reply, int remaining) {
+  reports.push_back({node, std::vector<uint8_t>(command, command + 1),
+                     std::vector<uint8_t>(reply, reply + remaining)});
+  return remaining;
+}
+
+TEST(JvsLink, ALateReplyAndTheCopyAskedForDoNotPassForTheNextNodesReply) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard(), SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_EQ(JvsLink::Open("COM2", RecordWholeReply), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  reports.clear();
+  // Node 1's reply comes after the link has asked for it again, and its copy right after it.
+  bus.Board().SetLateReplies(1, kTestReplyTimeoutMs * 3 / 2);
+  const uint8_t revision[1] = {0x11};
+  const uint8_t jvsRevision[1] = {0x12};
+  JvsLink::QueueCommand(1, nullptr, 0);
+  JvsLink::QueueCommand(1, revision, 1);
+  JvsLink::QueueCommand(2, nullptr, 0);
+  JvsLink::QueueCommand(2, jvsRevision, 1);
+  ASSERT_EQ(JvsLink::RequestExchange(), 1);
+  platform::Sleep(1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(bus.Board().GetRetransmitRequests(), 1);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].node, 1);
+  EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01, 0x13}));  // report, command revision
+  EXPECT_EQ(reports[1].node, 2);
+  EXPECT_EQ(reports[1].reply, (std::vector<uint8_t>{0x01, 0x30}));  // report, JVS revision
+}
+
 TEST(JvsLink, ReplyStatusOtherThanNormalFailsTheExchange) {
   SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
