@@ -35,11 +35,16 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
+  # The headless runs of the whole program play thousands of frames under the sanitizers.
+  set(timeout "")
+  if(label STREQUAL "framework_runs")
+    set(timeout TIMEOUT 2400)
+  endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
     list(APPEND threaded_targets ${target})
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${label} ${lock}
+                       PROPERTIES LABELS ${label} ${lock} ${timeout}
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endforeach()
 add_custom_target(threaded-tests DEPENDS ${threaded_targets})

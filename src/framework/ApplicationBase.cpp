@@ -1,5 +1,7 @@
 #include "framework/ApplicationBase.h"
 
+#include <cstdio>
+
 #include "graphics/render/RenderCommandPlayer.h"
 #include "platform/system/DebugOutput.h"
 
@@ -66,6 +68,10 @@ void ApplicationBase::Suspend(Result code) {
   state_ = kAppSuspendRequested;
   suspendCountdown_ = exitDelay_;
   exitCode_ = code;
+  // The error screen that follows is only a picture; a headless run's log says why it came.
+  char line[64];
+  std::snprintf(line, sizeof line, "game suspended: status 0x%08X\n", static_cast<unsigned>(code));
+  platform::OutputDebugString(line);
 }
 
 int32_t ApplicationBase::IsPaused() { return paused_ != 0 && stepping_ == 0 ? 1 : 0; }

@@ -18,10 +18,13 @@ int IndexOf(const std::vector<std::string>& names, const std::string& name, size
 
 TEST_F(ApplicationTest, RequestExitAndSuspendKeepTheFirstCode) {
   Start();
+  platform::DebugCapture output;
   app_.Suspend(ResultCode(0x80020001u));
   EXPECT_EQ(app_.GetState(), kAppSuspendRequested);
   app_.Suspend(ResultCode(0x80020002u));
   EXPECT_EQ(app_.GetExitCode(), ResultCode(0x80020001u));
+  // The debug output names the suspension that holds, once.
+  EXPECT_EQ(output.Texts(), std::vector<std::string>{"game suspended: status 0x80020001\n"});
   app_.RequestExit(7);
   EXPECT_EQ(app_.GetState(), kAppQuit);
   EXPECT_EQ(app_.GetExitCode(), 7);

@@ -1,0 +1,53 @@
+// One player's arcade game on the built vorlax4, headless, played only by the panel script beside
+// this test: from power-on a coin and a start at the title lead through the mode select, the
+// character select and the versus screen into a battle against the computer; the player walks
+// up to the opponent and loses the single round, refuses the continue, and game over and the
+// thanks page follow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/runs/HeadlessGameRun.h"
+
+namespace {
+
+const char kScript[] = "tests/framework/runs/scripts/arcade-against-computer.txt";
+
+// One round against the hardest computer, the heaviest damage and the fastest clock, so the
+// match is short; the cabinet plays alone, so the boot does not search the LAN for a master.
+ConfigRecord ShortMatchSettings() {
+  ConfigRecord config;
+  config.peerType = kPeerNoLan;
+  config.difficulty = 7;
+  config.damageLevel = 3;
+  config.timeSpeed = 3;
+  config.cpuRounds = 1;
+  config.continuePlay = 1;
+  return config;
+}
+
+}  // namespace
+
+TEST(ArcadeRun, ACoinAndAStartPlayAGameAgainstTheComputerToGameOver) {
+  HeadlessGameRun run(kScript, "arcade");
+  ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
+  run.StoreSettings(ShortMatchSettings());
+  // After the battle the flow's game-over step sends the cabinet, its credit spent, back to the
+  // attract loop; two more snapshots show it.
+  const std::vector<std::string> end = {"15 ArcadeBattle 0", "12 ArcadeFlow 4", "3 LogoMorbek 0"};
+  ASSERT_EQ(run.Run(end, 2, 12000, 100, 2000.0), 0) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;
+  EXPECT_EQ(log.find("game suspended"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still waits for scene"), std::string::npos) << log;
+
+  // The title, the mode select, the arcade flow's new game, the character select, the versus
+  // screen while the battle loads, the battle, the flow's game-over step and the attract loop.
+  const std::vector<std::string> expected = {
+      "6 Title 0",        "11 ModeSelect 0",   "12 ArcadeFlow 0",   "13 ArcadeSelect 0",
+      "14 ArcadeLoading 0", "15 ArcadeBattle 0", "12 ArcadeFlow 4", "3 LogoMorbek 0"};
+  EXPECT_EQ(run.StartsFromTitle(expected.size()), expected) << log;
+  EXPECT_GE(run.Snapshots().size(), 50u);
+}

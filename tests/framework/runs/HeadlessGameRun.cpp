@@ -1,0 +1,160 @@
+#include "framework/runs/HeadlessGameRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/system/LaunchSettings.h"
+
+namespace {
+
+// The test binaries run from the build folder, which lies in the source tree or next to it.
+std::filesystem::path SourceRoot(const char* relative) {
+  std::filesystem::path here = std::filesystem::current_path();
+  for (int i = 0; i < 4 && !std::filesystem::exists(here / relative); ++i) here = here.parent_path();
+  return here;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits for the process to end: its exit status, -1 when it did not exit by itself.
+int Reap(pid_t process) {
+  int status = 0;
+  waitpid(process, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+HeadlessGameRun::HeadlessGameRun(const char* script, const char* shotsName)
+    : script_((SourceRoot(script) / script).string()) {
+  const char* keep = std::getenv("VORLAX_RUN_SHOTS");
+  shots_ = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + shotsName
+                                            : scratch_.File("shots");
+  std::error_code ignored;
+  std::filesystem::remove_all(shots_, ignored);
+  std::filesystem::create_directories(shots_);
+}
+
+bool HeadlessGameRun::HasScript() const { return std::filesystem::exists(script_); }
+
+void HeadlessGameRun::StoreSettings(const ConfigRecord& config) {
+  const std::string backup = scratch_.File("backup");
+  std::filesystem::create_directories(backup);
+  platform::LaunchSettings& settings = platform::Settings();
+  const std::string kept = settings.backupDir;
+  settings.backupDir = backup;
+  ConfigRecord stored;
+  stored.CopyFrom(config);
+  stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
+  settings.backupDir = kept;
+}
+
+pid_t HeadlessGameRun::Spawn(int64_t frameLimit, int32_t snapshotEvery) const {
+  const std::vector<std::string> arguments = {
+      "--headless",      "--frames",          std::to_string(frameLimit),
+      "--snapshot-dir",  shots_,              "--snapshot-every",
+      std::to_string(snapshotEvery),          "--run-dir",
+      scratch_.File("run"),                   "--backup-dir",
+      scratch_.File("backup"),                "--panel-script",
+      script_};
+  const std::string log = scratch_.File("log");
+  const std::string program = platform::ExecutableDirectory() + "/game/vorlax4";
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(output, 1);
+  dup2(output, 2);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+bool HeadlessGameRun::Reached(const std::vector<std::string>& until) const {
+  const std::vector<std::string> starts = SceneStarts();
+  return !until.empty() &&
+         std::search(starts.begin(), starts.end(), until.begin(), until.end()) != starts.end();
+}
+
+int HeadlessGameRun::Run(const std::vector<std::string>& until, int32_t shotsAfter,
+                         int64_t frameLimit, int32_t snapshotEvery, double timeoutSeconds) {
+  const pid_t game = Spawn(frameLimit, snapshotEvery);
+  if (game < 0) return -1;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  size_t shotsAtLastScene = 0;
+  bool lastSceneSeen = false;
+  bool quitAsked = false;
+  for (;;) {
+    int status = 0;
+    if (waitpid(game, &status, WNOHANG) == game) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(game, SIGKILL);
+      Reap(game);
+      return -1;
+    }
+    if (!lastSceneSeen && Reached(until)) {
+      lastSceneSeen = true;
+      shotsAtLastScene = Snapshots().size();
+    }
+    // The last screen is in the snapshots: the game shuts down as it does when the cabinet's
+    // power is switched off.
+    if (lastSceneSeen && !quitAsked &&
+        Snapshots().size() >= shotsAtLastScene + static_cast<size_t>(shotsAfter)) {
+      kill(game, SIGTERM);
+      quitAsked = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+}
+
+std::string HeadlessGameRun::Log() const { return ReadAll(scratch_.File("log")); }
+
+std::vector<std::string> HeadlessGameRun::SceneStarts() const {
+  static const std::regex kLine(R"(scene (\d+) ([\w ]+?) starts \(parameter (-?\d+)\))");
+  const std::string log = Log();
+  std::vector<std::string> starts;
+  for (std::sregex_iterator it(log.begin(), log.end(), kLine), end; it != end; ++it) {
+    starts.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
+  }
+  return starts;
+}
+
+std::vector<std::string> HeadlessGameRun::StartsFromTitle(size_t count) const {
+  const std::vector<std::string> starts = SceneStarts();
+  auto title = std::find(starts.begin(), starts.end(), std::string("6 Title 0"));
+  std::vector<std::string> kept;
+  for (; title != starts.end() && kept.size() < count; ++title) kept.push_back(*title);
+  return kept;
+}
+
+std::vector<std::string> HeadlessGameRun::Snapshots() const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(shots_, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the built vorlax4 headless on the simulated cabinet, played by a panel script kept in the
+// repository, and reads back what the run wrote: its log, in which the debug output names each
+// scene as it starts, and its snapshots. The operator's settings of the run are stored in the
+// run's own backup folder before it starts.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "arcade/bookkeeping/ConfigRecord.h"
+#include "support/ScratchDirectory.h"
+
+class HeadlessGameRun {
+ public:
+  // `script` is the panel script's path below the source tree. The snapshots go to a scratch
+  // folder, or to $VORLAX_RUN_SHOTS/<shotsName> when that variable names a folder to keep them in.
+  HeadlessGameRun(const char* script, const char* shotsName);
+
+  // Where the game reads them: the run's backup folder.
+  void StoreSettings(const ConfigRecord& config);
+
+  // Plays the script from power-on. The run ends when the scene starts `until` have come in a
+  // row (see SceneStarts) and `shotsAfter` more snapshots were written since (the game is then
+  // asked to quit, as a termination signal does), at `frameLimit` frames, or is killed after
+  // `timeoutSeconds`. The game's exit status: 0 for a clean end, -1 for a killed run.
+  int Run(const std::vector<std::string>& until, int32_t shotsAfter, int64_t frameLimit,
+          int32_t snapshotEvery, double timeoutSeconds);
+
+  bool HasScript() const;
+  const std::string& ScriptPath() const { return script_; }
+  std::string Log() const;
+  // "12 ArcadeFlow 4" for every "scene 12 ArcadeFlow starts (parameter 4)" line, in order.
+  std::vector<std::string> SceneStarts() const;
+  // The scene starts from the first start of the title on, at most `count` of them: the screens
+  // before it are the boot's and the attract loop's, which the runs do not check.
+  std::vector<std::string> StartsFromTitle(size_t count) const;
+  // The snapshot files' names, in frame order.
+  std::vector<std::string> Snapshots() const;
+  const std::string& ShotsFolder() const { return shots_; }
+
+ private:
+  pid_t Spawn(int64_t frameLimit, int32_t snapshotEvery) const;
+  bool Reached(const std::vector<std::string>& until) const;
+
+  ScratchDirectory scratch_;
+  std::string script_;
+  std::string shots_;
+};

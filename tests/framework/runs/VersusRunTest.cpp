@@ -1,0 +1,52 @@
+// Two players' versus game on the built vorlax4, headless, played only by the panel script beside
+// this test: from power-on a coin on each side, 1P starts at the title and 2P presses START while
+// 1P chooses the mode, so the two play a versus game: both choose a character, the versus screen
+// leads into the battle, 1P walks up and attacks while 2P answers now and then, and the match
+// ends with the versus flow's game over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/runs/HeadlessGameRun.h"
+
+namespace {
+
+const char kScript[] = "tests/framework/runs/scripts/versus-two-players.txt";
+
+// The cabinet serves both sides (no LAN); a versus match of one round with the heaviest damage
+// and the fastest clock.
+ConfigRecord VersusSettings() {
+  ConfigRecord config;
+  config.peerType = kPeerNoLan;
+  config.versusRounds = 1;
+  config.damageLevel = 3;
+  config.timeSpeed = 3;
+  return config;
+}
+
+}  // namespace
+
+TEST(VersusRun, TwoPlayersStartAVersusGameAndPlayItToItsEnd) {
+  HeadlessGameRun run(kScript, "versus");
+  ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
+  run.StoreSettings(VersusSettings());
+  // The battle, the flow's step after the match and the game over it asks for, with three more
+  // snapshots of what follows.
+  const std::vector<std::string> end = {"29 VersusBattle 0", "26 VersusFlow 1", "33 GameOver 2"};
+  ASSERT_EQ(run.Run(end, 3, 12000, 100, 2000.0), 0) << run.Log();
+  const std::string log = run.Log();
+  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;
+  EXPECT_EQ(log.find("game suspended"), std::string::npos) << log;
+  EXPECT_EQ(log.find("still waits for scene"), std::string::npos) << log;
+
+  // The title, the mode select (left for the versus flow by 2P's START), the versus flow's new
+  // game, the character select, the versus screen while the battle loads, the battle, the
+  // flow's step after the match and the game over.
+  const std::vector<std::string> expected = {
+      "6 Title 0",         "11 ModeSelect 0",   "26 VersusFlow 0", "27 VersusSelect 0",
+      "28 VersusLoading 0", "29 VersusBattle 0", "26 VersusFlow 1", "33 GameOver 2"};
+  EXPECT_EQ(run.StartsFromTitle(expected.size()), expected) << log;
+  EXPECT_GE(run.Snapshots().size(), 30u);
+}
