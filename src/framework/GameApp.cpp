@@ -15,6 +15,7 @@
 #include "battle/vfx/BattleVfxManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
+#include "framework/GameBattleEnvironment.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/font/FontLibrary.h"
 #include "menu/MenuSystem.h"
@@ -73,6 +74,7 @@ Result GameApp::Initialize() {
   MenuSystem::Instance()->Initialize();
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
+  InstallGameBattleEnvironment();
   BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
   BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
   BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
@@ -138,6 +140,7 @@ void GameApp::Finalize() {
   NetworkSystem::Instance().Stop();
   NoteChainStep("BattleSystem::Shutdown");
   BattleSystem::Instance().Shutdown();
+  RemoveGameBattleEnvironment();
   MenuSystem::Instance()->Terminate();
   RankingSoundBank::Shutdown();
   UserAssetBank::Instance()->ReleaseAll();
