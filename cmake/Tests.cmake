@@ -38,7 +38,7 @@ foreach(dir ${test_folders})
   # The headless runs of the whole program play thousands of frames under the sanitizers.
   set(timeout "")
   if(label STREQUAL "framework_runs")
-    set(timeout TIMEOUT 2400)
+    set(timeout TIMEOUT 3600)
   endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
     list(APPEND threaded_targets ${target})

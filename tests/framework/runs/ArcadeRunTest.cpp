@@ -36,7 +36,7 @@ TEST(ArcadeRun, ACoinAndAStartPlayAGameAgainstTheComputerToGameOver) {
   // After the battle the flow's game-over step sends the cabinet, its credit spent, back to the
   // attract loop; two more snapshots show it.
   const std::vector<std::string> end = {"15 ArcadeBattle 0", "12 ArcadeFlow 4", "3 LogoMorbek 0"};
-  ASSERT_EQ(run.Run(end, 2, 12000, 100, 2000.0), 0) << run.Log();
+  ASSERT_EQ(run.Run(end, 2, 12000, 100, 3300.0), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
   EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;

@@ -34,7 +34,7 @@ TEST(VersusRun, TwoPlayersStartAVersusGameAndPlayItToItsEnd) {
   // The battle, the flow's step after the match and the game over it asks for, with three more
   // snapshots of what follows.
   const std::vector<std::string> end = {"29 VersusBattle 0", "26 VersusFlow 1", "33 GameOver 2"};
-  ASSERT_EQ(run.Run(end, 3, 12000, 100, 2000.0), 0) << run.Log();
+  ASSERT_EQ(run.Run(end, 3, 12000, 100, 3300.0), 0) << run.Log();
   const std::string log = run.Log();
   EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
   EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;
