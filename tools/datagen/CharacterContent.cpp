@@ -1,4 +1,5 @@
 #include "tools/datagen/CharacterContent.h"
+#include "tools/datagen/CharacterProps.h"
 #include "tools/datagen/CommandDataWriter.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ SkeletonSpec MakeSkeleton(const CharacterLook& look) {
 
 // ---- mesh ----
 
-Bytes BuildModel(const CharacterLook& look, int32_t costume) {
+Bytes BuildModel(const CharacterLook& look, int32_t costume, bool withProps) {
   SkeletonSpec skeleton = MakeSkeleton(look);
   AddStrandNodes(skeleton, ProportionsOf(look).s, costume);
   const std::vector<Matrix> world = WorldBinds(skeleton);
@@ -222,6 +223,7 @@ Bytes BuildModel(const CharacterLook& look, int32_t costume) {
   MeshSpec meshSpec;
   meshSpec.variants.push_back(variant);
   model.meshes.push_back(meshSpec);
+  if (withProps) AddHeldProps(model, costume);
   return WriteEmo(model);
 }
 
@@ -912,10 +914,14 @@ Bytes BuildCharacterCommon(int32_t index) {
 
 Bytes BuildCharacterCostume(int32_t index, int32_t costume) {
   EmbWriter file;
-  file.Add("model", BuildModel(RosterLook(index), costume));  // 0
+  file.Add("model", BuildModel(RosterLook(index), costume, index == kPropCarrierIndex));  // 0
   file.AddAbsent("second_model");                              // 1
   file.AddAbsent("textures");                                  // 2
   file.Add("dynamics", BuildDynamicsBlock(RosterLook(index), costume));  // 3
+  if (index == kPropCarrierIndex) {
+    file.Add("claw", BuildClawModel(costume));  // 4
+    file.Add("mask", BuildMaskModel(costume));  // 5
+  }
   return file.Build();
 }
 

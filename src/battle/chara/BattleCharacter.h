@@ -23,6 +23,7 @@ class CollisionBoxPool;
 class CommandInterpreter;
 struct MoveRecord;
 class MaterialLibrary;
+class OptionPropSet;
 class ModelInstance;
 class Motion;
 class ScdChains;
@@ -542,17 +543,6 @@ class BattleCharacter : public BattleObject, public Character {
     specials_.rateSlow = 1;
   }
 
-  // ---- special flags, gimmick nodes and knocked-away props (BattleCharacterGimmicks.cpp) ----
-  // Special flag i: prop i held in the hand (only character 9 carries props; 0 for everyone else).
-  int32_t GetSpecialFlag(int32_t i) const;
-  // The option-prop reset: both props back in the hand and their gimmick nodes shown.
-  void InitProps();
-  // Shows or hides gimmick node slot n (slots 4-7 show a prop only while it is held).
-  void SetGimmickNodeVisible(int32_t visible, int32_t slot);
-  void ResetGimmickNodes();
-  // Knocks prop i out of the hand.
-  void SetSubObjectState(int32_t prop);
-
   // ---- look-at ----
   void LookAt();
   uint32_t GetLookAtMask() const;
@@ -622,6 +612,32 @@ class BattleCharacter : public BattleObject, public Character {
   uint32_t GetFadeWord() const { return fadeWords_[0]; }
   uint32_t GetFadeShake() const { return fadeWords_[1]; }
   int32_t HasColorFade() const { return hasColorFade_; }
+  // ---- option props (BattleCharacterProps.cpp) ----
+  // The props of the character that carries them: put into the hands at every round start,
+  // knocked away when their durability runs out (or by a script), picked up again from the floor.
+  OptionPropSet* GetOptionProps() override { return propSet_; }
+  OptionPropSet* GetOptionPropSet() const { return propSet_; }
+  // Prop i held (0/1) for the character with props; 2 reads prop 1; 0 otherwise.
+  int32_t GetSpecialFlag(int32_t i) const;
+  // Option-prop values of prop k: current durability, displayed durability, maximum.
+  void GetPropValues(Fixed out[3], int32_t k) const;
+  Fixed GetPropDamageTimer() const { return propDamageTimer_; }
+  int32_t GetPropHoldPoint(int32_t k) const { return k >= 0 && k < 2 ? propHoldPoint_[k] : -1; }
+  void InitProps();
+  void EquipProp(int32_t i, int32_t playEffect, int32_t award);
+  void SetSubObjectState(int32_t i);
+  void DamageProps(Fixed amount);
+  void UpdateProps(Fixed step);
+  // Durability recovers toward its displayed value once the damage display has run out.
+  void UpdatePropDurability(Fixed step);
+  void SetGimmickNodeVisible(int32_t visible, int32_t slot);
+  void ResetGimmickNodes();
+  int32_t GetGimmickNode(int32_t slot) const { return slot >= 0 && slot < kGimmickNodeCount ? gimmickNodes_[slot] : -1; }
+  // The landing sounds the attachment job noted, played on the main thread after the jobs.
+  void PlayQueuedPropVoices();
+  // The world matrix of the node that carries prop i.
+  void GetHoldPointMatrix(int32_t i, Mat44& out) const;
+
   // ---- script events and script commands ----
   void OnScriptStart(int32_t chained) override;
   void OnScriptFrame() override;
@@ -972,6 +988,15 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t freezePoseSet_ = 0;
   int32_t poseMissing_ = 0;
 
-  // Held props (the special flags of the one character that carries props).
+  // Option props.
+  void BuildProps();
+  OptionPropSet* propSet_ = nullptr;
   int32_t propHeld_[2] = {};
+  Fixed propDurability_[2] = {};
+  Fixed propDisplayed_[2] = {};
+  Fixed propMaximum_[2] = {};
+  int32_t propHoldPoint_[2] = {-1, -1};
+  Fixed propDamageTimer_ = 0;
+  int32_t queuedPropVoice_[2] = {-1, -1};
+  Vec4 queuedPropVoicePosition_[2];
 };

@@ -256,6 +256,7 @@ void BattleCharacter::UpdateGauges(Fixed step) {
     UpdateSuperGauge(step);
     UpdateRevengeGauge(step);
     UpdateStunGauge(step);
+    UpdatePropDurability(step);
   }
 }
 

@@ -32,6 +32,10 @@ constexpr int32_t kEventListArmour = 35;
 constexpr int32_t kEventListSpecialArmour = 36;
 constexpr int32_t kCueArmour = 127;
 constexpr int32_t kCueSpecialArmour = 132;
+// Row cues 110-113 sound as cue 114 while the character holds its first prop.
+constexpr int32_t kCueClawHitFirst = 110;
+constexpr int32_t kCueClawHitLast = 113;
+constexpr int32_t kCueClawHit = 114;
 constexpr int32_t kKindHit = 21;
 constexpr int32_t kKindGuardReaction = 22;
 constexpr int32_t kKindAirHit = 23;
@@ -424,6 +428,7 @@ void BattleCharacter::PlayHitSounds(const DamageRow* row, int32_t armoured, int3
     if (cue < 0) continue;
     int32_t played = cue;
     if (knockedOut_ && cue >= 10 && cue <= 59) played = cue + 50;
+    if (!knockedOut_ && cue >= kCueClawHitFirst && cue <= kCueClawHitLast && GetSpecialFlag(0)) played = kCueClawHit;
     PlaySoundCue(played, &handle, &hitPosition_, 0);
   }
 }
@@ -540,8 +545,11 @@ int32_t BattleCharacter::TakeDamage(Fixed damage, uint32_t flags, int32_t comboW
 
   if (flags & 2) {
     BattleCharacter* attacker = opponent_;
-    if (characterId_ == 9) damage = FixedMul(damage, 0x14000);
-    if (attacker != nullptr && attacker->characterId_ == 9) damage = FixedMul(damage, 0x11999);
+    // Without its mask the character with props takes more and deals more.
+    if (characterId_ == 9 && !GetSpecialFlag(1)) damage = FixedMul(damage, 0x14000);
+    if (attacker != nullptr && attacker->characterId_ == 9 && !attacker->GetSpecialFlag(1)) {
+      damage = FixedMul(damage, 0x11999);
+    }
     const int32_t attack = attacker != nullptr ? attacker->GetOwnOption(39) : 0;
     damage = PercentOf(damage, attack - GetOwnOption(40) + 100);
     damage = ScaleByCombo(comboWeight, damage);
@@ -559,7 +567,8 @@ int32_t BattleCharacter::TakeDamage(Fixed damage, uint32_t flags, int32_t comboW
   Fixed taken = Saturate(RoundUpWhole(softened));
   if (taken < kFixedOne) taken = kFixedOne;
 
-  // Props take a fifth of the damage; characters without props have nothing to damage.
+  // Props take a fifth of the damage.
+  DamageProps(taken / 5);
   if (input == 0) return 0;
 
   if (HudManager* hud = Hud()) {

@@ -9,6 +9,7 @@
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CharacterHitHandoff.h"
 #include "battle/chara/CommandInterpreter.h"
+#include "battle/chara/OptionPropSet.h"
 #include "battle/modules/CommandManager.h"
 #include "core/Job.h"
 #include "core/JobScheduler.h"
@@ -308,14 +309,18 @@ void BattleCharacterManager::QueueJobs() {
 void BattleCharacterManager::RunJobs() {
   if (!inlineJobs_) {
     JobScheduler::Instance().RunQueued();
-    return;
+  } else {
+    for (int32_t i = 0; i < count_; ++i) {
+      if (processingOrder_[i] != nullptr) RunPoseJob(processingOrder_[i]);
+    }
+    RunInteractionJob();
+    for (int32_t i = 0; i < count_; ++i) {
+      if (processingOrder_[i] != nullptr) RunAttachmentJob(processingOrder_[i]);
+    }
   }
+  // Sounds the attachment jobs noted play here, on the main thread, in processing order.
   for (int32_t i = 0; i < count_; ++i) {
-    if (processingOrder_[i] != nullptr) RunPoseJob(processingOrder_[i]);
-  }
-  RunInteractionJob();
-  for (int32_t i = 0; i < count_; ++i) {
-    if (processingOrder_[i] != nullptr) RunAttachmentJob(processingOrder_[i]);
+    if (processingOrder_[i] != nullptr) processingOrder_[i]->PlayQueuedPropVoices();
   }
 }
 
@@ -386,6 +391,7 @@ void BattleCharacterManager::RunInteractionJob() {
 void BattleCharacterManager::RunAttachmentJob(BattleCharacter* c) {
   c->UpdateModel();
   c->UpdateDynamics(c->GetTimeStep());
+  c->UpdateProps(c->GetTimeStep());
   c->UpdateSpecialValues(c->GetTimeStep());
   c->CommitPose();
   c->UpdateCentreOffset();
@@ -578,20 +584,38 @@ void BattleCharacterManager::Draw() {
   context.Writer().SetRenderState(platform::kRsStencilEnable, 1);
   context.SetStencilFunc(platform::kCmpAlways, 0xFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
   context.SetStencilOps(platform::kStencilOpKeep, platform::kStencilOpKeep, kStencilReplace);
+  const bool propsLate = BattleSystem::Instance().IsMatchLimitForced() != 0;
   for (int32_t i = 0; i < count_; ++i) {
-    if (characters_[i] != nullptr) characters_[i]->DrawThirdModel();
+    if (characters_[i] == nullptr) continue;
+    characters_[i]->DrawThirdModel();
+    if (!propsLate) DrawProps(characters_[i]);
   }
   // The main models never cover what the third models drew.
   context.SetSortPass(8);
   context.SetStencilFunc(platform::kCmpGreaterEqual, 0xFE, 0xFFFFFFFFu, 0xFFFFFFFFu);
   for (int32_t i = 0; i < count_; ++i) {
-    if (characters_[i] != nullptr) characters_[i]->DrawModelPass(7);
+    if (characters_[i] == nullptr) continue;
+    characters_[i]->DrawModelPass(7);
+    if (propsLate) DrawProps(characters_[i]);
   }
   context.SetSortPass(10);
   context.Writer().SetRenderState(platform::kRsStencilEnable, 0);
   context.SetStencilFunc(platform::kCmpAlways, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
   context.SetStencilOps(platform::kStencilOpKeep, platform::kStencilOpKeep, platform::kStencilOpKeep);
   context.SetSortPass(11);
+}
+
+// The props that are off their character: drawn like the main model, without the colour-fade
+// constants, which the character drawing does not write either.
+void BattleCharacterManager::DrawProps(BattleCharacter* c) {
+  if (OptionPropSet* props = c->GetOptionPropSet()) props->Draw();
+}
+
+void BattleCharacterManager::DrawPropShadows() {
+  for (int32_t i = 0; i < count_; ++i) {
+    OptionPropSet* props = characters_[i] != nullptr ? characters_[i]->GetOptionPropSet() : nullptr;
+    if (props != nullptr) props->DrawShadow();
+  }
 }
 
 void BattleCharacterManager::DrawShadowCasters() {
@@ -616,7 +640,10 @@ void BattleCharacterManager::CharaShadowHook(RenderCore&, void*) {
   if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
 }
 void BattleCharacterManager::BgShadowHook(RenderCore&, void*) {
-  if (BattleCharacterManager* m = HookManager()) m->DrawShadowCasters();
+  if (BattleCharacterManager* m = HookManager()) {
+    m->DrawShadowCasters();
+    m->DrawPropShadows();
+  }
 }
 // The velocity program compares each vertex's place in the current pose with its place in the
 // previous one, so the previous pose's palette is uploaded beside the current one.

@@ -61,6 +61,8 @@ class BattleCharacterManager final : public CharacterManager {
   void DrawAlphaPlane();
   void DrawFlatShadows();
   void DrawShadowCasters();
+  void DrawProps(BattleCharacter* c);
+  void DrawPropShadows();
 
  private:
   static void PreCollisionTask(Task** handle);

@@ -29,6 +29,8 @@ constexpr int32_t kPointFloorCentre = 37;
 constexpr int32_t kJumpScript = 5;
 constexpr int32_t kGroundSoundSheet = 13;
 constexpr int32_t kCueThrowBreak = 115;
+// Sound cues 0-3 of the character with props sound as 190-193 while it holds its first prop.
+constexpr int32_t kPropSoundOffset = 190;
 constexpr int32_t kEffectGroupThrowBreak = 35;
 // The character whose sounds change while it holds its first prop.
 constexpr int32_t kPropCharacter = 9;
@@ -478,7 +480,7 @@ int32_t BattleCharacter::CommandHandler(int32_t kind, const int32_t* d) {
       return 1;
     }
     case 9:
-      SetGimmickNodeVisible(1, mirrored_ ? d[1] : d[0]);
+      SetGimmickNodeVisible(mirrored_ ? d[1] < 4 : d[0] < 4, mirrored_ ? d[1] : d[0]);
       return 1;
     case 10: {
       if (!controlEnabled_ || GetPointPosition(kPointReference)->y < 1.0f || commandInterpreter_ == nullptr) return 1;
@@ -659,7 +661,7 @@ void BattleCharacter::PlaySoundCue(int32_t cue, uint32_t* out, const Vec4* posit
     out = &exclusiveSoundHandle_;
     cue %= 1000;
   }
-  if (cue >= 0 && cue <= 3 && characterId_ == kPropCharacter && GetSpecialFlag(0)) cue += 190;
+  if (cue >= 0 && cue <= 3 && characterId_ == kPropCharacter && GetSpecialFlag(0)) cue += kPropSoundOffset;
   if (cue < 0) return;
   BattleObject::PlaySound(position, cue, arg, out);
 }

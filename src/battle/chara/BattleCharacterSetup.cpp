@@ -10,6 +10,7 @@
 #include "battle/chara/ActionScriptPlayer.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/CollisionBoxPool.h"
+#include "battle/chara/OptionPropSet.h"
 #include "core/GlobalNew.h"
 #include "core/Result.h"
 #include "graphics/material/MaterialLibrary.h"
@@ -193,6 +194,7 @@ int32_t BattleCharacter::Setup(const BattleSetup* setup) {
 
   CreateBoxPools();
   CreateDynamics();
+  BuildProps();
   return kOk;
 }
 
@@ -264,8 +266,8 @@ void BattleCharacter::ReleaseBoxPools() {
 
 void BattleCharacter::StartRound(const RoundStartInfo* start) {
   ResetForRound(start);
-  ResetSpecials();
   InitProps();
+  ResetSpecials();
   motionSlot_ = previousMotionSlot_ = 0;
   ResetFrameLayers();
   for (Vec4& root : motionRoots_) root = Vec4{};
@@ -323,6 +325,13 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
     for (int32_t i = 0; i < kBodyPointCount; ++i) modelBones_[i] = motionBones_[i] = -1;
     for (int32_t& group : nodeGroups_) group = -1;
     for (int32_t& node : gimmickNodes_) node = -1;
+    for (int32_t i = 0; i < 2; ++i) {
+      propHeld_[i] = 0;
+      propDurability_[i] = propDisplayed_[i] = propMaximum_[i] = 0;
+      propHoldPoint_[i] = -1;
+      queuedPropVoice_[i] = -1;
+    }
+    propDamageTimer_ = 0;
   }
 
   stateParam_ = -1;
@@ -396,6 +405,7 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
 }
 
 void BattleCharacter::ReleaseResources() {
+  FreeOptionPropSet(&propSet_);
   ReleaseDynamics();
   ReleaseBoxPools();
   DeleteMotion(motionSet1_);

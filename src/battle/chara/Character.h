@@ -24,6 +24,7 @@ constexpr uint32_t kFinishFlag80 = 0x80;
 constexpr uint32_t kFinishFlag100 = 0x100;
 
 struct MoveContext;
+class OptionPropSet;
 
 class Character {
  public:
@@ -108,4 +109,7 @@ class Character {
   // Status bits of the character's model instance.
   virtual uint32_t GetModelStatus() { return 0; }
   virtual int32_t GetCharacterIdForCom() { return -1; }
+
+  // The removable props the character carries (each with its state and world position), or null.
+  virtual OptionPropSet* GetOptionProps() { return nullptr; }
 };

@@ -11,6 +11,7 @@
 #include "battle/chara/CharacterHitHandoff.h"
 #include "battle/chara/CollisionBox.h"
 #include "battle/chara/CollisionBoxPool.h"
+#include "battle/chara/OptionPropSet.h"
 #include "battle/chara/ScriptBox.h"
 #include "battle/stage/StageColiVolume.h"
 #include "battle/stage/StageManager.h"
@@ -30,6 +31,11 @@ constexpr uint32_t kStateFlagNotCarried = 0x40000000;
 constexpr uint32_t kScriptValueNoStrikeVolumes = 0x4;
 constexpr float kPushTieEpsilon = 1.1920929e-7f;
 constexpr int32_t kDriveStateAfterPush = 4;
+// Props: the character that carries them, the state bit that lets it pick one up in any state,
+// and how close in x it has to stand.
+constexpr int32_t kPropCarrierId = 9;
+constexpr uint32_t kStateFlagPickUp = 0x800;
+constexpr float kPickUpReach = 0.25f;
 // Damage rows: 64 bytes each, the defender's stop frames at byte 10.
 constexpr int32_t kDamageRowSize = 64;
 constexpr int32_t kRowDefenderStop = 10;
@@ -528,8 +534,27 @@ void CharacterCollisionPasses::ClampToArea(BattleCharacter* k, int32_t side, boo
   }
 }
 
-// Option props are dropped and picked up only by characters that carry a prop set; no
-// character has one until the option props exist.
+// A character with props takes a lying prop back when it stands over it: freely while standing,
+// crouching or in kinds 10 and 11, otherwise only while its state allows it (0x800), and then the
+// first pick-up of the frame earns the round bonus.
 void CharacterCollisionPasses::PropPickupPass() {
   if (!BattleSystem::Instance().IsPushCheckEnabled()) return;
+  for (int32_t c = 0; c < count_; ++c) {
+    BattleCharacter* k = position_[c];
+    OptionPropSet* props = k != nullptr && k->GetCharacterId() == kPropCarrierId ? k->GetOptionPropSet() : nullptr;
+    if (props == nullptr) continue;
+    const int32_t kind = k->GetStateKind();
+    const bool free = kind == 0 || kind == 1 || kind == 10 || kind == 11;
+    if (!free && !(k->GetStateFlags() & kStateFlagPickUp)) continue;
+    int32_t award = free ? 0 : 1;
+    const float x = k->GetPointPosition(kPointReference)->x;
+    for (int32_t i = 0; i < 2; ++i) {
+      OptionProp* prop = props->GetProp(i);
+      if (prop == nullptr || k->GetSpecialFlag(i) || prop->GetRawState() != kPropLying) continue;
+      const float dx = prop->GetPosition().x - x;
+      if (dx > kPickUpReach || dx < -kPickUpReach) continue;
+      k->EquipProp(i, 1, award);
+      award = 0;
+    }
+  }
 }

@@ -3,6 +3,7 @@
 #include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/chara/Character.h"
+#include "battle/chara/OptionPropSet.h"
 #include "battle/hud/HudLayout.h"
 #include "core/Mat44.h"
 #include "core/Vec4.h"
@@ -20,6 +21,7 @@ constexpr uint32_t kSysIconKey = 0xA700000;
 constexpr uint32_t kIconLayer = 29;
 constexpr int32_t kPointPlayerIcon = 38;
 constexpr int32_t kLinkFrame = 6;
+constexpr float kWeaponIconLift = 0.25f;
 constexpr const char* kCardNames[3] = {"card_info", "card_info_end", "card_info_failed"};
 
 }  // namespace
@@ -239,12 +241,15 @@ void HudIconPart::UpdatePlayerIcons() {
   }
 }
 
-// The characters' option props are not served yet: a weapon icon whose prop cannot be found
-// stays listed but invisible, as it does while its prop is still attached.
+// A weapon icon floats above its prop while the prop lies on the floor during the fight; it
+// stays listed but invisible while the prop is held or flying, and for a character without it.
 void HudIconPart::UpdateWeaponIcons() {
   BattleSystem& battle = BattleSystem::Instance();
   for (int32_t p = 0; p < 2; ++p) {
-    for (HudIconSlot& icon : players_[p].weapons) {
+    Character* character = battle.GetCharacter(p);
+    OptionPropSet* props = character != nullptr ? character->GetOptionProps() : nullptr;
+    for (int32_t j = 0; j < 2; ++j) {
+      HudIconSlot& icon = players_[p].weapons[j];
       if (!icon.shown) continue;
       const BattlePlayerSetup* setup = battle.GetPlayerSetup(p);
       if (setup != nullptr) {
@@ -260,8 +265,15 @@ void HudIconPart::UpdateWeaponIcons() {
       icon.sprite->Update();
       SpriteTransform& t = icon.node->GetTransform();
       t.Assign(icon.sprite->GetTransform());
-      t.r = t.g = t.b = 1.0f;
-      t.a = 0.0f;
+      const OptionProp* prop = props != nullptr && j < props->GetCount() ? props->GetProp(j) : nullptr;
+      if (prop != nullptr && prop->GetRawState() == kPropLying && battle.IsEffectFactorAHigh()) {
+        const Vec4 at = prop->GetPosition();
+        ProjectToScreen(at.x, at.y + kWeaponIconLift, at.z, &t.x, &t.y);
+        t.z = 0.0f;
+      } else {
+        t.r = t.g = t.b = 1.0f;
+        t.a = 0.0f;
+      }
     }
   }
 }

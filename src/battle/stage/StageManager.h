@@ -199,6 +199,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
   Random& GetScriptRandom() { return scriptRandom_; }
   const StageFiles& GetFiles() const { return files_; }
   int32_t GetStageId() const { return stageId_; }
+  // The stage id without loading a stage (tests of what depends on the stage).
+  void SetStageId(int32_t id) { stageId_ = id; }
   float GetStageClock() const { return stageClock_; }
   float GetRoundClock() const { return roundClock_; }
   int32_t GetStartCount() const { return startCount_; }

@@ -185,3 +185,21 @@ void ModelInstance::SetNodeWorldMatrix(int32_t index, const Mat44& m) {
   AdvancePose(kAdvanceNodeEdit);
   Mat44MultiplySafe(world_[index], m, *secondRoot_);
 }
+
+void ModelInstance::SetNodeVisible(int32_t index, bool visible) {
+  if (!ValidNode(index)) return;
+  AdvancePose(kAdvanceNodeEdit);
+  for (int32_t m = 0; m < meshCount_; ++m) {
+    const ModelMesh& mesh = model_->meshes[m];
+    if (mesh.variantCount > 0 && mesh.variants[0].node == index) meshWords_[m] = visible ? 0 : -1;
+  }
+}
+
+int32_t ModelInstance::IsNodeVisible(int32_t index) const {
+  if (!ValidNode(index)) return 0;
+  for (int32_t m = 0; m < meshCount_; ++m) {
+    const ModelMesh& mesh = model_->meshes[m];
+    if (mesh.variantCount > 0 && mesh.variants[0].node == index && meshWords_[m] >= 0) return 1;
+  }
+  return 0;
+}

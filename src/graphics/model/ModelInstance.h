@@ -65,6 +65,11 @@ class ModelInstance {
   void GetNodeWorldMatrix(int32_t index, Mat44& out) const;
   // Opens a new pose for a direct edit, then world matrix i = m x the second root matrix.
   void SetNodeWorldMatrix(int32_t index, const Mat44& m);
+  // Opens a new pose for a direct edit, then shows (variant 0) or hides (-1) every mesh whose first
+  // variant is placed by node i: the node's visibility. An index outside the skeleton does nothing.
+  void SetNodeVisible(int32_t index, bool visible);
+  // 1 when some mesh placed by node i draws in the current pose, else 0.
+  int32_t IsNodeVisible(int32_t index) const;
 
   // Drawing (ModelInstanceDraw.cpp). Draw commits the pose when needed and renders the current
   // and the previous pose into the core's current context (the Renderer's by default). Render
