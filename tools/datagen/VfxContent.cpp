@@ -615,6 +615,8 @@ VfxTableSpec CommonVfxTable() {
   table.lists.push_back({"fist_streak", 26, 1, {{15, 0, 0, 1.0f}}});
   table.lists.push_back({"foot_streak", 27, 1, {{16, 0, 0, 1.0f}}});
   for (uint16_t n = 80; n <= 83; ++n) table.lists.push_back({"down_flash", n, 1, {{7, 0, 0, 1.0f}}});
+  // Puffs kicked up by a foot dragged over the floor while a hit or a guard pushes a fighter back.
+  table.lists.push_back({"slide_dust", 128, 1, {{14, 0, 0, 1.0f}}});
   return table;
 }
 
