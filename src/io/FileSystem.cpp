@@ -290,8 +290,14 @@ void FileSystem::Serve() {
     } else {
       status = file->ReadStep(&moved);
     }
-    // A failed file keeps its status and holds the head until its owner closes the request.
-    if (status < 0) break;
+    // A failed request is finished: it leaves the list with its failure status, which its owner
+    // reads before closing it, and the requests behind it are served. Holding the head instead
+    // would keep every later file of the scene from loading.
+    if (status < 0) {
+      file->CloseHandle();
+      Unlink(request);
+      continue;
+    }
     doneBytes_.fetch_add(int64_t{moved} * file->GetReferences(), std::memory_order_relaxed);
     sum += moved;
     if (status == kFileDone) {

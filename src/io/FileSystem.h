@@ -3,7 +3,9 @@
 // OpenWrite and gets a FileRequest at once; each Kick wakes the loader for one service pass,
 // which first takes the queued open and close commands and then serves the service list by
 // priority, moving at most 1 MiB per pass. Read requests for the same path with the shareable
-// flag share one file and one buffer.
+// flag share one file and one buffer. A request whose file cannot be opened or read leaves the
+// service list with its failure status (the owner reads it and closes the request); the requests
+// behind it go on being served.
 #include <atomic>
 #include <cstdint>
 

@@ -134,38 +134,87 @@ TEST_F(FileSystemTest, ServesUrgentRequestsFirstAndBackgroundOnesLast) {
   for (FileRequest* request : expected) request->Close();
 }
 
-TEST_F(FileSystemTest, AMissingFileIsRetriedAndHoldsBackTheRequestsBehindIt) {
-  root_.Write("present.bin", Pattern(100));
+// A request whose file is missing fails in the first pass and leaves the service list: the
+// requests behind it (whatever its priority, shared or not) are served in that same pass. The
+// failed request keeps its status and its file until its owner closes it.
+TEST_F(FileSystemTest, AMissingFileFailsAndTheRequestsBehindItAreServed) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    int sharers;  // requests on the missing path
+  };
+  const Case cases[] = {
+      {"normal", 0, 1},
+      {"urgent", kFilePriorityUrgent, 1},
+      {"shared", kFileShareable, 2},
+  };
+  const Bytes first = Pattern(100, 3);
+  const Bytes second = Pattern(kMiB / 2, 4);
+  root_.Write("present.bin", first);
+  root_.Write("Game\\second.bin", second);
+  for (const Case& c : cases) {
+    FileRequest* missing[2] = {};
+    for (int i = 0; i < c.sharers; ++i) missing[i] = system_.OpenRead("missing.bin", c.flags);
+    FileRequest* present = system_.OpenRead("present.bin", 0);
+    FileRequest* later = system_.OpenRead("game\\SECOND.bin", 0);
+    system_.ServicePass();
+    for (int i = 0; i < c.sharers; ++i) EXPECT_EQ(missing[i]->GetStatus(), kFileOpenFailed) << c.name;
+    EXPECT_EQ(missing[0]->GetData(), nullptr) << c.name;
+    EXPECT_EQ(missing[0]->GetSize(), -1) << c.name;
+    ASSERT_EQ(present->GetStatus(), kFileDone) << c.name;
+    EXPECT_EQ(Contents(present), first) << c.name;
+    ASSERT_EQ(later->GetStatus(), kFileDone) << c.name;
+    EXPECT_EQ(Contents(later), second) << c.name;
+    // Further passes leave the failure as it is; the file is held until the close.
+    system_.ServicePass();
+    EXPECT_EQ(missing[0]->GetStatus(), kFileOpenFailed) << c.name;
+    EXPECT_EQ(system_.GetFilesInUse(), 3) << c.name;
+    for (int i = 0; i < c.sharers; ++i) missing[i]->Close();
+    present->Close();
+    later->Close();
+    system_.ServicePass();
+    EXPECT_EQ(system_.GetFilesInUse(), 0) << c.name;
+    EXPECT_EQ(system_.GetRequestsInUse(), 0) << c.name;
+  }
+}
+
+// The failure is the request's answer: a file that appears afterwards is read by a new request,
+// not by the failed one.
+TEST_F(FileSystemTest, AFailedRequestStaysFailedAndANewRequestReadsTheFileOnceItExists) {
   FileRequest* missing = system_.OpenRead("later.bin", 0);
-  FileRequest* present = system_.OpenRead("present.bin", 0);
   system_.ServicePass();
   EXPECT_EQ(missing->GetStatus(), kFileOpenFailed);
-  EXPECT_EQ(present->GetStatus(), kFileReady);
-  system_.ServicePass();
-  EXPECT_EQ(present->GetStatus(), kFileReady);
-
-  // The failed open is tried again on every pass while it is first in the list.
   const Bytes data = Pattern(300, 7);
   root_.Write("LATER.BIN", data);
   system_.ServicePass();
-  EXPECT_EQ(missing->GetStatus(), kFileDone);
-  EXPECT_EQ(Contents(missing), data);
-  EXPECT_EQ(present->GetStatus(), kFileDone);
+  EXPECT_EQ(missing->GetStatus(), kFileOpenFailed);
   missing->Close();
-  present->Close();
+  FileRequest* again = system_.OpenRead("later.bin", 0);
+  EXPECT_EQ(PassesUntilSettled(again), 1);
+  EXPECT_EQ(Contents(again), data);
+  again->Close();
+  system_.ServicePass();
+  EXPECT_EQ(system_.GetFilesInUse(), 0);
 }
 
-TEST_F(FileSystemTest, ClosingAFailedRequestReleasesTheOthers) {
-  root_.Write("present.bin", Pattern(100));
-  FileRequest* missing = system_.OpenRead("missing.bin", 0);
-  FileRequest* present = system_.OpenRead("present.bin", 0);
+// A file shorter than it was when it was sized fails in the middle of its transfer; the request
+// behind it is served all the same.
+TEST_F(FileSystemTest, AFileThatBreaksOffWhileReadFailsAndTheNextIsServed) {
+  root_.Write("shrinks.bin", Pattern(3 * kMiB, 5));
+  const Bytes data = Pattern(1000, 6);
+  root_.Write("after.bin", data);
+  FileRequest* shrinking = system_.OpenRead("shrinks.bin", 0);
+  FileRequest* after = system_.OpenRead("after.bin", kFilePriorityBackground);
+  system_.ServicePass();  // sized, then the first mebibyte
+  EXPECT_EQ(shrinking->GetStatus(), kFileTransferring);
+  root_.Write("shrinks.bin", Pattern(kMiB + 10, 5));
   system_.ServicePass();
-  system_.ServicePass();
-  EXPECT_EQ(present->GetStatus(), kFileReady);
-  missing->Close();
-  system_.ServicePass();
-  EXPECT_EQ(present->GetStatus(), kFileDone);
-  present->Close();
+  EXPECT_EQ(shrinking->GetStatus(), kFileFailed);
+  EXPECT_EQ(shrinking->GetData(), nullptr);
+  EXPECT_EQ(after->GetStatus(), kFileDone);
+  EXPECT_EQ(Contents(after), data);
+  shrinking->Close();
+  after->Close();
   system_.ServicePass();
   EXPECT_EQ(system_.GetFilesInUse(), 0);
 }

@@ -147,3 +147,35 @@ TEST_F(LoaderThreadStress, SharedCompressedAndClosedRequestsOnTheRealThread) {
                                   << system_.GetCommandsInUse();
   }
 }
+
+// Missing files among a scene's requests on the real thread: each fails with its status and
+// every file behind it loads, shared or compressed.
+TEST_F(LoaderThreadStress, MissingFilesFailAndTheRequestsBehindThemLoadOnTheRealThread) {
+  std::vector<Expected> kept;
+  std::vector<FileRequest*> missing;
+  for (int i = 0; i < kSharedFiles; ++i) {
+    const std::string path = "Game\\Sound\\missing" + std::to_string(i) + ".csb";
+    FileRequest* gone = system_.OpenRead(path.c_str(), i == 0 ? kFilePriorityUrgent : 0);
+    ASSERT_NE(gone, nullptr);
+    missing.push_back(gone);
+    FileRequest* request = system_.OpenRead(SharedPath(i).c_str(), kFileShareable);
+    ASSERT_NE(request, nullptr);
+    kept.push_back({request, &shared_[i]});
+    FileRequest* packed = system_.OpenRead(PackedPath(i).c_str(), kFileDecompress | 0x0B);
+    ASSERT_NE(packed, nullptr);
+    kept.push_back({packed, &packed_[i]});
+    system_.Kick();
+  }
+  std::vector<Expected> all = kept;
+  for (FileRequest* gone : missing) all.push_back({gone, nullptr});
+  ASSERT_TRUE(KickUntilSettled(all));
+  for (FileRequest* gone : missing) EXPECT_EQ(gone->GetStatus(), kFileOpenFailed);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const Expected& e = kept[i];
+    ASSERT_EQ(e.request->GetStatus(), kFileDone) << "request " << i;
+    const auto* bytes = static_cast<const uint8_t*>(e.request->GetData());
+    ASSERT_TRUE(std::equal(e.data->begin(), e.data->end(), bytes)) << "request " << i;
+  }
+  for (const Expected& e : all) EXPECT_EQ(system_.Close(e.request), 1);
+  ASSERT_TRUE(KickUntilEmpty());
+}

@@ -114,11 +114,8 @@ int32_t Ending::IsReady() {
   if (cueSheet_.GetState() != CueSheetRequest::kIdle && soundReady_ == 0) {
     const int32_t polled = cueSheet_.Poll();
     if (polled == 0) return 0;
+    // Without its cue sheet the ending runs silently with the same timing.
     if (polled == 1) soundReady_ = 1;
-    // Without its cue sheet the ending runs silently with the same timing. The failed request
-    // is let go at once: it would hold the file loader's queue, and the ending's other files
-    // wait behind it.
-    if (polled == CueSheetRequest::kPollFailed) cueSheet_.Release(1);
   }
   if (!subtitleFile_.IsLoaded() || !hudFile_.IsLoaded()) return 0;
   PollMovieBuild();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,8 @@
 #include "graphics/resource/TextureCreateQueue.h"
 #include "graphics/resource/TextureList.h"
 #include "io/FileSystem.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/system/Clock.h"
 #include "platform/video/RecordingDevice.h"
 #include "scene/GameContext.h"
 #include "scene/attract/AttractTestSupport.h"
@@ -24,6 +28,7 @@
 #include "scene/endroll/EndRoll.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/AttractContent.h"
+#include "tools/datagen/MovieWriter.h"
 
 using attract_test::Log;
 using testing::Contains;
@@ -34,6 +39,20 @@ namespace {
 
 bool Logged(const std::string& entry) {
   return std::find(Log().begin(), Log().end(), entry) != Log().end();
+}
+
+// 2 s at 10 pictures a second, 32 x 16, with a quiet tone.
+datagen::Bytes OpeningMovie() {
+  datagen::MovieSpec spec;
+  spec.width = 32;
+  spec.height = 16;
+  spec.framesPerSecond = 10;
+  spec.frameCount = 20;
+  std::vector<float> samples(2 * 48000 * 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = 0.2f * static_cast<float>(std::sin(static_cast<double>(i / 2) * 0.05));
+  }
+  return datagen::WriteMovie(spec, [](int, datagen::Image&) {}, samples);
 }
 
 class AttractScenes : public testing::Test {
@@ -47,6 +66,9 @@ class AttractScenes : public testing::Test {
       // over as it is, and the test's file system has no inflater's work memory.
       tree.Write("Game\\EndRoll\\end_roll_1280x720.emz", datagen::EndRollPictures(false));
       tree.Write("Game\\EndRoll\\end_roll_640x480.emz", datagen::EndRollPictures(true));
+      // The first opening movie is a short one with a soundtrack; the second is not a movie.
+      tree.Write(Opening::kFirstMovie, OpeningMovie());
+      tree.Write(Opening::kSecondMovie, datagen::Bytes(4096, 0x5A));
       return tree.Failures() == 0;
     }();
     EXPECT_TRUE(built);
@@ -69,6 +91,8 @@ class AttractScenes : public testing::Test {
     table[kSceneEndRoll] = &CreateScene<EndRoll>;
     for (int32_t i = 0; i < kSceneTableSize; ++i) real[i] = table[i];
     scenes = new attract_test::ManagedScenes(table);
+    platform::SetClock(&clock);
+    scenes->clock = &clock;
     requests = ArcadeSystem::Instance().CoinFlags();
     requests[0] = requests[1] = 0;
   }
@@ -76,6 +100,7 @@ class AttractScenes : public testing::Test {
     scenes->manager.StopAll();
     scenes->manager.Update();
     delete scenes;
+    platform::SetClock(nullptr);
     FileSystem::Instance().Stop();
     TextureCreateQueue::Instance().Abandon();
     Renderer::Instance().device = nullptr;
@@ -111,6 +136,7 @@ class AttractScenes : public testing::Test {
   SceneFactory real[kSceneTableSize] = {};
   attract_test::ManagedScenes* scenes = nullptr;
   int32_t* requests = nullptr;
+  platform::ManualClock clock;
 };
 
 // Each screen counts its frames from its start frame; the fade-out that follows takes 20 frames
@@ -190,17 +216,109 @@ TEST_F(AttractScenes, AStartRequestOnTheRightsNoticeRedirectsOnceAndKeepsItsTime
   EXPECT_EQ(std::count(Log().begin(), Log().end(), "6 start 1"), 1);
 }
 
-// The opening has no movie to play yet: the first opening after power-on takes the first file,
-// the next the other, and each moves on to the preloaded plain title.
-TEST_F(AttractScenes, OpeningsAlternateTheirMoviesAndMoveOnToTheTitle) {
-  Opening* first = static_cast<Opening*>(Enter(kSceneOpening));
-  ASSERT_NE(first, nullptr);
+// The first opening after power-on plays the first movie into its frame textures, with its sound
+// at the attract volume, and fades to the preloaded plain title on the frame its position has
+// reached the duration; the title starts when the 20-frame fade is complete.
+TEST_F(AttractScenes, TheOpeningPlaysItsMovieToTheEndThenFadesToTheTitle) {
+  Opening* opening = static_cast<Opening*>(Enter(kSceneOpening));
+  ASSERT_NE(opening, nullptr);
   // The start frame ran the first update.
-  EXPECT_STREQ(first->GetMovie(), "Game\\Movie\\vx4op.wmv");
-  EXPECT_GT(FramesUntil("6 start 0", 100), 0);
-  Opening* second = static_cast<Opening*>(Enter(kSceneOpening));
-  ASSERT_NE(second, nullptr);
-  EXPECT_STREQ(second->GetMovie(), "Game\\Movie\\vx4op_F02.wmv");
+  EXPECT_STREQ(opening->GetMovie(), "Game\\Movie\\vx4op.wmv");
+  const MovieGraph& graph = opening->GetGraph();
+  ASSERT_EQ(graph.IsBuilt(), 1);
+  EXPECT_EQ(graph.GetWidth(), 32);
+  EXPECT_EQ(graph.GetHeight(), 16);
+  EXPECT_EQ(graph.GetTextures()->Count(), 2);
+  EXPECT_EQ(graph.GetPlayer()->GetVolume(), 0);  // full music volume, ADVERTISE SOUND 1
+  const double duration = graph.GetDuration();
+  ASSERT_GE(duration, 1.9);
+  ASSERT_LE(duration, 2.2);
+  int endFrame = -1;
+  for (int frame = 1; frame <= 200 && endFrame < 0; ++frame) {
+    // The position the frame's update sees: the clock moves only after the frame.
+    double position = -1.0;
+    ASSERT_EQ(graph.GetPlayer()->GetCurrentPosition(&position), kOk);
+    scenes->Frame();
+    if (frame == 60) {
+      // Half-way: the decoder hands over the picture of the new time (it runs on its own thread).
+      const uint32_t before = graph.GetPlayer()->GetDeliveredCount();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (graph.GetPlayer()->GetDeliveredCount() == before &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_GT(graph.GetPlayer()->GetDeliveredCount(), before);
+    }
+    if (scenes->manager.GetFadeState() == kFadeOut) {
+      endFrame = frame;
+      EXPECT_GE(position, duration);
+    } else {
+      ASSERT_LT(position, duration) << frame;
+    }
+  }
+  EXPECT_NEAR(endFrame, std::ceil(duration * 60.0), 1.0);
+  EXPECT_FALSE(Logged("6 start 0"));
+  EXPECT_EQ(FramesUntil("6 start 0", 100), 20);
+  EXPECT_FALSE(Logged("6 start 1"));
+}
+
+// The next opening takes the other movie; one that cannot be played (not a movie, or missing)
+// is skipped: the opening fades to the title at once.
+TEST_F(AttractScenes, AnOpeningMovieThatCannotBePlayedIsSkippedToTheTitle) {
+  const std::filesystem::path second = Root().Root() / "Game" / "Movie" / "vx4op_F02.wmv";
+  const std::filesystem::path aside = Root().Root() / "aside.wmv";
+  for (const bool missing : {false, true}) {
+    Log().clear();
+    if (missing) std::filesystem::rename(second, aside);
+    GameContext::Instance().openingMovieAlternation = 1;
+    Opening* opening = static_cast<Opening*>(Enter(kSceneOpening));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_STREQ(opening->GetMovie(), "Game\\Movie\\vx4op_F02.wmv");
+    EXPECT_EQ(opening->GetGraph().IsBuilt(), 0);
+    EXPECT_EQ(scenes->manager.GetFadeState(), kFadeOut) << missing;
+    EXPECT_EQ(FramesUntil("6 start 0", 100), 20) << missing;
+    EXPECT_EQ(GameContext::Instance().openingMovieAlternation, 0);
+    if (missing) std::filesystem::rename(aside, second);
+    scenes->manager.StopAll();
+    scenes->manager.Update();
+  }
+}
+
+// A start with credit while the movie plays drops the preloaded title for the white one.
+TEST_F(AttractScenes, AStartRequestDuringTheOpeningMovieGoesToTheWhiteTitle) {
+  Opening* opening = static_cast<Opening*>(Enter(kSceneOpening));
+  ASSERT_NE(opening, nullptr);
+  for (int i = 0; i < 30; ++i) scenes->Frame();
+  requests[0] = 1;
+  EXPECT_EQ(FramesUntil("6 start 1", 100), 21);
+  EXPECT_FALSE(Logged("6 start 0"));
+  EXPECT_TRUE(Logged("6 stop"));  // the cancelled plain title
+}
+
+// The movie's level: the music volume, silenced by ADVERTISE SOUND 0 and halved by 2 (about
+// -6 dB on the player).
+TEST_F(AttractScenes, TheOpeningsVolumeFollowsTheAdvertiseSoundSetting) {
+  EXPECT_EQ(Opening::VolumeLevel(0.8f, 0), 0.0f);
+  EXPECT_EQ(Opening::VolumeLevel(0.8f, 1), 0.8f);
+  EXPECT_EQ(Opening::VolumeLevel(0.8f, 2), 0.4f);
+  struct Case {
+    int32_t advertise;
+    int32_t volume;
+  };
+  const Case cases[] = {{0, platform::MoviePlayer::kVolumeSilent}, {2, -602}, {1, 0}};
+  ConfigRecord& config = ArcadeSystem::Instance().Config();
+  const int32_t saved = config.advertiseSound;
+  for (const Case& c : cases) {
+    config.advertiseSound = c.advertise;
+    GameContext::Instance().openingMovieAlternation = 0;
+    Opening* opening = static_cast<Opening*>(Enter(kSceneOpening));
+    ASSERT_NE(opening, nullptr);
+    ASSERT_EQ(opening->GetGraph().IsBuilt(), 1);
+    EXPECT_EQ(opening->GetGraph().GetPlayer()->GetVolume(), c.volume) << c.advertise;
+    scenes->manager.StopAll();
+    scenes->manager.Update();
+  }
+  config.advertiseSound = saved;
 }
 
 TEST_F(AttractScenes, AStartRequestOnTheOpeningsFirstFrameTakesThePlainTitle) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/Clock.h"
 #include "scene/Scene.h"
 #include "scene/SceneId.h"
 #include "scene/SceneManager.h"
@@ -41,13 +42,16 @@ struct ManagedScenes {
   explicit ManagedScenes(const SceneFactory* table) : manager(table, kSceneTableSize) {
     InstallSceneTransitions(manager);
   }
+  // One frame; a movie's clock, when the test gives one, moves on by 1/60 s after it.
   void Frame() {
     manager.Update();
     manager.Render();
+    if (clock != nullptr) clock->AdvanceSeconds(1.0 / 60.0);
   }
   // Frames until the log holds `entry` (at most `limit`); the frames taken, or -1.
   int Until(const std::string& entry, int limit);
   SceneManager manager;
+  platform::ManualClock* clock = nullptr;
 };
 
 }  // namespace attract_test
