@@ -146,6 +146,11 @@ bool SimJvsBoard::Start(std::unique_ptr<platform::SerialPort> line) {
     UpdateSense();
   }
   running_ = thread_.Start(ServeThread, this);
+  // The board stands in for hardware that answers within the bus time whatever the host's load.
+  // The host's exchange thread runs time-critical; at normal priority this thread can be left
+  // without the processor for longer than the host waits for a reply (seen while a demo battle
+  // renders on a loaded machine), and the late reply then answers the host's next frame.
+  if (running_) thread_.SetPriority(platform::ThreadPriority::kTimeCritical);
   return running_;
 }
 
