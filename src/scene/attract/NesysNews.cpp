@@ -45,7 +45,7 @@ void NesysNews::Load() {
   const std::string host = platform::MapGamePath(entry.path);
   if (host.empty() || !platform::ResolvesInside(host.c_str(), platform::ContentRoot())) return;
   hasFile_ = file_.LoadSync(host.c_str(), 0) != 0 && file_.GetData() != nullptr;
-  if (!hasFile_) file_.Release();
+  if (!hasFile_) file_.Close();
 }
 
 int32_t NesysNews::IsReady() {
@@ -145,7 +145,7 @@ void NesysNews::Unload() {
     Renderer::Instance().device->ReleaseObject(texture_);
   }
   texture_ = 0;
-  file_.Release();
+  file_.Close();
   hasFile_ = false;
   ready_ = false;
 }

@@ -23,6 +23,7 @@
 #include "scene/attract/AttractTestSupport.h"
 #include "scene/attract/DemoBattleEvent.h"
 #include "scene/attract/LogoScenes.h"
+#include "scene/attract/NesysNews.h"
 #include "scene/attract/NoticeScenes.h"
 #include "scene/attract/Opening.h"
 #include "scene/endroll/EndRoll.h"
@@ -89,6 +90,7 @@ class AttractScenes : public testing::Test {
     table[kSceneLogoCri] = &CreateScene<LogoCri>;
     table[kSceneOpening] = &CreateScene<Opening>;
     table[kSceneEndRoll] = &CreateScene<EndRoll>;
+    table[kSceneNesysNews] = &CreateScene<NesysNews>;
     for (int32_t i = 0; i < kSceneTableSize; ++i) real[i] = table[i];
     scenes = new attract_test::ManagedScenes(table);
     platform::SetClock(&clock);
@@ -329,6 +331,20 @@ TEST_F(AttractScenes, AStartRequestOnTheOpeningsFirstFrameTakesThePlainTitle) {
   scenes->Frame();  // start and first frame
   EXPECT_GT(FramesUntil("6 start 0", 100), 0);
   EXPECT_FALSE(Logged("6 start 1"));
+}
+
+// Offline there is no news: the screen hands over to the maker's logo at once, and its scene is
+// unloaded and deleted (twice through its unload) without touching its file again.
+TEST_F(AttractScenes, WithoutTheNetworkServiceTheNewsGoesStraightToTheMakersLogo) {
+  OnlyReal(kSceneNesysNews);
+  for (int turn = 0; turn < 2; ++turn) {
+    Log().clear();
+    scenes->manager.Request(kSceneNesysNews, 0, 0);
+    scenes->manager.ActivateNext();
+    EXPECT_GT(FramesUntil("3 start 0", 20), 0) << turn;
+    scenes->manager.StopAll();
+    scenes->manager.Update();
+  }
 }
 
 TEST(DemoChoice, TwoDifferentCharactersAndAStageFromTheGlobalGenerator) {
