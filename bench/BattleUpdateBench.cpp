@@ -1,7 +1,8 @@
-// "BATTLE UPDATE" of a fight: one run of the battle's update list (command input, the character
-// tasks with their worker jobs, the collision passes, the round flow and judge) with both
+// "BATTLE UPDATE CHARACTERS" of a fight: one run of the battle's update list (command input, the
+// character tasks with their worker jobs, the collision passes, the round flow and judge) with both
 // sample characters active, over 3000 frames of a scripted sparring match. Reports the median
-// and the worst frame besides the mean.
+// and the worst frame besides the mean. "BATTLE UPDATE" below runs the whole program's set of
+// modules with the computer playing both sides.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,12 +20,20 @@
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/chara/CharacterDataManager.h"
+#include "battle/modules/BattleModuleFactories.h"
 #include "battle/modules/CommandManager.h"
+#include "core/Heap.h"
 #include "core/TaskList.h"
+#include "platform/audio/FakeDirectSound.h"
+#include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptHostPool.h"
+#include "sound/SoundManager.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DataTree.h"
+#include "tools/datagen/SampleTree.h"
 
 namespace {
 
@@ -156,6 +165,137 @@ void BM_BattleUpdate(benchmark::State& state) {
   ResourceModuleRegistry::Instance().RestoreDefaultEntries();
   CharacterDataManager::Instance()->Shutdown();
 }
-BENCHMARK(BM_BattleUpdate)->Name("BATTLE UPDATE")->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleUpdate)->Name("BATTLE UPDATE CHARACTERS")->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// ---- the computer against itself with every module ----
+
+class IdlePads final : public NetSyncManager {
+ public:
+  void Load(const BattleSetup*) override {}
+  int32_t IsReady() override { return 1; }
+  void Start(const RoundStartInfo*) override {}
+  void Stop() override {}
+  void Unload() override {}
+  void Notify(int32_t, intptr_t, void*) override {}
+  uint32_t GetPlayerInput(int32_t) override { return 0; }
+  void SetLocalInput(int32_t, uint32_t) override {}
+  void SendInputs() override {}
+  void ArmIntrusion() override {}
+  void DisarmIntrusion() override {}
+  void CloseLanMatch() override {}
+  int32_t IsLanMatchReady() override { return 1; }
+  void FinishLanMatch() override {}
+  void StartCardUpdate() override {}
+  int32_t IsCardUpdateDone() override { return 1; }
+  int32_t CheckSkip() override { return 0; }
+};
+
+// The sample data tree beside the benchmark, or one built for the run.
+class SampleData {
+ public:
+  SampleData() {
+    const std::string beside = platform::ExecutableDirectory() + "/game";
+    if (std::filesystem::exists(beside + "/Battle/System/BTL_CMN.csb")) {
+      platform::Paths().dataRoot = beside;
+      return;
+    }
+    built_ = std::filesystem::temp_directory_path() / ("vorlax-bench-data-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(built_);
+    datagen::BuildSampleTree(built_.string());
+    platform::Paths().dataRoot = built_.string();
+  }
+  ~SampleData() {
+    if (!built_.empty()) std::filesystem::remove_all(built_);
+  }
+
+ private:
+  std::filesystem::path built_;
+};
+
+// The stage's scripts run in a heap of their own, as in the stage's benchmark.
+Heap& ScriptBenchHeap() {
+  static Heap* heap = [] {
+    auto* made = new Heap;
+    const HeapConfig config{64u << 20, 1u << 17, 0, 0, nullptr};
+    made->Configure(&config);
+    return made;
+  }();
+  return *heap;
+}
+
+bool StartComFight(BattleSystem& battle) {
+  SetScriptHeap(&ScriptBenchHeap());
+  battle.Initialize();
+  InstallBattleModuleFactories(battle);
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new IdlePads; });
+  BattleSetupBuilder builder;
+  builder.SetBattleMode(0);
+  builder.SetStage(2);
+  builder.SetRandomSeed(97531);
+  const int32_t ids[2] = {3, 5};
+  for (int32_t p = 0; p < 2; ++p) {
+    builder.SetCharacterId(p, ids[p]);
+    builder.SetCostume(p, 0);
+    builder.SetColour(p, 0);
+    builder.SetPlayerKind(p, 2);
+    builder.SetPadIndex(p, p);
+  }
+  if (battle.Setup(&builder) < 0) return false;
+  for (int32_t i = 0; i < 60000; ++i) {
+    const int32_t step = battle.LoadStep();
+    if (step < 0) return false;
+    if (step == 1) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  battle.Start();
+  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) battle.RunUpdate();
+  return battle.IsFighting() != 0;
+}
+
+// "BATTLE UPDATE" of a computer-against-computer fight with every battle module of the program
+// (stage, effects, HUD, camera, lights, sound over the fake card, effect objects, the computer
+// opponent): 3000 frames from the fight's start, whatever the round flow does in them.
+void BM_BattleUpdateAllModules(benchmark::State& state) {
+  SampleData data;
+  platform::FakeDirectSound card;
+  platform::SetDirectSoundProvider(&card);
+  std::vector<uint8_t> work(SoundManager::kWorkSize);
+  if (SoundManager::Initialize(work.data()) != kOk) {
+    state.SkipWithError("no sound manager");
+    platform::SetDirectSoundProvider(nullptr);
+    return;
+  }
+  BattleSystem& battle = BattleSystem::Instance();
+  if (!StartComFight(battle)) {
+    state.SkipWithError("the fight did not start");
+  } else {
+    std::vector<double> frames;
+    frames.reserve(4000);
+    for (auto _ : state) {
+      const auto begin = std::chrono::steady_clock::now();
+      battle.RunUpdate();
+      const auto end = std::chrono::steady_clock::now();
+      frames.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+    }
+    std::sort(frames.begin(), frames.end());
+    if (!frames.empty()) {
+      state.counters["median_ms"] = frames[frames.size() / 2];
+      state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+      state.counters["worst_ms"] = frames.back();
+    }
+    state.counters["phase"] = battle.GetPhase();
+  }
+  battle.Stop();
+  battle.End();
+  battle.Shutdown();
+  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+  CharacterDataManager::Instance()->Shutdown();
+  SoundManager::Finalize();
+  platform::SetDirectSoundProvider(nullptr);
+  ScriptHostPool::Instance().DestroyAll();
+  SetScriptHeap(nullptr);
+}
+BENCHMARK(BM_BattleUpdateAllModules)->Name("BATTLE UPDATE")->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

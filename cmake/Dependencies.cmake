@@ -10,6 +10,10 @@ pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 pkg_check_modules(NETTLE REQUIRED IMPORTED_TARGET nettle)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
+# Optional: the sample-data generator speaks the battle calls and narration with espeak-ng when it
+# is installed, and makes plainer sounds without it.
+pkg_check_modules(ESPEAK QUIET IMPORTED_TARGET espeak-ng)
+
 add_library(vorlax_deps INTERFACE)
 target_link_libraries(vorlax_deps INTERFACE
   PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG

@@ -3,16 +3,8 @@
 #include "arcade/PlayerEntryState.h"
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "battle/BattleSystem.h"
-#include "battle/chara/BattleCharacterManager.h"
-#include "battle/modules/BattleCamera.h"
-#include "battle/modules/BattleEffectObjects.h"
-#include "battle/modules/BattleLights.h"
-#include "battle/modules/BattleSound.h"
-#include "battle/modules/ComManager.h"
-#include "battle/modules/CommandManager.h"
+#include "battle/modules/BattleModuleFactories.h"
 #include "battle/modules/NetInputSync.h"
-#include "battle/stage/StageManager.h"
-#include "battle/vfx/BattleVfxManager.h"
 #include "framework/Application.h"
 #include "framework/ChainObserver.h"
 #include "framework/GameBattleEnvironment.h"
@@ -75,16 +67,7 @@ Result GameApp::Initialize() {
   NoteChainStep("BattleSystem::Initialize");
   BattleSystem::Instance().Initialize();
   InstallGameBattleEnvironment();
-  BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateNetInputSync);
-  BattleSystem::Instance().SetModuleFactory(kModuleCommands, &CreateCommandManager);
-  BattleSystem::Instance().SetModuleFactory(kModuleStage, &CreateStageManager);
-  BattleSystem::Instance().SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
-  BattleSystem::Instance().SetModuleFactory(kModuleVfx, &CreateBattleVfxManager);
-  BattleSystem::Instance().SetModuleFactory(kModuleCamera, &BattleCamera::Create);
-  BattleSystem::Instance().SetModuleFactory(kModuleLights, &BattleLights::Create);
-  BattleSystem::Instance().SetModuleFactory(kModuleSound, &BattleSound::Create);
-  BattleSystem::Instance().SetModuleFactory(kModuleCom, &ComManager::Create);
-  BattleSystem::Instance().SetModuleFactory(kModuleEffectObjects, &BattleEffectObjects::Create);
+  InstallBattleModuleFactories(BattleSystem::Instance());
   NoteChainStep("NetworkSystem::Start");
   NetworkSystem::Instance().Start();
   NoteChainStep("SceneManager");

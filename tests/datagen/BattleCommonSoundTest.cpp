@@ -68,7 +68,7 @@ TEST(BattleCommonSound, HeavierHitsLastLonger) {
 TEST(BattleCommonSound, StreamedAndUnknownCuesHaveNoInSheetWaveform) {
   EXPECT_TRUE(datagen::MakeBattleCommonSound(datagen::kBattleCommonStreamCue).empty());
   EXPECT_TRUE(datagen::MakeBattleCommonSound(3).empty());
-  EXPECT_TRUE(datagen::MakeBattleCommonSound(141).empty());
+  EXPECT_TRUE(datagen::MakeBattleCommonSound(131).empty());
 }
 
 TEST(BattleCommonSound, SheetIsTheSameOnEveryBuild) {

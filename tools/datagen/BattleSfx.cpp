@@ -92,4 +92,61 @@ std::vector<float> MakeWhoosh(float seconds, float fromHertz, float toHertz, flo
   return samples;
 }
 
+namespace {
+
+// A two-pole resonator at `hertz` with the given bandwidth, gain-normalised at its peak.
+class Resonator {
+ public:
+  Resonator(double hertz, double bandwidth, double rate) {
+    const double r = std::exp(-kPi * bandwidth / rate);
+    a1_ = 2.0 * r * std::cos(2.0 * kPi * hertz / rate);
+    a2_ = -r * r;
+    gain_ = 1.0 - r;
+  }
+  double Step(double x) {
+    const double y = gain_ * x + a1_ * y1_ + a2_ * y2_;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+ private:
+  double a1_, a2_, gain_;
+  double y1_ = 0.0;
+  double y2_ = 0.0;
+};
+
+}  // namespace
+
+std::vector<float> MakeGrunt(const GruntSpec& spec, uint32_t sampleRate) {
+  const size_t count = static_cast<size_t>(spec.seconds * static_cast<float>(sampleRate));
+  std::vector<float> samples(count);
+  const double rate = static_cast<double>(sampleRate);
+  Noise noise(spec.seed);
+  Resonator formants[3] = {Resonator(spec.formants[0], 90.0, rate), Resonator(spec.formants[1], 110.0, rate),
+                           Resonator(spec.formants[2], 150.0, rate)};
+  const double levels[3] = {1.0, 0.6, 0.3};
+  double phase = 0.0;
+  double tilt = 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i) / static_cast<double>(count);
+    const double t = static_cast<double>(i) / rate;
+    // The pitch glides along a curve that moves most at the start, as a shout's does.
+    const double glide = 1.0 - (1.0 - x) * (1.0 - x);
+    const double hertz = spec.pitchStart + (spec.pitchEnd - spec.pitchStart) * glide;
+    phase += hertz / rate;
+    phase -= std::floor(phase);
+    // The glottal buzz: a saw softened by a one-pole low-pass, mixed with breath.
+    tilt += 0.35 * ((1.0 - 2.0 * phase) - tilt);
+    const double source = (1.0 - spec.breath) * tilt + spec.breath * 0.5 * noise.Next();
+    double voiced = 0.0;
+    for (int k = 0; k < 3; ++k) voiced += levels[k] * formants[k].Step(source);
+    const double rise = t < spec.attack ? t / spec.attack : 1.0;
+    const double fall = std::exp(-3.0 * x * x) * (1.0 - x);
+    samples[i] = static_cast<float>(voiced * rise * fall);
+  }
+  Finish(samples, spec.peak, sampleRate);
+  return samples;
+}
+
 }  // namespace datagen

@@ -15,6 +15,7 @@
 #include "io/EmbContainer.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/BattleSfx.h"
 #include "tools/datagen/CharacterCameraContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/CueSheetWriter.h"
@@ -467,6 +468,8 @@ DamageSetSpec MoveDamageSet(const MoveDamage& m) {
       continue;
     }
     row.reactionFrames = static_cast<int16_t>(counter ? m.hitStun + 4 : m.hitStun);
+    // The one hit grunts; the strongest blows make it cry out.
+    row.voiceCue = m.variant >= 2 ? kVoiceHurtHard : kVoiceHurt;
     if (posture == 2 || m.knockDown) {
       // Up and away, then down under gravity.
       row.reactionType = 4;
@@ -501,6 +504,7 @@ struct MoveTiming {
 constexpr uint16_t kCommandTrack = 10;
 constexpr uint16_t kEventListCommand = 6;
 constexpr uint16_t kSoundCommand = 2;  // plays a cue of the common battle sheet
+constexpr uint16_t kMoveVoiceCommand = 0;  // argument 1: the move's voice from the fighter's sheet
 constexpr uint16_t kLandingDustList = 20;
 constexpr uint16_t kSuperBurstList = 25;
 constexpr uint16_t kFistStreakList = 26;
@@ -698,6 +702,12 @@ Bytes BuildScripts(const CharacterLook& look) {
     const int32_t swingCue = static_cast<int32_t>(kBattleSwingCue) + damages[m].variant;
     entry.tracks.push_back(OneRangeTrack(kCommandTrack, swingAt, static_cast<uint16_t>(swingAt + 1),
                                          CommandElement(kSoundCommand, 0, swingCue)));
+    // Heavy blows come with a shout, specials, throws and the super with a full one.
+    if (damages[m].variant >= 1) {
+      const int32_t voice = damages[m].variant >= 2 ? kVoiceBigShout : kVoiceShout;
+      entry.tracks.push_back(OneRangeTrack(kCommandTrack, swingAt, static_cast<uint16_t>(swingAt + 1),
+                                           CommandElement(kMoveVoiceCommand, 1, voice)));
+    }
     // The super move bursts with violet sparkles as its flurry starts; heavy attacks and specials
     // draw a streak behind the striking fist or foot from just before they strike.
     if (move.entry == kSampleSuper) {
@@ -937,15 +947,42 @@ Bytes BuildCharacterColour(int32_t index, int32_t costume, int32_t colour) {
   return file.Build();
 }
 
+// The fighter's voice: grunts and shouts from the generator's formant voice, pitched by the
+// fighter (every third a higher voice with its formants a little higher, as a woman's are).
+std::vector<float> MakeCharacterVoice(int32_t index, uint32_t cue) {
+  if (cue >= kCharacterVoiceCues) return {};
+  const bool high = index % 3 == 2;
+  const float base = (high ? 210.0f : 105.0f) + 8.0f * static_cast<float>(index % 7);
+  const float f = high ? 1.15f : 1.0f;  // formant scale
+  const uint32_t seed = 500u + static_cast<uint32_t>(index) * 16u + cue;
+  // "uh", "ah" and "eh": the first three formants of each vowel.
+  const float uh[3] = {640.0f * f, 1190.0f * f, 2390.0f * f};
+  const float ah[3] = {730.0f * f, 1090.0f * f, 2440.0f * f};
+  const float eh[3] = {530.0f * f, 1840.0f * f, 2480.0f * f};
+  const struct {
+    float seconds, from, to;
+    const float* vowel;
+    float breath, attack, peak;
+  } shapes[kCharacterVoiceCues] = {
+      {0.2f, 1.35f, 1.1f, uh, 0.3f, 0.012f, 0.8f},    // a short shout on a heavy blow
+      {0.34f, 1.55f, 1.05f, ah, 0.22f, 0.02f, 0.85f},  // a full shout on a special
+      {0.2f, 1.25f, 0.9f, uh, 0.45f, 0.006f, 0.75f},   // a grunt when hit
+      {0.5f, 1.1f, 1.45f, eh, 0.15f, 0.03f, 0.8f},     // a cheer
+      {0.4f, 1.5f, 0.8f, ah, 0.4f, 0.006f, 0.85f},     // a cry when hit hard
+  };
+  const auto& shape = shapes[cue];
+  const GruntSpec spec = {shape.seconds, base * shape.from, base * shape.to,
+                          {shape.vowel[0], shape.vowel[1], shape.vowel[2]},
+                          shape.breath, shape.attack, shape.peak, seed};
+  return MakeGrunt(spec, kCharacterVoiceRate);
+}
+
 Bytes BuildCharacterVoice(int32_t index) {
   CueSheetWriter sheet;
-  const float base = 140.0f + 12.0f * static_cast<float>(index % 7) + (index % 3 == 2 ? 90.0f : 0.0f);
-  const float pitches[4] = {base, base * 1.25f, base * 0.9f, base * 1.5f};
-  const char* const names[4] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN"};
-  for (uint32_t id = 0; id < 4; ++id) {
-    std::vector<float> tone = MakeTone(pitches[id], 0.12f, 0.4f, 48000);
-    std::vector<float> overtone = MakeTone(pitches[id] * 2.0f, 0.12f, 0.15f, 48000);
-    for (size_t i = 0; i < tone.size() && i < overtone.size(); ++i) tone[i] += overtone[i];
+  const char* const names[kCharacterVoiceCues] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN",
+                                                  "VOICE_HURT_HEAVY"};
+  for (uint32_t id = 0; id < kCharacterVoiceCues; ++id) {
+    const std::vector<float> grunt = MakeCharacterVoice(index, id);
     sheet.cues.push_back({names[id], id, names[id], "", 0});
     SynthDef synth;
     synth.name = names[id];
@@ -953,8 +990,10 @@ Bytes BuildCharacterVoice(int32_t index) {
     sheet.synths.push_back(synth);
     ElementDef element;
     element.name = names[id];
-    element.data = EncodeAdx({tone, tone}, AdxEncodeOptions());
-    element.size1 = static_cast<uint32_t>(tone.size());
+    AdxEncodeOptions options;
+    options.sampleRate = kCharacterVoiceRate;
+    element.data = EncodeAdx({grunt}, options);
+    element.size1 = static_cast<uint32_t>(grunt.size());
     sheet.elements.push_back(element);
   }
   return sheet.Build();

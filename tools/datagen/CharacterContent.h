@@ -5,6 +5,7 @@
 // One generator makes all of them from a handful of parameters per character.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/datagen/ByteWriter.h"
 
@@ -96,6 +97,17 @@ Bytes BuildCharacterCommon(int32_t index);
 Bytes BuildCharacterCostume(int32_t index, int32_t costume);
 Bytes BuildCharacterColour(int32_t index, int32_t costume, int32_t colour);
 Bytes BuildCharacterVoice(int32_t index);
+
+// The voice sheet's cues: 0 a short shout on a heavy blow, 1 a full shout on a special move,
+// 2 a grunt when hit, 3 a cheer, 4 a cry when hit hard. Mono at 24 kHz.
+constexpr uint32_t kCharacterVoiceCues = 5;
+constexpr uint32_t kCharacterVoiceRate = 24000;
+constexpr int16_t kVoiceShout = 0;
+constexpr int16_t kVoiceBigShout = 1;
+constexpr int16_t kVoiceHurt = 2;
+constexpr int16_t kVoiceCheer = 3;
+constexpr int16_t kVoiceHurtHard = 4;
+std::vector<float> MakeCharacterVoice(int32_t index, uint32_t cue);
 
 // Writes the whole roster under "Battle\Chara" ("#EMZ" compressed where the game expects it).
 void BuildCharacterContent(DataTree& tree);

@@ -17,6 +17,7 @@
 #include "tools/datagen/ResultContent.h"
 #include "tools/datagen/RankingContent.h"
 #include "tools/datagen/ShaderContent.h"
+#include "tools/datagen/NarrationContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/StageContent.h"
 #include "tools/datagen/UserContent.h"
@@ -32,6 +33,7 @@ constexpr ContentArea kContentAreas[] = {
     {"shaders", BuildShaders},
     {"sound", BuildSoundContent},
     {"battle music", BuildBattleMusicContent},
+    {"narration", BuildNarrationContent},
     {"sample scene", BuildSampleScene},
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},

@@ -1,8 +1,10 @@
 #include "tools/datagen/SoundContent.h"
 
+#include <mutex>
 #include <string>
 
 #include "tools/datagen/AdxEncoder.h"
+#include "tools/datagen/BattleCallContent.h"
 #include "tools/datagen/BattleSfx.h"
 #include "tools/datagen/CpkWriter.h"
 #include "tools/datagen/CueSheetWriter.h"
@@ -156,13 +158,53 @@ std::vector<float> MakeBattleCommonSound(uint32_t id) {
   return {};
 }
 
-Bytes MakeBattleCommonSheet() {
+namespace {
+
+// A call of the round flow, the judge or the gauges: mono at the calls' rate.
+void AddCall(CueSheetWriter& sheet, const BattleCall& call, bool speech) {
+  const std::vector<float> sound = MakeBattleCallSound(call.id, speech);
+  sheet.cues.push_back({call.name, call.id, call.name, "", 0});
+  SynthDef synth;
+  synth.name = call.name;
+  synth.element = call.name;
+  sheet.synths.push_back(synth);
+  ElementDef element;
+  element.name = call.name;
+  AdxEncodeOptions options;
+  options.sampleRate = kBattleCallRate;
+  element.data = EncodeAdx({sound}, options);
+  element.size1 = static_cast<uint32_t>(sound.size());
+  sheet.elements.push_back(element);
+}
+
+}  // namespace
+
+namespace {
+
+Bytes BuildBattleCommonSheet(bool speech) {
   CueSheetWriter sheet;
+  // The fight sounds and the calls, merged in ID order.
+  size_t call = 0;
   for (const CommonSound& sound : kCommonSounds) {
+    while (call < BattleCallCount() && BattleCallAt(call).id < sound.id) AddCall(sheet, BattleCallAt(call++), speech);
     if (sound.id > kBattleCommonStreamCue && sheet.cues.size() == 2) AddStreamedCue(sheet);
     AddSound(sheet, sound.name, sound.id, MakeBattleCommonSound(sound.id), "");
   }
+  while (call < BattleCallCount()) AddCall(sheet, BattleCallAt(call++), speech);
   return sheet.Build();
+}
+
+}  // namespace
+
+// Speaking the calls takes a while and the sheet never changes within a run: it is made once
+// per kind and handed out as copies.
+Bytes MakeBattleCommonSheet(bool speech) {
+  static std::mutex lock;
+  static Bytes made[2];
+  std::lock_guard<std::mutex> guard(lock);
+  Bytes& sheet = made[speech ? 1 : 0];
+  if (sheet.empty()) sheet = BuildBattleCommonSheet(speech);
+  return sheet;
 }
 
 Bytes MakeBattleCommonArchive() {

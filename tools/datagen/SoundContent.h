@@ -1,7 +1,8 @@
 #pragma once
 // The sample sound data: the common sound-effect sheet "Game\Sound\GAME_SE.csb" (short tones),
-// and the common battle sheet "Battle\System\BTL_CMN.csb" (synthesised hits, guards, swings and
-// thuds) with its archive "Battle\System\BTL_CMN.cpk", which holds the sheet's streamed tone.
+// and the common battle sheet "Battle\System\BTL_CMN.csb" (synthesised hits, guards, swings,
+// thuds and the round, judge and gauge calls) with its archive "Battle\System\BTL_CMN.cpk",
+// which holds the sheet's streamed tone.
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,9 @@ constexpr uint32_t kBattleSwingCue = 138;     // + strength: the swing as a move
 constexpr const char* kBattleCommonStreamName = "BTL_CMN_STREAM";
 
 Bytes MakeGameSeSheet();
-Bytes MakeBattleCommonSheet();
+// The common battle sheet: the fight sounds and the calls (BattleCallContent.h), the calls spoken
+// when `speech` is set and a speech synthesiser is there.
+Bytes MakeBattleCommonSheet(bool speech = true);
 // The mono waveform (48 kHz) of the common battle sheet's in-sheet cue `id`; empty for an ID the
 // sheet does not hold in itself.
 std::vector<float> MakeBattleCommonSound(uint32_t id);

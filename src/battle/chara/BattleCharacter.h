@@ -133,6 +133,11 @@ class BattleCharacter : public BattleObject, public Character {
   float GetVerticalVelocity() override;
   float GetRelativeX() override { return GetRelativePosition()->x; }
   int32_t GetCharacterIdForCom() override { return GetCharacterId(); }
+  int32_t IsActive() override;
+  int32_t IsEngaged() override;
+  int32_t GetRequiredPosture() override;
+  uint32_t GetStatusWord(int32_t i) override;
+  uint32_t GetModelStatus() override;
   void GetVitality(Fixed* out) override { *out = gauges_[kGaugeVitality].value; }
   void GetVitalityMax(Fixed* out) override { *out = gauges_[kGaugeVitality].maximum; }
   void GetVitalityRatio(Fixed* out) override { *out = GaugeRatio(kGaugeVitality); }
@@ -739,6 +744,7 @@ class BattleCharacter : public BattleObject, public Character {
   void PrepareLayer(int32_t i);
 
   uint16_t comCondition_[3] = {};
+  int32_t contactHeight_ = -1;  // reach byte of the last attack box that reached the body
 
   // Colour fade.
   float colorFade_[12] = {};

@@ -95,7 +95,10 @@ void BattleCharacter::ReceiveHit(void* attackBox, uint32_t bodyMask) {
   attackContact_ = 1;
   auto* box = static_cast<CollisionBox*>(attackBox);
   auto* data = box != nullptr ? static_cast<ScriptBoxData*>(box->GetUserData()) : nullptr;
-  if (data == nullptr || data->record.pool == kPoolContact) return;
+  if (data == nullptr) return;
+  // The height of the attack on its way, which the computer opponent guards by; throws have none.
+  contactHeight_ = data->record.pool == kPoolThrow ? -1 : RecordU8(data->record, 27);
+  if (data->record.pool == kPoolContact) return;
   const ScriptBoxRecord& record = data->record;
   BattleObject* owner = data->owner;
 
@@ -747,6 +750,7 @@ void BattleCharacter::ResetHitState() {
   hitPosition_ = hitDirection_ = shakeOffset_ = Vec4{};
   armourState_ = 0;
   attackContact_ = 0;
+  contactHeight_ = -1;
   recoveryAllowed_ = 1;
   damageTaken_ = damagePercent_ = comboDamage_ = maxComboDamage_ = 0;
   finishPose_ = 0;
