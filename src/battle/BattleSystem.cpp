@@ -349,6 +349,7 @@ void BattleSystem::ResetState(bool full) {
   scrollHoldBits_ = 0;
   stateFlags_ = kStateFlagsDefault;
   haltFlags_ = 0;
+  pauseOpen_ = 0;
   wordMinusOne_ = -1;
   lastHaltState_ = 0;
   lastWord_ = 0;

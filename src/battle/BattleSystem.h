@@ -83,6 +83,8 @@ enum BattleOutcome : int32_t {
 // clocks and pauses the pausable tasks.
 constexpr uint32_t kHaltPhaseMask = 12;
 constexpr uint32_t kHaltClockMask = 13;
+// The halt flag of the pause menu: the clocks, the pausable tasks and the players' input stop.
+constexpr uint32_t kHaltPause = 1;
 // The halt flag of a frame that waits for the other cabinet's input.
 constexpr uint32_t kHaltNetWait = 4;
 // State flags ORed in by every "SYS MAIN".
@@ -348,6 +350,9 @@ class BattleSystem {
 
   // Frame services.
   void RunSysMain();
+  void UpdatePause();
+  int32_t CanPause() const;
+  void TakePauseChoice(int32_t choice);
   void RunSysPredraw();
   void UpdateStageDim();
   void UpdateMusicState();
@@ -473,6 +478,7 @@ class BattleSystem {
   Fixed slowMotionIncrement_ = 0;
 
   int32_t outcome_ = kOutcomeRunning;
+  int32_t pauseOpen_ = 0;
   BattleRecord record_;
 
   float effectLevel_ = 0.5f;

@@ -202,6 +202,7 @@ float BattleSystem::GetCameraDistance() const {
 // ---- "SYS MAIN" ----
 
 void BattleSystem::RunSysMain() {
+  UpdatePause();
   if (!TestHaltFlags(kHaltPhaseMask)) UpdatePhase();
   if (!TestHaltFlags(kHaltClockMask)) {
     previousBasePosition_ = basePosition_;

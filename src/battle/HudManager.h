@@ -12,6 +12,15 @@ class HudResult;
 class HudContinue;
 class HudIcon;
 
+// What the pause menu leaves when it closes (-1 while nothing was chosen).
+enum HudPauseChoice : int32_t {
+  kPauseChoiceNone = -1,
+  kPauseChoiceContinue = 2,
+  kPauseChoiceExit = 3,
+  kPauseChoiceSelect = 4,
+  kPauseChoiceRestart = 5,
+};
+
 // Visibility bits of SetVisibleParts, in storage order.
 constexpr uint32_t kHudPartsAll = 127;
 constexpr uint32_t kHudPartsRound = 63;  // every part but the icons
@@ -28,4 +37,9 @@ class HudManager : public BattleModule {
   virtual void SetVisibleParts(uint32_t mask, int32_t on) = 0;
   // Called by the round judge when a round has been finished.
   virtual void EndRound() = 0;
+  // The pause menu, driven by the given player's pad (-1: both); a HUD without one never
+  // opens it. IsPauseOpen is 1 from the opening until a choice closes it.
+  virtual int32_t OpenPause(int32_t /*player*/) { return 0; }
+  virtual int32_t IsPauseOpen() const { return 0; }
+  virtual int32_t GetPauseChoice() const { return kPauseChoiceNone; }
 };

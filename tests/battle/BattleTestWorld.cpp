@@ -237,6 +237,13 @@ class TestHud final : public Logged<HudManager> {
     Log(Format("hud visible %d %d", static_cast<int32_t>(mask), on));
   }
   void EndRound() override { Log("hud endround"); }
+  int32_t OpenPause(int32_t player) override {
+    Log(Format("pause open %d", player));
+    gWorld->hud.pause = TestPause{1, player, kPauseChoiceNone};
+    return 1;
+  }
+  int32_t IsPauseOpen() const override { return gWorld->hud.pause.open; }
+  int32_t GetPauseChoice() const override { return gWorld->hud.pause.choice; }
   void RunTask(int32_t which) override {
     if (which == 3 && gWorld->hud.announce.busyFrames > 0) --gWorld->hud.announce.busyFrames;
   }

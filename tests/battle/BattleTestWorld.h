@@ -155,7 +155,19 @@ class TestIcon final : public HudIcon {
   int32_t skipShown = 0;
 };
 
+// The pause menu: open from OpenPause until the test makes a choice (which closes it).
+struct TestPause {
+  int32_t open = 0;
+  int32_t player = -2;
+  int32_t choice = kPauseChoiceNone;
+  void Choose(int32_t c) {
+    choice = c;
+    open = 0;
+  }
+};
+
 struct TestHudParts {
+  TestPause pause;
   TestCockpit cockpit;
   TestAnnounce announce;
   TestMessage message;

@@ -330,3 +330,106 @@ TEST_F(FlowTiming, LanSessionWithoutAWinnerGoesToTheGameOverWithoutAnOffer) {
   EXPECT_EQ(world.environment.sideOpen[0], 7);
   EXPECT_EQ(world.environment.sideOpen[1], 7);
 }
+
+// The pause menu: the human who fights the computer alone stops the fight with START on the
+// pad; the clocks stop until the menu closes, and its choice is carried out.
+TEST(BattlePause, StartDuringTheFightOpensTheMenuAndItsChoiceIsCarriedOut) {
+  struct Case {
+    const char* what;
+    int32_t choice;
+    int32_t outcome;   // once the battle has finished, or kOutcomeRunning
+    bool restarts;     // the match begins again (phase 11)
+  };
+  const Case cases[] = {
+      {"continue", kPauseChoiceContinue, kOutcomeRunning, false},
+      {"restart", kPauseChoiceRestart, kOutcomeRunning, true},
+      {"select", kPauseChoiceSelect, kOutcomeContinued, false},
+      {"exit", kPauseChoiceExit, kOutcomeGameOver, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BattleTestWorld world;
+    world.UseModules(kWithoutNetSync);
+    BattleSetupBuilder builder;
+    world.FillBuilder(&builder);
+    builder.SetPadIndex(0, 1);  // the human plays on pad 1
+    builder.SetPadIndex(1, 0);
+    ASSERT_TRUE(world.StartBattle(&builder));
+    ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFighting(); }));
+    StartButtons buttons;
+    buttons.Hold(1);  // the other pad's START does nothing
+    world.RunFrame();
+    EXPECT_EQ(world.hud.pause.open, 0);
+    buttons.Hold(2);
+    world.RunFrame();
+    ASSERT_EQ(world.hud.pause.open, 1);
+    EXPECT_EQ(world.hud.pause.player, 0);
+    EXPECT_EQ(world.battle.TestHaltFlags(kHaltPause), kHaltPause);
+    buttons.Hold(0);
+    const Fixed stopped = world.battle.GetClock();
+    for (int32_t i = 0; i < 10; ++i) world.RunFrame();
+    EXPECT_EQ(world.battle.GetClock(), stopped);
+    EXPECT_EQ(world.battle.IsFighting(), 1);
+    const size_t phasesBefore = world.phases.size();
+    world.hud.pause.Choose(c.choice);
+    world.RunFrame();
+    EXPECT_EQ(world.battle.TestHaltFlags(kHaltPause), 0u);
+    EXPECT_EQ(world.battle.GetOutcome(), c.outcome);
+    EXPECT_EQ(world.battle.IsFinished(), c.outcome != kOutcomeRunning ? 1 : 0);
+    if (c.outcome == kOutcomeRunning) {
+      for (int32_t i = 0; i < 5; ++i) world.RunFrame();
+      EXPECT_NE(world.battle.GetClock(), stopped);
+    }
+    if (c.restarts) {
+      ASSERT_TRUE(world.RunUntil([&] {
+        return std::find(world.phases.begin(), world.phases.end(), kPhaseMatchRestart) != world.phases.end();
+      }, 200));
+    } else if (c.outcome == kOutcomeRunning) {
+      EXPECT_EQ(world.phases.size(), phasesBefore);  // the fight goes on
+    }
+  }
+}
+
+// Nobody pauses a battle between two humans (the opponent did not ask for it), a LAN battle,
+// a battle of computers, or outside the fight.
+TEST(BattlePause, StartDoesNotPauseAVersusALanBattleOrTheComputersFight) {
+  struct Case {
+    const char* what;
+    int32_t kind0;
+    int32_t kind1;
+    int32_t lan;
+  };
+  const Case cases[] = {
+      {"two humans", 0, 0, 0},
+      {"two computers", 2, 2, 0},
+      {"LAN session", 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BattleTestWorld world;
+    world.UseModules(kWithoutNetSync);
+    BattleSetupBuilder builder;
+    world.FillBuilder(&builder);
+    builder.SetPlayerKind(0, c.kind0);
+    builder.SetPlayerKind(1, c.kind1);
+    world.environment.lan = c.lan;
+    ASSERT_TRUE(world.StartBattle(&builder));
+    ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFighting(); }));
+    StartButtons buttons;
+    buttons.Hold(3);
+    world.RunFrame();
+    EXPECT_EQ(world.hud.pause.open, 0);
+    EXPECT_EQ(world.battle.TestHaltFlags(kHaltPause), 0u);
+  }
+  BattleTestWorld world;
+  world.UseModules(kWithoutNetSync);
+  BattleSetupBuilder builder;
+  world.FillBuilder(&builder);
+  ASSERT_TRUE(world.StartBattle(&builder));
+  world.RunFrame();
+  ASSERT_EQ(world.battle.GetPhase(), kPhaseEntrance);
+  StartButtons buttons;
+  buttons.Hold(1);
+  world.RunFrame();
+  EXPECT_EQ(world.hud.pause.open, 0);
+}

@@ -88,6 +88,23 @@ HudAnnouncePart* BattleHud::GetAnnouncePart() const { return static_cast<HudAnno
 HudMessagePart* BattleHud::GetMessagePart() const { return static_cast<HudMessagePart*>(parts_[kMessage]); }
 HudResultPart* BattleHud::GetResultPart() const { return static_cast<HudResultPart*>(parts_[kResult]); }
 HudPausePart* BattleHud::GetPause() const { return static_cast<HudPausePart*>(parts_[kPause]); }
+
+int32_t BattleHud::OpenPause(int32_t player) {
+  HudPausePart* pause = GetPause();
+  if (pause == nullptr || pause->GetState() != kPauseClosed) return 0;
+  pause->Open(nullptr, player);
+  return 1;
+}
+
+int32_t BattleHud::IsPauseOpen() const {
+  const HudPausePart* pause = GetPause();
+  return pause != nullptr && pause->GetState() != kPauseClosed ? 1 : 0;
+}
+
+int32_t BattleHud::GetPauseChoice() const {
+  const HudPausePart* pause = GetPause();
+  return pause != nullptr ? pause->GetResult() : kPauseChoiceNone;
+}
 HudContinuePart* BattleHud::GetContinuePart() const { return static_cast<HudContinuePart*>(parts_[kContinue]); }
 HudIconPart* BattleHud::GetIconPart() const { return static_cast<HudIconPart*>(parts_[kIcon]); }
 

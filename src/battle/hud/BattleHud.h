@@ -49,6 +49,9 @@ class BattleHud final : public HudManager {
   HudContinue* GetContinue() override;
   HudIcon* GetIcon() override;
   HudPausePart* GetPause() const;
+  int32_t OpenPause(int32_t player) override;
+  int32_t IsPauseOpen() const override;
+  int32_t GetPauseChoice() const override;
   HudCockpitPart* GetCockpitPart() const;
   HudAnnouncePart* GetAnnouncePart() const;
   HudMessagePart* GetMessagePart() const;

@@ -76,9 +76,12 @@ void HudPausePart::ReadButtons(uint32_t* pressed, uint32_t* repeated) const {
     return;
   }
   BattleSystem& battle = BattleSystem::Instance();
+  // One player's pad is the reader of that player's pad index; both players' are both readers.
   for (int32_t p = 0; p < 2; ++p) {
     if (player_ != -1 && p != player_) continue;
-    if (const InputReader* reader = battle.GetInputReader(p)) {
+    const InputReader* reader =
+        player_ == -1 ? battle.GetInputReader(p) : battle.GetPlayerInputReader(p);
+    if (reader != nullptr) {
       *pressed |= reader->Press();
       *repeated |= reader->Repeat();
     }
