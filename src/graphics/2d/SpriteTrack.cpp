@@ -47,10 +47,10 @@ EmsKey SpriteTrack::Key(int32_t i) const {
   return key;
 }
 
+// A negative index that is a whole number of key counts below 0 wraps to 0, not to the count.
 int32_t SpriteTrack::Wrap(int32_t i) const {
-  if (i >= keyCount) return i % keyCount;
-  if (i < 0) return i + (1 - i / keyCount) * keyCount;
-  return i;
+  const int32_t r = i % keyCount;
+  return r < 0 ? r + keyCount : r;
 }
 
 const uint8_t* SpriteTrack::Value(int32_t i) const { return values + kEmsValueSize * Wrap(i); }

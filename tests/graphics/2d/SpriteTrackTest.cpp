@@ -227,3 +227,21 @@ TEST_F(SpriteTrackTest, SetDurationSetsTheSpeedFromTheRecordLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// Key indices from either side of the key list land on a key; a negative index a whole number
+// of key counts below 0 read the value one past the last key before.
+TEST(SpriteTrackWrap, EveryIndexLandsOnAKey) {
+  struct Case {
+    int32_t count, index, wrapped;
+  };
+  for (const Case& c : {Case{3, 0, 0}, Case{3, 2, 2}, Case{3, 3, 0}, Case{3, 7, 1}, Case{3, -1, 2},
+                        Case{3, -3, 0}, Case{3, -4, 2}, Case{3, -6, 0}, Case{1, -1, 0}, Case{1, 5, 0}}) {
+    SpriteTrack track;
+    track.keyCount = c.count;
+    EXPECT_EQ(track.Wrap(c.index), c.wrapped) << c.count << " keys, index " << c.index;
+  }
+}
+
+}  // namespace
