@@ -1,6 +1,7 @@
 // The per-frame work of one trail segment: its clock, recording the newest point from the owner's
 // body point while it emits, ageing the others (width, drift, wave, colour), turning them to the
 // camera, normals and spline tangents, the texture rectangles, and the vertex build.
+#include <algorithm>
 #include <cmath>
 
 #include "battle/chara/BattleEntity.h"
@@ -180,20 +181,22 @@ void TrailRecordPoint(TrailSegment& s, TrailInstance& instance, Camera* camera) 
   p.age = 0.0f;
 }
 
+// The first interval boundary after `time`, or the first one at or past the end of the emission,
+// whichever comes first; the delay itself while the emission has not begun. Counted in whole
+// intervals rather than stepped: a long emission with a short interval would step for ever once
+// the interval is lost in the float's precision.
+static float NextBoundary(const TrailItem& item, float time) {
+  const float end = item.delay + item.duration;
+  if (!(end > item.delay) || item.delay > time) return item.delay;
+  const double interval = item.interval;
+  const double toTime = std::floor((static_cast<double>(time) - item.delay) / interval) + 1.0;
+  const double toEnd = std::max(1.0, std::ceil(static_cast<double>(item.duration) / interval));
+  return static_cast<float>(item.delay + std::min(toTime, toEnd) * interval);
+}
+
 void TrailUpdateSegment(TrailSegment& s, TrailInstance& instance, float step, float k, Camera* camera) {
   const TrailItem& item = s.item;
-  float boundary = 0.0f;
-  if (item.interval >= 0.001f) {
-    float x = item.delay;
-    if (item.delay + item.duration > x) {
-      for (;;) {
-        if (x > s.time) break;
-        x += item.interval;
-        if (!(x < item.delay + item.duration)) break;
-      }
-    }
-    boundary = x;
-  }
+  const float boundary = item.interval >= 0.001f ? NextBoundary(item, s.time) : 0.0f;
   s.time += step;
   if (item.delay > s.time) return;
   int32_t recorded = 0;
