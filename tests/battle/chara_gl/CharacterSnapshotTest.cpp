@@ -11,6 +11,7 @@
 #include "graphics/model/ModelInstance.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
@@ -35,16 +36,9 @@ struct Coverage {
 
 }  // namespace
 
-TEST_F(GlGraphicsTest, TwoRosterCharactersStandFaceToFace) {
-  TempDataRoot root;
-  datagen::DataTree tree = root.Tree();
-  datagen::BuildShaders(tree);
-  datagen::BuildCharacterContent(tree);
-  ASSERT_EQ(tree.Failures(), 0);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  MaterialLibrary::BuildProgramMaterials();
+TEST_F(SampleCharacterGlTest, TwoRosterCharactersStandFaceToFace) {
+  LoadSampleCharacters();
+  if (HasFatalFailure()) return;
 
   CharacterDataManager* manager = CharacterDataManager::Instance();
   manager->Shutdown();

@@ -15,6 +15,7 @@
 #include "graphics/model/ModelInstance.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
@@ -34,16 +35,9 @@ float ScreenX(const GlobalShaderParams& p, const Vec4& point, uint32_t width) {
 
 }  // namespace
 
-TEST_F(GlGraphicsTest, APonytailHangsAndAScarfBlowsInTheWind) {
-  TempDataRoot root;
-  datagen::DataTree tree = root.Tree();
-  datagen::BuildShaders(tree);
-  datagen::BuildCharacterContent(tree);
-  ASSERT_EQ(tree.Failures(), 0);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  MaterialLibrary::BuildProgramMaterials();
+TEST_F(SampleCharacterGlTest, APonytailHangsAndAScarfBlowsInTheWind) {
+  LoadSampleCharacters();
+  if (HasFatalFailure()) return;
 
   CharacterDataManager* manager = CharacterDataManager::Instance();
   manager->Shutdown();

@@ -18,6 +18,7 @@
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/ModelInstance.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
@@ -59,16 +60,9 @@ class FightInput final : public NetSyncManager {
 
 }  // namespace
 
-TEST_F(GlGraphicsTest, TwoCharactersFightInARunningBattle) {
-  TempDataRoot root;
-  datagen::DataTree tree = root.Tree();
-  datagen::BuildShaders(tree);
-  datagen::BuildCharacterContent(tree);
-  ASSERT_EQ(tree.Failures(), 0);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  MaterialLibrary::BuildProgramMaterials();
+TEST_F(SampleCharacterGlTest, TwoCharactersFightInARunningBattle) {
+  LoadSampleCharacters();
+  if (HasFatalFailure()) return;
 
   const int32_t ids[2] = {5, 2};  // a heavy grappler against a slight kicker
   ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });

@@ -26,6 +26,7 @@
 #include "graphics/resource/RenderTargetPool.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
@@ -73,16 +74,9 @@ void ScreenOf(const GlobalShaderParams& p, Vec4 world, uint32_t width, uint32_t 
 
 }  // namespace
 
-TEST_F(GlGraphicsTest, FightersCastTheirFlatShadowsOnTheFloor) {
-  TempDataRoot root;
-  datagen::DataTree tree = root.Tree();
-  datagen::BuildShaders(tree);
-  datagen::BuildCharacterContent(tree);
-  ASSERT_EQ(tree.Failures(), 0);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  MaterialLibrary::BuildProgramMaterials();
+TEST_F(SampleCharacterGlTest, FightersCastTheirFlatShadowsOnTheFloor) {
+  LoadSampleCharacters();
+  if (HasFatalFailure()) return;
   Renderer::Instance().backBufferWidth = kWidth;
   Renderer::Instance().backBufferHeight = kHeight;
   PostEffectRenderer& post = PostEffectRenderer::Instance();

@@ -13,6 +13,7 @@
 #include "graphics/model/ModelInstance.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
+#include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
@@ -35,16 +36,9 @@ int Lit(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t x0, uint32
 
 }  // namespace
 
-TEST_F(GlGraphicsTest, ThePropCarrierHoldsItsPropsAndDropsThemOnTheFloor) {
-  TempDataRoot root;
-  datagen::DataTree tree = root.Tree();
-  datagen::BuildShaders(tree);
-  datagen::BuildCharacterContent(tree);
-  ASSERT_EQ(tree.Failures(), 0);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  MaterialLibrary::BuildProgramMaterials();
+TEST_F(SampleCharacterGlTest, ThePropCarrierHoldsItsPropsAndDropsThemOnTheFloor) {
+  LoadSampleCharacters();
+  if (HasFatalFailure()) return;
 
   CharacterDataManager* manager = CharacterDataManager::Instance();
   manager->Shutdown();
