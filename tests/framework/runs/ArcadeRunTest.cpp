@@ -38,10 +38,7 @@ TEST(ArcadeRun, ACoinAndAStartPlayAGameAgainstTheComputerToGameOver) {
   const std::vector<std::string> end = {"15 ArcadeBattle 0", "12 ArcadeFlow 4", "3 LogoMorbek 0"};
   ASSERT_EQ(run.Run(end, 2, 12000, 100, 3300.0), 0) << run.Log();
   const std::string log = run.Log();
-  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-  EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;
-  EXPECT_EQ(log.find("game suspended"), std::string::npos) << log;
-  EXPECT_EQ(log.find("still waits for scene"), std::string::npos) << log;
+  ExpectCleanLog(log);
 
   // The title, the mode select, the arcade flow's new game, the character select, the versus
   // screen while the battle loads, the battle, the flow's game-over step and the attract loop.

@@ -3,6 +3,7 @@
 // repository, and reads back what the run wrote: its log, in which the debug output names each
 // scene as it starts, and its snapshots. The operator's settings of the run are stored in the
 // run's own backup folder before it starts.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -48,3 +49,11 @@ class HeadlessGameRun {
   std::string script_;
   std::string shots_;
 };
+
+// Fails the test on any sign of a fault in the program's log: a sanitizer report, a file that
+// could not be loaded, a suspended game, or a panel script still waiting for its screen.
+inline void ExpectCleanLog(const std::string& log) {
+  for (const char* sign : {"runtime error", "cannot load", "game suspended", "still waits for scene"}) {
+    EXPECT_EQ(log.find(sign), std::string::npos) << sign << "\n" << log;
+  }
+}

@@ -36,10 +36,7 @@ TEST(VersusRun, TwoPlayersStartAVersusGameAndPlayItToItsEnd) {
   const std::vector<std::string> end = {"29 VersusBattle 0", "26 VersusFlow 1", "33 GameOver 2"};
   ASSERT_EQ(run.Run(end, 3, 12000, 100, 3300.0), 0) << run.Log();
   const std::string log = run.Log();
-  EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
-  EXPECT_EQ(log.find("cannot load"), std::string::npos) << log;
-  EXPECT_EQ(log.find("game suspended"), std::string::npos) << log;
-  EXPECT_EQ(log.find("still waits for scene"), std::string::npos) << log;
+  ExpectCleanLog(log);
 
   // The title, the mode select (left for the versus flow by 2P's START), the versus flow's new
   // game, the character select, the versus screen while the battle loads, the battle, the
