@@ -19,6 +19,7 @@
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/chara/CharacterCollisionPasses.h"
+#include "battle/chara/OptionPropSet.h"
 #include "battle/chara/ScdChain.h"
 #include "battle/chara/ScdChains.h"
 #include "battle/chara/ScdMath.h"
@@ -97,6 +98,14 @@ uint64_t StateHash(BattleCharacterManager* characters) {
         mix(&chain->Particle(i)->velocity, 12);
       }
     }
+    OptionPropSet* props = c->GetOptionPropSet();
+    for (int32_t k = 0; props != nullptr && k < props->GetCount(); ++k) {
+      const OptionProp* prop = props->GetProp(k);
+      if (prop == nullptr) continue;
+      const int32_t state[2] = {prop->GetRawState(), c->GetSpecialFlag(k)};
+      mix(state, sizeof(state));
+      mix(&prop->GetWorldMatrix(), sizeof(Mat44));
+    }
   }
   return hash;
 }
@@ -104,7 +113,7 @@ uint64_t StateHash(BattleCharacterManager* characters) {
 class CharacterFight : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int32_t id : {3, 5}) Write(id);
+    for (int32_t id : {FirstCharacterId(), 5}) Write(id);
     if (WithStage()) WriteStage(2);
     else ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
     ResourceModuleRegistry::Instance().SetEntry(4, []() -> ResourceModule* { return nullptr; });
@@ -130,6 +139,8 @@ class CharacterFight : public ::testing::Test {
   }
   // The fight takes place on a sample stage (its wind and blasts pushing the fighters' chains).
   virtual bool WithStage() { return false; }
+  // Player 0's roster character; player 1 is always character 5.
+  virtual int32_t FirstCharacterId() { return 3; }
   void WriteStage(int32_t id) {
     const StageRow& row = BuiltInStageTable()->rows[id];
     root.Write(row.files[kStageFilePack].path, datagen::WriteEmz(datagen::BuildStagePack(id), 6));
@@ -147,8 +158,8 @@ class CharacterFight : public ::testing::Test {
     MakeVoicePath(path, sizeof path, id);
     root.Write(path, datagen::BuildCharacterVoice(id));
   }
-  // Loads and starts a battle of two human players (characters 3 and 5) and runs it to the
-  // first frame of the fight.
+  // Loads and starts a battle of two human players (characters 3, or the first id, and 5) and
+  // runs it to the first frame of the fight.
   bool StartFight(Fixed roundTime = 0) {
     BattleSystem& battle = BattleSystem::Instance();
     BattleSetupBuilder builder;
@@ -156,7 +167,7 @@ class CharacterFight : public ::testing::Test {
     builder.SetBattleMode(0);
     builder.SetStage(2);
     builder.SetRandomSeed(4321);
-    const int32_t ids[2] = {3, 5};
+    const int32_t ids[2] = {FirstCharacterId(), 5};
     for (int32_t p = 0; p < 2; ++p) {
       builder.SetCharacterId(p, ids[p]);
       builder.SetCostume(p, 0);
@@ -385,6 +396,97 @@ TEST_F(CharacterFightOnAStage, AFightInTheWindWithSwingingChainsRunsTheSameOnThe
     EXPECT_GT(scd::Length(probe.force), 0.0f);
     runs[run] = Fight(&Sparring, 600);
   }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i;
+}
+
+// Player 0 is the character whose props come off. Player 1 walks in and lands a heavy kick
+// every 80 frames until the claw's durability runs out; then it backs off and player 0 walks
+// forward over the lying props.
+constexpr uint32_t HK = 0x200;
+constexpr int32_t kPressureEnd = 690;
+constexpr int32_t kMaskKnockedAway = 620;
+
+void PropPressure(int32_t f, uint32_t* w) {
+  if (f < 60) {
+    w[1] = L;
+  } else if (f < kPressureEnd) {
+    const int32_t phase = (f - 60) % 80;
+    w[1] = phase < 36 ? L : (phase == 40 ? HK : 0);
+  } else {
+    w[1] = f < kPressureEnd + 100 ? R : 0;
+    w[0] = f < kPressureEnd + 160 ? R : 0;
+  }
+}
+
+class CharacterFightWithProps : public CharacterFight {
+ protected:
+  int32_t FirstCharacterId() override { return 9; }
+};
+
+// The first fight frame of each prop event, per prop.
+struct PropEvents {
+  int32_t knockedAway[2] = {-1, -1};
+  int32_t landed[2] = {-1, -1};
+  int32_t takenBack[2] = {-1, -1};
+  bool operator==(const PropEvents& o) const {
+    for (int32_t i = 0; i < 2; ++i) {
+      if (knockedAway[i] != o.knockedAway[i] || landed[i] != o.landed[i] || takenBack[i] != o.takenBack[i]) {
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+void NoteFirst(int32_t* slot, int32_t frame) {
+  if (*slot < 0) *slot = frame;
+}
+
+// The claw is knocked away by the kicks it takes, the mask as the knock-away script command
+// does it; both fly, land and are taken back as the fighter walks over them, with the character
+// jobs on the worker threads, and every frame (props included) is the same run after run.
+TEST_F(CharacterFightWithProps, PropsKnockedAwayAndTakenBackGiveTheSameFramesEveryRun) {
+  std::vector<uint64_t> runs[2];
+  PropEvents events[2];
+  for (int32_t run = 0; run < 2; ++run) {
+    if (run == 1) {
+      TearDown();
+      SetUp();
+    }
+    ASSERT_TRUE(StartFight());
+    ASSERT_TRUE(JobScheduler::Instance().IsStarted());
+    const uint32_t wakes = JobScheduler::Instance().GetWakeCount();
+    BattleCharacter* carrier = Chara(0);
+    OptionPropSet* props = carrier->GetOptionPropSet();
+    ASSERT_NE(props, nullptr);
+    ASSERT_NE(props->GetProp(0), nullptr);
+    ASSERT_NE(props->GetProp(1), nullptr);
+    for (int32_t f = 0; f < kPressureEnd + 260; ++f) {
+      if (f == kMaskKnockedAway) carrier->SetSubObjectState(1);
+      runs[run].push_back(Fight(&PropPressure, 1).front());
+      ASSERT_TRUE(BattleSystem::Instance().IsFighting()) << "the round ended at frame " << f;
+      for (int32_t i = 0; i < 2; ++i) {
+        const int32_t event = props->GetProp(i)->GetState();
+        if (event == kPropEventKnockedAway) NoteFirst(&events[run].knockedAway[i], f);
+        if (event == kPropEventLanded) NoteFirst(&events[run].landed[i], f);
+        if (event == kPropEventTakenBack) NoteFirst(&events[run].takenBack[i], f);
+      }
+    }
+    EXPECT_GE(JobScheduler::Instance().GetWakeCount(), wakes + kPressureEnd);
+    const PropEvents& e = events[run];
+    // The kicks wore the claw down before the mask was knocked away.
+    EXPECT_GE(e.knockedAway[0], 0);
+    EXPECT_LT(e.knockedAway[0], kMaskKnockedAway);
+    EXPECT_EQ(e.knockedAway[1], kMaskKnockedAway);
+    for (int32_t i = 0; i < 2; ++i) {
+      EXPECT_GT(e.landed[i], e.knockedAway[i]) << "prop " << i;
+      EXPECT_GT(e.takenBack[i], e.landed[i]) << "prop " << i;
+      EXPECT_EQ(carrier->GetSpecialFlag(i), 1) << "prop " << i;
+      EXPECT_EQ(props->GetProp(i)->GetRawState(), kPropHeld) << "prop " << i;
+    }
+  }
+  EXPECT_TRUE(events[0] == events[1]);
   ASSERT_EQ(runs[0].size(), runs[1].size());
   for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i;
 }
