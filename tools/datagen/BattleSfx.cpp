@@ -92,6 +92,40 @@ std::vector<float> MakeWhoosh(float seconds, float fromHertz, float toHertz, flo
   return samples;
 }
 
+std::vector<float> MakeStrike(const StrikeSpec& spec, uint32_t sampleRate) {
+  const size_t count = static_cast<size_t>(spec.seconds * static_cast<float>(sampleRate));
+  std::vector<float> samples(count);
+  Noise noise(spec.seed);
+  const double rate = static_cast<double>(sampleRate);
+  for (size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    double modes = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      const double ratio = spec.ratios[k];
+      if (ratio <= 0.0) continue;
+      const double decay = spec.decay / std::sqrt(ratio);
+      modes += spec.levels[k] * std::sin(2.0 * kPi * spec.hertz * ratio * t) * std::exp(-t / decay);
+    }
+    // The click of the blow itself: 4 ms of noise.
+    const double click = spec.click * noise.Next() * std::exp(-t / 0.004);
+    samples[i] = static_cast<float>(modes + click);
+  }
+  Finish(samples, spec.peak, sampleRate);
+  return samples;
+}
+
+void MixInto(std::vector<float>& mix, const std::vector<float>& sound, size_t at, float gain) {
+  if (mix.size() < at + sound.size()) mix.resize(at + sound.size(), 0.0f);
+  for (size_t i = 0; i < sound.size(); ++i) mix[at + i] += gain * sound[i];
+}
+
+void Normalise(std::vector<float>& samples, float peak) {
+  float loudest = 0.0f;
+  for (float s : samples) loudest = std::max(loudest, std::fabs(s));
+  if (loudest <= 0.0f) return;
+  for (float& s : samples) s *= peak / loudest;
+}
+
 namespace {
 
 // A two-pole resonator at `hertz` with the given bandwidth, gain-normalised at its peak.

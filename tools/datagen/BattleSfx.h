@@ -4,6 +4,7 @@
 // and the fighters' grunts and shouts (a formant voice).
 // Every sound is mono at the given rate, starts within a millisecond, ends on silence and is
 // the same on every run (the noise comes from a fixed-seed generator).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,28 @@ std::vector<float> MakeImpact(const ImpactSpec& spec, uint32_t sampleRate);
 // `toHertz`, swelling and dying away over `seconds`.
 std::vector<float> MakeWhoosh(float seconds, float fromHertz, float toHertz, float peak, uint32_t seed,
                               uint32_t sampleRate);
+
+// A struck object: a few decaying sine modes over a short noise click. Metal rings long on
+// inharmonic modes (a bar's 1 : 2.76 : 5.40 : 8.93), wood knocks and is gone within tens of
+// milliseconds. Each mode above the first decays faster, by the square root of its ratio.
+struct StrikeSpec {
+  float seconds;
+  float hertz;       // the lowest mode
+  float ratios[4];   // of the modes to the lowest (the first is 1)
+  float levels[4];   // of the modes
+  float decay;       // seconds for the lowest mode to fall to 1/e
+  float click;       // level of the click against the modes
+  float peak;
+  uint32_t seed;
+};
+
+std::vector<float> MakeStrike(const StrikeSpec& spec, uint32_t sampleRate);
+
+// Adds `sound` into `mix` from sample `at` on, at the given gain, growing `mix` as needed.
+void MixInto(std::vector<float>& mix, const std::vector<float>& sound, size_t at, float gain);
+
+// Scales a sound so its loudest sample is `peak`.
+void Normalise(std::vector<float>& samples, float peak);
 
 // A voiced grunt or shout: a glottal buzz gliding from `pitchStart` to `pitchEnd` with some
 // breath noise, shaped by three vowel formants, rising fast and dying away over `seconds`.

@@ -979,22 +979,36 @@ std::vector<float> MakeCharacterVoice(int32_t index, uint32_t cue) {
 
 Bytes BuildCharacterVoice(int32_t index) {
   CueSheetWriter sheet;
-  const char* const names[kCharacterVoiceCues] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN",
-                                                  "VOICE_HURT_HEAVY"};
-  for (uint32_t id = 0; id < kCharacterVoiceCues; ++id) {
-    const std::vector<float> grunt = MakeCharacterVoice(index, id);
-    sheet.cues.push_back({names[id], id, names[id], "", 0});
+  auto add = [&sheet](const std::string& name, uint32_t id, const std::vector<float>& samples) {
+    sheet.cues.push_back({name, id, name, "", 0});
     SynthDef synth;
-    synth.name = names[id];
-    synth.element = names[id];
+    synth.name = name;
+    synth.element = name;
     sheet.synths.push_back(synth);
     ElementDef element;
-    element.name = names[id];
+    element.name = name;
     AdxEncodeOptions options;
     options.sampleRate = kCharacterVoiceRate;
-    element.data = EncodeAdx({grunt}, options);
-    element.size1 = static_cast<uint32_t>(grunt.size());
+    element.data = EncodeAdx({samples}, options);
+    element.size1 = static_cast<uint32_t>(samples.size());
     sheet.elements.push_back(element);
+  };
+  const char* const names[kCharacterVoiceCues] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN",
+                                                  "VOICE_HURT_HEAVY"};
+  for (uint32_t id = 0; id < kCharacterVoiceCues; ++id) add(names[id], id, MakeCharacterVoice(index, id));
+  // The fighter with props plays their sounds from its own sheet. The game plays only IDs below
+  // the sheet's cue count, so the IDs between the voices and the props' sounds are filled with
+  // short silences.
+  if (index == kPropCarrierIndex) {
+    const std::vector<float> silence(kCharacterVoiceRate / 100, 0.0f);
+    for (uint32_t id = kCharacterVoiceCues; id < kPropSoundFirst; ++id) {
+      char name[32];
+      std::snprintf(name, sizeof name, "VOICE_UNUSED_%02u", id);
+      add(name, id, silence);
+    }
+    for (uint32_t id = kPropSoundFirst; id < kPropSoundFirst + kPropSoundCount; ++id) {
+      add(PropSoundName(id), id, MakePropSound(id, kCharacterVoiceRate));
+    }
   }
   return sheet.Build();
 }

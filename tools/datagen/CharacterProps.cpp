@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/datagen/BattleSfx.h"
 #include "tools/datagen/EmoWriter.h"
 #include "tools/datagen/FigureMesh.h"
 #include "tools/datagen/SkeletonWriter.h"
@@ -243,6 +244,81 @@ Bytes BuildMaskModel(int32_t costume) {
   }
   model.meshes.push_back(MeshOn(0, SkinnedPart(bands, palette, {0, 0, kBandRootZ})));
   return WriteEmo(model);
+}
+
+namespace {
+
+// Steel rings on a bar's inharmonic modes; wood has lower, nearly harmonic-free modes that die
+// within a few hundredths of a second.
+constexpr float kBarModes[4] = {1.0f, 2.76f, 5.40f, 8.93f};
+constexpr float kSteelLevels[4] = {1.0f, 0.7f, 0.45f, 0.25f};
+constexpr float kWoodModes[4] = {1.0f, 2.32f, 4.25f, 6.63f};
+constexpr float kWoodLevels[4] = {1.0f, 0.5f, 0.25f, 0.1f};
+constexpr float kPropPeak = 0.8f;
+
+std::vector<float> Steel(float seconds, float hertz, float decay, float click, uint32_t seed, uint32_t rate) {
+  const StrikeSpec spec = {seconds, hertz, {kBarModes[0], kBarModes[1], kBarModes[2], kBarModes[3]},
+                           {kSteelLevels[0], kSteelLevels[1], kSteelLevels[2], kSteelLevels[3]},
+                           decay, click, kPropPeak, seed};
+  return MakeStrike(spec, rate);
+}
+
+std::vector<float> Wood(float seconds, float hertz, float decay, float click, uint32_t seed, uint32_t rate) {
+  const StrikeSpec spec = {seconds, hertz, {kWoodModes[0], kWoodModes[1], kWoodModes[2], kWoodModes[3]},
+                           {kWoodLevels[0], kWoodLevels[1], kWoodLevels[2], kWoodLevels[3]},
+                           decay, click, kPropPeak, seed};
+  return MakeStrike(spec, rate);
+}
+
+size_t At(float seconds, uint32_t rate) { return static_cast<size_t>(seconds * static_cast<float>(rate)); }
+
+// A blow and, a little later and softer, the bounce of the thing on the floor.
+std::vector<float> WithBounce(std::vector<float> blow, const std::vector<float>& bounce, float after,
+                              uint32_t rate) {
+  MixInto(blow, bounce, At(after, rate), 0.6f);
+  Normalise(blow, kPropPeak);
+  return blow;
+}
+
+// A swish of the hand, closed by the prop settling into place.
+std::vector<float> Catch(std::vector<float> swish, const std::vector<float>& settle, uint32_t rate) {
+  const size_t end = swish.size();
+  MixInto(swish, settle, end > At(0.05f, rate) ? end - At(0.05f, rate) : 0, 0.6f);
+  Normalise(swish, kPropPeak);
+  return swish;
+}
+
+}  // namespace
+
+const char* PropSoundName(uint32_t cue) {
+  static const char* const names[kPropSoundCount] = {"PROP_CLAW_OFF", "PROP_CLAW_LAND", "PROP_CLAW_BACK",
+                                                     "PROP_MASK_OFF", "PROP_MASK_LAND", "PROP_MASK_BACK"};
+  if (cue < kPropSoundFirst || cue >= kPropSoundFirst + kPropSoundCount) return nullptr;
+  return names[cue - kPropSoundFirst];
+}
+
+std::vector<float> MakePropSound(uint32_t cue, uint32_t rate) {
+  const uint32_t seed = 900u + cue;
+  switch (cue) {
+    case 60:  // the claw torn off: a bright clang that rings on
+      return Steel(0.6f, 1180.0f, 0.3f, 0.6f, seed, rate);
+    case 61:  // the claw hits the floor and bounces once
+      return WithBounce(Steel(0.4f, 940.0f, 0.1f, 0.8f, seed, rate), Steel(0.25f, 1050.0f, 0.08f, 0.8f, seed + 16, rate),
+                        0.14f, rate);
+    case 62:  // snatched up: a swish, then the steel clicks into the hand
+      return Catch(MakeWhoosh(0.24f, 600.0f, 2600.0f, kPropPeak, seed, rate),
+                   Steel(0.12f, 2100.0f, 0.04f, 0.5f, seed + 16, rate), rate);
+    case 63:  // the mask knocked off: a dry crack of wood
+      return Wood(0.25f, 520.0f, 0.035f, 1.0f, seed, rate);
+    case 64:  // the mask knocks on the floor and bounces once
+      return WithBounce(Wood(0.2f, 360.0f, 0.04f, 0.8f, seed, rate), Wood(0.15f, 360.0f, 0.03f, 0.8f, seed + 16, rate),
+                        0.09f, rate);
+    case 65:  // put back on: a swish and a soft tap on the face
+      return Catch(MakeWhoosh(0.28f, 400.0f, 1800.0f, kPropPeak, seed, rate),
+                   Wood(0.08f, 600.0f, 0.02f, 0.4f, seed + 16, rate), rate);
+    default:
+      return {};
+  }
 }
 
 }  // namespace datagen
