@@ -129,7 +129,9 @@ Result BattleSystem::Setup(BattleSetupBuilder* builder) {
   if (judge_ != nullptr) judge_->Release();
   judge_ = new RoundJudge;
 
-  if (!CheckResources()) return 0;
+  // Only a ready answer starts the loading: a failed resource (a missing or unreadable file)
+  // leaves the battle waiting, and the next LoadStep reports the failure's code.
+  if (CheckResources() != 1) return 0;
   state_ = kBattleLoading;
   CreateTaskLists();
   return 1;

@@ -22,8 +22,12 @@ class HoldingModule final : public ResourceModule {
   void Request(const ResourceRequest&, uint32_t) override {}
   void Release(const ResourceRequest&) override {}
   void ReleaseAll() override {}
-  int32_t IsReady(const ResourceRequest& request) override { return request.Kind() != heldKind; }
+  int32_t IsReady(const ResourceRequest& request) override {
+    if (request.Kind() == failedKind) return kErrOpenFailure;
+    return request.Kind() != heldKind;
+  }
   int32_t heldKind = -1;
+  int32_t failedKind = -1;
 };
 HoldingModule* gHolding = nullptr;
 ResourceModule* HoldingEntry() { return gHolding; }
@@ -294,6 +298,31 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
       EXPECT_NE(world.battle.GetTaskList(0), nullptr);
       EXPECT_STREQ(world.battle.GetTaskList(0)->GetName(), "BATTLE UPDATE");
       EXPECT_STREQ(world.battle.GetTaskList(1)->GetName(), "BATTLE RENDER");
+    }
+    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+    gHolding = nullptr;
+  }
+}
+
+// A resource that failed to load (a character file missing from the disc) is not taken for a
+// ready one: the battle does not load without its data, and the next step reports the code.
+TEST(BattleSystem, AFailedResourceStopsTheSetupAndTheLoadingReportsIt) {
+  for (int32_t kind = 0; kind <= 3; ++kind) {
+    HoldingModule holding;
+    gHolding = &holding;
+    ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
+    ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
+    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+    {
+      BattleTestWorld world;
+      holding.failedKind = kind;
+      BattleSetupBuilder builder;
+      world.FillBuilder(&builder);
+      EXPECT_EQ(world.battle.Setup(&builder), 0) << kind;
+      EXPECT_EQ(world.battle.GetState(), kBattleWaitingResources);
+      EXPECT_EQ(world.battle.GetTaskList(0), nullptr);
+      EXPECT_EQ(world.battle.LoadStep(), kErrOpenFailure);
+      EXPECT_NE(world.battle.GetState(), kBattleLoading);
     }
     ResourceModuleRegistry::Instance().RestoreDefaultEntries();
     gHolding = nullptr;

@@ -564,6 +564,11 @@ BattleTestWorld::BattleTestWorld() : battle(BattleSystem::Instance()) {
   battle.SetEnvironment(&environment);
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, kFactories[i]);
   battle.SetPhaseObserver(&RecordPhase);
+  // No data files exist in this world: the resource entries that read them stand aside, so a
+  // missing file is not a failed load. A test may still put its own module in the HUD's place.
+  for (int32_t entry : {1, 2, 3, 5}) {
+    ResourceModuleRegistry::Instance().SetEntry(entry, []() -> ResourceModule* { return nullptr; });
+  }
   battle.Initialize();
 }
 
@@ -572,6 +577,7 @@ BattleTestWorld::~BattleTestWorld() {
   battle.SetEnvironment(nullptr);
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
   battle.SetPhaseObserver(nullptr);
+  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
   gWorld = nullptr;
 }
 
