@@ -709,7 +709,7 @@ Bytes BuildScripts(const CharacterLook& look) {
                                            CommandElement(kMoveVoiceCommand, 1, voice)));
     }
     // The super move bursts with violet sparkles as its flurry starts; heavy attacks and specials
-    // draw a streak behind the striking fist or foot from just before they strike.
+    // draw a streak behind the striking fist or foot through the swing.
     if (move.entry == kSampleSuper) {
       entry.tracks.push_back(OneRangeTrack(kCommandTrack, 8, 9, CommandElement(kEventListCommand, kSuperBurstList, 0)));
       // While it gathers itself the battle camera swoops round to its face (extra layer B).
@@ -717,7 +717,8 @@ Bytes BuildScripts(const CharacterLook& look) {
                                            MotionElement(kSuperCameraAnimation, 4, 0, 0, kSuperCameraFrames)));
     } else if (damages[m].variant >= 1 && move.entry != kSampleThrow) {
       const uint16_t list = move.pointA == 17 ? kFootStreakList : kFistStreakList;
-      const auto from = static_cast<uint16_t>(move.startup > 3 ? move.startup - 3 : 0);
+      // From early in the wind-up, so the streak draws the whole arc of the swing.
+      const auto from = static_cast<uint16_t>(move.startup > 7 ? move.startup - 6 : 1);
       entry.tracks.push_back(OneRangeTrack(kCommandTrack, from, static_cast<uint16_t>(from + 1),
                                            CommandElement(kEventListCommand, list, 0)));
     }

@@ -241,6 +241,23 @@ Bytes ParticlePack() {
   return pack.Build();
 }
 
+// Trail textures: white (entry 0), and a soft band (entry 1) across the ribbon's width (u), bright
+// in the middle and fading out at both edges, so a swing reads as a streak of light rather than a
+// flat strip.
+Bytes TrailPack() {
+  EmbWriter pack;
+  pack.Add("glow", WriteFlatDds(DdsSpec{}, 0xFFFFFFFFu));
+  DdsSpec band;
+  band.width = 32;
+  band.height = 4;
+  pack.Add("band", WriteDds(band, [](uint32_t, uint32_t, uint32_t x, uint32_t) {
+             const float d = std::fabs((static_cast<float>(x) + 0.5f) / 16.0f - 1.0f);
+             const float a = d >= 1.0f ? 0.0f : std::pow(1.0f - d, 1.4f);
+             return static_cast<uint32_t>(a * 255.0f) << 24 | 0x00FFFFFFu;
+           }));
+  return pack.Build();
+}
+
 Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emitterGroups = {},
            const std::vector<Bytes>& trailGroups = {}) {
   EmbWriter models;
@@ -249,7 +266,7 @@ Bytes Tree(const std::vector<Bytes>& modelGroups, const std::vector<Bytes>& emit
   emitters.Add("textures", ParticlePack());
   for (const Bytes& g : emitterGroups) emitters.Add(g);
   EmbWriter trails;
-  trails.Add("textures", WhitePack());
+  trails.Add("textures", TrailPack());
   for (const Bytes& g : trailGroups) trails.Add(g);
   EmbWriter root;
   root.Add("model", models.Build());
@@ -514,28 +531,33 @@ EmeSpec ScreenSparkleParticles() {
   return spec;
 }
 
-// A streak behind a striking hand or foot: warm white at the limb, fading and narrowing as it
-// trails off, for the length of the swing.
+// A streak behind a striking hand or foot: a camera-facing ribbon textured with the soft band,
+// hot white at the limb and cooling as it trails off (gold for fists, blue for feet), narrowing
+// from a hand's breadth to a thread. It records the limb for the length of the swing and each
+// point lives ten frames, so the whole arc shows as the blow lands and then fades away.
 BtrItemSpec StrikeStreak(int16_t point, int16_t elbowOrKnee) {
   BtrItemSpec item;
-  item.flags = 0x10 | 0x1 | 0x80;  // additive blending, Z test, no Z write
+  item.flags = 0x10 | 0x1 | 0x80 | 0x100;  // additive blending, Z test, no Z write, facing the camera
   item.node1 = point;
   item.node2 = elbowOrKnee;
-  item.format = 0x41;
-  const float head[4] = {1.0f, 0.92f, 0.7f, 0.85f};
-  const float edge[4] = {1.0f, 0.7f, 0.35f, 0.55f};
-  const float gone[4] = {1.0f, 0.45f, 0.15f, 0.0f};
+  item.format = 0x45;  // position, texture coordinates, colour
+  const bool foot = point == 19;
+  const float head[4] = {1.0f, 0.97f, 0.9f, 1.0f};
+  const float gold[4] = {1.0f, 0.62f, 0.18f, 0.0f};
+  const float blue[4] = {0.3f, 0.6f, 1.0f, 0.0f};
   for (int c = 0; c < 4; ++c) {
-    item.colorA[c] = head[c];
-    item.colorB[c] = edge[c];
-    item.colorAEnd[c] = item.colorBEnd[c] = gone[c];
+    item.colorA[c] = item.colorB[c] = head[c];
+    item.colorAEnd[c] = item.colorBEnd[c] = foot ? blue[c] : gold[c];
   }
-  item.width = 0.07f;
-  item.widthEnd = 0.005f;
-  item.duration = 12;
-  item.life = 8;
+  item.width = foot ? 0.11f : 0.09f;
+  item.widthEnd = 0.01f;
+  item.duration = 14;
+  item.life = 10;
   item.subdivisions = 4;
   item.tangentScale = 1.0f;
+  BtrLayerSpec band;
+  band.texture = 1;
+  item.layers = {band};
   return item;
 }
 

@@ -441,10 +441,10 @@ TEST_F(VfxModuleTest, ASoftStopLetsLiveParticlesRunOut) {
   EXPECT_EQ(EmitterEffects().LiveCount(), 0);
 }
 
-// A heavy blow's streak (common list 26) follows point 15 of the fighter. Its data emit for 12
-// frames and let points live 8: the first update after the spawn only starts the clock, points are
-// recorded in frames 1 to 12 (a point lives 8 frames, so at most 8 are live in the ring of 10),
-// the last dies at frame 20 and the effect ends in that update, the 21st.
+// A heavy blow's streak (common list 26) follows point 15 of the fighter. Its data emit for 14
+// frames and let points live 10: the first update after the spawn only starts the clock, points
+// are recorded in frames 1 to 14 (a point lives 10 frames, so at most 10 are live in the ring of
+// 12), the last dies at frame 24 and the effect ends in that update, the 25th.
 TEST_F(VfxModuleTest, AHeavyBlowsStreakFollowsTheFistAndFadesOnTime) {
   LoadModule();
   const VfxEventArgument none = {};
@@ -470,7 +470,7 @@ TEST_F(VfxModuleTest, AHeavyBlowsStreakFollowsTheFistAndFadesOnTime) {
       EXPECT_FLOAT_EQ(s.Point(0)->position.y, 1.2f);
     }
   }
-  EXPECT_EQ(most, 8);
-  EXPECT_EQ(ended, 21);
+  EXPECT_EQ(most, 10);
+  EXPECT_EQ(ended, 25);
   EXPECT_EQ(TrailGenerator::Instance().LiveCount(), 0);
 }
