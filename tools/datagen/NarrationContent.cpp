@@ -62,15 +62,6 @@ const Line* LineOf(uint32_t id) {
   return nullptr;
 }
 
-// A name in capitals is read as a word, not spelled: "AKANE" becomes "Akane".
-std::string Spoken(const std::string& name) {
-  std::string out = name;
-  for (size_t i = 1; i < out.size(); ++i) {
-    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-  }
-  return out;
-}
-
 const SpeechVoice kCommentators[2] = {
     {"en-us+m1", 48, 70, 165},  // the first region's: brighter and quicker
     {"en-us+m3", 38, 60, 155},
@@ -178,8 +169,17 @@ const Bytes& Made(int32_t bank, bool archive) {
 
 }  // namespace
 
+// A name in capitals is read as a word, not spelled: "AKANE" becomes "Akane".
+std::string SpokenCharacterName(int32_t character) {
+  std::string out = HudCharacterName(character);
+  for (size_t i = 1; i < out.size(); ++i) {
+    if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+  }
+  return out;
+}
+
 std::string NarrationText(uint32_t id) {
-  if (IsStreamed(id)) return Spoken(HudCharacterName(static_cast<int>(id - kNarrationWinnerCue))) + " wins!";
+  if (IsStreamed(id)) return SpokenCharacterName(static_cast<int32_t>(id - kNarrationWinnerCue)) + " wins!";
   const Line* line = LineOf(id);
   if (line == nullptr) return {};
   return line->phrases[(id - line->first) % line->phrases.size()];

@@ -17,6 +17,9 @@ namespace datagen {
 constexpr uint32_t kNarrationCues = 127;  // IDs 0..126
 constexpr uint32_t kNarrationWinnerCue = 100;  // line 20: + the winner's character id (0..26)
 
+// The name of roster character `character` as the narrators say it.
+std::string SpokenCharacterName(int32_t character);
+
 // The words of narration cue `id`; empty for an ID beyond the table.
 std::string NarrationText(uint32_t id);
 // The delay in frames its line waits before it is offered.

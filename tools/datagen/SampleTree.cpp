@@ -8,6 +8,7 @@
 #include "tools/datagen/AttractContent.h"
 #include "tools/datagen/BattleMusicContent.h"
 #include "tools/datagen/ChallengerContent.h"
+#include "tools/datagen/CharacterNarrationContent.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/EndingContent.h"
 #include "tools/datagen/GameEndContent.h"
@@ -34,6 +35,7 @@ constexpr ContentArea kContentAreas[] = {
     {"sound", BuildSoundContent},
     {"battle music", BuildBattleMusicContent},
     {"narration", BuildNarrationContent},
+    {"character narration", BuildCharacterNarrationContent},
     {"sample scene", BuildSampleScene},
     {"characters", BuildCharacterContent},
     {"battle hud", BuildHudContent},

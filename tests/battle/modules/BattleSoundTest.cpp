@@ -2,7 +2,9 @@
 // music layers and fades, the pause state, narration and the sound banks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "battle/BattleSetup.h"
 #include "battle/modules/BattleBgmPlayer.h"
@@ -11,12 +13,15 @@
 #include "battle/modules/BattleSoundBank.h"
 #include "core/Random.h"
 #include "io/FileSystem.h"
+#include "platform/audio/AudioKit.h"
 #include "sound/SoundLayerFixture.h"
 #include "sound/SoundMixer.h"
 #include "sound/CueSheet.h"
 #include "tools/datagen/AdxEncoder.h"
 #include "tools/datagen/BattleMusicContent.h"
+#include "tools/datagen/CharacterNarrationContent.h"
 #include "tools/datagen/CueSheetWriter.h"
+#include "tools/datagen/Speech.h"
 
 using namespace datagen;
 
@@ -317,6 +322,71 @@ TEST_F(BattleSoundTest, CharacterNarrationSpeaksOfTheOpponentThirtyCuesOn) {
   narration.Queue(14, 0, -1);
   narration.Update();
   EXPECT_EQ(SoundManager::GetLastCue(kNarrationVoice), 15);
+}
+
+// One person plays character 21 with a special entrance: the battle's bank brings that
+// character's narration (sheet "NAR_F21.csb", archive "NAR_Q21.cpk") into slot 17, and the
+// narration speaks the player's own lines from the archive, the opponent's from the sheet, and
+// waits the 45 frames a finishing line's cue name asks for.
+TEST_F(BattleSoundTest, ACharacterBankSpeaksOfThePlayersCharacterAndOfTheOpponent) {
+  if (!datagen::SpeechAvailable()) GTEST_SKIP() << "built without a speech synthesiser";
+  root_.Write("Battle\\Narration\\NAR_F21.csb", datagen::MakeCharacterNarrationSheet(21));
+  root_.Write("Battle\\Narration\\NAR_Q21.cpk", datagen::MakeCharacterNarrationArchive(21));
+  ASSERT_EQ(FileSystem::Instance().Start(nullptr), kOk);
+  BattleSoundBank* bank = BattleSoundBank::Instance();
+  bank->SetOptionGetters([] { return 1; }, [] { return 0; });
+  ASSERT_EQ(bank->Initialize(), 0);
+  BattleSetup setup = MakeSetup(0, 2, 3, 0);
+  setup.players[0].characterId = 21;
+  setup.players[1].characterId = 4;
+  ResourceRequest request(kRequestWholeSetup);
+  request.setup = &setup;
+  bank->Request(request, 0);
+  int32_t ready = 0;
+  for (int32_t i = 0; i < 2000 && !ready; ++i) {
+    FileSystem::Instance().Kick();
+    platform::CriKitUpdate();
+    ready = bank->IsReady(request);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(ready, 1);
+  ASSERT_NE(SoundManager::GetCueSheet(kNarrationSheetSlot), nullptr);
+  EXPECT_EQ(SoundManager::GetCueSheet(kNarrationSheetSlot)->GetNumCues(), 48u);
+
+  TestHost host;
+  host.firstHuman = 0;
+  BattleSound sound;
+  sound.SetNarrationHost(&host);
+  sound.Load(&setup);
+  BattleNarration* narration = sound.GetNarration();
+  ASSERT_NE(narration, nullptr);
+  EXPECT_EQ(narration->GetMode(), kNarrationCharacter);
+
+  EXPECT_EQ(sound.QueueNarration(1, 0, -1), 1);  // the player strikes first
+  narration->Update();
+  EXPECT_EQ(SoundManager::GetLastCue(kNarrationVoice), 2);
+  EXPECT_TRUE(IsVoiceSounding(kNarrationVoice));  // streamed from the character's archive
+  platform::CriKitUpdate();
+  EXPECT_TRUE(IsVoiceSounding(kNarrationVoice));
+
+  EXPECT_EQ(sound.QueueNarration(6, 1, -1), 1);  // the opponent's combo cuts in (same priority)
+  narration->Update();
+  EXPECT_EQ(SoundManager::GetLastCue(kNarrationVoice), 7 + 30);
+  EXPECT_TRUE(IsVoiceSounding(kNarrationVoice));
+
+  EXPECT_EQ(sound.QueueNarration(15, 0, -1), 1);  // the player's super finish waits 45 frames
+  for (int32_t frame = 0; frame < 45; ++frame) narration->Update();
+  EXPECT_EQ(narration->GetQueueCount(), 1);
+  narration->Update();
+  EXPECT_EQ(narration->GetCurrent().line, 15);
+  EXPECT_EQ(SoundManager::GetLastCue(kNarrationVoice), 16);
+  EXPECT_TRUE(IsVoiceSounding(kNarrationVoice));
+
+  sound.Unload();
+  bank->Release(request);
+  bank->Shutdown();
+  bank->SetOptionGetters(nullptr, nullptr);
+  FileSystem::Instance().Stop();
 }
 
 TEST(BattleNarrationDelay, ParsesLeadingNumbers) {
