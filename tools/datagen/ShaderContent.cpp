@@ -239,6 +239,9 @@ void main() {
 }
 )";
 // Effects glow in their own colour whatever the light: texel x material colour, unlit.
+// Unlit effect glow: a model effect starts in its hot colour (MatCol1, c85) and settles into its
+// own colour (MatCol0, c84) over the first quarter of its life; c95.x is how far the effect is
+// through its animation (the effect draw's material animation value).
 const char kGlowPixel[] = R"(
 uniform sampler2D s0;
 in vec3 vNormal;
@@ -246,7 +249,8 @@ in vec2 vTex0;
 in float vDepth;
 void main() {
   vec4 t = texture(s0, vTex0);
-  oC0 = vec4(t.rgb * c[84].rgb, t.a * c[84].a);
+  vec4 colour = mix(c[85], c[84], smoothstep(0.0, 0.25, c[95].x));
+  oC0 = vec4(t.rgb * colour.rgb, t.a * colour.a);
   oC1 = vec4(b[3] ? c[48].rgb : vec3(0.0), clamp(vDepth, 0.0, 1.0));
 }
 )";
@@ -261,6 +265,20 @@ out vec2 vTex0;
 out vec4 vColor0;
 void main() {
   gl_Position = TransformWvp(vec4(inPosition.xyz, 1.0));
+  vTex0 = inTex0;
+  vColor0 = inColor0;
+}
+)";
+// Trails: the same, in the fixed projection about the trail effect's anchor while VS b2 is on
+// (the draw reference of its draw).
+const char kDecalColorFixVertex[] = R"(
+layout(location = VX_POSITION) in vec4 inPosition;
+layout(location = VX_TEXCOORD0) in vec2 inTex0;
+layout(location = VX_COLOR0) in vec4 inColor0;
+out vec2 vTex0;
+out vec4 vColor0;
+void main() {
+  gl_Position = ProjectPosition(vec4(inPosition.xyz, 1.0));
   vTex0 = inTex0;
   vColor0 = inColor0;
 }
@@ -323,6 +341,7 @@ std::vector<PackShader> UserVertexShaders() {
                                   "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                   kLitVertex}};
   shaders.push_back({"VfxDecalColor_VS.vso", std::string(kGlslVertexCommon) + kDecalColorVertex});
+  shaders.push_back({"VfxDecalColorFix_VS.vso", std::string(kGlslVertexCommon) + kDecalColorFixVertex});
   shaders.push_back({"BgShadowLit_VS.vso", std::string(kGlslVertexCommon) + kGlslSkinning +
                                             "layout(location = VX_POSITION) in vec4 inPosition;\n" +
                                             kLitShadowVertex});
@@ -371,9 +390,10 @@ std::vector<std::string> TechniqueLines() {
   lines.push_back(
       "CharaLit\tCharaLit_VS\tCharaLit_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale LightVec0_PS"
       "\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");
-  lines.push_back("VfxGlow\tCharaLit_VS\tVfxGlow_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale\t/PsP MatCol0_PS");
+  lines.push_back("VfxGlow\tCharaLit_VS\tVfxGlow_PS\t/MtxP WVP\t/GblP SkinningEnable ProjScale Elapsed_PS"
+                  "\t/PsP MatCol0_PS MatCol1_PS");
   lines.push_back("VfxDecalColor\tVfxDecalColor_VS\tVfxDecalColor_PS\t/MtxP WVP");
-  lines.push_back("VfxDecalColorFix\tVfxDecalColor_VS\tVfxDecalColor_PS\t/MtxP WVP");
+  lines.push_back("VfxDecalColorFix\tVfxDecalColorFix_VS\tVfxDecalColor_PS\t/MtxP WVP\t/GblP ProjScale");
   lines.push_back(
       "BgShadowLit\tBgShadowLit_VS\tBgShadowLit_PS\t/MtxP WVP WLPB_PM\t/GblP SkinningEnable ProjScale"
       " LightVec0_PS\t/PsP MatDif0_PS MatAmbUni_PS MatCol0_PS");

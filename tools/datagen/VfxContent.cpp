@@ -289,7 +289,7 @@ constexpr uint32_t kOnGround = 0x400;
 
 }  // namespace
 
-Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frames) {
+Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, uint32_t hot, int frames) {
   ModelSpec model;
   model.skeleton.nodes = {{"VfxRoot", -1, 0, 1.0f, IdentityMatrix()}};
   model.meshes = {{{VariantSpec{0, {ShapePart(shape)}}}}};
@@ -297,7 +297,9 @@ Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frame
   const std::vector<MaterialSpec> materials = {
       {"Glow", "VfxGlow",
        {FloatParam("MatCol0R", Channel(color, 16)), FloatParam("MatCol0G", Channel(color, 8)),
-        FloatParam("MatCol0B", Channel(color, 0)), FlagParam("BackFace", 1)}}};
+        FloatParam("MatCol0B", Channel(color, 0)), FloatParam("MatCol1R", Channel(hot, 16)),
+        FloatParam("MatCol1G", Channel(hot, 8)), FloatParam("MatCol1B", Channel(hot, 0)),
+        FlagParam("BackFace", 1)}}};
   EmbWriter node;
   node.Add("glow.emb", WhitePack());
   node.Add(name + ".emo", WriteEmo(model));
@@ -573,18 +575,21 @@ Bytes VfxEmitterNode(const std::string& name, const EmeSpec& spec) {
   return node.Build();
 }
 
+// The hot start of sparks and flashes: they burst white and cool into their colour.
+constexpr uint32_t kWhiteHot = 0xFFFFFFFFu;
+
 // Common ids: group 0 hit sparks (light, medium, heavy), group 1 the screen flash and the
 // super-move aura, group 2 the guard flash, the landing dust ring and the knock-out flash.
 Bytes CommonVfxTree() {
   return Tree({
-      Group({VfxModelNode("spark_light", kVfxShapeStar, 0xFFFFE080u, 9),
-             VfxModelNode("spark_medium", kVfxShapeStar, 0xFFFFB040u, 12),
-             VfxModelNode("spark_heavy", kVfxShapeStar, 0xFFFF7020u, 15)}),
-      Group({VfxModelNode("screen_flash", kVfxShapeDisc, 0xFFFFFFFFu, 20),
-             VfxModelNode("super_aura", kVfxShapeRing, 0xFFB050FFu, 40)}),
-      Group({VfxModelNode("guard_flash", kVfxShapeStar, 0xFF60A0FFu, 10),
-             VfxModelNode("landing_dust", kVfxShapeRing, 0xFFA08060u, 18),
-             VfxModelNode("ko_flash", kVfxShapeStar, 0xFFFFFFFFu, 24)}),
+      Group({VfxModelNode("spark_light", kVfxShapeStar, 0xFFFFE080u, kWhiteHot, 9),
+             VfxModelNode("spark_medium", kVfxShapeStar, 0xFFFFB040u, kWhiteHot, 12),
+             VfxModelNode("spark_heavy", kVfxShapeStar, 0xFFFF7020u, kWhiteHot, 15)}),
+      Group({VfxModelNode("screen_flash", kVfxShapeDisc, 0xFFFFFFFFu, kWhiteHot, 20),
+             VfxModelNode("super_aura", kVfxShapeRing, 0xFFB050FFu, 0xFFB050FFu, 40)}),
+      Group({VfxModelNode("guard_flash", kVfxShapeStar, 0xFF60A0FFu, 0xFFE0F0FFu, 10),
+             VfxModelNode("landing_dust", kVfxShapeRing, 0xFFA08060u, 0xFFA08060u, 18),
+             VfxModelNode("ko_flash", kVfxShapeStar, 0xFFFFFFFFu, kWhiteHot, 24)}),
   }, {
       Group({VfxEmitterNode("sparks_light", HitSparkParticles(0)), VfxEmitterNode("sparks_medium", HitSparkParticles(1)),
              VfxEmitterNode("sparks_heavy", HitSparkParticles(2)), VfxEmitterNode("sparks_guard", GuardSparkParticles())}),
@@ -643,7 +648,7 @@ VfxTableSpec CommonVfxTable() {
 }
 
 // Stage ids: group 0 entry 0 a ground dust puff.
-Bytes StageVfxTree() { return Tree({Group({VfxModelNode("ground_dust", kVfxShapeDisc, 0xFFB09070u, 30)})}); }
+Bytes StageVfxTree() { return Tree({Group({VfxModelNode("ground_dust", kVfxShapeDisc, 0xFFB09070u, 0xFFB09070u, 30)})}); }
 
 VfxTableSpec StageVfxTable() {
   VfxTableSpec table;
@@ -657,7 +662,7 @@ VfxTableSpec StageVfxTable() {
 Bytes CharacterVfxTree(int character) {
   const uint32_t hue = 0xFF000000u | static_cast<uint32_t>((character * 53) % 256) << 16 |
                        static_cast<uint32_t>((character * 97 + 80) % 256) << 8 | 0xE0u;
-  return Tree({Group({VfxModelNode("aura", kVfxShapeRing, hue, 30)})});
+  return Tree({Group({VfxModelNode("aura", kVfxShapeRing, hue, hue, 30)})});
 }
 
 VfxTableSpec CharacterVfxTable(int character) {

@@ -73,7 +73,9 @@ struct VfxTableSpec {
 Bytes WriteBvs(const VfxTableSpec& spec);
 
 // A model effect node: texture pack, "#EMO", "#EMM" and a scaling "#EMA" of `frames` frames.
-Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, int frames);
+// The glow starts in the `hot` colour and settles into `color` over the first quarter of its
+// life (pass the same colour twice for an effect without a hot start).
+Bytes VfxModelNode(const std::string& name, int shape, uint32_t color, uint32_t hot, int frames);
 // Shapes of VfxModelNode.
 constexpr int kVfxShapeStar = 0;
 constexpr int kVfxShapeRing = 1;

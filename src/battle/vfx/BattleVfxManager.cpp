@@ -51,6 +51,8 @@ void WriteGlare(GlobalShaderParams& params) {
   params.glareColor = Vec4{Positive(glare[5]) * glare[1], Positive(glare[6]) * glare[1],
                            Positive(glare[7]) * glare[1], glare[2]};
   params.glareSwitch = 1;
+  // Effects write no depth range into target 1 while they draw.
+  params.depthRangeSwitch = 0;
 }
 
 void OpenRun(RenderContext& context, uint32_t layer, uint32_t pass, uint32_t depth) {
@@ -224,12 +226,14 @@ void BattleVfxManager::EndDraw() {
     OpenRun(context, kLayerBgVfx, 10, kLastDepth);
     ColorWrite(context, kColorWriteAll);
     params.glareSwitch = 0;
+    params.depthRangeSwitch = 0;
   }
   OpenRun(context, kLayerVfx, 10, kLastDepth);
   VfxLinks().applyHemisphereLight(0);
   params.UploadLights();
   ColorWrite(context, kColorWriteAll);
   params.glareSwitch = 0;
+  params.depthRangeSwitch = 0;
   context.SetCullMode(kCullCounterClockwise);
   context.SetBlendState(kBlendOff);
   context.state.alphaTestEnable = 0;

@@ -9,6 +9,7 @@
 #include "battle/vfx/VfxManager.h"
 #include "battle/vfx/VfxModelContainer.h"
 #include "battle/vfx/VfxModelEffect.h"
+#include "graphics/render/GlobalShaderParams.h"
 #include "graphics/view/Camera.h"
 #include "graphics/view/LightSource.h"
 #include "io/EmbContainer.h"
@@ -291,9 +292,7 @@ void VfxEffect::ScreenAlign(Camera* camera) {
   Mat44Multiply(viewProjection, camera->view, camera->projection);
   Mat44 m;
   Mat44Multiply(m, world_, viewProjection);
-  const Vec4 anchor = (flags_ & kVfxBoundToCharacter) && params_.boundObject != nullptr
-                          ? *BoundEntity()->GetPointPosition(0)
-                          : params_.position;
+  const Vec4 anchor = Anchor();
   Vec4 viewPoint{anchor.x, anchor.y, anchor.z, 1.0f};
   Vec4Transform(viewPoint, viewPoint, camera->view);
   const float depth = viewPoint.z;
@@ -304,4 +303,32 @@ void VfxEffect::ScreenAlign(Camera* camera) {
   Mat44Inverse(inverse, viewProjection);
   Vec4Transform(c, c, inverse);
   params_.position.x = c.w != 0.0f ? c.x / c.w : c.x;
+}
+
+Vec4 VfxEffect::Anchor() const {
+  if ((flags_ & kVfxBoundToCharacter) && params_.boundObject != nullptr) return *BoundEntity()->GetPointPosition(0);
+  return params_.position;
+}
+
+VfxDrawValues VfxEffect::SetDrawValues(GlobalShaderParams& params, float animation) const {
+  const VfxDrawValues saved = VfxDrawValues::Save(params);
+  if (flags_ & kVfxScreenAligned) {
+    params.fixedProjectionSwitch = 0;
+  } else {
+    const Vec4 anchor = Anchor();
+    params.fixedProjectionSwitch = 1;
+    params.projectionReference = Vec4{anchor.x, anchor.y, anchor.z, VfxLinks().effectLevel()};
+  }
+  params.elapsed = Vec4{animation, 0.0f, 0.0f, 0.0f};
+  return saved;
+}
+
+VfxDrawValues VfxDrawValues::Save(const GlobalShaderParams& params) {
+  return VfxDrawValues{params.fixedProjectionSwitch, params.projectionReference, params.elapsed};
+}
+
+void VfxDrawValues::Restore(GlobalShaderParams& params) const {
+  params.fixedProjectionSwitch = fixedProjection;
+  params.projectionReference = reference;
+  params.elapsed = animation;
 }

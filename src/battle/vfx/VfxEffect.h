@@ -13,6 +13,7 @@
 
 class BattleEntity;
 class Camera;
+class GlobalShaderParams;
 class VfxBattleLight;
 
 // Flags of a parameter record shared by every kind of effect.
@@ -29,6 +30,7 @@ constexpr uint32_t kVfxHold = 0x00008000;
 constexpr uint32_t kVfxNoTotalTime = 0x00010000;
 constexpr uint32_t kVfxCarriesLight = 0x00020000;
 constexpr uint32_t kVfxClearsFadeOnSoftEnd = 0x00040000;
+constexpr uint32_t kVfxScreenAligned = 0x00200000;  // also: no draw reference
 constexpr uint32_t kVfxEndsAtOnce = 0x00400000;
 constexpr uint32_t kVfxSoftStop = 0x00800000;
 constexpr uint32_t kVfxSoftStopFollowing = 0x01000000;
@@ -37,6 +39,19 @@ constexpr uint32_t kVfxStopsWithCharacter = 0x04000000;
 constexpr uint32_t kVfxBindingRepeats = 0x20000000;
 constexpr uint32_t kVfxExtraPass = 0x40000000;
 constexpr uint32_t kVfxEnded = 0x80000000;
+
+// The frame parameters one effect draw sets for itself: the draw reference (the fixed projection
+// about the effect's anchor, by the effect level) and the material animation value that the
+// Elapsed binders send to c95. They are put back after the draw, so the later draws of the frame
+// (other effects, the HUD's 2D projection) are not pulled toward this effect's anchor.
+struct VfxDrawValues {
+  int32_t fixedProjection;
+  Vec4 reference;
+  Vec4 animation;
+
+  static VfxDrawValues Save(const GlobalShaderParams& params);
+  void Restore(GlobalShaderParams& params) const;
+};
 
 // Post-effect binding kinds.
 enum VfxBindingKind : int32_t {
@@ -88,6 +103,12 @@ class VfxEffect {
   void EndBinding();
   // Moves the position sideways so that the effect keeps its place on screen at the effect level.
   void ScreenAlign(Camera* camera);
+  // The point the effect is seen from: the bound character's point 0, else its own position.
+  Vec4 Anchor() const;
+  // Before a draw: the draw reference (off for screen-aligned effects, else the anchor with the
+  // effect level as its amount) and the material animation value (x; y, z and w 0). Returns
+  // what was there, for VfxDrawValues::Restore.
+  VfxDrawValues SetDrawValues(GlobalShaderParams& params, float animation) const;
 
   // The kind's own update (0 when it finished) and draw.
   virtual int32_t Update(Camera* camera) = 0;

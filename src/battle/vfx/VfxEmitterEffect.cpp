@@ -135,7 +135,7 @@ void VfxEmitterEffect::UpdateTransform(Camera* camera) {
       engine.SetEffectRotation(particles_, &rotation);
     }
   }
-  if ((flags_ & kVfxEmitterScreenAligned) && camera != nullptr) {
+  if ((flags_ & kVfxScreenAligned) && camera != nullptr) {
     world_.m[3][0] = params_.position.x;
     world_.m[3][1] = params_.position.y;
     world_.m[3][2] = params_.position.z;
@@ -230,11 +230,10 @@ void VfxEmitterEffect::Draw(Camera* camera) {
   ParticleEngine& engine = ParticleEngine::Instance();
   engine.renderCore = &core;
   SetRenderKey();
-  if (flags_ & kVfxEmitterScreenAligned) {
+  if (flags_ & kVfxScreenAligned) {
     engine.SetDrawReference(nullptr, 0);
   } else {
-    Vec4 anchor = params_.position;
-    if ((flags_ & kVfxBoundToCharacter) && params_.boundObject != nullptr) anchor = *BoundEntity()->GetPointPosition(0);
+    Vec4 anchor = Anchor();
     anchor.w = VfxLinks().effectLevel();
     engine.SetDrawReference(&anchor, 1);
   }

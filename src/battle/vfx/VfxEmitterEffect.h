@@ -18,7 +18,6 @@ constexpr uint32_t kVfxEmitterOrientSide = 0x00001000;
 constexpr uint32_t kVfxEmitterOrientDirection = 0x00002000;
 constexpr uint32_t kVfxEmitterBillboard = 0x00004000;
 constexpr uint32_t kVfxEmitterMirrored = 0x00100000;
-constexpr uint32_t kVfxEmitterScreenAligned = 0x00200000;
 constexpr uint32_t kVfxEmitterSecondPass = 0x08000000;
 
 class VfxEmitterEffect : public VfxEffect {

@@ -119,7 +119,7 @@ void VfxModelEffect::UpdateTransform(Camera* camera) {
     }
     world_.m[3][0] = world_.m[3][1] = world_.m[3][2] = 0.0f;
   }
-  if ((flags_ & kVfxModelScreenAligned) && camera != nullptr) {
+  if ((flags_ & kVfxScreenAligned) && camera != nullptr) {
     world_.m[3][0] = params_.position.x;
     world_.m[3][1] = params_.position.y;
     world_.m[3][2] = params_.position.z;
@@ -270,6 +270,7 @@ void VfxModelEffect::Draw(Camera* camera) {
                      (flags_ & kVfxModelSecondPass) ? 2 : 0, 1);
   context.CommitSortKey();
   GlobalShaderParams& params = core.shaderParams;
+  const VfxDrawValues saved = SetDrawValues(params, LifeFraction());
   Mat44Identity(params.world);
   params.matrixDirty |= kDirtyAllMatrices;
   MaterialLibrary* savedMaterials = core.drawParams.materialLibrary;
@@ -286,6 +287,14 @@ void VfxModelEffect::Draw(Camera* camera) {
   if (mirrored) context.SetCullMode(kCullCounterClockwise);
   core.drawParams.materialLibrary = savedMaterials;
   core.drawParams.textureList = savedTextures;
+  saved.Restore(params);
+}
+
+// How far the effect is through its animation: total time over the resource's length (0 for a
+// resource without length). Looping or held effects run past 1.
+float VfxModelEffect::LifeFraction() const {
+  if (resource_.frameCount == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(totalTime_) / static_cast<double>(resource_.frameCount));
 }
 
 void VfxModelEffect::FireTimedEvent(const VfxTimedEvent& event) {

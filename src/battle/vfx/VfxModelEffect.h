@@ -16,7 +16,6 @@ constexpr uint32_t kVfxModelOrientSide = 0x00001000;
 constexpr uint32_t kVfxModelOrientDirection = 0x00002000;
 constexpr uint32_t kVfxModelBillboard = 0x00004000;
 constexpr uint32_t kVfxModelMirrored = 0x00100000;
-constexpr uint32_t kVfxModelScreenAligned = 0x00200000;
 constexpr uint32_t kVfxModelSecondPass = 0x08000000;
 constexpr uint32_t kVfxModelSecondMotionMode4 = 0x10000000;
 
@@ -46,6 +45,8 @@ class VfxModelEffect : public BattleEntity, public VfxEffect {
   int32_t GetMotionIndex() const { return motionIndex_; }
   void GetFrame(Fixed* out) const { *out = frame_; }
   Fixed GetTotalTime() const { return totalTime_; }
+  // The material animation value of its draw: total time over the resource's length.
+  float LifeFraction() const;
   // Id 0 is a real effect (common model group 0, entry 0): membership of the live list decides.
   bool IsLive() const { return live != 0; }
 

@@ -114,7 +114,7 @@ void VfxTrailEffect::UpdateTransform(Camera* camera) {
   if ((flags_ & kVfxTrailMirrored) && params_.facing == 1) {
     for (auto& row : world_.m) row[0] = -row[0];
   }
-  if ((flags_ & kVfxTrailScreenAligned) && camera != nullptr) {
+  if ((flags_ & kVfxScreenAligned) && camera != nullptr) {
     world_.m[3][0] = params_.position.x;
     world_.m[3][1] = params_.position.y;
     world_.m[3][2] = params_.position.z;
@@ -159,6 +159,8 @@ void VfxTrailEffect::Draw(Camera*) {
   context.SetSortKey(context.sortKey.level, layer, (flags_ & kVfxTrailSecondPass) ? 3 : 1, kDrawDepth);
   context.CommitSortKey();
   GlobalShaderParams& params = core.shaderParams;
+  const float life = expectedLength_ > 0 ? FixedToFloat(totalTime_) / FixedToFloat(expectedLength_) : 0.0f;
+  const VfxDrawValues savedValues = SetDrawValues(params, life);
   params.world = world_;
   params.matrixDirty |= kDirtyAllMatrices;
   const DrawParams saved = core.drawParams;
@@ -174,4 +176,5 @@ void VfxTrailEffect::Draw(Camera*) {
   core.drawParams.flags = saved.flags;
   core.drawParams.materialLibrary = saved.materialLibrary;
   core.drawParams.textureList = saved.textureList;
+  savedValues.Restore(params);
 }

@@ -17,7 +17,6 @@ constexpr uint32_t kVfxTrailOrient = 0x00000800;
 constexpr uint32_t kVfxTrailOrientSide = 0x00001000;
 constexpr uint32_t kVfxTrailOrientDirection = 0x00002000;
 constexpr uint32_t kVfxTrailMirrored = 0x00100000;
-constexpr uint32_t kVfxTrailScreenAligned = 0x00200000;
 constexpr uint32_t kVfxTrailSecondPass = 0x08000000;
 
 class VfxTrailEffect : public VfxEffect {

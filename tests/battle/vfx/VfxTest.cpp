@@ -24,10 +24,16 @@
 #include "battle/vfx/VfxResourceBank.h"
 #include "battle/vfx/VfxSpawnParams.h"
 #include "core/Random.h"
+#include "graphics/material/MaterialLibrary.h"
 #include "graphics/post/PostEffectRenderer.h"
+#include "graphics/render/CommandDecoder.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/shader/ShaderSetup.h"
 #include "graphics/view/Camera.h"
+#include "platform/video/RecordingDevice.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/VfxContent.h"
 
 namespace {
@@ -473,4 +479,116 @@ TEST_F(VfxModuleTest, AHeavyBlowsStreakFollowsTheFistAndFadesOnTime) {
   EXPECT_EQ(most, 10);
   EXPECT_EQ(ended, 25);
   EXPECT_EQ(TrailGenerator::Instance().LiveCount(), 0);
+}
+
+namespace {
+
+// The effects' draws recorded on a recording device with the sample shaders and materials, seen
+// from an eye at (0, 1, -5) looking along +z (a point's view depth is its z + 5), at effect
+// level 0.75. The frame parameters start with marks the draws must put back.
+class VfxDrawTest : public VfxModuleTest {
+ protected:
+  void SetUp() override {
+    Renderer::Instance().device = &device;
+    VfxModuleTest::SetUp();
+    datagen::BuildShaders(*tree);
+    ClearShaderSet();
+    LoadBuiltinShaderSet();
+    ASSERT_EQ(LoadGameShaderSet(), kOk);
+    MaterialLibrary::BuildProgramMaterials();
+    RenderCore& core = Renderer::Instance().Core();
+    ASSERT_EQ(core.CreateCommandBuffers(), kOk);
+    ASSERT_EQ(core.GetCurrentContext().Writer().Begin(), kOk);
+    core.drawParams.flags = kDrawBindTextures | kDrawUseMaterials;
+    GlobalShaderParams& params = core.shaderParams;
+    Mat44LookAtLH(params.view, Vec4{0, 1, -5, 1}, Vec4{0, 1, 0, 1}, Vec4{0, 1, 0, 0});
+    params.matrixDirty = kDirtyAllMatrices;
+    params.fixedProjectionSwitch = 0;
+    params.projectionReference = Vec4{9, 9, 9, 9};
+    params.elapsed = Vec4{7, 7, 7, 7};
+    VfxLinks().effectLevel = [] { return 0.75f; };
+  }
+  void TearDown() override {
+    VfxModuleTest::TearDown();
+    Renderer::Instance().Core().ReleaseCommandBuffers();
+    MaterialLibrary::DefaultInstance().Release();
+    ClearShaderSet();
+    Renderer::Instance().device = nullptr;
+  }
+  // What the effects module records in one render of its task.
+  std::vector<std::string> RecordRender() {
+    RenderCommandList& list = Renderer::Instance().Core().GetCurrentContext().List();
+    const uint32_t* mark = list.Cursor();
+    testManager->RunRender();
+    return DecodeWords(mark, list.Cursor());
+  }
+  static bool Has(const std::vector<std::string>& words, const std::string& part) {
+    for (const std::string& word : words) {
+      if (word.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  // The frame parameters are as the fixture left them.
+  static void ExpectFrameValuesBack() {
+    const GlobalShaderParams& params = Renderer::Instance().Core().shaderParams;
+    EXPECT_EQ(params.fixedProjectionSwitch, 0);
+    EXPECT_FLOAT_EQ(params.projectionReference.x, 9.0f);
+    EXPECT_FLOAT_EQ(params.projectionReference.w, 9.0f);
+    EXPECT_FLOAT_EQ(params.elapsed.x, 7.0f);
+  }
+
+  platform::RecordingDevice device;
+};
+
+}  // namespace
+
+// A light spark (9 frames) at (0.5, 1, 0): 5 in front of the eye, so the scale register holds
+// (1/5, 1/5, 0, level). Four updates after the spawn, three of its nine frames have passed (the
+// first update only starts the clock), so the glow's animation value is 1/3.
+TEST_F(VfxDrawTest, AModelEffectDrawsAboutItsAnchorWithTheShareOfItsAnimationPassed) {
+  LoadModule();
+  VfxSpawnParams params = Params();
+  ASSERT_GE(testManager->SpawnEffect(0x00000000, &params), 0);
+  for (int i = 0; i < 4; ++i) testManager->RunUpdate();
+  const std::vector<std::string> words = RecordRender();
+  EXPECT_TRUE(Has(words, " b2=1")) << ::testing::PrintToString(words);
+  EXPECT_TRUE(Has(words, " c51=(0.2,0.2,0,0.75)"));
+  EXPECT_TRUE(Has(words, "PS c95=(0.333333,0,0,0)"));
+  EXPECT_TRUE(Has(words, "DrawIndexed"));
+  ExpectFrameValuesBack();
+}
+
+// A screen-aligned model effect keeps its place on screen by moving; its draw has no reference.
+TEST_F(VfxDrawTest, AScreenAlignedModelEffectDrawsWithoutTheReference) {
+  LoadModule();
+  VfxSpawnParams params = Params();
+  VfxParamRecord record{};
+  record.flags = 0x00200000;
+  ASSERT_GE(Models().Spawn(0x00000000, &params, &record, camera), 0);
+  for (int i = 0; i < 4; ++i) testManager->RunUpdate();
+  const std::vector<std::string> words = RecordRender();
+  EXPECT_TRUE(Has(words, " b2=0")) << ::testing::PrintToString(words);
+  EXPECT_FALSE(Has(words, " b2=1"));
+  EXPECT_TRUE(Has(words, "DrawIndexed"));
+  ExpectFrameValuesBack();
+}
+
+// A heavy blow's streak is bound to the fighter: its draw reference is the fighter's point 0,
+// (-1, 1, 1), 6 in front of the eye.
+TEST_F(VfxDrawTest, AStreakDrawsAboutItsFightersFirstPoint) {
+  LoadModule();
+  const VfxEventArgument none = {};
+  characters[0]->points[0] = Vec4{-1.0f, 1.0f, 1.0f, 1.0f};
+  characters[0]->points[15] = Vec4{-0.5f, 1.2f, 0.0f, 1.0f};
+  testManager->PlayEventList(26, &none, characters[0]);
+  ASSERT_EQ(testManager->GetContainer(kVfxKindTrail)->LiveCount(), 1);
+  for (int i = 0; i < 5; ++i) {
+    characters[0]->points[15].x += 0.1f;
+    testManager->RunUpdate();
+  }
+  const std::vector<std::string> words = RecordRender();
+  EXPECT_TRUE(Has(words, " b2=1")) << ::testing::PrintToString(words);
+  EXPECT_TRUE(Has(words, " c51=(0.166667,0.166667,0,0.75)"));
+  EXPECT_TRUE(Has(words, "DrawUP"));
+  ExpectFrameValuesBack();
 }

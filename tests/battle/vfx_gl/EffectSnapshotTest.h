@@ -1,9 +1,9 @@
 #pragma once
 // Battle effects drawn on the GL device over two sample characters (5 and 2, facing each other):
 // the sample shaders, characters and effects are written to a temporary data root, the effects
-// module is loaded with the fixture's camera and links, the listed effects are spawned and
-// updated for five frames, then the fighters and the effects are drawn and read back. The
-// picture is written next to the test binary.
+// module is loaded with the fixture's camera and links, the listed effects are spawned (each
+// after its delay) while the module updates five frames, then the fighters and the effects are
+// drawn and read back. The picture is written next to the test binary.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -37,6 +37,7 @@
 struct SnapshotEffect {
   uint32_t id;
   Vec4 position;
+  int32_t delay = 0;  // updates of the module before this effect is spawned (below five)
 };
 
 class EffectSnapshotTest : public GlGraphicsTest {
@@ -50,6 +51,18 @@ class EffectSnapshotTest : public GlGraphicsTest {
       for (int x = cx - half; x <= cx + half; ++x) {
         const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
         if (Channel(p, 16) > 150 && Channel(p, 16) > Channel(p, 0) + 60) ++count;
+      }
+    }
+    return count;
+  }
+
+  // Pixels of a window around a screen point that are near white.
+  static int WhitePixels(const std::vector<uint32_t>& pixels, int cx, int cy, int half) {
+    int count = 0;
+    for (int y = cy - half; y <= cy + half; ++y) {
+      for (int x = cx - half; x <= cx + half; ++x) {
+        const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+        if (Channel(p, 16) > 200 && Channel(p, 8) > 200 && Channel(p, 0) > 200) ++count;
       }
     }
     return count;
@@ -162,11 +175,14 @@ class EffectSnapshotTest : public GlGraphicsTest {
 
     VfxSpawnParams params;
     params.Init();
-    for (const SnapshotEffect& effect : spawned) {
-      params.position = effect.position;
-      EXPECT_GE(manager_->SpawnEffect(effect.id, &params), 0) << std::hex << effect.id;
+    for (int i = 0; i < 5; ++i) {
+      for (const SnapshotEffect& effect : spawned) {
+        if (effect.delay != i) continue;
+        params.position = effect.position;
+        EXPECT_GE(manager_->SpawnEffect(effect.id, &params), 0) << std::hex << effect.id;
+      }
+      manager_->RunUpdate();
     }
-    for (int i = 0; i < 5; ++i) manager_->RunUpdate();
     EXPECT_EQ(manager_->GetContainer(container)->LiveCount(), static_cast<int32_t>(spawned.size()));
 
     for (GlobalShaderParams* p : {&core.shaderParams, &effects.shaderParams}) {
