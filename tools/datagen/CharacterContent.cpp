@@ -589,9 +589,17 @@ Bytes BuildScripts(const CharacterLook& look) {
   spec.entries[kSampleCrouch] = crouching(loop("crouch"));
   spec.entries[kSampleStandToCrouch] = crouching(piece("crouch", 6, 1));
   spec.entries[kSampleCrouchToStand] = piece("stance", 6, 0);
-  spec.entries[kSampleTurn] = piece("stance", 6, 0);
-  spec.entries[kSampleTurnCrouching] = crouching(piece("crouch", 6, 1));
-  spec.entries[kSampleTurnWalking] = piece("walk_forward", 8, 0);
+  // A turn faces the figure toward its opponent from its middle on (state flag 0x40000); the
+  // state that follows only ends the turn, so without the flag a figure whose back is to the
+  // opponent would turn again and again.
+  auto turning = [](ScriptEntrySpec entry) {
+    entry.tracks.push_back(OneRangeTrack(3, static_cast<uint16_t>(entry.length / 2),
+                                         static_cast<uint16_t>(entry.length), FlagElement(0x40000)));
+    return entry;
+  };
+  spec.entries[kSampleTurn] = turning(piece("stance", 6, 0));
+  spec.entries[kSampleTurnCrouching] = turning(crouching(piece("crouch", 6, 1)));
+  spec.entries[kSampleTurnWalking] = turning(piece("walk_forward", 8, 0));
   // Walking moves the figure by its own speed; the entry keeps no motion once it ends.
   const float walk = 0.035f * look.speed;
   spec.entries[kSampleWalkForward] = loop("walk_forward");

@@ -256,6 +256,28 @@ TEST_F(CharacterFight, TheRoundFlowPlaysTheEntrancesAndStartsTheFightStanding) {
   EXPECT_EQ(Chara(0)->GetScriptEntryIndex(), datagen::kSampleStance);
 }
 
+// Fighters who end up on each other's side (a jump over, a throw) turn round to face each other
+// and stand again: a turn that left the facing alone started over for ever, and a round that ran
+// out of time then waited for them to stand.
+TEST_F(CharacterFight, FightersWithTheirBacksToEachOtherTurnRoundAndStand) {
+  ASSERT_TRUE(StartFight());
+  for (int32_t p = 0; p < 2; ++p) {
+    BattleCharacter* c = Chara(p);
+    c->SetPosition(Vec4{p == 0 ? 1.5f : -1.5f, 0.0f, 0.0f, 1.0f});
+    c->UpdatePoints(0xFFFFFFFFu);
+    c->SavePreviousTransforms();
+  }
+  Fight([](int32_t, uint32_t*) {}, 2);
+  EXPECT_EQ(Chara(0)->GetStateKind(), 7);  // both turn
+  EXPECT_EQ(Chara(1)->GetStateKind(), 7);
+  Fight([](int32_t, uint32_t*) {}, 30);
+  for (int32_t p = 0; p < 2; ++p) {
+    EXPECT_EQ(Chara(p)->GetStateKind(), 0) << p;
+    EXPECT_EQ(Chara(p)->GetFacing(), 1 - p) << p;
+    EXPECT_EQ(Chara(p)->IsFacingOpponent(), 1) << p;
+  }
+}
+
 TEST_F(CharacterFight, WalkingIntoEachOtherEndsInThePushNotThroughEachOther) {
   ASSERT_TRUE(StartFight());
   // Player 0 faces right, player 1 left: both walk forward.
