@@ -5,7 +5,7 @@
 # builds just their binaries, and threaded-labels.txt in the build folder holds the ctest label
 # expression of their tests. ./test runs them again in a ThreadSanitizer build. A folder whose
 # code starts threads belongs in this list.
-set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage net_nesys)
+set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "sound/CueSheet.h"
+#include "sound/KitTestSupport.h"
 #include "tools/datagen/SoundContent.h"
 
 namespace {
@@ -69,6 +71,22 @@ TEST(BattleCommonSound, StreamedAndUnknownCuesHaveNoInSheetWaveform) {
   EXPECT_TRUE(datagen::MakeBattleCommonSound(datagen::kBattleCommonStreamCue).empty());
   EXPECT_TRUE(datagen::MakeBattleCommonSound(3).empty());
   EXPECT_TRUE(datagen::MakeBattleCommonSound(131).empty());
+}
+
+// The battle plays a cue only when its ID is below the sheet's cue count: the IDs run unbroken
+// from 0, so the round calls, the knockout call and the hits high in the range are all playable.
+TEST(BattleCommonSound, CueIdsRunUnbrokenSoEveryCallIsBelowTheCount) {
+  const datagen::Bytes bytes = datagen::MakeBattleCommonSheet();
+  KitMessages messages;
+  TestHeap heap;
+  CueSheet* sheet = CueSheet::Create(heap.get());
+  int32_t error = 0;
+  sheet->LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), error);
+  ASSERT_EQ(error, 0);
+  const uint32_t count = sheet->GetNumCues();
+  for (uint32_t id : {0u, 10u, 126u, 149u, 152u, 153u, 154u, 156u, 211u, 223u}) EXPECT_LT(id, count) << id;
+  for (uint32_t id = 0; id < count; ++id) EXPECT_NE(sheet->GetCueNameById(id, error), nullptr) << id;
+  sheet->Destroy(error);
 }
 
 TEST(BattleCommonSound, SheetIsTheSameOnEveryBuild) {

@@ -865,6 +865,49 @@ MoveRecord SampleMove(uint16_t buttons, uint16_t mode, uint8_t posture, uint32_t
   return move;
 }
 
+// How the computer opponent weighs one move: where it reaches, how often it is tried, and how
+// much more or less it is worth by the opponent's situation (out of 256, in the order of
+// MoveComFactor: an opening, standing, crouching, airborne, lifted or down, after a blow landed,
+// after a blow was guarded).
+struct ComWeights {
+  float minDistance;
+  float maxDistance;  // at reach 1 on a figure of 1.78
+  uint16_t chance;
+  uint16_t factors[kMoveComFactorCount];
+};
+
+// By move, in the order of the move table: jabs and short kicks often, heavy blows less, low
+// attacks against a crouching guard, rising punches and air blows against a jump, the throw
+// against a guard close up, and the specials and the super now and then.
+void SetComputerWeights(const CharacterLook& look, std::vector<MoveRecord>& moves) {
+  static const ComWeights kWeights[16] = {
+      {0.0f, 0.95f, 96, {256, 256, 160, 64, 64, 256, 160}},   // standing light punch
+      {0.0f, 1.05f, 80, {256, 256, 192, 64, 64, 224, 160}},   // standing light kick
+      {0.0f, 1.05f, 56, {256, 224, 128, 192, 96, 256, 96}},   // standing heavy punch (rises)
+      {0.1f, 1.2f, 48, {256, 224, 160, 96, 64, 192, 96}},     // standing heavy kick
+      {0.0f, 0.9f, 72, {256, 192, 256, 32, 96, 224, 160}},    // crouching light punch
+      {0.0f, 1.0f, 72, {256, 224, 256, 32, 128, 224, 192}},   // low kick
+      {0.0f, 1.0f, 48, {256, 160, 224, 224, 96, 192, 96}},    // crouching heavy punch (anti-air)
+      {0.1f, 1.2f, 48, {256, 224, 256, 32, 64, 160, 160}},    // sweep
+      {0.0f, 1.3f, 64, {256, 192, 160, 256, 128, 256, 192}},  // air light punch
+      {0.0f, 1.4f, 64, {256, 224, 160, 256, 128, 256, 192}},  // air light kick
+      {0.0f, 1.3f, 56, {256, 224, 192, 256, 128, 256, 192}},  // air heavy punch
+      {0.0f, 1.4f, 56, {256, 256, 224, 256, 128, 256, 192}},  // air heavy kick
+      {0.0f, 1.3f, 40, {256, 224, 192, 128, 64, 256, 128}},   // first special
+      {0.0f, 1.3f, 40, {256, 224, 192, 128, 64, 256, 128}},   // second special
+      {0.0f, 1.3f, 32, {256, 256, 224, 64, 64, 256, 96}},     // super
+      {0.0f, 0.8f, 64, {256, 256, 128, 0, 0, 128, 256}},      // throw
+  };
+  const float scale = look.reach * look.height / 1.78f;
+  for (size_t m = 0; m < moves.size() && m < 16; ++m) {
+    const ComWeights& w = kWeights[m];
+    moves[m].comMinDistance = w.minDistance * scale;
+    moves[m].comMaxDistance = w.maxDistance * scale;
+    moves[m].comChance = w.chance;
+    for (int32_t f = 0; f < kMoveComFactorCount; ++f) moves[m].comFactors[f] = w.factors[f];
+  }
+}
+
 }  // namespace
 
 // Normals on every button standing, crouching and in the air; a quarter circle forward with a
@@ -907,6 +950,7 @@ Bytes BuildCommands(const CharacterLook& look) {
       SampleMove(kPunches, kPressAny, stand | crouch, 0x200, 2, kSampleSuper),
       SampleMove(kLightPunch | kLightKick, kModeButtonAll | kModeButtonPressed, stand, 0x80, -1, kSampleThrow),
   };
+  SetComputerWeights(look, spec.moves);
   MoveRecord& super = spec.moves[14];
   super.minSuperCombo = 250;
   super.superComboCost = 250;

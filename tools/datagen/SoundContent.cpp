@@ -1,5 +1,6 @@
 #include "tools/datagen/SoundContent.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -160,6 +161,36 @@ std::vector<float> MakeBattleCommonSound(uint32_t id) {
 
 namespace {
 
+// The game plays a cue of a sheet only when its ID is below the sheet's cue count, so a sheet's
+// IDs must run unbroken from 0: every ID nobody asks for gets a cue of one shared moment of
+// silence, in ID order.
+void FillCueIdGaps(CueSheetWriter& sheet) {
+  std::vector<bool> present;
+  for (const CueDef& cue : sheet.cues) {
+    if (cue.id >= present.size()) present.resize(cue.id + 1, false);
+    present[cue.id] = true;
+  }
+  bool any = false;
+  for (uint32_t id = 0; id < present.size(); ++id) {
+    if (present[id]) continue;
+    sheet.cues.push_back({"BTL_UNUSED_" + std::to_string(id), id, "BTL_QUIET", "", 0});
+    any = true;
+  }
+  if (!any) return;
+  std::stable_sort(sheet.cues.begin(), sheet.cues.end(),
+                   [](const CueDef& a, const CueDef& b) { return a.id < b.id; });
+  const std::vector<float> quiet(kRate / 100, 0.0f);
+  SynthDef synth;
+  synth.name = "BTL_QUIET";
+  synth.element = "BTL_QUIET";
+  sheet.synths.push_back(synth);
+  ElementDef element;
+  element.name = "BTL_QUIET";
+  element.data = EncodeAdx({quiet, quiet}, AdxEncodeOptions());
+  element.size1 = static_cast<uint32_t>(quiet.size());
+  sheet.elements.push_back(element);
+}
+
 // A call of the round flow, the judge or the gauges: mono at the calls' rate.
 void AddCall(CueSheetWriter& sheet, const BattleCall& call, bool speech) {
   const std::vector<float> sound = MakeBattleCallSound(call.id, speech);
@@ -191,6 +222,7 @@ Bytes BuildBattleCommonSheet(bool speech) {
     AddSound(sheet, sound.name, sound.id, MakeBattleCommonSound(sound.id), "");
   }
   while (call < BattleCallCount()) AddCall(sheet, BattleCallAt(call++), speech);
+  FillCueIdGaps(sheet);
   return sheet.Build();
 }
 

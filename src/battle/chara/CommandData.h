@@ -113,6 +113,20 @@ struct CommandElement {
 static_assert(sizeof(CommandElement) == 12);
 static_assert(offsetof(CommandElement, presses) == 10);
 
+// The computer's situation factors of a move, in this order: the opponent has just changed state
+// or is in a follow-up move; standing; crouching; airborne; lifted or down; after a blow landed;
+// after a blow was guarded.
+enum MoveComFactor : int32_t {
+  kComFactorOpening = 0,
+  kComFactorStanding,
+  kComFactorCrouching,
+  kComFactorAirborne,
+  kComFactorLifted,
+  kComFactorAfterHit,
+  kComFactorAfterGuard,
+  kMoveComFactorCount
+};
+
 struct MoveRecord {
   uint16_t inputMask;
   uint16_t modeWord;
@@ -129,9 +143,20 @@ struct MoveRecord {
   int32_t commandIndex;
   int32_t scriptNumber;
   uint32_t categories;
-  uint8_t reserved3[32];
+  // What the computer opponent weighs the move by: the distance window it is tried in, its
+  // base chance and its factors (out of 256) by the opponent's situation.
+  float comMinDistance;
+  float comMaxDistance;
+  uint8_t reserved3[6];
+  uint16_t comChance;
+  uint16_t comFactors[kMoveComFactorCount];
+  uint8_t reserved4[2];
 };
 static_assert(sizeof(MoveRecord) == 68);
+static_assert(offsetof(MoveRecord, comMinDistance) == 0x24);
+static_assert(offsetof(MoveRecord, comMaxDistance) == 0x28);
+static_assert(offsetof(MoveRecord, comChance) == 0x32);
+static_assert(offsetof(MoveRecord, comFactors) == 0x34);
 static_assert(offsetof(MoveRecord, effectLimit) == 8);
 static_assert(offsetof(MoveRecord, threshold) == 12);
 static_assert(offsetof(MoveRecord, minSuperCombo) == 16);

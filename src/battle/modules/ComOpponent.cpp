@@ -45,13 +45,6 @@ constexpr int32_t kJumpEntryA = 8;
 constexpr int32_t kJumpEntryB = 11;
 constexpr float kDefaultReach = 1.5f;
 
-// Move record words the opponent reads (68-byte moves).
-constexpr size_t kMoveFlags = 0x20;
-constexpr size_t kMoveMinDistance = 0x24;
-constexpr size_t kMoveMaxDistance = 0x28;
-constexpr size_t kMoveBaseChance = 0x32;
-constexpr size_t kMoveFactors = 0x34;  // F34, F36, F38, F3A, F3C, F3E, F40
-
 constexpr uint32_t kMoveFollowUp = 0x800;
 constexpr uint32_t kMoveNoCooldown = 0x400000;
 
@@ -60,13 +53,6 @@ bool InList(int32_t value, const int32_t* list, size_t count) {
     if (list[i] == value) return true;
   }
   return false;
-}
-
-template <typename T>
-T ReadAt(const void* record, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const uint8_t*>(record) + offset, sizeof(T));
-  return value;
 }
 
 int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : (v > high ? high : v); }
@@ -424,12 +410,12 @@ int32_t ComOpponent::ChooseMoveFrom(MoveChoice* out, const MoveCandidates* list)
       const int32_t index = group.moves[k];
       const MoveRecord* move = list->data->GetMove(index);
       if (move == nullptr) continue;
-      const uint32_t flags = ReadAt<uint32_t>(move, kMoveFlags);
-      const float minimum = ReadAt<float>(move, kMoveMinDistance);
-      const float maximum = ReadAt<float>(move, kMoveMaxDistance);
-      const int32_t base = ReadAt<uint16_t>(move, kMoveBaseChance);
-      int32_t f[7];
-      for (int32_t i = 0; i < 7; ++i) f[i] = ReadAt<uint16_t>(move, kMoveFactors + 2 * i);
+      const uint32_t flags = move->categories;
+      const float minimum = move->comMinDistance;
+      const float maximum = move->comMaxDistance;
+      const int32_t base = move->comChance;
+      int32_t f[kMoveComFactorCount];
+      for (int32_t i = 0; i < kMoveComFactorCount; ++i) f[i] = move->comFactors[i];
       int32_t w = index == lastMove_ ? 0 : 256;
       const float tolerance = kDistanceTolerance[level_];
       if (d < minimum - tolerance || d > maximum + tolerance) w = 0;
@@ -492,7 +478,7 @@ int32_t ComOpponent::ChooseMoveFrom(MoveChoice* out, const MoveCandidates* list)
       hold_ = 0;
       lastMove_ = entries[i].index;
       followUp_ = 0;
-      if (!(ReadAt<uint32_t>(entries[i].move, kMoveFlags) & kMoveNoCooldown)) {
+      if (!(entries[i].move->categories & kMoveNoCooldown)) {
         cooldown_ += Frames(span + static_cast<int32_t>(Draw() % static_cast<uint32_t>(span)));
       }
       return 1;

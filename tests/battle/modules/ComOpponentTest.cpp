@@ -8,6 +8,7 @@
 #include "battle/chara/Character.h"
 #include "battle/modules/ComOpponent.h"
 #include "core/Random.h"
+#include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CommandDataWriter.h"
 
 namespace {
@@ -290,6 +291,45 @@ TEST(ComOpponentMove, CooldownAfterAMoveAtLevelFour) {
     EXPECT_EQ(com.ChooseMoveFrom(&out, &fixture.candidates), 0);  // 6 whole frames > 9 - 4
   }
   EXPECT_GT(chosen, 0);
+}
+
+// Every sample fighter gives the computer blows to throw: close to a standing opponent its ground
+// moves are weighed and a normal is chosen now and then; far out of every move's reach (the
+// longest window is under 1.9 and level 2's tolerance 0.8) none is.
+TEST(ComOpponentMove, SampleFightersOfferAttacksWithinReach) {
+  for (int32_t character = 0; character < 19; ++character) {
+    const datagen::Bytes block = datagen::BuildCommands(datagen::RosterLook(character));
+    const CommandData data(block.data(), static_cast<uint32_t>(block.size()));
+    const MoveList* ground = data.GetList(0);
+    ASSERT_NE(ground, nullptr);
+    int32_t indices[64];
+    const int32_t count = ground->count;
+    for (int32_t i = 0; i < count; ++i) indices[i] = data.GetListMove(ground, i);
+    MoveCandidates candidates = {};
+    candidates.data = &data;
+    candidates.listCount = 1;
+    candidates.lists[0] = {indices, count, 0, 0, 0};
+    TestComEnvironment env;
+    env.setup.difficulty = 2;  // mode 3: level 2
+    env.characters[1].kind = 0;
+    int32_t close = 0, normals = 0, far = 0;
+    for (int32_t tries = 0; tries < 60; ++tries) {
+      ComOpponent com(0, &env);
+      com.Reset();
+      MoveChoice out;
+      env.characters[0].distance = 0.8f;
+      if (com.ChooseMoveFrom(&out, &candidates)) {
+        ++close;
+        if (out.move->categories == 0x40) ++normals;
+      }
+      com.SetCooldown(0);
+      env.characters[0].distance = 4.0f;
+      far += com.ChooseMoveFrom(&out, &candidates);
+    }
+    EXPECT_GT(close, 0) << character;
+    EXPECT_GT(normals, 0) << character;
+    EXPECT_EQ(far, 0) << character;
+  }
 }
 
 TEST(ComOpponentInput, ConditionsByModes) {
