@@ -17,6 +17,7 @@
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
 #include "battle/NetSyncManager.h"
+#include "battle/hud/BattleHud.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/chara/CharacterDataManager.h"
@@ -24,6 +25,8 @@
 #include "battle/modules/CommandManager.h"
 #include "core/Heap.h"
 #include "core/TaskList.h"
+#include "io/FileSystem.h"
+#include "platform/audio/AudioKit.h"
 #include "platform/audio/FakeDirectSound.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
@@ -162,33 +165,13 @@ void BM_BattleUpdate(benchmark::State& state) {
   battle.Stop();
   battle.End();
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  battle.SetModuleFactory(kModuleHud, &BattleHud::Create);  // the battle system's own
   ResourceModuleRegistry::Instance().RestoreDefaultEntries();
   CharacterDataManager::Instance()->Shutdown();
 }
 BENCHMARK(BM_BattleUpdate)->Name("BATTLE UPDATE CHARACTERS")->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // ---- the computer against itself with every module ----
-
-class IdlePads final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t) override { return 0; }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
 
 // The sample data tree beside the benchmark, or one built for the run.
 class SampleData {
@@ -223,14 +206,22 @@ Heap& ScriptBenchHeap() {
   return *heap;
 }
 
-bool StartComFight(BattleSystem& battle) {
+// The services the program's frame steps besides the battle: the file loader and the sound kit,
+// which mounts the sound banks' stream archives.
+void StepServices() {
+  FileSystem::Instance().Kick();
+  platform::CriKitUpdate();
+}
+
+// The builder holds the battle's file requests for as long as the battle runs, as the game's
+// player setup does.
+bool StartComFight(BattleSystem& battle, BattleSetupBuilder& builder, int32_t stage) {
   SetScriptHeap(&ScriptBenchHeap());
   battle.Initialize();
   InstallBattleModuleFactories(battle);
-  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new IdlePads; });
-  BattleSetupBuilder builder;
   builder.SetBattleMode(0);
-  builder.SetStage(2);
+  builder.SetStage(stage);
+  builder.SetMusicId(stage);  // the stage's own tune
   builder.SetRandomSeed(97531);
   const int32_t ids[2] = {3, 5};
   for (int32_t p = 0; p < 2; ++p) {
@@ -245,10 +236,15 @@ bool StartComFight(BattleSystem& battle) {
     const int32_t step = battle.LoadStep();
     if (step < 0) return false;
     if (step == 1) break;
+    StepServices();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   battle.Start();
-  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) battle.RunUpdate();
+  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) {
+    StepServices();
+    battle.RunUpdate();
+    battle.RunRender();
+  }
   return battle.IsFighting() != 0;
 }
 
@@ -257,25 +253,40 @@ bool StartComFight(BattleSystem& battle) {
 // opponent): 3000 frames from the fight's start, whatever the round flow does in them.
 void BM_BattleUpdateAllModules(benchmark::State& state) {
   SampleData data;
+  const FileSystemCounts counts = {256, 256, 256};
+  if (FileSystem::Instance().Start(&counts) != kOk) {
+    state.SkipWithError("no file loader");
+    return;
+  }
   platform::FakeDirectSound card;
   platform::SetDirectSoundProvider(&card);
   std::vector<uint8_t> work(SoundManager::kWorkSize);
   if (SoundManager::Initialize(work.data()) != kOk) {
     state.SkipWithError("no sound manager");
     platform::SetDirectSoundProvider(nullptr);
+    FileSystem::Instance().Stop();
     return;
   }
   BattleSystem& battle = BattleSystem::Instance();
-  if (!StartComFight(battle)) {
+  BattleSetupBuilder builder;
+  if (!StartComFight(battle, builder, static_cast<int32_t>(state.range(0)))) {
     state.SkipWithError("the fight did not start");
   } else {
     std::vector<double> frames;
     frames.reserve(4000);
     for (auto _ : state) {
+      // Only the battle's update list is timed; the services and the draw list run beside it as
+      // in the program's frame.
+      state.PauseTiming();
+      StepServices();
+      state.ResumeTiming();
       const auto begin = std::chrono::steady_clock::now();
       battle.RunUpdate();
       const auto end = std::chrono::steady_clock::now();
       frames.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+      state.PauseTiming();
+      battle.RunRender();
+      state.ResumeTiming();
     }
     std::sort(frames.begin(), frames.end());
     if (!frames.empty()) {
@@ -287,15 +298,27 @@ void BM_BattleUpdateAllModules(benchmark::State& state) {
   }
   battle.Stop();
   battle.End();
+  builder.Reset();
   battle.Shutdown();
-  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  for (int32_t i = 0; i < kBattleModuleCount; ++i) {
+    if (i != kModuleHud) battle.SetModuleFactory(i, nullptr);
+  }
   ResourceModuleRegistry::Instance().RestoreDefaultEntries();
   CharacterDataManager::Instance()->Shutdown();
   SoundManager::Finalize();
   platform::SetDirectSoundProvider(nullptr);
   ScriptHostPool::Instance().DestroyAll();
   SetScriptHeap(nullptr);
+  FileSystem::Instance().Stop();
 }
-BENCHMARK(BM_BattleUpdateAllModules)->Name("BATTLE UPDATE")->Iterations(3000)->Unit(benchmark::kMicrosecond);
+// On stages of different looks, each with its full set of objects, reactions, forces and sounds.
+BENCHMARK(BM_BattleUpdateAllModules)
+    ->Name("BATTLE UPDATE")
+    ->ArgName("stage")
+    ->Arg(2)
+    ->Arg(0)
+    ->Arg(7)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
