@@ -288,6 +288,11 @@ void BM_BattleUpdateAllModules(benchmark::State& state) {
       battle.RunRender();
       state.ResumeTiming();
     }
+    // The frame of the worst time, to tell a steady cost from a one-off (a round's change).
+    if (!frames.empty()) {
+      state.counters["worst_frame"] =
+          static_cast<double>(std::max_element(frames.begin(), frames.end()) - frames.begin());
+    }
     std::sort(frames.begin(), frames.end());
     if (!frames.empty()) {
       state.counters["median_ms"] = frames[frames.size() / 2];

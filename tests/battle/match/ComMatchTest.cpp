@@ -30,7 +30,7 @@
 
 namespace {
 
-// Two rounds of 30 seconds with their calls, entrances and poses fit well inside this.
+// Three rounds of 15 seconds with their calls, entrances and poses fit well inside this.
 constexpr int32_t kFrameLimit = 40000;
 
 // What one match showed, besides its record.
@@ -94,7 +94,7 @@ class ComMatch : public ::testing::Test {
     builder.SetBattleMode(0);
     builder.SetStage(2);
     builder.SetRandomSeed(97531);
-    builder.SetRoundTime(FixedFromInt(30));
+    builder.SetRoundTime(FixedFromInt(15));  // short rounds keep the run (twice) brief
     builder.SetMusicId(2);  // the stage's own tune, as a battle off the arcade route takes
     const int32_t ids[2] = {3, 5};
     for (int32_t p = 0; p < 2; ++p) {
@@ -103,6 +103,7 @@ class ComMatch : public ::testing::Test {
       builder.SetColour(p, 0);
       builder.SetPlayerKind(p, 2);
       builder.SetPadIndex(p, p);
+      builder.SetComputerStrength(p, 4);  // a mid-route opponent: throws and specials too
     }
     if (battle.Setup(&builder) < 0) return false;
     for (int32_t i = 0; i < 60000; ++i) {
