@@ -32,6 +32,20 @@ class HoldingModule final : public ResourceModule {
 HoldingModule* gHolding = nullptr;
 ResourceModule* HoldingEntry() { return gHolding; }
 
+// Puts a holding module in the HUD's resource place for the life of a test's world; the world
+// stands the file-reading entries aside, so the holding module alone decides.
+struct HoldingPlace {
+  HoldingPlace() {
+    gHolding = &holding;
+    ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
+  }
+  ~HoldingPlace() {
+    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+    gHolding = nullptr;
+  }
+  HoldingModule holding;
+};
+
 // A creation queue that holds a number of requests and creates at most two per drain.
 class TestQueue final : public DeferredCreationQueue {
  public:
@@ -276,12 +290,8 @@ TEST(BattleSystem, IncompleteBuilderIsNotSetUp) {
 
 TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
   for (int32_t kind = 0; kind <= 3; ++kind) {
-    HoldingModule holding;
-    gHolding = &holding;
-    ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
-    // Only the holding module decides: no character or stage files exist here.
-    ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
-    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+    HoldingPlace place;
+    HoldingModule& holding = place.holding;
     {
       BattleTestWorld world;
       holding.heldKind = kind;
@@ -299,8 +309,6 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
       EXPECT_STREQ(world.battle.GetTaskList(0)->GetName(), "BATTLE UPDATE");
       EXPECT_STREQ(world.battle.GetTaskList(1)->GetName(), "BATTLE RENDER");
     }
-    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-    gHolding = nullptr;
   }
 }
 
@@ -308,11 +316,8 @@ TEST(BattleSystem, ReadinessWaitsOnEachRequestKind) {
 // ready one: the battle does not load without its data, and the next step reports the code.
 TEST(BattleSystem, AFailedResourceStopsTheSetupAndTheLoadingReportsIt) {
   for (int32_t kind = 0; kind <= 3; ++kind) {
-    HoldingModule holding;
-    gHolding = &holding;
-    ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
-    ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
-    ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+    HoldingPlace place;
+    HoldingModule& holding = place.holding;
     {
       BattleTestWorld world;
       holding.failedKind = kind;
@@ -324,20 +329,14 @@ TEST(BattleSystem, AFailedResourceStopsTheSetupAndTheLoadingReportsIt) {
       EXPECT_EQ(world.battle.LoadStep(), kErrOpenFailure);
       EXPECT_NE(world.battle.GetState(), kBattleLoading);
     }
-    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-    gHolding = nullptr;
   }
 }
 
 // Asking again after "not ready" replaces what the first call made; nothing is left behind
 // (the leak checker watches the round judge).
 TEST(BattleSystem, SetupAgainAfterNotReadyKeepsOneJudge) {
-  HoldingModule holding;
-  gHolding = &holding;
-  ResourceModuleRegistry::Instance().SetEntry(4, HoldingEntry);
-  // Only the holding module decides: no character or stage files exist here.
-  ResourceModuleRegistry::Instance().SetEntry(1, []() -> ResourceModule* { return nullptr; });
-  ResourceModuleRegistry::Instance().SetEntry(2, []() -> ResourceModule* { return nullptr; });
+  HoldingPlace place;
+  HoldingModule& holding = place.holding;
   {
     BattleTestWorld world;
     holding.heldKind = 3;
@@ -349,8 +348,6 @@ TEST(BattleSystem, SetupAgainAfterNotReadyKeepsOneJudge) {
     EXPECT_EQ(world.battle.Setup(&builder), 1);
     EXPECT_NE(world.battle.GetRoundJudge(), nullptr);
   }
-  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-  gHolding = nullptr;
 }
 
 // Release, Load, IsReady, Start, Restart, Stop, Unload in order across a whole battle.

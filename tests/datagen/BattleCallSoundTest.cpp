@@ -7,46 +7,22 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/datagen/SoundMeasures.h"
 #include "tools/datagen/BattleCallContent.h"
 #include "tools/datagen/SoundContent.h"
 #include "tools/datagen/Speech.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kRate = datagen::kBattleCallRate;
 
 double Seconds(const std::vector<float>& s) { return static_cast<double>(s.size()) / kRate; }
 
-double MeanSquare(const std::vector<float>& s, size_t from, size_t count) {
-  double sum = 0.0;
-  for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
-  return sum / static_cast<double>(count);
-}
-
-// Power at one frequency over a stretch (a single-bin DFT with a Hann window).
-double PowerAt(const std::vector<float>& s, size_t from, size_t count, double hertz) {
-  double re = 0.0, im = 0.0;
-  for (size_t i = 0; i < count && from + i < s.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * i / count);
-    const double a = 2.0 * kPi * hertz * static_cast<double>(i) / kRate;
-    re += w * s[from + i] * std::cos(a);
-    im -= w * s[from + i] * std::sin(a);
-  }
-  return (re * re + im * im) / (static_cast<double>(count) * count);
-}
+using sound_measures::MeanSquare;
 
 // The frequency, among a grid from 50 Hz to 6 kHz, that holds the most power over the stretch.
 double Strongest(const std::vector<float>& s, size_t from, size_t count) {
-  double best = 0.0, bestHz = 0.0;
-  for (double hz = 50.0; hz < 6000.0; hz *= 1.02) {
-    const double p = PowerAt(s, from, count, hz);
-    if (p > best) {
-      best = p;
-      bestHz = hz;
-    }
-  }
-  return bestHz;
+  return sound_measures::Strongest(s, from, count, kRate, 50.0, 6000.0, 1.02);
 }
 
 // Every cue ID the round flow, the judge and the gauges ask of the common sheet.

@@ -6,35 +6,16 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/datagen/SoundMeasures.h"
 #include "tools/datagen/CharacterContent.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr size_t kRate = datagen::kCharacterVoiceRate;
-
-double PowerAt(const std::vector<float>& s, size_t from, size_t count, double hertz) {
-  double re = 0.0, im = 0.0;
-  for (size_t i = 0; i < count && from + i < s.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * i / count);
-    const double a = 2.0 * kPi * hertz * static_cast<double>(i) / kRate;
-    re += w * s[from + i] * std::cos(a);
-    im -= w * s[from + i] * std::sin(a);
-  }
-  return re * re + im * im;
-}
 
 // The buzz's pitch over a stretch: the strongest frequency between 70 and 450 Hz.
 double Pitch(const std::vector<float>& s, size_t from, size_t count) {
-  double best = 0.0, bestHz = 0.0;
-  for (double hz = 70.0; hz < 450.0; hz *= 1.01) {
-    const double p = PowerAt(s, from, count, hz);
-    if (p > best) {
-      best = p;
-      bestHz = hz;
-    }
-  }
-  return bestHz;
+  return sound_measures::Strongest(s, from, count, kRate, 70.0, 450.0, 1.01);
 }
 
 TEST(CharacterVoice, EveryCueIsAShortUnclippedSound) {

@@ -10,44 +10,21 @@
 
 #include "sound/CueSheet.h"
 #include "sound/KitTestSupport.h"
+#include "tests/datagen/SoundMeasures.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CharacterProps.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kRate = 24000;  // the voice sheet's rate
 
 size_t Samples(double seconds) { return static_cast<size_t>(seconds * kRate); }
 
-double MeanSquare(const std::vector<float>& s, size_t from, size_t count) {
-  double sum = 0.0;
-  for (size_t i = from; i < from + count && i < s.size(); ++i) sum += static_cast<double>(s[i]) * s[i];
-  return sum / static_cast<double>(count);
-}
-
-double PowerAt(const std::vector<float>& s, size_t from, size_t count, double hertz) {
-  double re = 0.0, im = 0.0;
-  for (size_t i = 0; i < count && from + i < s.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * i / count);
-    const double a = 2.0 * kPi * hertz * static_cast<double>(i) / kRate;
-    re += w * s[from + i] * std::cos(a);
-    im -= w * s[from + i] * std::sin(a);
-  }
-  return re * re + im * im;
-}
+using sound_measures::MeanSquare;
 
 // The strongest frequency between 200 Hz and 3 kHz over a stretch.
 double Strongest(const std::vector<float>& s, size_t from, size_t count) {
-  double best = 0.0, bestHz = 0.0;
-  for (double hz = 200.0; hz < 3000.0; hz *= 1.005) {
-    const double p = PowerAt(s, from, count, hz);
-    if (p > best) {
-      best = p;
-      bestHz = hz;
-    }
-  }
-  return bestHz;
+  return sound_measures::Strongest(s, from, count, kRate, 200.0, 3000.0, 1.005);
 }
 
 // The props' cues as they were meant: name and length.
