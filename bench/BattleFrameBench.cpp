@@ -1,0 +1,384 @@
+// "BATTLE FRAME" of a fight at 1280 x 720: one whole battle frame on the main thread, that is the
+// battle's update list (input, characters, computer opponents, camera, stage with its scripts,
+// effects, HUD, sound) and its render list recorded into the game's render core, the frame's
+// list closed and played through the command player onto the headless OpenGL device. Two
+// sample characters fight on a full sample stage with every battle module the program
+// registers, the computer playing both sides. Timing starts at the first fight frame.
+//
+// The figures are the main thread's CPU time per frame (CLOCK_THREAD_CPUTIME_ID, so the
+// software rasteriser's own threads are not counted): median, 99th percentile and worst of the
+// per-frame samples. wall_median_ms is the same frame by the wall clock, still without waiting
+// for the device; the device is drained with glFinish after each sample, outside the timing,
+// so that queued frames do not pile up. The medians of the frame's steps (update, recording,
+// playing the list) show where the time goes. fight_frames counts the sampled frames the
+// battle was still in its fight phase, moving_frames those in which a fighter moved on the
+// floor, peak_particles the most live particles in a frame.
+#include <benchmark/benchmark.h>
+
+#include <epoxy/gl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "battle/BattleSetupBuilder.h"
+#include "battle/BattleSystem.h"
+#include "battle/NetSyncManager.h"
+#include "battle/ResourceModuleRegistry.h"
+#include "battle/chara/BattleCharacter.h"
+#include "battle/chara/BattleCharacterManager.h"
+#include "battle/chara/CharacterDataManager.h"
+#include "battle/modules/BattleModuleFactories.h"
+#include "battle/vfx/particle/ParticleEngine.h"
+#include "core/Heap.h"
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/material/MaterialLibrary.h"
+#include "graphics/post/PostEffectRenderer.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "graphics/render/Renderer.h"
+#include "graphics/resource/TextureCreateQueue.h"
+#include "graphics/shader/ShaderSetup.h"
+#include "io/FileSystem.h"
+#include "platform/audio/AudioKit.h"
+#include "platform/audio/FakeDirectSound.h"
+#include "platform/system/ExecutableDirectory.h"
+#include "platform/system/HostPath.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/video/Direct3D.h"
+#include "platform/video/GlDevice.h"
+#include "platform/video/SdlVideo.h"
+#include "script/ScriptAllocator.h"
+#include "script/ScriptHostPool.h"
+#include "sound/SoundManager.h"
+#include "tools/datagen/SampleTree.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+
+// Both sides are the computer's: the pads stay idle.
+class IdlePads final : public NetSyncManager {
+ public:
+  void Load(const BattleSetup*) override {}
+  int32_t IsReady() override { return 1; }
+  void Start(const RoundStartInfo*) override {}
+  void Stop() override {}
+  void Unload() override {}
+  void Notify(int32_t, intptr_t, void*) override {}
+  uint32_t GetPlayerInput(int32_t) override { return 0; }
+  void SetLocalInput(int32_t, uint32_t) override {}
+  void SendInputs() override {}
+  void ArmIntrusion() override {}
+  void DisarmIntrusion() override {}
+  void CloseLanMatch() override {}
+  int32_t IsLanMatchReady() override { return 1; }
+  void FinishLanMatch() override {}
+  void StartCardUpdate() override {}
+  int32_t IsCardUpdateDone() override { return 1; }
+  int32_t CheckSkip() override { return 0; }
+};
+
+// The sample data tree beside the benchmark, or one built for the run.
+class SampleData {
+ public:
+  SampleData() {
+    const std::string beside = platform::ExecutableDirectory() + "/game";
+    if (std::filesystem::exists(beside + "/Battle/System/BTL_CMN.csb")) {
+      platform::Paths().dataRoot = beside;
+      return;
+    }
+    built_ = std::filesystem::temp_directory_path() / ("vorlax-bench-frame-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(built_);
+    datagen::BuildSampleTree(built_.string());
+    platform::Paths().dataRoot = built_.string();
+  }
+  ~SampleData() {
+    if (!built_.empty()) std::filesystem::remove_all(built_);
+  }
+
+ private:
+  std::filesystem::path built_;
+};
+
+Heap& ScriptFrameHeap() {
+  static Heap* heap = [] {
+    auto* made = new Heap;
+    const HeapConfig config{64u << 20, 1u << 17, 0, 0, nullptr};
+    made->Configure(&config);
+    return made;
+  }();
+  return *heap;
+}
+
+double ThreadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// The headless device at the battle's size and the services a battle draws and loads through,
+// started in the order the program's service and game layers start them.
+class FrameServices {
+ public:
+  FrameServices() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    platform::Settings() = platform::LaunchSettings{};
+    platform::Settings().headless = true;
+    platform::Settings().pacing = false;
+    if (!CreateDevice()) return;
+    Renderer& renderer = Renderer::Instance();
+    renderer.CreateCommandBuffers();
+    renderer.backBufferWidth = kWidth;
+    renderer.backBufferHeight = kHeight;
+    renderer.device = device_;
+    RenderCommandPlayer::Instance().SetDevice(device_);
+    LoadBuiltinShaderSet();
+    const FileSystemCounts counts = {64, 64, 64};
+    fileSystem_ = FileSystem::Instance().Start(&counts) == kOk;
+    platform::SetDirectSoundProvider(&card_);
+    sound_ = SoundManager::Initialize(work_.data()) == kOk;
+    TextureCreateQueue::Instance().SetMode(kCreateAtOnce);
+    SpriteManager::Instance().Start(nullptr);
+    SpriteManager::Instance().SetScreenForDisplay(kWidth, kHeight);
+    particleBlock_ = std::aligned_alloc(64, (ParticleEngine::BlockSize(kGameParticlePools) + 63) & ~63ull);
+    ParticleEngine::Instance().SetupPools(&kGameParticlePools, particleBlock_);
+    shaders_ = LoadGameShaderSet() == kOk;
+    MaterialLibrary::BuildProgramMaterials();
+    PostEffectRenderer::Instance().ResolveTechniques();
+  }
+
+  ~FrameServices() {
+    if (device_ == nullptr) return;
+    PostEffectRenderer::Instance().DeleteTargets();
+    ParticleEngine::Instance().ReleasePools();
+    std::free(particleBlock_);
+    SpriteManager::Instance().Stop();
+    SoundManager::Finalize();
+    platform::SetDirectSoundProvider(nullptr);
+    FileSystem::Instance().Stop();
+    ClearShaderSet();
+    MaterialLibrary::DefaultInstance().Release();
+    RenderCommandPlayer::Instance().SetDevice(nullptr);
+    Renderer::Instance().Core().ReleaseCommandBuffers();
+    Renderer::Instance().device = nullptr;
+    d3d_->ReleaseDevice(device_);
+    platform::ReleaseDirect3D(d3d_);
+    platform::DestroyGameWindow(window_);
+    platform::StopVideo();
+  }
+
+  const char* Failure() const {
+    if (device_ == nullptr) return "no OpenGL device";
+    if (!fileSystem_) return "the file system did not start";
+    if (!sound_) return "no sound manager";
+    if (!shaders_) return "the game's shader set did not load";
+    return nullptr;
+  }
+
+ private:
+  bool CreateDevice() {
+    if (!platform::StartVideo()) return false;
+    window_ = platform::CreateGameWindow("Vorlax 4 bench", 0, 0);
+    d3d_ = platform::Direct3DCreate9(platform::kD3dSdkVersion);
+    if (window_ == 0 || d3d_ == nullptr) return false;
+    platform::PresentParameters params = {};
+    params.backBufferWidth = kWidth;
+    params.backBufferHeight = kHeight;
+    params.backBufferFormat = platform::kFmtX8R8G8B8;
+    params.swapEffect = platform::kSwapEffectDiscard;
+    params.enableAutoDepthStencil = 1;
+    params.autoDepthStencilFormat = platform::kFmtD24S8;
+    params.fullScreenRefreshRate = 60;
+    params.presentationInterval = platform::kPresentIntervalOne;
+    if (d3d_->CreateDevice(0, platform::kDevTypeHal, window_, platform::kCreateHardwareVertexProcessing,
+                           &params, &device_) != platform::kD3dOk) {
+      device_ = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  uintptr_t window_ = 0;
+  platform::Direct3D* d3d_ = nullptr;
+  platform::Device* device_ = nullptr;
+  platform::FakeDirectSound card_;
+  std::vector<uint8_t> work_ = std::vector<uint8_t>(SoundManager::kWorkSize);
+  void* particleBlock_ = nullptr;
+  bool fileSystem_ = false;
+  bool sound_ = false;
+  bool shaders_ = false;
+};
+
+// Main-thread milliseconds of the three steps of a frame.
+struct FrameSplit {
+  double update = 0;
+  double record = 0;
+  double play = 0;
+};
+
+// One frame as the program runs it: particles swept, the battle updated, then the frame's
+// render list begun (layers, shader parameters, prologue), the battle recorded into it, the
+// list closed and played on the device.
+FrameSplit RunFrame(BattleSystem& battle) {
+  FrameSplit split;
+  const double begin = ThreadMs();
+  ParticleEngine::Instance().Sweep();
+  platform::CriKitUpdate();
+  battle.RunUpdate();
+  const double updated = ThreadMs();
+  RenderCore& core = Renderer::Instance().Core();
+  core.shaderParams.renderWidth = kWidth;
+  core.shaderParams.renderHeight = kHeight;
+  core.shaderParams.SetScreenSize(kWidth, kHeight);
+  core.GetCurrentContext().BeginFrame();
+  PostEffectRenderer::Instance().BindLayers(core);
+  core.shaderParams.Upload();
+  core.WriteFramePrologue(0, 0, kWidth, kHeight);
+  battle.RunRender();
+  RenderCommandList* list = core.EndFrame();
+  const double recorded = ThreadMs();
+  if (list != nullptr) RenderCommandPlayer::Instance().Play(*list);
+  split.update = updated - begin;
+  split.record = recorded - updated;
+  split.play = ThreadMs() - recorded;
+  return split;
+}
+
+// How far both fighters moved on the floor in a frame, summed.
+class Travel {
+ public:
+  explicit Travel(BattleSystem& battle)
+      : characters_(static_cast<BattleCharacterManager*>(battle.GetModule(kModuleCharacters))) {
+    Sample();
+  }
+
+  float Step() {
+    const Vec4 before[2] = {last_[0], last_[1]};
+    Sample();
+    float moved = 0;
+    for (int32_t p = 0; p < 2; ++p) moved += std::fabs(last_[p].x - before[p].x) + std::fabs(last_[p].z - before[p].z);
+    return moved;
+  }
+
+ private:
+  void Sample() {
+    for (int32_t p = 0; p < 2; ++p) {
+      BattleCharacter* c = characters_ != nullptr ? characters_->GetBattleCharacter(p) : nullptr;
+      if (c != nullptr) last_[p] = *c->GetWorldPosition();
+    }
+  }
+
+  BattleCharacterManager* characters_;
+  Vec4 last_[2] = {};
+};
+
+bool StartFight(BattleSystem& battle) {
+  SetScriptHeap(&ScriptFrameHeap());
+  battle.Initialize();
+  InstallBattleModuleFactories(battle);
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new IdlePads; });
+  BattleSetupBuilder builder;
+  builder.SetBattleMode(0);
+  builder.SetStage(2);
+  builder.SetRandomSeed(24680);
+  const int32_t ids[2] = {3, 5};
+  for (int32_t p = 0; p < 2; ++p) {
+    builder.SetCharacterId(p, ids[p]);
+    builder.SetCostume(p, 0);
+    builder.SetColour(p, p);
+    builder.SetPlayerKind(p, 2);
+    builder.SetPadIndex(p, p);
+  }
+  builder.RequestAll();
+  if (battle.Setup(&builder) < 0) return false;
+  int32_t step = 0;
+  for (int32_t i = 0; i < 60000 && step != 1; ++i) {
+    FileSystem::Instance().Kick();
+    platform::CriKitUpdate();
+    step = battle.LoadStep();
+    if (step < 0) return false;
+    if (step != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (step != 1) return false;
+  battle.Start();
+  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) {
+    RunFrame(battle);
+    glFinish();
+  }
+  return battle.IsFighting() != 0;
+}
+
+double At(const std::vector<double>& sorted, size_t percent) {
+  return sorted[std::min(sorted.size() - 1, sorted.size() * percent / 100)];
+}
+
+void BM_BattleFrame(benchmark::State& state) {
+  SampleData data;
+  FrameServices services;
+  if (const char* failure = services.Failure()) {
+    state.SkipWithError(failure);
+    return;
+  }
+  BattleSystem& battle = BattleSystem::Instance();
+  if (!StartFight(battle)) {
+    state.SkipWithError("the fight did not start");
+  } else {
+    std::vector<double> cpu, wall, update, record, play;
+    for (auto* v : {&cpu, &wall, &update, &record, &play}) v->reserve(4000);
+    int64_t fighting = 0;
+    int64_t movingFrames = 0;
+    int32_t peakParticles = 0;
+    Travel travel(battle);
+    for (auto _ : state) {
+      const double cpuBegin = ThreadMs();
+      const auto begin = std::chrono::steady_clock::now();
+      const FrameSplit split = RunFrame(battle);
+      const auto end = std::chrono::steady_clock::now();
+      cpu.push_back(ThreadMs() - cpuBegin);
+      wall.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+      update.push_back(split.update);
+      record.push_back(split.record);
+      play.push_back(split.play);
+      fighting += battle.IsFighting() ? 1 : 0;
+      movingFrames += travel.Step() > 0.0f ? 1 : 0;
+      peakParticles = std::max(peakParticles, ParticleEngine::Instance().LiveCount(3));
+      state.PauseTiming();
+      glFinish();
+      state.ResumeTiming();
+    }
+    for (auto* v : {&cpu, &wall, &update, &record, &play}) std::sort(v->begin(), v->end());
+    if (!cpu.empty()) {
+      state.counters["cpu_median_ms"] = At(cpu, 50);
+      state.counters["cpu_p99_ms"] = At(cpu, 99);
+      state.counters["cpu_worst_ms"] = cpu.back();
+      state.counters["wall_median_ms"] = At(wall, 50);
+      state.counters["update_median_ms"] = At(update, 50);
+      state.counters["record_median_ms"] = At(record, 50);
+      state.counters["play_median_ms"] = At(play, 50);
+    }
+    state.counters["fight_frames"] = static_cast<double>(fighting);
+    state.counters["moving_frames"] = static_cast<double>(movingFrames);
+    state.counters["peak_particles"] = peakParticles;
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+  }
+  battle.Stop();
+  battle.End();
+  battle.Shutdown();
+  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
+  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
+  CharacterDataManager::Instance()->Shutdown();
+  ScriptHostPool::Instance().DestroyAll();
+  SetScriptHeap(nullptr);
+}
+BENCHMARK(BM_BattleFrame)->Name("BATTLE FRAME 1280x720")->Iterations(1500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
