@@ -35,9 +35,10 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
-  # The headless runs of the whole program play thousands of frames under the sanitizers.
+  # The headless runs of the whole program and the whole computer match play thousands of frames
+  # under the sanitizers.
   set(timeout "")
-  if(label STREQUAL "framework_runs")
+  if(label STREQUAL "framework_runs" OR label STREQUAL "battle_match")
     set(timeout TIMEOUT 3600)
   endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
