@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ComFightBench.h"
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
 #include "battle/NetSyncManager.h"
@@ -63,60 +64,6 @@ namespace {
 
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
-
-// Both sides are the computer's: the pads stay idle.
-class IdlePads final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t) override { return 0; }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
-
-// The sample data tree beside the benchmark, or one built for the run.
-class SampleData {
- public:
-  SampleData() {
-    const std::string beside = platform::ExecutableDirectory() + "/game";
-    if (std::filesystem::exists(beside + "/Battle/System/BTL_CMN.csb")) {
-      platform::Paths().dataRoot = beside;
-      return;
-    }
-    built_ = std::filesystem::temp_directory_path() / ("vorlax-bench-frame-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(built_);
-    datagen::BuildSampleTree(built_.string());
-    platform::Paths().dataRoot = built_.string();
-  }
-  ~SampleData() {
-    if (!built_.empty()) std::filesystem::remove_all(built_);
-  }
-
- private:
-  std::filesystem::path built_;
-};
-
-Heap& ScriptFrameHeap() {
-  static Heap* heap = [] {
-    auto* made = new Heap;
-    const HeapConfig config{64u << 20, 1u << 17, 0, 0, nullptr};
-    made->Configure(&config);
-    return made;
-  }();
-  return *heap;
-}
 
 double ThreadMs() {
   timespec now{};
@@ -281,47 +228,12 @@ class Travel {
   Vec4 last_[2] = {};
 };
 
-bool StartFight(BattleSystem& battle) {
-  SetScriptHeap(&ScriptFrameHeap());
-  battle.Initialize();
-  InstallBattleModuleFactories(battle);
-  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new IdlePads; });
-  BattleSetupBuilder builder;
-  builder.SetBattleMode(0);
-  builder.SetStage(2);
-  builder.SetRandomSeed(24680);
-  const int32_t ids[2] = {3, 5};
-  for (int32_t p = 0; p < 2; ++p) {
-    builder.SetCharacterId(p, ids[p]);
-    builder.SetCostume(p, 0);
-    builder.SetColour(p, p);
-    builder.SetPlayerKind(p, 2);
-    builder.SetPadIndex(p, p);
-  }
-  builder.RequestAll();
-  if (battle.Setup(&builder) < 0) return false;
-  int32_t step = 0;
-  for (int32_t i = 0; i < 60000 && step != 1; ++i) {
-    FileSystem::Instance().Kick();
-    platform::CriKitUpdate();
-    step = battle.LoadStep();
-    if (step < 0) return false;
-    if (step != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (step != 1) return false;
-  battle.Start();
-  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) {
-    RunFrame(battle);
-    glFinish();
-  }
-  return battle.IsFighting() != 0;
-}
-
 double At(const std::vector<double>& sorted, size_t percent) {
   return sorted[std::min(sorted.size() - 1, sorted.size() * percent / 100)];
 }
 
 void BM_BattleFrame(benchmark::State& state) {
+  using namespace com_fight_bench;
   SampleData data;
   FrameServices services;
   if (const char* failure = services.Failure()) {
@@ -329,7 +241,15 @@ void BM_BattleFrame(benchmark::State& state) {
     return;
   }
   BattleSystem& battle = BattleSystem::Instance();
-  if (!StartFight(battle)) {
+  BattleSetupBuilder builder;
+  FightChoice choice;
+  choice.seed = 24680;
+  choice.colours[1] = 1;
+  const auto frame = [&battle] {
+    RunFrame(battle);
+    glFinish();
+  };
+  if (!StartComFight(battle, builder, choice, frame)) {
     state.SkipWithError("the fight did not start");
   } else {
     std::vector<double> cpu, wall, update, record, play;
@@ -370,14 +290,7 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["peak_particles"] = peakParticles;
     state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
   }
-  battle.Stop();
-  battle.End();
-  battle.Shutdown();
-  for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
-  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-  CharacterDataManager::Instance()->Shutdown();
-  ScriptHostPool::Instance().DestroyAll();
-  SetScriptHeap(nullptr);
+  EndComFight(battle, builder);
 }
 BENCHMARK(BM_BattleFrame)->Name("BATTLE FRAME 1280x720")->Iterations(1500)->Unit(benchmark::kMicrosecond);
 

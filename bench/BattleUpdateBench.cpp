@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "bench/ComFightBench.h"
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
 #include "battle/NetSyncManager.h"
@@ -173,85 +174,11 @@ BENCHMARK(BM_BattleUpdate)->Name("BATTLE UPDATE CHARACTERS")->Iterations(3000)->
 
 // ---- the computer against itself with every module ----
 
-// The sample data tree beside the benchmark, or one built for the run.
-class SampleData {
- public:
-  SampleData() {
-    const std::string beside = platform::ExecutableDirectory() + "/game";
-    if (std::filesystem::exists(beside + "/Battle/System/BTL_CMN.csb")) {
-      platform::Paths().dataRoot = beside;
-      return;
-    }
-    built_ = std::filesystem::temp_directory_path() / ("vorlax-bench-data-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(built_);
-    datagen::BuildSampleTree(built_.string());
-    platform::Paths().dataRoot = built_.string();
-  }
-  ~SampleData() {
-    if (!built_.empty()) std::filesystem::remove_all(built_);
-  }
-
- private:
-  std::filesystem::path built_;
-};
-
-// The stage's scripts run in a heap of their own, as in the stage's benchmark.
-Heap& ScriptBenchHeap() {
-  static Heap* heap = [] {
-    auto* made = new Heap;
-    const HeapConfig config{64u << 20, 1u << 17, 0, 0, nullptr};
-    made->Configure(&config);
-    return made;
-  }();
-  return *heap;
-}
-
-// The services the program's frame steps besides the battle: the file loader and the sound kit,
-// which mounts the sound banks' stream archives.
-void StepServices() {
-  FileSystem::Instance().Kick();
-  platform::CriKitUpdate();
-}
-
-// The builder holds the battle's file requests for as long as the battle runs, as the game's
-// player setup does.
-bool StartComFight(BattleSystem& battle, BattleSetupBuilder& builder, int32_t stage) {
-  SetScriptHeap(&ScriptBenchHeap());
-  battle.Initialize();
-  InstallBattleModuleFactories(battle);
-  builder.SetBattleMode(0);
-  builder.SetStage(stage);
-  builder.SetMusicId(stage);  // the stage's own tune
-  builder.SetRandomSeed(97531);
-  const int32_t ids[2] = {3, 5};
-  for (int32_t p = 0; p < 2; ++p) {
-    builder.SetCharacterId(p, ids[p]);
-    builder.SetCostume(p, 0);
-    builder.SetColour(p, 0);
-    builder.SetPlayerKind(p, 2);
-    builder.SetPadIndex(p, p);
-  }
-  if (battle.Setup(&builder) < 0) return false;
-  for (int32_t i = 0; i < 60000; ++i) {
-    const int32_t step = battle.LoadStep();
-    if (step < 0) return false;
-    if (step == 1) break;
-    StepServices();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  battle.Start();
-  for (int32_t i = 0; i < 3000 && !battle.IsFighting(); ++i) {
-    StepServices();
-    battle.RunUpdate();
-    battle.RunRender();
-  }
-  return battle.IsFighting() != 0;
-}
-
 // "BATTLE UPDATE" of a computer-against-computer fight with every battle module of the program
 // (stage, effects, HUD, camera, lights, sound over the fake card, effect objects, the computer
 // opponent): 3000 frames from the fight's start, whatever the round flow does in them.
 void BM_BattleUpdateAllModules(benchmark::State& state) {
+  using namespace com_fight_bench;
   SampleData data;
   const FileSystemCounts counts = {256, 256, 256};
   if (FileSystem::Instance().Start(&counts) != kOk) {
@@ -269,7 +196,14 @@ void BM_BattleUpdateAllModules(benchmark::State& state) {
   }
   BattleSystem& battle = BattleSystem::Instance();
   BattleSetupBuilder builder;
-  if (!StartComFight(battle, builder, static_cast<int32_t>(state.range(0)))) {
+  FightChoice choice;
+  choice.stage = static_cast<int32_t>(state.range(0));
+  const auto frame = [&battle] {
+    StepServices();
+    battle.RunUpdate();
+    battle.RunRender();
+  };
+  if (!StartComFight(battle, builder, choice, frame)) {
     state.SkipWithError("the fight did not start");
   } else {
     std::vector<double> frames;
@@ -301,19 +235,9 @@ void BM_BattleUpdateAllModules(benchmark::State& state) {
     }
     state.counters["phase"] = battle.GetPhase();
   }
-  battle.Stop();
-  battle.End();
-  builder.Reset();
-  battle.Shutdown();
-  for (int32_t i = 0; i < kBattleModuleCount; ++i) {
-    if (i != kModuleHud) battle.SetModuleFactory(i, nullptr);
-  }
-  ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-  CharacterDataManager::Instance()->Shutdown();
+  EndComFight(battle, builder);
   SoundManager::Finalize();
   platform::SetDirectSoundProvider(nullptr);
-  ScriptHostPool::Instance().DestroyAll();
-  SetScriptHeap(nullptr);
   FileSystem::Instance().Stop();
 }
 // On stages of different looks, each with its full set of objects, reactions, forces and sounds.
