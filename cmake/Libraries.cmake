@@ -3,8 +3,8 @@ set(VORLAX_LIBRARIES "" CACHE INTERNAL "")
 # vorlax_library(name folder): a static library of the .cpp files directly in folder.
 function(vorlax_library name folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  # The sample-data program's main stays out of the datagen library.
-  list(FILTER sources EXCLUDE REGEX "/tools/(datagen/vxdata|sim/vxnesys)\\.cpp$")
+  # The programs' mains stay out of the tools' libraries.
+  list(FILTER sources EXCLUDE REGEX "/tools/(datagen/vxdata|datagen/vxspeak|sim/vxnesys)\\.cpp$")
   if(NOT sources)
     return()
   endif()

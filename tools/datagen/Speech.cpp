@@ -5,7 +5,8 @@
 #include <mutex>
 
 #ifdef VORLAX_SPEECH
-#include <espeak-ng/speak_lib.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,68 +69,34 @@ void TrimAndScale(std::vector<float>& samples, uint32_t rate, float peak) {
 
 #ifdef VORLAX_SPEECH
 
-// The synthesiser keeps state from one line to the next (its pitch flutter runs on), so a line
-// would come out a little different depending on what was spoken before it. Each line is
-// therefore spoken by a child process with a freshly started synthesiser, which sends back the
-// sample rate and the samples through a pipe: the same text and voice give the same samples
-// whatever the order of the calls.
+// Every line is spoken by the speaker program, a process started anew for the line (see
+// vxspeak.cpp for why), which sends back the sample rate and the samples through a pipe: the same
+// text and voice give the same samples whatever the order of the calls.
 std::mutex gSpeechLock;
 int gAvailable = -1;  // -1 not yet known
-std::vector<int16_t>* gCollected = nullptr;
 
-int Collect(short* wave, int count, espeak_EVENT*) {
-  if (wave != nullptr && gCollected != nullptr) gCollected->insert(gCollected->end(), wave, wave + count);
-  return 0;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// In the child: start the synthesiser, speak (an empty text only tests that it starts), send
-// {rate, samples} and leave without running the parent's exit handlers.
-[[noreturn]] void SpeakInChild(int fd, const std::string& text, const SpeechVoice& voice) {
-  int32_t rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-  std::vector<int16_t> samples;
-  if (rate > 0 && !text.empty()) {
-    gCollected = &samples;
-    espeak_SetSynthCallback(Collect);
-    const bool ok = espeak_SetVoiceByName(voice.name) == EE_OK &&
-                    espeak_SetParameter(espeakRATE, voice.wordsPerMinute, 0) == EE_OK &&
-                    espeak_SetParameter(espeakPITCH, voice.pitch, 0) == EE_OK &&
-                    espeak_SetParameter(espeakRANGE, voice.range, 0) == EE_OK &&
-                    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                                 nullptr) == EE_OK &&
-                    espeak_Synchronize() == EE_OK;
-    if (!ok) rate = -1;
-  }
-  const bool sent = WriteAll(fd, &rate, sizeof rate) &&
-                    WriteAll(fd, samples.data(), samples.size() * sizeof(int16_t));
-  ::_exit(sent && rate > 0 ? 0 : 1);
-}
-
-// Speaks in a child process; false when the child cannot start or speak.
-bool RunChild(const std::string& text, const SpeechVoice& voice, std::vector<int16_t>* samples, int32_t* rate) {
+// Runs the speaker; false when it cannot start or speak.
+bool RunSpeaker(const std::string& text, const SpeechVoice& voice, std::vector<int16_t>* samples, int32_t* rate) {
   int fds[2];
-  if (::pipe(fds) != 0) return false;
-  const pid_t child = ::fork();
-  if (child < 0) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  const std::string pitch = std::to_string(voice.pitch);
+  const std::string range = std::to_string(voice.range);
+  const std::string speed = std::to_string(voice.wordsPerMinute);
+  std::string program = VORLAX_SPEAKER;
+  std::vector<char*> argv = {program.data(), const_cast<char*>(voice.name), const_cast<char*>(pitch.c_str()),
+                             const_cast<char*>(range.c_str()), const_cast<char*>(speed.c_str()),
+                             const_cast<char*>(text.c_str()), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned != 0) {
     ::close(fds[0]);
-    ::close(fds[1]);
     return false;
   }
-  if (child == 0) {
-    ::close(fds[0]);
-    SpeakInChild(fds[1], text, voice);
-  }
-  ::close(fds[1]);
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
@@ -156,7 +123,7 @@ bool Available() {
   if (gAvailable < 0) {
     std::vector<int16_t> none;
     int32_t rate = 0;
-    gAvailable = RunChild("", SpeechVoice{"en", 50, 50, 160}, &none, &rate) ? 1 : 0;
+    gAvailable = RunSpeaker("", SpeechVoice{"en", 50, 50, 160}, &none, &rate) ? 1 : 0;
   }
   return gAvailable == 1;
 }
@@ -164,12 +131,12 @@ bool Available() {
 bool Render(const std::string& text, const SpeechVoice& voice, std::vector<float>* raw, int* rate) {
   if (!Available()) return false;
   std::vector<int16_t> samples;
-  int32_t childRate = 0;
+  int32_t speakerRate = 0;
   {
     std::lock_guard<std::mutex> lock(gSpeechLock);
-    if (!RunChild(text, voice, &samples, &childRate)) return false;
+    if (!RunSpeaker(text, voice, &samples, &speakerRate)) return false;
   }
-  *rate = childRate;
+  *rate = speakerRate;
   raw->resize(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) (*raw)[i] = static_cast<float>(samples[i]) / 32768.0f;
   return !raw->empty();
