@@ -1,6 +1,5 @@
 // Runs the built vorlax4 as the operator would: headless with snapshots, and twice at once.
 #include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -16,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/system/ExecutableDirectory.h"
+#include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 
 namespace {
@@ -24,48 +23,6 @@ namespace {
 // A LAN port of this test program's own, so that the boot's master search of a spawned cabinet
 // does not meet another cabinet of a test running beside it.
 std::string OwnLanPort() { return std::to_string(40000 + ::getpid() % 20000); }
-
-std::string Launcher() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
-
-// Starts vorlax4 with the arguments, stdout and stderr into `log`; returns the process id.
-pid_t Spawn(const std::vector<std::string>& arguments, const std::string& log) {
-  const pid_t child = fork();
-  if (child != 0) return child;
-  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(output, 1);
-  dup2(output, 2);
-  std::vector<char*> argv;
-  const std::string program = Launcher();
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
-}
-
-// Waits up to `seconds` for the process; its exit status, or -1 when it did not end normally.
-int WaitFor(pid_t process, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    int status = 0;
-    if (waitpid(process, &status, WNOHANG) == process) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(process, SIGKILL);
-      waitpid(process, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 template <typename Condition>
 bool WaitUntil(Condition condition, double seconds) {
@@ -109,13 +66,13 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheBootScreen) {
   ScratchDirectory scratch;
   const std::string shots = scratch.File("shots");
   std::filesystem::create_directory(shots);
-  const pid_t game = Spawn({"--headless", "--frames", "8", "--snapshot-dir", shots,
-                            "--snapshot-every", "4", "--run-dir", scratch.File("run"),
-                            "--lan-port", OwnLanPort()},
-                           scratch.File("log"));
-  ASSERT_EQ(WaitFor(game, 120.0), 0) << ReadAll(scratch.File("log"));
+  const pid_t game = SpawnGame({"--headless", "--frames", "8", "--snapshot-dir", shots,
+                                "--snapshot-every", "4", "--run-dir", scratch.File("run"),
+                                "--lan-port", OwnLanPort()},
+                               scratch.File("log"));
+  ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
   const std::vector<std::string> files = Snapshots(shots);
-  ASSERT_FALSE(files.empty()) << ReadAll(scratch.File("log"));
+  ASSERT_FALSE(files.empty()) << ReadTextFile(scratch.File("log"));
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     EXPECT_NE(std::filesystem::path(file).filename().string().find("frame-"), std::string::npos);
@@ -145,25 +102,25 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   ScratchDirectory scratch;
   const std::string run = scratch.File("run");
   const std::string firstLog = scratch.File("first.log");
-  const pid_t first = Spawn({"--headless", "--run-dir", run}, firstLog);
+  const pid_t first = SpawnGame({"--headless", "--run-dir", run}, firstLog);
   // The first is up once its window answers for the class.
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run + "/Vorlax_00204.window"); },
                         60.0))
-      << ReadAll(firstLog);
+      << ReadTextFile(firstLog);
 
-  const pid_t second = Spawn({"--headless", "--run-dir", run}, scratch.File("second.log"));
-  EXPECT_EQ(WaitFor(second, 30.0), 0);
-  EXPECT_NE(ReadAll(scratch.File("second.log")).find("vorlax4: start-up failed: 0x80010001"),
+  const pid_t second = SpawnGame({"--headless", "--run-dir", run}, scratch.File("second.log"));
+  EXPECT_EQ(WaitForExit(second, 30.0), 0);
+  EXPECT_NE(ReadTextFile(scratch.File("second.log")).find("vorlax4: start-up failed: 0x80010001"),
             std::string::npos)
-      << ReadAll(scratch.File("second.log"));
+      << ReadTextFile(scratch.File("second.log"));
   EXPECT_TRUE(WaitUntil(
-      [&] { return ReadAll(firstLog).find("asked to raise the window") != std::string::npos; },
+      [&] { return ReadTextFile(firstLog).find("asked to raise the window") != std::string::npos; },
       30.0))
-      << ReadAll(firstLog);
+      << ReadTextFile(firstLog);
 
   // A termination request closes the window, and the first ends normally too.
   kill(first, SIGTERM);
-  EXPECT_EQ(WaitFor(first, 60.0), 0) << ReadAll(firstLog);
+  EXPECT_EQ(WaitForExit(first, 60.0), 0) << ReadTextFile(firstLog);
 }
 
 // The count of pixels inside the rectangle that are bright (text drawn in white).
@@ -189,11 +146,11 @@ TEST(Launcher, PanelScriptOpensTheTestMenuAndItsInputTest) {
                                               "60 1P_DOWN press\n75 1P_DOWN release\n"
                                               "90 1P_SERVICE press\n105 1P_SERVICE release\n"
                                               "110 1P_CARD insert 2021000000000042\n";
-  const pid_t game = Spawn({"--headless", "--frames", "200", "--snapshot-dir", shots,
-                            "--snapshot-every", "50", "--run-dir", scratch.File("run"),
-                            "--panel-script", scratch.File("panel.txt")},
-                           scratch.File("log"));
-  ASSERT_EQ(WaitFor(game, 300.0), 0) << ReadAll(scratch.File("log"));
+  const pid_t game = SpawnGame({"--headless", "--frames", "200", "--snapshot-dir", shots,
+                                "--snapshot-every", "50", "--run-dir", scratch.File("run"),
+                                "--panel-script", scratch.File("panel.txt")},
+                               scratch.File("log"));
+  ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(scratch.File("log"));
   std::vector<uint8_t> pixels;
   uint32_t width = 0;
   uint32_t height = 0;
@@ -232,12 +189,12 @@ TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
   // The boot of the master takes its 630-frame search window and 300 frames more, the two
   // notices 480; the coin drops on the maker's logo and sends the loop to the title.
   std::ofstream(scratch.File("panel.txt")) << "1556 1P_COIN press\n1571 1P_COIN release\n";
-  const pid_t game = Spawn({"--headless", "--frames", "1920", "--snapshot-dir", shots,
-                            "--snapshot-every", "16", "--run-dir", scratch.File("run"),
-                            "--panel-script", scratch.File("panel.txt"), "--lan-port",
-                            OwnLanPort()},
-                           scratch.File("log"));
-  ASSERT_EQ(WaitFor(game, 300.0), 0) << ReadAll(scratch.File("log"));
+  const pid_t game = SpawnGame({"--headless", "--frames", "1920", "--snapshot-dir", shots,
+                                "--snapshot-every", "16", "--run-dir", scratch.File("run"),
+                                "--panel-script", scratch.File("panel.txt"), "--lan-port",
+                                OwnLanPort()},
+                               scratch.File("log"));
+  ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(scratch.File("log"));
   // The prompt and the plate blink together: some frame of the blink's 256 after the coin shows
   // them.
   int shown = 0;

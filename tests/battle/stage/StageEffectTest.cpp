@@ -528,7 +528,9 @@ TEST_F(SampleAmbienceTest, EachLookRunsItsAmbience) {
     EXPECT_EQ(Pool().GetUsedCount(), c.effects) << c.stageId;
     int32_t particles = 0;
     ParticleHash(Pool(), &particles);
-    if (c.effects > 0) EXPECT_GT(particles, 20) << c.stageId;
+    if (c.effects > 0) {
+      EXPECT_GT(particles, 20) << c.stageId;
+    }
     for (StageEffect* e = Pool().First(); e != nullptr; e = e->next) {
       EXPECT_TRUE(e->flags & kStageEffectLoop);
       ASSERT_NE(e->effect, nullptr);

@@ -1,6 +1,5 @@
 #include "framework/runs/HeadlessGameRun.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/system/ExecutableDirectory.h"
 #include "platform/system/LaunchSettings.h"
+#include "support/GameProcess.h"
 
 namespace {
 
@@ -24,20 +23,6 @@ std::filesystem::path SourceRoot(const char* relative) {
   std::filesystem::path here = std::filesystem::current_path();
   for (int i = 0; i < 4 && !std::filesystem::exists(here / relative); ++i) here = here.parent_path();
   return here;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Waits for the process to end: its exit status, -1 when it did not exit by itself.
-int Reap(pid_t process) {
-  int status = 0;
-  waitpid(process, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -74,19 +59,7 @@ pid_t HeadlessGameRun::Spawn(int64_t frameLimit, int32_t snapshotEvery) const {
       scratch_.File("run"),                   "--backup-dir",
       scratch_.File("backup"),                "--panel-script",
       script_};
-  const std::string log = scratch_.File("log");
-  const std::string program = platform::ExecutableDirectory() + "/game/vorlax4";
-  const pid_t child = fork();
-  if (child != 0) return child;
-  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(output, 1);
-  dup2(output, 2);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  return SpawnGame(arguments, scratch_.File("log"));
 }
 
 bool HeadlessGameRun::Reached(const std::vector<std::string>& until) const {
@@ -110,9 +83,7 @@ int HeadlessGameRun::Run(const std::vector<std::string>& until, int32_t shotsAft
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(game, SIGKILL);
-      Reap(game);
-      return -1;
+      return WaitForExit(game, 0.0);  // out of time: the game is stopped
     }
     if (!lastSceneSeen && Reached(until)) {
       lastSceneSeen = true;
@@ -129,7 +100,7 @@ int HeadlessGameRun::Run(const std::vector<std::string>& until, int32_t shotsAft
   }
 }
 
-std::string HeadlessGameRun::Log() const { return ReadAll(scratch_.File("log")); }
+std::string HeadlessGameRun::Log() const { return ReadTextFile(scratch_.File("log")); }
 
 std::vector<std::string> HeadlessGameRun::SceneStarts() const {
   static const std::regex kLine(R"(scene (\d+) ([\w ]+?) starts \(parameter (-?\d+)\))");

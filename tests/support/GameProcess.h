@@ -1,0 +1,61 @@
+#pragma once
+// The built game program as a process of its own: started with its output going into a log
+// file, waited for with a time limit, its log read back.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/ExecutableDirectory.h"
+
+inline std::string GameProgram() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
+
+// Starts the game with `arguments`, its standard output and error into `log`; the process id, or
+// -1 when it cannot be started. The program is started anew (not a forked copy of the test), so
+// nothing of the test's threads can hold it up.
+inline pid_t SpawnGame(const std::vector<std::string>& arguments, const std::string& log) {
+  std::string program = GameProgram();
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t child = -1;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? child : -1;
+}
+
+// The process's exit status once it ended; -1 when it did not end by itself (killed by a signal,
+// or killed here because `seconds` passed first).
+inline int WaitForExit(pid_t process, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    int status = 0;
+    if (waitpid(process, &status, WNOHANG) == process) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(process, SIGKILL);
+      waitpid(process, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+inline std::string ReadTextFile(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
