@@ -17,7 +17,6 @@
 #include "bench/ComFightBench.h"
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
-#include "battle/NetSyncManager.h"
 #include "battle/hud/BattleHud.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacterManager.h"
@@ -38,6 +37,7 @@
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/SampleTree.h"
+#include "tests/support/ScriptedNetInput.h"
 
 namespace {
 
@@ -50,26 +50,7 @@ uint32_t SparringWord(int32_t player, int32_t f) {
   return phase < 30 ? 0x4u : (phase == 50 ? 0x10u : (phase > 60 && phase < 75 ? 0x2u : 0u));
 }
 
-class SparringInput final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t player) override { return SparringWord(player, gFrame); }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
+uint32_t SparringInput(int32_t player) { return SparringWord(player, gFrame); }
 
 class FightFiles {
  public:
@@ -102,7 +83,7 @@ bool StartFight(BattleSystem& battle) {
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
   battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
   battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
-  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new SparringInput; });
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedNetInput(&SparringInput); });
   battle.Initialize();
   BattleSetupBuilder builder;
   builder.SetBattleMode(0);

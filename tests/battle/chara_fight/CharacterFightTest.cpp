@@ -13,7 +13,6 @@
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
-#include "battle/NetSyncManager.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/BattleCharacterManager.h"
@@ -33,6 +32,7 @@
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/StageContent.h"
+#include "support/ScriptedNetInput.h"
 
 namespace {
 
@@ -44,31 +44,12 @@ using InputScript = std::function<void(int32_t fightFrame, uint32_t* words)>;
 InputScript gScript;
 int32_t gFightFrame = -1;
 
-// The input exchange of a local battle, giving the scripted words of the fight's frames.
-class ScriptedInput final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t player) override {
-    uint32_t words[2] = {0, 0};
-    if (gScript && gFightFrame >= 0) gScript(gFightFrame, words);
-    return words[player & 1];
-  }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
+// The scripted word of the fight's frame for the player.
+uint32_t ScriptedWord(int32_t player) {
+  uint32_t words[2] = {0, 0};
+  if (gScript && gFightFrame >= 0) gScript(gFightFrame, words);
+  return words[player & 1];
+}
 
 // One word per frame over the characters' state: positions, states, script frames, gauges.
 uint64_t StateHash(BattleCharacterManager* characters) {
@@ -122,7 +103,7 @@ class CharacterFight : public ::testing::Test {
     if (WithStage()) battle.SetModuleFactory(kModuleStage, &CreateStageManager);
     battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
     battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
-    battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedInput; });
+    battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedNetInput(&ScriptedWord); });
     battle.Initialize();
     gFightFrame = -1;
     gScript = nullptr;

@@ -9,7 +9,6 @@
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
-#include "battle/NetSyncManager.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/BattleCharacterManager.h"
@@ -25,6 +24,7 @@
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
+#include "support/ScriptedNetInput.h"
 
 namespace {
 
@@ -37,26 +37,7 @@ uint32_t Word(int32_t player, int32_t f) {
   return f < 90 ? 0x8u : (f == kPunchFrame ? 0x10u : 0u);
 }
 
-class FightInput final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t player) override { return Word(player, gFightFrame); }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
+uint32_t FightWord(int32_t player) { return Word(player, gFightFrame); }
 
 }  // namespace
 
@@ -71,7 +52,7 @@ TEST_F(SampleCharacterGlTest, TwoCharactersFightInARunningBattle) {
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
   battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
   battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
-  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new FightInput; });
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedNetInput(&FightWord); });
   battle.Initialize();
   for (int32_t p = 0; p < 2; ++p) {
     ResourceRequest request(kRequestCharacter);

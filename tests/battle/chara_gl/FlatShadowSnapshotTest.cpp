@@ -14,7 +14,6 @@
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
-#include "battle/NetSyncManager.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/BattleCharacterManager.h"
@@ -38,29 +37,9 @@
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ShaderContent.h"
+#include "support/ScriptedNetInput.h"
 
 namespace {
-
-class StillInput final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t) override { return 0; }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
 
 int Green(uint32_t pixel) { return static_cast<int>((pixel >> 8) & 0xFF); }
 
@@ -91,7 +70,7 @@ TEST_F(SampleCharacterGlTest, FightersCastTheirFlatShadowsOnTheFloor) {
   for (int32_t i = 0; i < kBattleModuleCount; ++i) battle.SetModuleFactory(i, nullptr);
   battle.SetModuleFactory(kModuleCharacters, &BattleCharacterManager::Create);
   battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
-  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new StillInput; });
+  battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedNetInput; });
   battle.Initialize();
   for (int32_t p = 0; p < 2; ++p) {
     ResourceRequest request(kRequestCharacter);

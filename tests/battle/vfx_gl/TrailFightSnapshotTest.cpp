@@ -15,7 +15,6 @@
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
-#include "battle/NetSyncManager.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/BattleCharacterManager.h"
@@ -39,6 +38,7 @@
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
 #include "tools/datagen/VfxContent.h"
+#include "support/ScriptedNetInput.h"
 
 namespace {
 
@@ -54,26 +54,7 @@ uint32_t Word(int32_t player, int32_t f) {
   return f == kAttackFrame ? gAttackWord : 0u;
 }
 
-class AttackInput final : public NetSyncManager {
- public:
-  void Load(const BattleSetup*) override {}
-  int32_t IsReady() override { return 1; }
-  void Start(const RoundStartInfo*) override {}
-  void Stop() override {}
-  void Unload() override {}
-  void Notify(int32_t, intptr_t, void*) override {}
-  uint32_t GetPlayerInput(int32_t player) override { return Word(player, gFightFrame); }
-  void SetLocalInput(int32_t, uint32_t) override {}
-  void SendInputs() override {}
-  void ArmIntrusion() override {}
-  void DisarmIntrusion() override {}
-  void CloseLanMatch() override {}
-  int32_t IsLanMatchReady() override { return 1; }
-  void FinishLanMatch() override {}
-  void StartCardUpdate() override {}
-  int32_t IsCardUpdateDone() override { return 1; }
-  int32_t CheckSkip() override { return 0; }
-};
+uint32_t FightWord(int32_t player) { return Word(player, gFightFrame); }
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
@@ -145,7 +126,7 @@ class TrailFightSnapshotTest : public GlGraphicsTest {
     battle.SetModuleFactory(kModuleCommands, &CreateCommandManager);
     battle.SetModuleFactory(kModuleCamera, &BattleCamera::Create);
     battle.SetModuleFactory(kModuleVfx, &CreateBattleVfxManager);
-    battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new AttackInput; });
+    battle.SetModuleFactory(kModuleNetSync, []() -> BattleModule* { return new ScriptedNetInput(&FightWord); });
     ASSERT_EQ(battle.Initialize(), kOk);
     for (int32_t p = 0; p < 2; ++p) {
       ResourceRequest request(kRequestCharacter);
