@@ -13,12 +13,10 @@
 #include "battle/chara/ScdParticle.h"
 #include "battle/stage/StageForcePool.h"
 #include "graphics/model/ModelInstance.h"
-#include "graphics/render/Renderer.h"
-#include "graphics/shader/VertexDeclarationTable.h"
 #include "io/EmbContainer.h"
-#include "platform/video/RecordingDevice.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CharacterDynamicsContent.h"
+#include "bench/QuietRecordingDevice.h"
 
 namespace {
 
@@ -56,14 +54,7 @@ void Pose(Fighter& f, int32_t frame, float side) {
 }
 
 void BM_DynamicsTwoFighters(benchmark::State& state) {
-  static platform::RecordingDevice* device = [] {
-    auto* recording = new platform::RecordingDevice();
-    recording->logCalls = false;
-    Renderer::Instance().device = recording;
-    VertexDeclarationTable::Instance().CreateBuiltin();
-    return recording;
-  }();
-  (void)device;
+  UseQuietRecordingDevice();
   StageForcePool forces;
   gForces = &forces;
   forces.Seed(4321);

@@ -11,10 +11,8 @@
 
 #include "battle/chara/OptionPropSet.h"
 #include "graphics/model/ModelInstance.h"
-#include "graphics/render/Renderer.h"
-#include "graphics/shader/VertexDeclarationTable.h"
-#include "platform/video/RecordingDevice.h"
 #include "tools/datagen/CharacterProps.h"
+#include "bench/QuietRecordingDevice.h"
 
 namespace {
 
@@ -44,14 +42,7 @@ void KnockAway(OptionProp* prop, float handX, float spin) {
 }
 
 void BM_OptionProps(benchmark::State& state) {
-  static platform::RecordingDevice* device = [] {
-    auto* recording = new platform::RecordingDevice();
-    recording->logCalls = false;
-    Renderer::Instance().device = recording;
-    VertexDeclarationTable::Instance().CreateBuiltin();
-    return recording;
-  }();
-  (void)device;
+  UseQuietRecordingDevice();
   PropModel claw(datagen::BuildClawModel(0));
   PropModel mask(datagen::BuildMaskModel(0));
   if (claw.model == nullptr || mask.model == nullptr) {
