@@ -56,13 +56,7 @@ std::vector<float> Decode(const Bytes& adx) {
 datagen::CueSheetWriter OneCue(const std::string& name, uint32_t id, Bytes data,
                                const std::string& group = "") {
   datagen::CueSheetWriter sheet;
-  sheet.cues = {{name, id, name, "", 0}};
-  datagen::SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  synth.voiceLimitGroup = group;
-  sheet.synths = {synth};
-  sheet.elements = {{name, std::move(data), 0, 0, 0, 0, 0}};
+  sheet.AddCue(name, id, std::move(data), 0, group);
   return sheet;
 }
 

@@ -111,21 +111,12 @@ Bytes MakeBattleMusicSheet(uint32_t tune) {
   for (uint32_t layer = 0; layer < kBattleMusicLayers; ++layer) {
     const std::string name = "BGM_LAYER" + std::to_string(layer);
     const std::vector<float> samples = Layer(t, layer);
-    sheet.cues.push_back({name, layer, name, "", 0});
-    SynthDef synth;
-    synth.name = name;
-    synth.element = name;
-    sheet.synths.push_back(synth);
     AdxEncodeOptions options;
     options.sampleRate = kRate;
     options.loop = true;
     options.loopStart = 0;
     options.loopEnd = static_cast<uint32_t>(samples.size());
-    ElementDef element;
-    element.name = name;
-    element.data = EncodeAdx({samples}, options);
-    element.size1 = static_cast<uint32_t>(samples.size());
-    sheet.elements.push_back(element);
+    sheet.AddCue(name, layer, EncodeAdx({samples}, options), static_cast<uint32_t>(samples.size()));
   }
   return sheet.Build();
 }

@@ -1033,18 +1033,9 @@ std::vector<float> MakeCharacterVoice(int32_t index, uint32_t cue) {
 Bytes BuildCharacterVoice(int32_t index) {
   CueSheetWriter sheet;
   auto add = [&sheet](const std::string& name, uint32_t id, const std::vector<float>& samples) {
-    sheet.cues.push_back({name, id, name, "", 0});
-    SynthDef synth;
-    synth.name = name;
-    synth.element = name;
-    sheet.synths.push_back(synth);
-    ElementDef element;
-    element.name = name;
     AdxEncodeOptions options;
     options.sampleRate = kCharacterVoiceRate;
-    element.data = EncodeAdx({samples}, options);
-    element.size1 = static_cast<uint32_t>(samples.size());
-    sheet.elements.push_back(element);
+    sheet.AddCue(name, id, EncodeAdx({samples}, options), static_cast<uint32_t>(samples.size()));
   };
   const char* const names[kCharacterVoiceCues] = {"VOICE_ATTACK", "VOICE_HEAVY", "VOICE_HURT", "VOICE_WIN",
                                                   "VOICE_HURT_HEAVY"};

@@ -147,18 +147,6 @@ std::vector<float> NamedLine(const Spoken& spoken, int32_t character, uint32_t l
   return joined;
 }
 
-void AddElement(CueSheetWriter* sheet, const std::string& name, Bytes data, uint32_t samples) {
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  sheet->synths.push_back(synth);
-  ElementDef element;
-  element.name = name;
-  element.data = std::move(data);  // empty: streamed from the archive under this name
-  element.size1 = samples;
-  sheet->elements.push_back(element);
-}
-
 }  // namespace
 
 std::string CharacterNarrationSheetPath(int32_t character) {
@@ -201,10 +189,10 @@ Bytes MakeCharacterNarrationSheet(int32_t character) {
     sheet.cues.push_back({CueName(character, id), id, ElementName(id), "", 0});
   }
   const std::vector<float>& name = spoken->names[character];
-  AddElement(&sheet, "NAR_CALL", Encode(name), static_cast<uint32_t>(name.size()));
+  sheet.AddElement("NAR_CALL", Encode(name), static_cast<uint32_t>(name.size()));
   for (uint32_t line = 0; line < kCharacterNarrationLines; ++line) {
-    AddElement(&sheet, "NAR_L" + std::to_string(line), {}, 0);
-    AddElement(&sheet, "NAR_O" + std::to_string(line), spoken->opponent[line], spoken->opponentSamples[line]);
+    sheet.AddElement("NAR_L" + std::to_string(line), {}, 0);  // streamed from the archive
+    sheet.AddElement("NAR_O" + std::to_string(line), spoken->opponent[line], spoken->opponentSamples[line]);
   }
   return sheet.Build();
 }

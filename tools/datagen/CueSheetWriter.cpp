@@ -139,6 +139,26 @@ Bytes CueSheetWriter::BuildAisacTable() const {
   return table.Build();
 }
 
+void CueSheetWriter::AddElement(const std::string& name, Bytes data, uint32_t samples,
+                                const std::string& voiceLimitGroup) {
+  SynthDef synth;
+  synth.name = name;
+  synth.element = name;
+  synth.voiceLimitGroup = voiceLimitGroup;
+  synths.push_back(synth);
+  ElementDef element;
+  element.name = name;
+  element.data = std::move(data);
+  element.size1 = samples;
+  elements.push_back(element);
+}
+
+void CueSheetWriter::AddCue(const std::string& name, uint32_t id, Bytes data, uint32_t samples,
+                            const std::string& voiceLimitGroup) {
+  cues.push_back({name, id, name, "", 0});
+  AddElement(name, std::move(data), samples, voiceLimitGroup);
+}
+
 Bytes CueSheetWriter::Build() const {
   UtfWriter top("CueSheet");
   top.AddColumn("Name", kUtfString);

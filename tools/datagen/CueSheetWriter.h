@@ -83,6 +83,13 @@ class CueSheetWriter {
   // Sub-tables without rows are left out unless listed here by name.
   std::vector<std::string> keepEmpty;
 
+  // A synth playing one element, both named `name`: `data` is the encoded waveform of `samples`
+  // samples, or empty when the sheet's archive streams the waveform under that name.
+  void AddElement(const std::string& name, Bytes data, uint32_t samples, const std::string& voiceLimitGroup = "");
+  // A cue of `id` playing such a synth and element, all three named alike.
+  void AddCue(const std::string& name, uint32_t id, Bytes data, uint32_t samples,
+              const std::string& voiceLimitGroup = "");
+
   Bytes Build() const;
 
   Bytes BuildCueTable() const;

@@ -9,17 +9,8 @@ namespace datagen {
 
 void AddSound(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples,
               const std::string& group) {
-  sheet.cues.push_back({name, id, name, "", 0});
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  synth.voiceLimitGroup = group;
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = name;
-  element.data = EncodeAdx({samples, samples}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(samples.size());
-  sheet.elements.push_back(element);
+  sheet.AddCue(name, id, EncodeAdx({samples, samples}, AdxEncodeOptions()), static_cast<uint32_t>(samples.size()),
+               group);
 }
 
 std::vector<float> Melody(const std::vector<float>& hertz, float noteSeconds, float amplitude) {

@@ -112,31 +112,14 @@ Bytes BuildSheet(int32_t bank) {
   for (uint32_t id = 0; id < kNarrationCues; ++id) {
     const std::string element = ElementName(id);
     sheet.cues.push_back({CueName(id), id, element, "", 0});
-    if (IsStreamed(id)) {
-      // No data here: the archive holds the waveform under the element's name.
-      SynthDef synth;
-      synth.name = element;
-      synth.element = element;
-      sheet.synths.push_back(synth);
-      ElementDef data;
-      data.name = element;
-      sheet.elements.push_back(data);
-    }
+    // No data here for a streamed line: the archive holds the waveform under the element's name.
+    if (IsStreamed(id)) sheet.AddElement(element, {}, 0);
   }
   const std::vector<std::string> phrases = SheetPhrases();
   for (size_t k = 0; k < phrases.size(); ++k) {
-    const std::string element = "NAR_P" + std::to_string(k);
-    SynthDef synth;
-    synth.name = element;
-    synth.element = element;
-    sheet.synths.push_back(synth);
     std::vector<float> samples;
     if (!Say(bank, phrases[k], &samples)) return {};
-    ElementDef data;
-    data.name = element;
-    data.data = Encode(samples);
-    data.size1 = static_cast<uint32_t>(samples.size());
-    sheet.elements.push_back(data);
+    sheet.AddElement("NAR_P" + std::to_string(k), Encode(samples), static_cast<uint32_t>(samples.size()));
   }
   return sheet.Build();
 }

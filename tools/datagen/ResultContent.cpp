@@ -191,16 +191,7 @@ std::vector<float> Phrase(const std::vector<int>& semitones, float noteSeconds, 
 }
 
 void AddCue(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples) {
-  sheet.cues.push_back({name, id, name, "", 0});
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = name;
-  element.data = EncodeAdx({samples, samples}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(samples.size());
-  sheet.elements.push_back(element);
+  sheet.AddCue(name, id, EncodeAdx({samples, samples}, AdxEncodeOptions()), static_cast<uint32_t>(samples.size()));
 }
 
 }  // namespace

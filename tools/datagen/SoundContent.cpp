@@ -19,17 +19,7 @@ constexpr uint32_t kRate = 48000;
 // One cue playing one in-sheet sound: cue, synth and element share the name.
 void AddSound(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& sound,
               const std::string& group) {
-  sheet.cues.push_back({name, id, name, "", 0});
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  synth.voiceLimitGroup = group;
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = name;
-  element.data = EncodeAdx({sound, sound}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(sound.size());
-  sheet.elements.push_back(element);
+  sheet.AddCue(name, id, EncodeAdx({sound, sound}, AdxEncodeOptions()), static_cast<uint32_t>(sound.size()), group);
 }
 
 void AddTone(CueSheetWriter& sheet, const std::string& name, uint32_t id, float hertz, float seconds,
@@ -180,32 +170,15 @@ void FillCueIdGaps(CueSheetWriter& sheet) {
   std::stable_sort(sheet.cues.begin(), sheet.cues.end(),
                    [](const CueDef& a, const CueDef& b) { return a.id < b.id; });
   const std::vector<float> quiet(kRate / 100, 0.0f);
-  SynthDef synth;
-  synth.name = "BTL_QUIET";
-  synth.element = "BTL_QUIET";
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = "BTL_QUIET";
-  element.data = EncodeAdx({quiet, quiet}, AdxEncodeOptions());
-  element.size1 = static_cast<uint32_t>(quiet.size());
-  sheet.elements.push_back(element);
+  sheet.AddElement("BTL_QUIET", EncodeAdx({quiet, quiet}, AdxEncodeOptions()), static_cast<uint32_t>(quiet.size()));
 }
 
 // A call of the round flow, the judge or the gauges: mono at the calls' rate.
 void AddCall(CueSheetWriter& sheet, const BattleCall& call, bool speech) {
   const std::vector<float> sound = MakeBattleCallSound(call.id, speech);
-  sheet.cues.push_back({call.name, call.id, call.name, "", 0});
-  SynthDef synth;
-  synth.name = call.name;
-  synth.element = call.name;
-  sheet.synths.push_back(synth);
-  ElementDef element;
-  element.name = call.name;
   AdxEncodeOptions options;
   options.sampleRate = kBattleCallRate;
-  element.data = EncodeAdx({sound}, options);
-  element.size1 = static_cast<uint32_t>(sound.size());
-  sheet.elements.push_back(element);
+  sheet.AddCue(call.name, call.id, EncodeAdx({sound}, options), static_cast<uint32_t>(sound.size()));
 }
 
 }  // namespace

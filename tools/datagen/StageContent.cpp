@@ -92,20 +92,11 @@ std::vector<float> MakeAmbienceBed(float hertz, float seconds, float amplitude) 
 
 void AddCue(CueSheetWriter& sheet, const std::string& name, uint32_t id, const std::vector<float>& samples,
             bool loop) {
-  sheet.cues.push_back({name, id, name, "", 0});
-  SynthDef synth;
-  synth.name = name;
-  synth.element = name;
-  sheet.synths.push_back(synth);
   AdxEncodeOptions options;
   options.sampleRate = kSampleRate;
   options.loop = loop;
   options.loopEnd = static_cast<uint32_t>(samples.size());
-  ElementDef element;
-  element.name = name;
-  element.data = EncodeAdx({samples, samples}, options);
-  element.size1 = static_cast<uint32_t>(samples.size());
-  sheet.elements.push_back(element);
+  sheet.AddCue(name, id, EncodeAdx({samples, samples}, options), static_cast<uint32_t>(samples.size()));
 }
 
 }  // namespace

@@ -35,15 +35,7 @@ Bytes ToneSheet(const std::vector<std::string>& names) {
     const std::string element = "E" + std::to_string(i);
     std::vector<float> tone = MakeTone(440.0f, 1.0f, 0.3f, 48000);
     sheet.cues.push_back({names[i], static_cast<uint32_t>(i), element, "", 0});
-    SynthDef synth;
-    synth.name = element;
-    synth.element = element;
-    sheet.synths.push_back(synth);
-    ElementDef data;
-    data.name = element;
-    data.data = EncodeAdx({tone, tone}, AdxEncodeOptions());
-    data.size1 = static_cast<uint32_t>(tone.size());
-    sheet.elements.push_back(data);
+    sheet.AddElement(element, EncodeAdx({tone, tone}, AdxEncodeOptions()), static_cast<uint32_t>(tone.size()));
   }
   return sheet.Build();
 }
