@@ -41,8 +41,10 @@ int32_t LanChannel::Receive(LanChannelMessage* out) {
   return 1;
 }
 
+// The keep-alive channel stores nothing: its packets only refresh the connection's receive time,
+// and nobody reads it, so whatever a peer pushes there would fill its ring for good.
 int32_t LanChannel::Push(const LanChannelMessage& message, LanPeerId peerId) {
-  if (message.size == 0) return 1;
+  if (message.size == 0 || number_ == kLanChannelKeepAlive) return 1;
   if (message.size < 0 || message.data == nullptr) return 0;
   const int32_t need = kEntryHeader + message.size;
   if (need >= kRingSize) return 0;

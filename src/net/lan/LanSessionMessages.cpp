@@ -12,6 +12,7 @@ constexpr int32_t kMusicIdLimit = 50;
 constexpr int32_t kCostumeCount = 2;
 constexpr int32_t kColourCount = 10;
 constexpr int32_t kMaxRounds = 7;
+constexpr int32_t kMaxWinLimit = 30;  // the largest WIN LIMIT the operator can set
 constexpr int32_t kGaugeDefault = -(1 << 16);   // -1.0: the character's own value
 constexpr int32_t kGaugeLimit = 10000 << 16;
 constexpr int32_t kNoTimeLimit = -(2 << 16);
@@ -178,18 +179,20 @@ int32_t IsPlayerRecordHonourable(const LanPlayerRecord& r) {
   return InRange(r.Word(19), 0, 3) && InRange(r.Word(20), 0, 1);
 }
 
+// The limits of the operator's game options; the round time is whole seconds up to 99 or no
+// limit at all.
+int32_t AreGameOptionsHonourable(const LanGameOptions& o) {
+  const bool timeOk = o.roundTime == kNoTimeLimit || InRange(o.roundTime, 1 << 16, 99 << 16);
+  return timeOk && InRange(o.difficulty, 0, 7) && InRange(o.timeSpeed, 0, 3) &&
+         InRange(o.damageLevel, 0, 3) && o.battleMode == 0 && InRange(o.gameSpeed, 0, 2) &&
+         InRange(o.rounds, 1, kMaxRounds) && InRange(o.cpuRounds, 1, kMaxRounds) &&
+         InRange(o.winLimit, 0, kMaxWinLimit);
+}
+
 int32_t IsMatchDataHonourable(const LanMatchData& d) {
   if (d.count != kLanMaxMatchPlayers) return 0;
   if (!InRange(d.stage, 0, kStageIdCount - 1) || !InRange(d.music, -1, kMusicIdLimit - 1)) return 0;
-  if (d.battleIndex != 0) return 0;
-  const LanGameOptions& o = d.options;
-  const bool timeOk = o.roundTime == kNoTimeLimit || InRange(o.roundTime, 1, 99 << 16);
-  if (!timeOk || !InRange(o.difficulty, 0, 7) || !InRange(o.timeSpeed, 0, 3) ||
-      !InRange(o.damageLevel, 0, 3) || o.battleMode != 0 || !InRange(o.gameSpeed, 0, 2) ||
-      !InRange(o.rounds, 1, kMaxRounds) || !InRange(o.cpuRounds, 1, kMaxRounds) ||
-      !InRange(o.winLimit, 0, 999)) {
-    return 0;
-  }
+  if (d.battleIndex != 0 || !AreGameOptionsHonourable(d.options)) return 0;
   for (const LanPlayerRecord& player : d.players) {
     if (!IsPlayerRecordHonourable(player)) return 0;
   }

@@ -107,6 +107,8 @@ struct LanMatchData {
 // 1 when every word can go into a battle setup: known character, costume, colour, player kind,
 // pad and gauges.
 int32_t IsPlayerRecordHonourable(const LanPlayerRecord& record);
+// 1 when every option lies where the operator's settings can put it.
+int32_t AreGameOptionsHonourable(const LanGameOptions& options);
 // 1 when the match can be honoured: two players, known stage and music, options in range.
 int32_t IsMatchDataHonourable(const LanMatchData& data);
 

@@ -205,11 +205,13 @@ void MatchSlave::OnJoinReply(const LanChannelMessage& message) {
   }
 }
 
-// Only the master's list is taken: the addresses in it are connected to.
+// Only the master's list is taken: the addresses in it are connected to. A list whose options
+// no operator could have set is refused whole: they would go into every battle of this cabinet.
 void MatchSlave::OnPeerList(const LanChannelMessage& message) {
   if (Host() == nullptr || message.peerId == 0 || message.peerId != masterId_) return;
   LanPeerList list;
   ReadLanMessage(list, message);
+  if (!AreGameOptionsHonourable(list.options)) return;
   const LanPeerId own = OwnId();
   NetworkSystem& network = NetworkSystem::Instance();
   for (int32_t i = 0; i < list.count; ++i) {

@@ -40,6 +40,16 @@ TEST(LanChannel, KeepAliveIsAcceptedAndStoresNothing) {
   EXPECT_EQ(channel.HasMessage(), 0);
 }
 
+// A peer may put bytes on channel 0 all the same: they are taken and dropped, so the channel
+// never reports a message nor runs full.
+TEST(LanChannel, KeepAliveChannelDropsPacketsThatCarryBytes) {
+  LanChannel channel(0);
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(PushFilled(channel, 100, 0xC0), 1) << "packet " << i;
+  EXPECT_EQ(channel.HasMessage(), 0);
+  LanChannelMessage out{};
+  EXPECT_EQ(channel.Receive(&out), 0);
+}
+
 TEST(LanChannel, EntriesComeOutOldestFirstWithTheirPeer) {
   LanChannel channel(1);
   const uint8_t a[] = {1, 2, 3};

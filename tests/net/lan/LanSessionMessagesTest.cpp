@@ -210,3 +210,61 @@ TEST(LanSessionMessages, FreshOptionsHoldTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each option at, inside and beyond the limits the operator's settings give it: DIFFICULTY
+// 1/EASIEST..8/HARDEST (0-7), TIME SPEED and DAMAGE LEVEL four steps (0-3), GAME SPEED three
+// (0-2), CPU ROUND and VS ROUND 1..7, WIN LIMIT none (0) up to 30, battle mode always 0, the round
+// time 1..99 whole seconds (16.16) or the no-limit mark -2.0.
+TEST(LanSessionMessages, GameOptionsAreHonouredOnlyWithinTheOperatorsLimits) {
+  struct Case {
+    const char* name;
+    int32_t LanGameOptions::*field;
+    int32_t value;
+    int32_t honoured;
+  };
+  const Case cases[] = {
+      {"difficulty -1", &LanGameOptions::difficulty, -1, 0},
+      {"difficulty 0", &LanGameOptions::difficulty, 0, 1},
+      {"difficulty 7", &LanGameOptions::difficulty, 7, 1},
+      {"difficulty 8", &LanGameOptions::difficulty, 8, 0},
+      {"round time 0", &LanGameOptions::roundTime, 0, 0},
+      {"round time 1.0", &LanGameOptions::roundTime, 1 << 16, 1},
+      {"round time 30.0", &LanGameOptions::roundTime, 30 << 16, 1},
+      {"round time 99.0", &LanGameOptions::roundTime, 99 << 16, 1},
+      {"round time 99.0 and a bit", &LanGameOptions::roundTime, (99 << 16) + 1, 0},
+      {"no time limit", &LanGameOptions::roundTime, -(2 << 16), 1},
+      {"round time -1.0", &LanGameOptions::roundTime, -(1 << 16), 0},
+      {"time speed -1", &LanGameOptions::timeSpeed, -1, 0},
+      {"time speed 3", &LanGameOptions::timeSpeed, 3, 1},
+      {"time speed 4", &LanGameOptions::timeSpeed, 4, 0},
+      {"damage level -1", &LanGameOptions::damageLevel, -1, 0},
+      {"damage level 0", &LanGameOptions::damageLevel, 0, 1},
+      {"damage level 3", &LanGameOptions::damageLevel, 3, 1},
+      {"damage level 4", &LanGameOptions::damageLevel, 4, 0},
+      {"battle mode 1", &LanGameOptions::battleMode, 1, 0},
+      {"game speed -1", &LanGameOptions::gameSpeed, -1, 0},
+      {"game speed 0", &LanGameOptions::gameSpeed, 0, 1},
+      {"game speed 3", &LanGameOptions::gameSpeed, 3, 0},
+      {"rounds 0", &LanGameOptions::rounds, 0, 0},
+      {"rounds 1", &LanGameOptions::rounds, 1, 1},
+      {"rounds 7", &LanGameOptions::rounds, 7, 1},
+      {"rounds 8", &LanGameOptions::rounds, 8, 0},
+      {"cpu rounds 0", &LanGameOptions::cpuRounds, 0, 0},
+      {"cpu rounds 5", &LanGameOptions::cpuRounds, 5, 1},
+      {"cpu rounds 8", &LanGameOptions::cpuRounds, 8, 0},
+      {"win limit -1", &LanGameOptions::winLimit, -1, 0},
+      {"win limit 0", &LanGameOptions::winLimit, 0, 1},
+      {"win limit 30", &LanGameOptions::winLimit, 30, 1},
+      {"win limit 31", &LanGameOptions::winLimit, 31, 0},
+  };
+  EXPECT_EQ(AreGameOptionsHonourable(LanGameOptions{}), 1) << "fresh options";
+  for (const Case& c : cases) {
+    LanGameOptions options;
+    options.*c.field = c.value;
+    EXPECT_EQ(AreGameOptionsHonourable(options), c.honoured) << c.name;
+  }
+}
+
+}  // namespace
