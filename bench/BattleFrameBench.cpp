@@ -10,12 +10,15 @@
 // per-frame samples. wall_median_ms is the same frame by the wall clock, still without waiting
 // for the device; the device is drained with glFinish after each sample, outside the timing,
 // so that queued frames do not pile up. The medians of the frame's steps (update, recording,
-// playing the list) show where the time goes. fight_frames counts the sampled frames the
+// playing the list) show where the time goes; waits_per_frame is the mean number of times a
+// frame's main thread blocked (its voluntary context switches: waits for the driver's
+// rasteriser threads, the file loader, locks). fight_frames counts the sampled frames the
 // battle was still in its fight phase, moving_frames those in which a fighter moved on the
 // floor, peak_particles the most live particles in a frame.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include <vector>
 
 #include "bench/ComFightBench.h"
+#include "bench/HeadlessDevice.h"
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
 #include "battle/NetSyncManager.h"
@@ -65,6 +69,13 @@ namespace {
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
 
+// Times the calling thread gave up the processor to wait for something.
+int64_t ThreadWaits() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
 double ThreadMs() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -76,12 +87,9 @@ double ThreadMs() {
 class FrameServices {
  public:
   FrameServices() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    platform::Settings() = platform::LaunchSettings{};
-    platform::Settings().headless = true;
-    platform::Settings().pacing = false;
-    if (!CreateDevice()) return;
+    device_ = gl_.Get();
+    if (device_ == nullptr) return;
     Renderer& renderer = Renderer::Instance();
     renderer.CreateCommandBuffers();
     renderer.backBufferWidth = kWidth;
@@ -117,10 +125,6 @@ class FrameServices {
     RenderCommandPlayer::Instance().SetDevice(nullptr);
     Renderer::Instance().Core().ReleaseCommandBuffers();
     Renderer::Instance().device = nullptr;
-    d3d_->ReleaseDevice(device_);
-    platform::ReleaseDirect3D(d3d_);
-    platform::DestroyGameWindow(window_);
-    platform::StopVideo();
   }
 
   const char* Failure() const {
@@ -132,30 +136,7 @@ class FrameServices {
   }
 
  private:
-  bool CreateDevice() {
-    if (!platform::StartVideo()) return false;
-    window_ = platform::CreateGameWindow("Vorlax 4 bench", 0, 0);
-    d3d_ = platform::Direct3DCreate9(platform::kD3dSdkVersion);
-    if (window_ == 0 || d3d_ == nullptr) return false;
-    platform::PresentParameters params = {};
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    params.backBufferFormat = platform::kFmtX8R8G8B8;
-    params.swapEffect = platform::kSwapEffectDiscard;
-    params.enableAutoDepthStencil = 1;
-    params.autoDepthStencilFormat = platform::kFmtD24S8;
-    params.fullScreenRefreshRate = 60;
-    params.presentationInterval = platform::kPresentIntervalOne;
-    if (d3d_->CreateDevice(0, platform::kDevTypeHal, window_, platform::kCreateHardwareVertexProcessing,
-                           &params, &device_) != platform::kD3dOk) {
-      device_ = nullptr;
-      return false;
-    }
-    return true;
-  }
-
-  uintptr_t window_ = 0;
-  platform::Direct3D* d3d_ = nullptr;
+  HeadlessDevice gl_{kWidth, kHeight};
   platform::Device* device_ = nullptr;
   platform::FakeDirectSound card_;
   std::vector<uint8_t> work_ = std::vector<uint8_t>(SoundManager::kWorkSize);
@@ -256,13 +237,16 @@ void BM_BattleFrame(benchmark::State& state) {
     for (auto* v : {&cpu, &wall, &update, &record, &play}) v->reserve(4000);
     int64_t fighting = 0;
     int64_t movingFrames = 0;
+    int64_t waits = 0;
     int32_t peakParticles = 0;
     Travel travel(battle);
     for (auto _ : state) {
+      const int64_t waitsBegin = ThreadWaits();
       const double cpuBegin = ThreadMs();
       const auto begin = std::chrono::steady_clock::now();
       const FrameSplit split = RunFrame(battle);
       const auto end = std::chrono::steady_clock::now();
+      waits += ThreadWaits() - waitsBegin;
       cpu.push_back(ThreadMs() - cpuBegin);
       wall.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
       update.push_back(split.update);
@@ -284,6 +268,7 @@ void BM_BattleFrame(benchmark::State& state) {
       state.counters["update_median_ms"] = At(update, 50);
       state.counters["record_median_ms"] = At(record, 50);
       state.counters["play_median_ms"] = At(play, 50);
+      state.counters["waits_per_frame"] = static_cast<double>(waits) / static_cast<double>(cpu.size());
     }
     state.counters["fight_frames"] = static_cast<double>(fighting);
     state.counters["moving_frames"] = static_cast<double>(movingFrames);

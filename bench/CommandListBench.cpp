@@ -1,4 +1,7 @@
-// Recording, sorting and playing a render context's list of 4096 runs.
+// Recording, sorting and playing a render context's list, with the number of runs as the
+// argument (up to the context's 4096 entries, one of them the run Begin opens), so that the cost
+// per run can be read at each size: recording (the runs' words and End, which sorts), the sort
+// alone and playback. Counter per_run: the timed step's processor time per run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,13 +17,14 @@ namespace {
 
 constexpr uint32_t kContextWords = 524288;
 constexpr uint32_t kContextEntries = 4096;
-constexpr uint32_t kRuns = 4095;  // plus the run Begin opens
 
 class ContextList {
  public:
-  ContextList()
-      : buffer_(std::aligned_alloc(
-            64, RenderCommandList::BufferBytes(kContextWords, kContextEntries))) {
+  explicit ContextList(uint32_t runs)
+      : runs_(runs),
+        buffer_(std::aligned_alloc(
+            64, RenderCommandList::BufferBytes(kContextWords, kContextEntries))),
+        keys_(runs) {
     list.Init(buffer_, kContextWords, kContextEntries);
     writer.stateBlock = &state;
     writer.list = &list;
@@ -35,7 +39,7 @@ class ContextList {
     list.Rewind();
     writer.Begin();
     const float registers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    for (uint32_t i = 0; i < kRuns; ++i) {
+    for (uint32_t i = 0; i < runs_; ++i) {
       writer.SetCurrentKey(keys_[i]);
       writer.BeginRun();
       writer.SetBlendState(i % 3 == 0 ? kBlendAlpha : kBlendOff);
@@ -51,27 +55,36 @@ class ContextList {
     writer.End();
   }
 
+  uint32_t Runs() const { return runs_; }
+
   RenderCommandList list;
   RenderWriterState state;
   RenderCommandWriter writer;
 
  private:
+  uint32_t runs_;
   void* buffer_;
-  uint32_t keys_[kRuns];
+  std::vector<uint32_t> keys_;
 };
 
+void CountPerRun(benchmark::State& state, uint32_t runs) {
+  state.SetItemsProcessed(state.iterations() * runs);
+  state.counters["per_run"] = benchmark::Counter(static_cast<double>(state.iterations()) * runs,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_RecordContextList(benchmark::State& state) {
-  ContextList context;
+  ContextList context(static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     context.Record();
     benchmark::DoNotOptimize(context.list.Cursor());
   }
-  state.SetItemsProcessed(state.iterations() * kRuns);
+  CountPerRun(state, context.Runs());
 }
-BENCHMARK(BM_RecordContextList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordContextList)->Arg(1023)->Arg(2047)->Arg(4095)->Unit(benchmark::kMicrosecond);
 
 void BM_SortContextList(benchmark::State& state) {
-  ContextList context;
+  ContextList context(static_cast<uint32_t>(state.range(0)));
   context.Record();
   std::vector<RenderSortEntry> unsorted(context.list.Entries(),
                                         context.list.Entries() + context.list.EntryCount());
@@ -83,14 +96,15 @@ void BM_SortContextList(benchmark::State& state) {
     context.list.Sort();
     benchmark::DoNotOptimize(entries[0]);
   }
-  state.SetItemsProcessed(state.iterations() * context.list.EntryCount());
+  CountPerRun(state, context.Runs());
 }
-BENCHMARK(BM_SortContextList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortContextList)->Arg(1023)->Arg(2047)->Arg(4095)->Unit(benchmark::kMicrosecond);
 
+// Second argument 1: the device logs every call; 0: bindings only, so the figure is the player's.
 void BM_PlayContextListToRecordingDevice(benchmark::State& state) {
-  ContextList context;
+  ContextList context(static_cast<uint32_t>(state.range(0)));
   platform::RecordingDevice device;
-  device.logCalls = state.range(0) != 0;  // 0: bindings only, so the figure is the player's
+  device.logCalls = state.range(1) != 0;
   RenderCommandPlayer player;
   player.SetDevice(&device);
   size_t calls = 0;
@@ -103,8 +117,10 @@ void BM_PlayContextListToRecordingDevice(benchmark::State& state) {
     calls = device.Calls().size();
   }
   if (device.logCalls) state.counters["device_calls"] = static_cast<double>(calls);
-  state.SetItemsProcessed(state.iterations() * kRuns);
+  CountPerRun(state, context.Runs());
 }
-BENCHMARK(BM_PlayContextListToRecordingDevice)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayContextListToRecordingDevice)
+    ->ArgsProduct({{1023, 2047, 4095}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,10 +6,9 @@
 //
 // The game configures its heap behind operator new, which must not happen in the benchmark
 // process itself (the other benchmarks would then allocate from it): the game runs in a child
-// that times each frame the parent asks for and answers with the nanoseconds it took.
+// process started anew (BenchChild.h) that times each frame the parent asks for and answers with
+// the nanoseconds it took.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "arcade/jvs/JvsLink.h"
+#include "bench/BenchChild.h"
 #include "framework/Application.h"
 #include "framework/GameMain.h"
 #include "framework/GameLayer.h"
@@ -30,30 +30,11 @@
 
 namespace {
 
-bool ReadAll(int fd, void* data, size_t size) {
-  auto* bytes = static_cast<uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t got = read(fd, bytes, size);
-    if (got <= 0) return false;
-    bytes += got;
-    size -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t put = write(fd, bytes, size);
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
+using bench_child::ReadAll;
+using bench_child::WriteAll;
 
 // The child: starts the game and runs one pass per request byte; a closed pipe ends it.
-[[noreturn]] void ServeFrames(int requests, int answers, bool recording) {
+int ServeFrames(int requests, int answers, bool recording) {
   const std::string runDir =
       std::filesystem::temp_directory_path().string() + "/vorlax-bench-" + std::to_string(getpid());
   std::filesystem::create_directories(runDir);
@@ -91,41 +72,34 @@ bool WriteAll(int fd, const void* data, size_t size) {
   std::_Exit(0);
 }
 
-void RunFrames(benchmark::State& state, bool recording) {
-  int requests[2];
-  int answers[2];
-  if (pipe(requests) != 0 || pipe(answers) != 0) {
-    state.SkipWithError("no pipe");
+int ServeRecordingFrames(int requests, int answers) { return ServeFrames(requests, answers, true); }
+int ServeOpenGlFrames(int requests, int answers) { return ServeFrames(requests, answers, false); }
+const bool kRolesRegistered = bench_child::RegisterRole("idle-frames-recording", ServeRecordingFrames) &&
+                              bench_child::RegisterRole("idle-frames-opengl", ServeOpenGlFrames);
+
+void RunFrames(benchmark::State& state, const char* role) {
+  bench_child::Child child;
+  if (!kRolesRegistered || !bench_child::Start(role, &child)) {
+    state.SkipWithError("the game's process did not start");
     return;
   }
-  const pid_t child = fork();
-  if (child == 0) {
-    close(requests[1]);
-    close(answers[0]);
-    ServeFrames(requests[0], answers[1], recording);
-  }
-  close(requests[0]);
-  close(answers[1]);
   for (auto _ : state) {
     const uint8_t request = 1;
     int64_t nanoseconds = -1;
-    const bool answered = WriteAll(requests[1], &request, 1) &&
-                          ReadAll(answers[0], &nanoseconds, sizeof nanoseconds);
+    const bool answered = WriteAll(child.requests, &request, 1) &&
+                          ReadAll(child.answers, &nanoseconds, sizeof nanoseconds);
     if (!answered || nanoseconds < 0) {
       state.SkipWithError("the game did not run");
       break;
     }
     state.SetIterationTime(static_cast<double>(nanoseconds) * 1e-9);
   }
-  close(requests[1]);
-  close(answers[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  bench_child::Finish(&child);
 }
-void BM_GameIdleFrame(benchmark::State& state) { RunFrames(state, true); }
+void BM_GameIdleFrame(benchmark::State& state) { RunFrames(state, "idle-frames-recording"); }
 BENCHMARK(BM_GameIdleFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_GameIdleFrameOpenGl(benchmark::State& state) { RunFrames(state, false); }
+void BM_GameIdleFrameOpenGl(benchmark::State& state) { RunFrames(state, "idle-frames-opengl"); }
 BENCHMARK(BM_GameIdleFrameOpenGl)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

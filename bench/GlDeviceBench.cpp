@@ -12,15 +12,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/HeadlessDevice.h"
 #include "graphics/render/RenderCommandList.h"
 #include "graphics/render/RenderCommandPlayer.h"
 #include "graphics/render/RenderCommandWriter.h"
-#include "platform/system/LaunchSettings.h"
-#include "platform/video/Direct3D.h"
-#include "platform/video/GlDevice.h"
-#include "platform/video/SdlVideo.h"
+#include "platform/video/RenderStates.h"
 #include "platform/video/ShaderBlob.h"
 
 namespace {
@@ -49,15 +48,28 @@ struct Vertex {
   uint8_t bones[4];
 };
 
-// The headless device and the frame's resources, made once for every benchmark.
+// The headless device and the frame's resources, made for each benchmark.
 class Frame {
  public:
-  static Frame& Instance() {
-    static Frame* frame = new Frame();
-    return *frame;
+  Frame() : buffer_(std::aligned_alloc(64, RenderCommandList::BufferBytes(kListWords, kListEntries))) {
+    list_.Init(buffer_, kListWords, kListEntries);
+    writer_.stateBlock = &state_;
+    writer_.list = &list_;
+    device_ = gl_.Get();
+    if (device_ == nullptr) return;
+    CreateResources();
+    player_.SetDevice(device_);
+    FillConstants();
   }
 
-  bool Ready() const { return gl_ != nullptr && vertexShader_ != 0 && pixelShader_ != 0; }
+  ~Frame() {
+    for (platform::ObjectId object : {vertexShader_, pixelShader_, declaration_, vertices_, indices_}) {
+      if (object != 0) device_->ReleaseObject(object);
+    }
+    std::free(buffer_);
+  }
+
+  bool Ready() const { return device_ != nullptr && vertexShader_ != 0 && pixelShader_ != 0; }
 
   // Records the frame: with changing constants every draw writes its own matrix and palette,
   // else they are written once before the first draw.
@@ -86,40 +98,6 @@ class Frame {
   }
 
  private:
-  Frame() : buffer_(std::aligned_alloc(64, RenderCommandList::BufferBytes(kListWords, kListEntries))) {
-    list_.Init(buffer_, kListWords, kListEntries);
-    writer_.stateBlock = &state_;
-    writer_.list = &list_;
-    if (!CreateDevice()) return;
-    CreateResources();
-    player_.SetDevice(device_);
-    FillConstants();
-  }
-
-  bool CreateDevice() {
-    platform::Settings().headless = true;
-    platform::Settings().pacing = false;
-    if (!platform::StartVideo()) return false;
-    const uintptr_t window = platform::CreateGameWindow("Vorlax 4 bench", 0, 0);
-    platform::Direct3D* d3d = platform::Direct3DCreate9(platform::kD3dSdkVersion);
-    if (window == 0 || d3d == nullptr) return false;
-    platform::PresentParameters params = {};
-    params.backBufferWidth = 1280;
-    params.backBufferHeight = 720;
-    params.backBufferFormat = platform::kFmtX8R8G8B8;
-    params.swapEffect = platform::kSwapEffectDiscard;
-    params.enableAutoDepthStencil = 1;
-    params.autoDepthStencilFormat = platform::kFmtD24S8;
-    params.presentationInterval = platform::kPresentIntervalOne;
-    if (d3d->CreateDevice(0, platform::kDevTypeHal, window,
-                          platform::kCreateHardwareVertexProcessing, &params,
-                          &device_) != platform::kD3dOk) {
-      return false;
-    }
-    gl_ = static_cast<platform::GlDevice*>(device_);
-    return true;
-  }
-
   void CreateResources() {
     const std::vector<uint8_t> vs =
         platform::BuildShaderBlob(platform::ShaderStage::kVertex, 3, kVertexText);
@@ -179,8 +157,8 @@ class Frame {
   RenderWriterState state_;
   RenderCommandWriter writer_;
   RenderCommandPlayer player_;
+  HeadlessDevice gl_{1280, 720};
   platform::Device* device_ = nullptr;
-  platform::GlDevice* gl_ = nullptr;
   platform::ObjectId vertexShader_ = 0;
   platform::ObjectId pixelShader_ = 0;
   platform::ObjectId declaration_ = 0;
@@ -191,7 +169,8 @@ class Frame {
 };
 
 void PlayFrames(benchmark::State& state, bool changing) {
-  Frame& frame = Frame::Instance();
+  const auto made = std::make_unique<Frame>();
+  Frame& frame = *made;
   if (!frame.Ready()) {
     state.SkipWithError("no GL device");
     return;

@@ -15,10 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "bench/HeadlessDevice.h"
 #include "core/Task.h"
 #include "graphics/material/MaterialLibrary.h"
 #include "graphics/model/ModelInstance.h"
@@ -28,9 +30,6 @@
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "platform/system/HostPath.h"
-#include "platform/system/LaunchSettings.h"
-#include "platform/video/Direct3D.h"
-#include "platform/video/SdlVideo.h"
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -55,7 +54,7 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 datagen::ModelSpec Figure() {
   datagen::ModelSpec spec;
   for (int i = 0; i < kBones; ++i) {
-    spec.skeleton.nodes.push_back({"B" + std::to_string(i), static_cast<int16_t>(i - 1), 0, 0.1f,
+    spec.skeleton.nodes.push_back({std::string("B").append(std::to_string(i)), static_cast<int16_t>(i - 1), 0, 0.1f,
                                    i == 0 ? datagen::IdentityMatrix()
                                           : datagen::TranslationMatrix(0, 0.035f, 0)});
   }
@@ -92,12 +91,41 @@ datagen::ModelSpec Figure() {
   return spec;
 }
 
+// The scene with its own device, shaders, targets and models, made for the benchmark and
+// released after it. The post pass hooks reach the one live scene through current_.
 class Scene {
  public:
-  static Scene& Instance() {
-    static Scene* scene = new Scene();
-    return *scene;
+  Scene() {
+    current_ = this;
+    Build();
   }
+
+  ~Scene() {
+    for (ModelInstance* figure : figures_) {
+      if (figure != nullptr) figure->Delete();
+    }
+    if (floor_ != nullptr) floor_->Delete();
+    figureLibrary_.Release();
+    floorLibrary_.Release();
+    if (textures_ != nullptr) {
+      textures_->ReleaseAll();
+      delete textures_;
+    }
+    Renderer& renderer = Renderer::Instance();
+    if (renderer.device != nullptr) {
+      PostEffectRenderer::Instance().DeleteTargets();
+      ClearShaderSet();
+      MaterialLibrary::DefaultInstance().Release();
+      RenderCommandPlayer::Instance().SetDevice(nullptr);
+      renderer.Core().ReleaseCommandBuffers();
+      renderer.device = nullptr;
+    }
+    current_ = nullptr;
+  }
+
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
   bool Ready() const { return ready_; }
 
   void RunFrame(double* record, double* sort, double* play) {
@@ -137,26 +165,9 @@ class Scene {
   }
 
  private:
-  Scene() {
-    platform::Settings().headless = true;
-    platform::Settings().pacing = false;
-    if (!platform::StartVideo()) return;
-    const uintptr_t window = platform::CreateGameWindow("Vorlax 4 bench", 0, 0);
-    platform::Direct3D* d3d = platform::Direct3DCreate9(platform::kD3dSdkVersion);
-    if (window == 0 || d3d == nullptr) return;
-    platform::PresentParameters params = {};
-    params.backBufferWidth = 1280;
-    params.backBufferHeight = 720;
-    params.backBufferFormat = platform::kFmtX8R8G8B8;
-    params.swapEffect = platform::kSwapEffectDiscard;
-    params.enableAutoDepthStencil = 1;
-    params.autoDepthStencilFormat = platform::kFmtD24S8;
-    params.presentationInterval = platform::kPresentIntervalOne;
-    platform::Device* device = nullptr;
-    if (d3d->CreateDevice(0, platform::kDevTypeHal, window, platform::kCreateHardwareVertexProcessing,
-                          &params, &device) != platform::kD3dOk) {
-      return;
-    }
+  void Build() {
+    platform::Device* device = gl_.Get();
+    if (device == nullptr) return;
     Renderer& renderer = Renderer::Instance();
     renderer.device = device;
     renderer.backBufferWidth = 1280;
@@ -225,14 +236,14 @@ class Scene {
   }
 
   static void DrawFigures(RenderCore& core, void*) {
-    Scene& scene = Instance();
+    Scene& scene = *current_;
     MaterialLibrary* saved = core.drawParams.materialLibrary;
     core.drawParams.materialLibrary = &scene.figureLibrary_;
     for (ModelInstance* figure : scene.figures_) figure->Draw(core);
     core.drawParams.materialLibrary = saved;
   }
   static void DrawFloor(RenderCore& core, void*) {
-    Scene& scene = Instance();
+    Scene& scene = *current_;
     MaterialLibrary* saved = core.drawParams.materialLibrary;
     core.drawParams.materialLibrary = &scene.floorLibrary_;
     scene.floor_->Draw(core);
@@ -243,6 +254,8 @@ class Scene {
     DrawFigures(core, nullptr);
   }
 
+  static inline Scene* current_ = nullptr;
+  HeadlessDevice gl_{1280, 720};
   bool ready_ = false;
   datagen::Bytes packBytes_, figureFile_, figureMaterials_, floorFile_, floorMaterials_;
   TextureList* textures_ = nullptr;
@@ -254,7 +267,8 @@ class Scene {
 };
 
 void BM_PostEffectBattleFrame(benchmark::State& state) {
-  Scene& scene = Scene::Instance();
+  const auto made = std::make_unique<Scene>();
+  Scene& scene = *made;
   if (!scene.Ready()) {
     state.SkipWithError("no GL device or scene");
     return;

@@ -7,10 +7,10 @@
 // however fast the frames go, so with pacing off it takes most of the frames and sets a floor
 // under the wall time: the screens' waits at 60 frames a second plus the movie.
 //
-// The game configures its heap behind operator new, so it runs in a child process that reports
-// the frame count, the nanoseconds taken and, when the title is not reached, the scene it was in.
+// The game configures its heap behind operator new, so it runs in a child process started anew
+// (BenchChild.h) that reports the frame count, the nanoseconds taken and, when the title is not
+// reached, the scene it was in.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include <string>
 
 #include "arcade/jvs/JvsLink.h"
+#include "bench/BenchChild.h"
 #include "framework/Application.h"
 #include "framework/GameApp.h"
 #include "framework/GameLayer.h"
@@ -56,7 +57,7 @@ struct Answer {
   int64_t openingNanoseconds;  // from then to the title
 };
 
-[[noreturn]] void RunToTitle(int answers) {
+int RunToTitle(int, int answers) {
   const std::string runDir =
       std::filesystem::temp_directory_path().string() + "/vorlax-title-" + std::to_string(getpid());
   std::filesystem::create_directories(runDir);
@@ -108,24 +109,18 @@ struct Answer {
   std::_Exit(0);
 }
 
+const bool kRoleRegistered = bench_child::RegisterRole("power-on-to-title", RunToTitle);
+
 void BM_PowerOnToTitle(benchmark::State& state) {
   for (auto _ : state) {
-    int answers[2];
-    if (pipe(answers) != 0) {
-      state.SkipWithError("no pipe");
+    bench_child::Child child;
+    if (!kRoleRegistered || !bench_child::Start("power-on-to-title", &child)) {
+      state.SkipWithError("the game's process did not start");
       return;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(answers[0]);
-      RunToTitle(answers[1]);
-    }
-    close(answers[1]);
     Answer answer{-1, -1, -1, -1, -1};
-    const bool read = ::read(answers[0], &answer, sizeof answer) == sizeof answer;
-    close(answers[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    const bool read = bench_child::ReadAll(child.answers, &answer, sizeof answer);
+    bench_child::Finish(&child);
     if (!read || answer.frames < 0) {
       const std::string error = "the title was not reached; last running scene " +
                                 std::to_string(answer.lastScene);
