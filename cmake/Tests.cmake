@@ -5,7 +5,7 @@
 # builds just their binaries, and threaded-labels.txt in the build folder holds the ctest label
 # expression of their tests. ./test runs them again in a ThreadSanitizer build. A folder whose
 # code starts threads belongs in this list.
-set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys)
+set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys net_lan)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
@@ -35,10 +35,11 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
-  # The headless runs of the whole program and the whole computer match play thousands of frames
-  # under the sanitizers.
+  # The headless runs of the whole program, the whole computer match and the two-cabinet LAN match
+  # play thousands of frames under the sanitizers.
   set(timeout "")
-  if(label STREQUAL "framework_runs" OR label STREQUAL "battle_match")
+  if(label STREQUAL "framework_runs" OR label STREQUAL "battle_match" OR
+     label STREQUAL "net_lan_match")
     set(timeout TIMEOUT 3600)
   endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)

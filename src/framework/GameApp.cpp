@@ -91,6 +91,7 @@ Result GameApp::Initialize() {
     ArcadeOverlay::SetCurrent(overlay_);
     MatchSession::Instance().SetMessageLineSink(&SetOverlayMessage);
   }
+  MatchSession::Instance().SetGoOnHook(&GoOnWithoutLanOpponent);
   NoteChainStep("SoundMixer::SetGroupVolume");
   SetVolumeGroups(GameContext::Instance());
   initialized_ = 1;
@@ -107,6 +108,7 @@ void GameApp::Finalize() {
   if (overlay_ != nullptr) {
     NoteChainStep("ArcadeOverlay::Release");
     MatchSession::Instance().SetMessageLineSink(nullptr);
+    MatchSession::Instance().SetGoOnHook(nullptr);
     ArcadeOverlay::SetCurrent(nullptr);
     overlay_->Finalize();
     overlay_->Release();

@@ -63,8 +63,13 @@ void ArcadeOverlay::StopTicker() {
 
 // Each display is a run of its own, so its states are recorded inside it.
 void ArcadeOverlay::BeginDisplay(RenderCore& core, uint32_t depth) {
+  BeginDisplayAt(core, 0, kSortPass, depth);
+}
+
+void ArcadeOverlay::BeginDisplayAt(RenderCore& core, uint32_t layer, uint32_t pass,
+                                   uint32_t depth) {
   RenderContext& context = core.GetCurrentContext();
-  context.Writer().SetCurrentKey(PackDrawSortKey(kOverlayLevel, 0, kSortPass, depth));
+  context.Writer().SetCurrentKey(PackDrawSortKey(kOverlayLevel, layer, pass, depth));
   context.Writer().BeginRun();
   context.SetSamplerFilter(0, kLinearFilter, kLinearFilter, 0, 0);
   context.SetBlendState(kBlendAlpha);
@@ -86,7 +91,9 @@ void ArcadeOverlay::Draw(RenderCore& core) {
   BeginDisplay(core, kCardNoticeDepth);
   cardNotice_.Draw(core, arcade.GetClosingState(), arcade.GetMinutesUntilClosing(), width,
                    height);
-  BeginDisplay(core, kMessageDepth);
+  // The message line (a communication error, say) must be read whatever a scene shows: it comes
+  // after every banner and notice of the final layer.
+  BeginDisplayAt(core, context.roleLayers[kRoleFinal], kTopPass, kMessageDepth);
   messageLine_.Draw(core, width, height);
   BeginDisplay(core, kCoinStatusDepth);
   const CreditLine& first = arcade.GetCreditLine(0);

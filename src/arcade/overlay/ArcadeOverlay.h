@@ -19,6 +19,8 @@ class ArcadeOverlay {
   static constexpr uint32_t kCoinStatusDepth = 2;
   static constexpr uint32_t kCardNoticeDepth = 3;
   static constexpr uint32_t kMessageDepth = 4;
+  // The message line's pass, after the scenes' banners (pass 13 of the final layer).
+  static constexpr uint32_t kTopPass = 15;
 
   ArcadeOverlay() = default;
   virtual ~ArcadeOverlay();
@@ -48,6 +50,7 @@ class ArcadeOverlay {
 
  private:
   void BeginDisplay(RenderCore& core, uint32_t depth);
+  void BeginDisplayAt(RenderCore& core, uint32_t layer, uint32_t pass, uint32_t depth);
 
   CoinStatusPlate coinStatus_;
   NewsTicker ticker_;

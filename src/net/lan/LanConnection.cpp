@@ -1,9 +1,11 @@
 #include "net/lan/LanConnection.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "net/lan/LanChannelTable.h"
 #include "net/lan/NetworkSystem.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/NetInterfaces.h"
 
 LanConnection::LanConnection() { Reset(); }
@@ -34,6 +36,7 @@ void LanConnection::Flush() {}
 
 void LanConnection::MarkConnected() {
   state_ = kLanConnected;
+  tcp_.OfferToWatcher();
   lastSend_ = lastReceive_ = NetworkSystem::Now();
   NetworkSystem::Instance().NotifyConnected(this);
 }
@@ -89,6 +92,13 @@ int32_t LanHostConnection::Open(const LanConnectParams& params) {
                      platform::BindSocket(tcp_.GetHandle(), local.address, params.tcpPort) &&
                      platform::ListenSocket(tcp_.GetHandle());
   if (!bound) {
+    // Two cabinets of one machine on one address and port: the second cannot listen.
+    char line[160];
+    std::snprintf(line, sizeof(line),
+                  "LAN: port %u on %s is taken (another cabinet on this address?); give each "
+                  "cabinet of one machine its own --lan-address\n",
+                  static_cast<unsigned>(params.udpPort), local.text);
+    platform::OutputDebugString(line);
     Reset();
     return 0;
   }

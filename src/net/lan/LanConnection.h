@@ -76,6 +76,8 @@ class LanConnection {
   double GetLastReceive() const { return lastReceive_; }
   double GetLastSend() const { return lastSend_; }
   void SetLastReceive(double t) { lastReceive_ = t; }
+  // The line through which the stall keep-alive writes to this connection's stream.
+  void SetStreamLine(LanStreamLine* line) { tcp_.SetLine(line); }
 
  protected:
   // The state-specific receive work.

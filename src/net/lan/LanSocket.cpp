@@ -14,8 +14,22 @@ void LanSocket::Take(platform::SocketHandle handle) {
   open_ = 1;
 }
 
+void LanSocket::OfferToWatcher() {
+  if (line_ == nullptr) return;
+  platform::ScopedLock hold(line_->Lock());
+  line_->handle = handle_;
+  line_->insidePacket = sendUsed_ > 0;  // a tail left by a short send may be inside a packet
+}
+
 void LanSocket::Close() {
-  platform::CloseSocket(handle_);
+  if (line_ != nullptr) {
+    platform::ScopedLock hold(line_->Lock());
+    line_->handle = platform::kInvalidSocket;
+    line_->insidePacket = false;
+    platform::CloseSocket(handle_);
+  } else {
+    platform::CloseSocket(handle_);
+  }
   handle_ = platform::kInvalidSocket;
   open_ = 0;
   sendUsed_ = 0;
@@ -40,6 +54,15 @@ int32_t LanSocket::Queue(int32_t channel, const uint8_t* payload, int32_t length
 
 int32_t LanSocket::SendBatch() {
   if (sendUsed_ == 0) return 0;
+  if (line_ == nullptr) return SendBatchNow();
+  platform::ScopedLock hold(line_->Lock());
+  const int32_t sent = SendBatchNow();
+  // What is left after a short send may begin inside a packet: nothing may come between.
+  if (sent > 0) line_->insidePacket = sendUsed_ > 0;
+  return sent;
+}
+
+int32_t LanSocket::SendBatchNow() {
   const int32_t sent = platform::SendSocket(handle_, send_, sendUsed_);
   if (sent == platform::kSocketWouldBlock) return 0;
   if (sent < 0) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "net/lan/LanChannel.h"
+#include "net/lan/LanStallKeepAlive.h"
 #include "platform/system/Socket.h"
 
 constexpr int32_t kLanBatchSize = 1460;
@@ -53,8 +54,14 @@ class LanSocket {
   int32_t IsOpen() const { return open_; }
   int32_t HasHandle() const { return handle_ != platform::kInvalidSocket; }
   void ClearOpen() { open_ = 0; }
+  // The line through which the stall keep-alive may write to this stream; its sends and its
+  // close then run under the line's lock.
+  void SetLine(LanStreamLine* line) { line_ = line; }
+  // The stream is connected: the stall keep-alive may write to it from now on.
+  void OfferToWatcher();
 
  protected:
+  int32_t SendBatchNow();
   // Takes a handle that is ready for use.
   void Take(platform::SocketHandle handle);
   // The next whole packet of the receive batch.
@@ -67,6 +74,7 @@ class LanSocket {
   int32_t readPos_ = 0;
   int32_t endPos_ = 0;
   int32_t open_ = 0;
+  LanStreamLine* line_ = nullptr;
   // Traffic counters: packets, bytes, sends, receives, errors.
   uint32_t counters_[5] = {};
 };

@@ -8,6 +8,7 @@
 #include "net/lan/LanMatch.h"
 #include "net/lan/LanMessage.h"
 #include "net/lan/MatchRole.h"
+#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 
 namespace {
@@ -163,9 +164,29 @@ void MatchSession::CheckOpponent() {
     updateList_->PauseTasks(kScenePauseGroups, kCheckOpponentAttribute,
                             TaskMatchMode::kNotAllAttributes, false);
     paused_ = 1;
+    lostFrames_ = 0;
+    platform::OutputDebugString("LAN: the opponent is lost: communication error\n");
+  }
+  if (goOn_ != nullptr && ++lostFrames_ > kLostOpponentFrames) {
+    GoOnWithoutOpponent();
+    return;
   }
   const bool english = GameContext::Instance().region == kRegionEnglish;
   SetMessageLine(english ? kErrorEnglish : kErrorJapanese);
+}
+
+// The match is over for good: the session's own tasks run again, the error line goes, and the
+// scenes take the cabinet on (its own game or the attract loop).
+void MatchSession::GoOnWithoutOpponent() {
+  match_->Reset();
+  if (updateList_ != nullptr) {
+    updateList_->ResumeTasks(kSessionTaskGroup, 0, TaskMatchMode::kGroupOnly, false);
+  }
+  paused_ = 0;
+  lostFrames_ = 0;
+  SetMessageLine(u"");
+  platform::OutputDebugString("LAN: going on without the opponent\n");
+  goOn_();
 }
 
 void MatchSession::SetMessageLine(const char16_t* text) {

@@ -36,6 +36,8 @@ constexpr uint32_t kSessionTaskGroup = 8;
 constexpr uint32_t kCheckOpponentAttribute = 4;
 // What the lost-opponent check pauses: every group a scene's update may use.
 constexpr uint32_t kScenePauseGroups = 0x1C4B;
+// How long the communication error shows before the cabinet goes on without its opponent.
+constexpr int32_t kLostOpponentFrames = 300;
 
 constexpr int32_t kMaxMembers = 8;
 
@@ -80,6 +82,10 @@ class MatchSession : public LanConnectionListener {
   // Where the message line is shown (the arcade overlay); null: kept here only.
   using MessageLineSink = void (*)(const char16_t* text);
   void SetMessageLineSink(MessageLineSink sink) { sink_ = sink; }
+  // What the cabinet does once the error has shown for kLostOpponentFrames (the scenes' way on);
+  // null: the error stays until the operator steps in.
+  using GoOnHook = void (*)();
+  void SetGoOnHook(GoOnHook hook) { goOn_ = hook; }
 
  private:
   static void RecvMessageTask(Task** handle);
@@ -87,6 +93,7 @@ class MatchSession : public LanConnectionListener {
   Task* AddSessionTask(Task** handle, uint32_t key, uint32_t attribute, const char* name,
                        void (*callback)(Task**));
   void SetMessageLine(const char16_t* text);
+  void GoOnWithoutOpponent();
   void RemoveMember(int32_t index);
 
   LanMessageHandler* handlers_[3] = {};
@@ -100,6 +107,8 @@ class MatchSession : public LanConnectionListener {
   TaskList* updateList_ = nullptr;
   TaskList* renderList_ = nullptr;
   int32_t paused_ = 0;
+  int32_t lostFrames_ = 0;
+  GoOnHook goOn_ = nullptr;
   char16_t messageLine_[64] = {};
   MessageLineSink sink_ = nullptr;
 };

@@ -31,7 +31,11 @@ Result NetworkSystem::Start() {
   LanChannelTable::Instance().Create();
   listenerCount_ = 0;
   connections_[0] = new LanHostConnection();
-  for (int32_t i = 1; i < kLanConnectionCount; ++i) connections_[i] = new LanPeerConnection();
+  for (int32_t i = 1; i < kLanConnectionCount; ++i) {
+    connections_[i] = new LanPeerConnection();
+    connections_[i]->SetStreamLine(keepAlive_.Line(i));
+  }
+  keepAlive_.Start();
   started_ = 1;
   linkUp_ = 1;
   localAddress_.Set(0);
@@ -44,6 +48,7 @@ Result NetworkSystem::Start() {
 
 void NetworkSystem::Stop() {
   if (!started_) return;
+  keepAlive_.Stop();
   for (LanConnection*& connection : connections_) {
     delete connection;
     connection = nullptr;
@@ -181,6 +186,7 @@ int32_t NetworkSystem::IsLinkUp() {
 
 void NetworkSystem::Poll() {
   if (!started_) return;
+  keepAlive_.Beat();
   IsLinkUp();
   for (LanConnection* connection : connections_) {
     if (connection != nullptr) connection->Update();

@@ -9,6 +9,7 @@
 #include "core/Result.h"
 #include "net/lan/LanAddress.h"
 #include "net/lan/LanConnection.h"
+#include "net/lan/LanStallKeepAlive.h"
 
 class LanConnectionListener {
  public:
@@ -94,5 +95,6 @@ class NetworkSystem {
   uint32_t subnetMask_ = 0;
   uint32_t interfaceIndex_ = 0;
   LanFaultSwitch faults_;
+  LanStallKeepAlive keepAlive_;
   Random faultRandom_{1};
 };

@@ -25,6 +25,12 @@ int64_t QueryPerformanceFrequency() {
   return kNanosecondsPerSecond;
 }
 
+int64_t SteadyMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void SetClock(Clock* clock) { installedClock.store(clock, std::memory_order_release); }
 
 }  // namespace platform

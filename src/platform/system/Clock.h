@@ -16,6 +16,9 @@ class Clock {
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 void SetClock(Clock* clock);
+// The machine's monotonic clock in milliseconds, whatever clock a test installed: for watchdogs
+// that measure how long the program itself really stood still.
+int64_t SteadyMilliseconds();
 
 // A clock that moves only when told to, for tests. Worker threads (a movie's decoder) read it
 // while the test's thread moves it, so the count is atomic.

@@ -188,6 +188,11 @@ void BootTypeX::WaitLanSetup(BootTypeX& boot, int32_t frame) {
         boot.GoToStep(5);
         return;
       }
+      // The address is known, yet the session found no host: its LAN port on that address is
+      // taken (another cabinet on this machine, most likely). Waiting for another address
+      // would not mend that; the operator is told at once.
+      boot.Fail(kErrorSetup);
+      return;
     }
   }
   if (frame <= kAddressGiveUp && network->GetLinkState() != kLanLinkDown) return;

@@ -222,6 +222,24 @@ void ChallengerDetect::WaitNotice(Task**) {
   DisarmIntrusionDetect();
 }
 
+void GoOnWithoutLanOpponent() {
+  StopIntrusionNotify();
+  DisarmIntrusionDetect();
+  SceneManagerBase* manager = State().manager;
+  if (manager == nullptr) return;
+  GameContext::Instance().lanIntrusionFlag = 0;
+  const EntrySide* local = PlayerEntryState::Instance().Side(GameContext::Instance().localSide);
+  const bool inPlay =
+      local != nullptr && (local->state == kEntryPlaying || local->state == kEntryContinueOffer);
+  manager->CancelNext();
+  if (inPlay) {
+    manager->Request(kSceneArcadeFlow, kFlowNewGame, 0);
+  } else {
+    manager->Request(kSceneTitle, 0, 0);
+  }
+  manager->ActivateNext();
+}
+
 int32_t IsIntrusionDetectArmed() { return State().armed; }
 int32_t IsIntrusionDetectInstalled() { return State().task != nullptr ? 1 : 0; }
 Task* GetIntrusionDetectTask() { return State().task; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "LanTestSupport.h"
@@ -103,6 +104,39 @@ TEST_F(MatchSessionTest, LostOpponentPausesTheSceneButNotTheCheck) {
   EXPECT_EQ(MatchSession::Instance().GetMessageLine()[0], u'\0') << "cleared by Stop";
 }
 
+int gGoOnCalls = 0;
+void CountGoOn() { ++gGoOnCalls; }
+
+// With a way on given (the game's scenes), the error shows for 300 frames; then the match is
+// over, the error line goes, the session's own tasks run again and the scenes are told once.
+TEST_F(MatchSessionTest, LostOpponentGoesOnAfterTheErrorHasShown) {
+  gGoOnCalls = 0;
+  MatchSession::Instance().SetGoOnHook(&CountGoOn);
+  MatchSession::Instance().Start(params_);
+  Task* waiting = nullptr;  // a LAN wait of a scene: group 8, like the session's own tasks
+  ASSERT_NE(update_->AddTask(&waiting, 0x1000000, 8, 0), nullptr);
+  update_->SetTaskCallback(&waiting, &SceneTask);
+  GameContext::Instance().region = 1;
+  Frame();
+  MatchSession::Instance().GetMatch()->SetState(kLanMatchOpponentLost);
+  Frame();
+  const int runsAtLoss = gSceneRuns;
+  for (int i = 1; i < kLostOpponentFrames; ++i) Frame();
+  EXPECT_EQ(gGoOnCalls, 0);
+  EXPECT_EQ(gSceneRuns, runsAtLoss);
+  EXPECT_EQ(std::u16string(MatchSession::Instance().GetMessageLine()),
+            u"COMMUNICATION ERROR! Call staff.");
+  Frame();
+  EXPECT_EQ(gGoOnCalls, 1);
+  EXPECT_EQ(MatchSession::Instance().GetMatch()->GetState(), kLanMatchIdle);
+  EXPECT_EQ(MatchSession::Instance().GetMessageLine()[0], u'\0');
+  Frame();
+  Frame();
+  EXPECT_EQ(gGoOnCalls, 1);
+  EXPECT_GE(gSceneRuns, runsAtLoss + 2) << "the group-8 task runs again";
+  MatchSession::Instance().SetGoOnHook(nullptr);
+}
+
 // After its window the master answers an outside tool's request by broadcast (the reply comes
 // back to the master too, whose session drops group 2).
 TEST_F(MatchSessionTest, EstablishedMasterAnswersPeerInfoRequests) {
@@ -150,6 +184,40 @@ TEST_F(MatchSessionTest, EstablishedMasterAnswersPeerInfoRequests) {
   EXPECT_EQ(reply.isMaster, 1);
   EXPECT_EQ(static_cast<uint32_t>(reply.peer.peerId), Loopback(2));
   EXPECT_EQ(reply.peer.group, 0) << "the record's group field stays 0";
+}
+
+// The master's list carries the game options the slave plays with. A list whose options no
+// operator could set (difficulty 8 where the settings end at 7) is refused whole; one inside the
+// limits is taken.
+TEST_F(MatchSessionTest, SlaveTakesTheMastersOptionsOnlyWithinTheirLimits) {
+  params_.peerType = kLanPeerSlave;
+  MatchSession::Instance().Start(params_);
+  MatchRole* slave = MatchSession::Instance().GetRole();
+  ASSERT_NE(slave, nullptr);
+  const LanPeerId master = Loopback(3);
+  slave->SetMasterId(&master);
+  GameContext& context = GameContext::Instance();
+  const int32_t savedDifficulty = context.difficulty;
+  const int32_t savedWinLimit = context.winLimit;
+  context.difficulty = 3;
+  context.winLimit = 0;
+  const auto deliver = [&](int32_t difficulty, int32_t winLimit) {
+    LanPeerList list;
+    list.options.difficulty = difficulty;
+    list.options.winLimit = winLimit;
+    std::vector<uint8_t> bytes(kLanMessageBufferSize);
+    BinaryStream s(bytes.data(), static_cast<int32_t>(bytes.size()), BinaryStreamMode::kWrite);
+    ASSERT_EQ(list.Write(s), 1);
+    slave->Dispatch(kPeerList, LanChannelMessage{master, s.GetPosition(), bytes.data(), kLanTcp});
+  };
+  deliver(8, 10);
+  EXPECT_EQ(context.difficulty, 3) << "a list out of range leaves the options alone";
+  EXPECT_EQ(context.winLimit, 0);
+  deliver(7, 30);
+  EXPECT_EQ(context.difficulty, 7);
+  EXPECT_EQ(context.winLimit, 30);
+  context.difficulty = savedDifficulty;
+  context.winLimit = savedWinLimit;
 }
 
 }  // namespace

@@ -153,6 +153,28 @@ TEST_F(NetworkSystemTest, KeepAliveAfterTwoSecondsAndCloseAfterEightOfSilence) {
   EXPECT_EQ(ReadBytes(client, 1, 500).size(), 0u) << "the stream was closed";
 }
 
+// A main thread that stands still (a load of several seconds) still keeps its streams alive:
+// after two seconds without a poll the watcher writes empty packets on channel 0; once the
+// frames poll again it is quiet.
+TEST_F(NetworkSystemTest, AStalledFrameStillSendsKeepAlives) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  const std::vector<uint8_t> during = ReadBytes(client, 2, 200);
+  EXPECT_EQ(during, (std::vector<uint8_t>{0, 0})) << "an empty packet, channel 0";
+  while (Readable(client, 0)) {
+    uint8_t skip[64];
+    if (recv(client, skip, sizeof(skip), 0) <= 0) break;
+  }
+  for (int i = 0; i < 150; ++i) {
+    net_.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(Readable(client, 0)) << "polling frames send nothing of their own accord";
+  EXPECT_EQ(c->GetState(), kLanConnected);
+}
+
 TEST_F(NetworkSystemTest, SecondPacketThatDoesNotFitSendsTheBatchAtOnce) {
   int client = -1;
   LanConnection* c = AcceptStream(&client);

@@ -369,6 +369,19 @@ TEST_F(BootTest, ARoleThatVanishesBeforeTheSearchIsASetUpError) {
   EXPECT_THAT(Frame(), ElementsAre(Line{52, "Network setup error.", 0xFFFF0000u}));
 }
 
+// With an address but no session (its port on that address is taken by another cabinet of the
+// machine), waiting out the address period would change nothing: the set-up error shows at once.
+TEST_F(BootTest, AnAddressWithoutASessionIsASetUpErrorAtOnce) {
+  UseLan(1, 0, 0);
+  session.giveRole = false;
+  Frames(6);  // step 4, frame 1: the address, a session start that gives no role
+  EXPECT_EQ(session.starts, 1);
+  EXPECT_EQ(Boot()->GetStep(), 1);
+  EXPECT_EQ(Boot()->GetError(), BootTypeX::kErrorSetup);
+  EXPECT_THAT(Frame(), ElementsAre(Line{52, "Network setup error.", 0xFFFF0000u}));
+  EXPECT_EQ(network.loopbacks, 0);
+}
+
 TEST_F(BootTest, WithoutAnAddressTheBootAsksEverySixHundredFramesAndFallsBackToLoopback) {
   UseLan(1, 0, 0);
   network.hasAddress = false;

@@ -1,0 +1,58 @@
+#pragma once
+// Keeps the cabinet's streams alive while its main thread stands still. A frame that loads for
+// several seconds sends nothing, and a peer that hears nothing for 8 s closes the link; so while
+// no NetworkSystem::Poll has run for a second, a watcher thread writes the empty keep-alive
+// packet on every connected stream, once a second. It writes only between whole packets: each
+// stream's sends run under the stream's own lock, and a batch the stream took only in part marks
+// the stream as standing inside a packet until its tail has gone. A main thread silent for half
+// a minute is taken for hung, and the watcher lets its peers time out as usual.
+#include <atomic>
+#include <cstdint>
+
+#include "platform/system/CriticalSection.h"
+#include "platform/system/Event.h"
+#include "platform/system/Socket.h"
+#include "platform/system/Thread.h"
+
+// One stream the watcher may write to.
+class LanStreamLine {
+ public:
+  platform::CriticalSection& Lock() { return lock_; }
+  // Under the lock: the connected stream's handle (invalid while not connected), and whether
+  // the stream stands inside a packet.
+  platform::SocketHandle handle = platform::kInvalidSocket;
+  bool insidePacket = false;
+  int64_t lastWriteMs = 0;
+
+ private:
+  platform::CriticalSection lock_;
+};
+
+class LanStallKeepAlive {
+ public:
+  static constexpr int32_t kLineCount = 8;
+  static constexpr int64_t kStallMs = 1000;   // no poll for this long: the main thread stalls
+  static constexpr int64_t kEveryMs = 1000;   // a keep-alive per stream this often meanwhile
+  static constexpr int64_t kHungMs = 30000;   // a stall this long is a hang: the peers may go
+
+  LanStallKeepAlive() = default;
+  ~LanStallKeepAlive() { Stop(); }
+  LanStallKeepAlive(const LanStallKeepAlive&) = delete;
+  LanStallKeepAlive& operator=(const LanStallKeepAlive&) = delete;
+
+  void Start();
+  void Stop();
+  // The main thread polled the network now.
+  void Beat();
+  LanStreamLine* Line(int32_t index) { return &lines_[index]; }
+
+ private:
+  static uint32_t Run(void* self);
+  void KeepLinesAlive(int64_t now);
+
+  LanStreamLine lines_[kLineCount];
+  std::atomic<int64_t> lastBeatMs_{0};
+  platform::Event stop_{platform::Event::Mode::kManual, false};
+  platform::Thread thread_;
+  bool running_ = false;
+};
