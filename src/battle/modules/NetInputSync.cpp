@@ -1,7 +1,9 @@
 #include "battle/modules/NetInputSync.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "battle/BattleStateHash.h"
 #include "battle/BattleSystem.h"
 #include "battle/modules/NetCardUpdate.h"
 #include "core/TaskHandle.h"
@@ -10,6 +12,7 @@
 #include "net/lan/LanMatch.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
+#include "platform/system/DebugOutput.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ NetInputSync::IntrusionHook gDisarm = nullptr;
 constexpr int32_t kPlayerKindLocal = 0;
 constexpr int32_t kPlayerKindRemote = 1;
 constexpr int32_t kPlayerKindComputer = 2;
+constexpr int32_t kHashEveryFrames = 60;
 constexpr uint8_t kKindSignal = 0;
 constexpr uint8_t kKindInput = 1;
 
@@ -248,8 +252,21 @@ uint32_t NetInputSync::GetSignals(int32_t round, int32_t signal) const {
   return signals_[round][signal];
 }
 
+// Every 60th lockstep frame of a LAN battle, a debug line with a digest of the battle as it
+// stands before that frame plays. Both cabinets print the same line for the same round and
+// frame, so comparing their logs shows whether (and from when) they went apart.
+void NetInputSync::NoteStateHash() const {
+  const int32_t frame = appliedFrame_ - 1;
+  if (mode_ != 1 || frame % kHashEveryFrames != 0) return;
+  char line[96];
+  std::snprintf(line, sizeof(line), "LAN battle round %d frame %d state %08x\n", roundIndex_,
+                frame, HashBattleState(BattleSystem::Instance()));
+  platform::OutputDebugString(line);
+}
+
 int32_t NetInputSync::StepRunning() {
   const int32_t took = TakeFrame();
+  if (took) NoteStateHash();
   const int32_t phase = BattleSystem::Instance().GetPhase();
   const bool remoteStopped = (signals_[roundIndex_][kSignalStop] & remoteMask_) != 0;
   const bool skipGiven = (signals_[roundIndex_][kSignalSkip] & allMask_) != 0;

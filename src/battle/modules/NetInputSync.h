@@ -116,6 +116,7 @@ class NetInputSync : public NetSyncManager {
   bool HasAll(int32_t round, int32_t signal, uint32_t mask) const;
   // 1 played, 0 waiting.
   int32_t StepRunning();
+  void NoteStateHash() const;
   void StartCard(int32_t player);
 
   int32_t mode_ = -1;
