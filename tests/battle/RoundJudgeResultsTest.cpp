@@ -86,6 +86,25 @@ TEST_F(JudgeResults, GradesAverageTheRoundsPlayed) {
   EXPECT_EQ(judge->GetResultBlock(1)->offenceGrade, 0);
 }
 
+// A sum exactly on a threshold reaches it: the winner's average 45 plus 40 is 85, threshold 3;
+// the loser's 0 plus 20 is 20, threshold 1.
+TEST_F(JudgeResults, AverageAndHandicapExactlyOnAThresholdReachIt) {
+  Fight();
+  const int32_t offence[5] = {0, 20, 80, 85, 95};
+  for (int g = 1; g <= 4; ++g) world.environment.thresholds[0][g] = offence[g];
+  WinRoundOnFrame(100, [&] {
+    for (int i = 0; i < 4; ++i) judge->AddScore(0, 1, 0, 0, 1);  // offence + 15
+  });
+  WinRoundOnFrame(100, [&] {
+    for (int i = 0; i < 2; ++i) judge->AddScore(0, 1, 0, 0, 1);
+  });
+  ASSERT_TRUE(judge->IsMatchDecided());
+  ASSERT_EQ(judge->GetMatchRecord(0)->offence[0] + judge->GetMatchRecord(0)->offence[1], 90);
+  ASSERT_EQ(judge->GetMatchRecord(1)->offence[0] + judge->GetMatchRecord(1)->offence[1], 0);
+  EXPECT_EQ(judge->GetResultBlock(0)->offenceGrade, 3);
+  EXPECT_EQ(judge->GetResultBlock(1)->offenceGrade, 1);
+}
+
 // The score word of each battle mode for the 2-0 win above (bonuses 78900 on top of the carried
 // 1000) against a computer with 9 carried: modes 0 and 1 keep both scores; mode 2 zeroes the
 // computer's; modes 3 and 4 zero both.

@@ -157,9 +157,7 @@ void ChangeMrt(PassRun& run) { DepthRangeConstant(run, 50); }
 
 void EdgeDetect(PassRun& run) {
   const PostEffectParams& p = run.post.params;
-  static const int32_t kEdgePrograms[10] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9};
-  const int32_t type = p.edgeType >= 0 && p.edgeType < 10 ? p.edgeType : 3;
-  if (!run.post.BindTechnique(kEdgePrograms[type], run.core)) {
+  if (!run.post.BindTechnique(EdgeTechnique(p.edgeType), run.core)) {
     Copy(run);
     return;
   }

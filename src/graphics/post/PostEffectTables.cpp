@@ -90,6 +90,11 @@ const char* TechniqueName(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(kTechniqueCount) ? kTechniques[index] : nullptr;
 }
 
+int32_t EdgeTechnique(int32_t edgeType) {
+  static const int32_t kEdgeTechniques[10] = {0, 1, 2, 3, 6, 7, 4, 5, 8, 9};
+  return kEdgeTechniques[edgeType >= 0 && edgeType < 10 ? edgeType : 3];
+}
+
 const TargetInfo& ColorTargetInfo(uint32_t index) { return kColorTargets[index]; }
 const TargetInfo& DepthTargetInfo(uint32_t index) { return kDepthTargets[index]; }
 

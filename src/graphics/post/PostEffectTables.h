@@ -47,6 +47,9 @@ enum Technique : int32_t {
   kTechLayerProjModel = 40, kTechProjModelAlphaOnly = 41,
 };
 const char* TechniqueName(int32_t index);
+// The edge-detection technique of an edge type 0-9 (the technique table keeps another order);
+// any other type draws as type 3.
+int32_t EdgeTechnique(int32_t edgeType);
 
 struct TargetInfo {
   const char* name;

@@ -10,6 +10,7 @@
 #include "battle/stage/StageObject.h"
 #include "battle/stage/StageTexturePool.h"
 #include "graphics/model/ModelInstance.h"
+#include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmoWriter.h"
 #include "tools/datagen/StageModels.h"
 
@@ -101,6 +102,33 @@ TEST_F(StageObjectTest, ASwitchBlendsOverSixteenFrames) {
   EXPECT_EQ(look.weight, 0.0f);
   Frames(1);
   EXPECT_EQ(look.angles.y, 0.0f);  // reset once the blend is over and look-at is off
+}
+
+// A motion change with the merge attribute blends from the old pose over 15 frames at frame
+// step 1: the factor grows by 1/15 a frame and the blend ends once it has passed 1.
+TEST(StageObjectCrossfade, AMergedMotionChangeBlendsOverFifteenFrames) {
+  TestWorld world;
+  const datagen::Bytes emo = datagen::WriteEmo(datagen::StageSpectatorModel());
+  const datagen::Bytes ema = datagen::WriteEma(datagen::StageSpectatorMotion());
+  StageObject object(&world, 1);
+  object.SetModelData(emo.data(), static_cast<uint32_t>(emo.size()));
+  object.SetMotionData(ema.data(), static_cast<uint32_t>(ema.size()));
+  object.Create();
+  ASSERT_NE(object.GetMotion(), nullptr);
+  object.SetMotionIndex(0, 0);
+  object.SetAttributes(object.GetAttributes() | kObjMerge);
+  object.SetMotionIndex(1, 0);
+  EXPECT_EQ(object.GetState() & (kObjCrossfade | kObjCrossfadeSource), kObjCrossfade | kObjCrossfadeSource);
+  EXPECT_EQ(object.GetCrossfadeFactor(), 0.0f);
+  for (int frame = 1; frame <= 14; ++frame) {
+    object.Update();
+    EXPECT_NEAR(object.GetCrossfadeFactor(), frame / 15.0f, 1e-5f) << "frame " << frame;
+    EXPECT_NE(object.GetState() & kObjCrossfade, 0u) << "frame " << frame;
+  }
+  object.Update();
+  object.Update();
+  EXPECT_EQ(object.GetCrossfadeFactor(), 1.0f);
+  EXPECT_EQ(object.GetState() & (kObjCrossfade | kObjCrossfadeSource), 0u);
 }
 
 TEST_F(StageObjectTest, EyesBlinkForTenFramesAtRandomIntervals) {

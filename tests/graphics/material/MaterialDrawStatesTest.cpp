@@ -86,6 +86,27 @@ TEST_F(DrawStatesTest, TranslucentPassesByBlendType) {
   }
 }
 
+// An alpha-tested part without blending sorts in pass 4 from either pass a key is chosen in,
+// near parts first; without alpha test the caller's pass stays.
+TEST_F(DrawStatesTest, AlphaTestedOpaquePartsSortInPassFour) {
+  const uint32_t farMinus = 0xFFFFE - static_cast<uint32_t>(0.49f * 1048573.0f + 1.0f);
+  struct Case {
+    uint32_t flags;
+    uint32_t callerPass;
+    uint32_t pass;
+  };
+  const Case cases[] = {{kFlagAlphaTest, 0, 4}, {kFlagAlphaTest, 2, 4}, {0, 0, 0}, {0, 2, 2}};
+  for (const Case& c : cases) {
+    material.renderFlags.flags = c.flags;
+    Context().SetSortKey(0, 0, c.callerPass, 33);
+    Setup(51);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " caller pass " << c.callerPass);
+    EXPECT_EQ(material.keyChosen, 1);
+    ExpectKey(Context().CurrentKey(), 0, 0, c.pass, farMinus);
+    material.RestoreRenderStates(core);
+  }
+}
+
 TEST_F(DrawStatesTest, BlendTypeThreeRecordsNoBlendWhenAKeyWasChosen) {
   material.renderFlags.flags = kFlagAlphaBlend;
   material.renderFlags.blendType = 3;

@@ -141,6 +141,42 @@ TEST_F(PostEffectTest, APassWithoutStatesStillRestoresItsBlockAndTheMainKey) {
   EXPECT_EQ(core.GetCurrentContext().CurrentKey(), PackDrawSortKey(0, 11, 0, 0));
 }
 
+// The program each edge type draws with; a type outside 0-9 draws as the default type 3.
+TEST(EdgeDetect, EachEdgeTypeDrawsWithItsProgram) {
+  const char* const programs[10] = {"EdgeDetectLap",      "EdgeDetectLapSub", "EdgeDetectColor",
+                                    "EdgeDetectSubColor", "EdgeDetectAlpha",  "EdgeDetectSubAlpha",
+                                    "EdgeDetectRgb",      "EdgeDetectSubRgb", "EdgeDetectQC",
+                                    "EdgeDetectQCC"};
+  for (int32_t type = 0; type < 10; ++type) {
+    EXPECT_STREQ(TechniqueName(EdgeTechnique(type)), programs[type]) << "edge type " << type;
+  }
+  for (int32_t type : {-1, 10, 1000}) {
+    EXPECT_STREQ(TechniqueName(EdgeTechnique(type)), "EdgeDetectSubColor") << "edge type " << type;
+  }
+}
+
+// The velocity targets of the two object blur passes are cleared to "no motion" (0x80 in red and
+// green): the characters' with alpha 0 together with its depth, the effects' with alpha 0xFF and
+// the colour target alone.
+TEST_F(PostEffectTest, ObjectBlurPassesClearTheirVelocityTargets) {
+  Build(kFeatureBattle);
+  const struct {
+    const char* name;
+    uint32_t color;
+    uint32_t flags;
+  } cases[] = {{"BlurCharaObject", 0x00808000u, 7}, {"BlurVfxObject", 0xFF808000u, 1}};
+  for (const auto& c : cases) {
+    const PostEffectPass* found = nullptr;
+    for (uint32_t i = 0; i < post.PassCount(); ++i) {
+      if (std::string(post.Pass(i).name) == c.name) found = &post.Pass(i);
+    }
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_NE(found->output.flags & kBlockClear, 0u) << c.name;
+    EXPECT_EQ(found->output.clearColor, c.color) << c.name;
+    EXPECT_EQ(found->output.clearFlags, c.flags) << c.name;
+  }
+}
+
 TEST(GaussianKernel, ThirteenTapsOfTheDiamondSumToOne) {
   Vec4 weights[13];
   Vec4 offsets[13];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -193,6 +194,43 @@ TEST(LanSessionMessages, MatchDataIsHonouredOnlyInRange) {
     LanMatchData spoiled = data;
     c.spoil(spoiled);
     EXPECT_EQ(IsMatchDataHonourable(spoiled), 0) << c.name;
+  }
+}
+
+// Every word a received player record is checked on, at each end of its range, one step inside
+// and one step outside: 19 characters, 2 costumes, 10 colours, player kinds 0-2, 2 pads, the ten
+// gauge words within 0..10000.0 or -1.0 (the character's own value), score, continues and win
+// streak not negative, entrance kinds 0-3 and a card flag of 0 or 1.
+TEST(LanSessionMessages, PlayerRecordRangeOfEveryCheckedWord) {
+  constexpr int32_t kOne = 1 << 16;
+  constexpr int32_t kGaugeTop = 10000 * kOne;
+  struct Case {
+    int32_t word;
+    int32_t value;
+    int32_t honoured;
+  };
+  std::vector<Case> cases = {
+      {0, 0, 1},   {0, 1, 1},   {0, 17, 1},  {0, 18, 1},  {0, -1, 0},  {0, 19, 0},
+      {1, 0, 1},   {1, 1, 1},   {1, -1, 0},  {1, 2, 0},
+      {2, 0, 1},   {2, 1, 1},   {2, 8, 1},   {2, 9, 1},   {2, -1, 0},  {2, 10, 0},
+      {3, 0, 1},   {3, 1, 1},   {3, 2, 1},   {3, -1, 0},  {3, 3, 0},
+      {4, 0, 1},   {4, 1, 1},   {4, -1, 0},  {4, 2, 0},
+      {19, 0, 1},  {19, 1, 1},  {19, 2, 1},  {19, 3, 1},  {19, -1, 0}, {19, 4, 0},
+      {20, 0, 1},  {20, 1, 1},  {20, -1, 0}, {20, 2, 0},
+  };
+  for (int32_t w = 5; w < 15; ++w) {
+    cases.insert(cases.end(), {{w, 0, 1}, {w, 1, 1}, {w, kGaugeTop - 1, 1}, {w, kGaugeTop, 1},
+                               {w, -1, 0}, {w, kGaugeTop + 1, 0}, {w, -kOne, 1},
+                               {w, -kOne - 1, 0}, {w, -kOne + 1, 0}});
+  }
+  for (int32_t w = 15; w < 18; ++w) {
+    cases.insert(cases.end(), {{w, 0, 1}, {w, 1, 1}, {w, INT32_MAX, 1}, {w, -1, 0}, {w, INT32_MIN, 0}});
+  }
+  ASSERT_EQ(IsPlayerRecordHonourable(SamplePlayer(4)), 1);
+  for (const Case& c : cases) {
+    LanPlayerRecord r = SamplePlayer(4);
+    r.SetWord(c.word, c.value);
+    EXPECT_EQ(IsPlayerRecordHonourable(r), c.honoured) << "word " << c.word << " = " << c.value;
   }
 }
 

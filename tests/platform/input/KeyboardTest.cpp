@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+
 #include "platform/input/Keyboard.h"
 
 namespace {
@@ -43,6 +47,82 @@ TEST(KeyboardScanCodes, MapsSdlPositionsToDirectInputCodes) {
   for (const auto& c : cases) EXPECT_EQ(platform::DikFromScancode(c.scancode), c.dik) << c.scancode;
   EXPECT_EQ(platform::DikFromScancode(-1), 0);
   EXPECT_EQ(platform::DikFromScancode(SDL_NUM_SCANCODES), 0);
+}
+
+namespace {
+
+// A run of keys on one PC keyboard row whose scan codes follow each other; the letters and
+// digits have SDL codes in alphabetical and numerical order.
+void AddRow(std::map<int, uint8_t>& expected, const char* keys, uint8_t firstScanCode) {
+  for (size_t i = 0; i < std::strlen(keys); ++i) {
+    const char c = keys[i];
+    const int scancode = c >= 'A' && c <= 'Z' ? SDL_SCANCODE_A + (c - 'A')
+                         : c == '0'           ? SDL_SCANCODE_0
+                                              : SDL_SCANCODE_1 + (c - '1');
+    expected[scancode] = static_cast<uint8_t>(firstScanCode + i);
+  }
+}
+
+// Every key position the platform knows and the scan code a PC keyboard reports there.
+std::map<int, uint8_t> ExpectedScanCodes() {
+  std::map<int, uint8_t> e;
+  AddRow(e, "1234567890", 0x02);
+  AddRow(e, "QWERTYUIOP", 0x10);
+  AddRow(e, "ASDFGHJKL", 0x1E);
+  AddRow(e, "ZXCVBNM", 0x2C);
+  for (int i = 0; i < 10; ++i) e[SDL_SCANCODE_F1 + i] = static_cast<uint8_t>(0x3B + i);
+  // The keypad rows 7 8 9 -, 4 5 6 +, 1 2 3, 0 . from 0x47 on.
+  const SDL_Scancode pad[13] = {SDL_SCANCODE_KP_7, SDL_SCANCODE_KP_8, SDL_SCANCODE_KP_9,
+                                SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_4, SDL_SCANCODE_KP_5,
+                                SDL_SCANCODE_KP_6, SDL_SCANCODE_KP_PLUS, SDL_SCANCODE_KP_1,
+                                SDL_SCANCODE_KP_2, SDL_SCANCODE_KP_3, SDL_SCANCODE_KP_0,
+                                SDL_SCANCODE_KP_PERIOD};
+  for (int i = 0; i < 13; ++i) e[pad[i]] = static_cast<uint8_t>(0x47 + i);
+  const struct {
+    SDL_Scancode scancode;
+    uint8_t dik;
+  } keys[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_EQUALS, 0x0D},
+      {SDL_SCANCODE_BACKSPACE, 0x0E}, {SDL_SCANCODE_TAB, 0x0F}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_LCTRL, 0x1D},
+      {SDL_SCANCODE_SEMICOLON, 0x27}, {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29},
+      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_NONUSHASH, 0x2B},
+      {SDL_SCANCODE_COMMA, 0x33}, {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35},
+      {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_LALT, 0x38},
+      {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_CAPSLOCK, 0x3A}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+      {SDL_SCANCODE_SCROLLLOCK, 0x46}, {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_F11, 0x57},
+      {SDL_SCANCODE_F12, 0x58}, {SDL_SCANCODE_F13, 0x64}, {SDL_SCANCODE_F14, 0x65},
+      {SDL_SCANCODE_F15, 0x66},
+      // Japanese keys: katakana/hiragana (and the language keys a Japanese layout reports for
+      // it), Ro, henkan, muhenkan, yen, zenkaku/hankaku.
+      {SDL_SCANCODE_INTERNATIONAL2, 0x70}, {SDL_SCANCODE_LANG3, 0x70}, {SDL_SCANCODE_LANG4, 0x70},
+      {SDL_SCANCODE_LANG1, 0x70}, {SDL_SCANCODE_INTERNATIONAL1, 0x73},
+      {SDL_SCANCODE_INTERNATIONAL4, 0x79}, {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+      {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_LANG5, 0x94}, {SDL_SCANCODE_LANG2, 0x94},
+      // The extended keys.
+      {SDL_SCANCODE_KP_EQUALS, 0x8D}, {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D},
+      {SDL_SCANCODE_KP_COMMA, 0xB3}, {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+      {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_PAUSE, 0xC5},
+      {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_PAGEUP, 0xC9},
+      {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_END, 0xCF},
+      {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2},
+      {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC},
+      {SDL_SCANCODE_APPLICATION, 0xDD},
+  };
+  for (const auto& key : keys) e[key.scancode] = key.dik;
+  return e;
+}
+
+}  // namespace
+
+// Every SDL position against the hand-written table; positions outside it read 0.
+TEST(KeyboardScanCodes, EveryPositionReadsTheScanCodeOfItsKey) {
+  const std::map<int, uint8_t> expected = ExpectedScanCodes();
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    const auto it = expected.find(scancode);
+    EXPECT_EQ(platform::DikFromScancode(scancode), it != expected.end() ? it->second : 0)
+        << SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) << " (" << scancode << ")";
+  }
 }
 
 TEST(Keyboard, SystemKeyboardComesFirstAndVirtualOnesFollow) {

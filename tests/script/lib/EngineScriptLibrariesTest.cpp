@@ -13,6 +13,7 @@
 #include "graphics/shader/BuiltinShaders.h"
 #include "graphics/shader/ShaderLibrary.h"
 #include "graphics/shader/ShaderTable.h"
+#include "graphics/view/LightSource.h"
 #include "platform/video/RecordingDevice.h"
 #include "script/ScriptObject.h"
 #include "script/lib/ScriptLibSupport.h"
@@ -122,6 +123,34 @@ TEST_F(EngineLibraryTest, LightsAndTheRenderersColours) {
   const GlobalShaderParams& params = Renderer::Instance().Core().shaderParams;
   EXPECT_FLOAT_EQ(params.ambientColor[0].z, 0.3f);
   EXPECT_FLOAT_EQ(params.rimEnd, 0.75f);
+  Run("Light.Remove(m, l); Light.Release(m)");
+}
+
+// The three attenuation-mode bits: a range sets 1, or 2 with its flag; the three constants set
+// 4; SetConstant clears the three. The primary flag beside them is never touched.
+TEST_F(EngineLibraryTest, AttenuationSettersSetTheirModeBits) {
+  Run("m = Light.Create(); l = Light.Add(m)");
+  lua_State* state = ThreadOf(*script);
+  lua_getglobal(state, "l");
+  auto* light = static_cast<LightSource*>(ScriptObjectArg(state, -1, ScriptKind::kLight));
+  lua_pop(state, 1);
+  ASSERT_NE(light, nullptr);
+  light->attenuationMode = 0x10;
+  const struct {
+    const char* code;
+    uint32_t mode;
+  } steps[] = {
+      {"Light.SetAttenuationRange(l, 1, 10)", 0x11},
+      {"Light.SetConstant(l)", 0x10},
+      {"Light.SetAttenuationRange(l, 1, 10, 1)", 0x12},
+      {"Light.SetConstant(l)", 0x10},
+      {"Light.SetAttenuationCLQ(l, 1, 0.5, 0.25)", 0x14},
+      {"Light.SetConstant(l)", 0x10},
+  };
+  for (const auto& step : steps) {
+    Run(step.code);
+    EXPECT_EQ(light->attenuationMode, step.mode) << step.code;
+  }
   Run("Light.Remove(m, l); Light.Release(m)");
 }
 
