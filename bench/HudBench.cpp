@@ -82,10 +82,10 @@ void BM_HudCockpitFrame(benchmark::State& state) {
   for (auto _ : state) {
     const float phase = static_cast<float>(frame % 240) / 240.0f;
     for (int p = 0; p < 2; ++p) {
-      cockpit->SetGauge(p, kGaugeVitality, 1.0f - phase * (p + 1) * 0.4f);
-      cockpit->SetGauge(p, kGaugeRecoverable, 1.0f - phase * (p + 1) * 0.3f);
-      cockpit->SetGauge(p, kGaugeSuper, phase);
-      cockpit->SetGauge(p, kGaugeRevenge, phase * 0.9f);
+      cockpit->SetGauge(p, kHudGaugeVitality, 1.0f - phase * (p + 1) * 0.4f);
+      cockpit->SetGauge(p, kHudGaugeRecoverable, 1.0f - phase * (p + 1) * 0.3f);
+      cockpit->SetGauge(p, kHudGaugeSuper, phase);
+      cockpit->SetGauge(p, kHudGaugeRevenge, phase * 0.9f);
       cockpit->SetScore(p, frame * 10);
     }
     cockpit->SetTimer((99 << 16) - frame * 0x444);

@@ -4,6 +4,15 @@
 
 #include "core/Fixed.h"
 
+// The gauges of SetGauge, each a ratio of its maximum.
+enum HudGauge : int32_t {
+  kHudGaugeVitality = 0,
+  kHudGaugeRecoverable = 1,
+  kHudGaugeSuper = 2,  // the super-combo gauge
+  kHudGaugeRevenge = 3,
+  kHudGaugeCount = 4,
+};
+
 class HudCockpit {
  public:
   virtual ~HudCockpit() = default;
@@ -13,21 +22,11 @@ class HudCockpit {
   virtual void SetWins(int32_t player, int32_t wins) = 0;
   virtual void SetTimer(Fixed seconds) = 0;
   virtual void ShowPlusCount() = 0;
-  // A character's gauges each frame: gauge 0..3 vitality, recoverable vitality, stun, super as a
-  // ratio of its maximum; its point counter and its result statistics.
-  virtual void SetGauge(int32_t player, int32_t gauge, float ratio) {
-    (void)player;
-    (void)gauge;
-    (void)ratio;
-  }
-  virtual void SetCounter(int32_t player, int32_t counter) {
-    (void)player;
-    (void)counter;
-  }
-  virtual void SetResult(int32_t player, const int32_t* statistics) {
-    (void)player;
-    (void)statistics;
-  }
-  // The player's character took damage (the vitality bar flashes).
-  virtual void NotifyDamage(int32_t player) { (void)player; }
+  // What each character pushes every frame: its four gauges, its score and its 56 result
+  // statistics (the event-battle counter reads them).
+  virtual void SetGauge(int32_t player, int32_t gauge, float ratio) = 0;
+  virtual void SetCounter(int32_t player, int32_t counter) = 0;
+  virtual void SetResult(int32_t player, const int32_t* statistics) = 0;
+  // The player's character took damage: the vitality frame flashes.
+  virtual void NotifyDamage(int32_t player) = 0;
 };

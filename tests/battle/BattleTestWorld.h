@@ -106,6 +106,10 @@ class TestCockpit final : public HudCockpit {
   void SetWins(int32_t player, int32_t wins) override;
   void SetTimer(Fixed seconds) override { timer = seconds; }
   void ShowPlusCount() override { Log("pluscount"); }
+  void SetGauge(int32_t, int32_t, float) override {}
+  void SetCounter(int32_t, int32_t) override {}
+  void SetResult(int32_t, const int32_t*) override {}
+  void NotifyDamage(int32_t) override {}
   Fixed timer = 0;
 };
 

@@ -122,8 +122,9 @@ void BattleCharacter::UpdateHudGauges() {
   HudManager* hud = static_cast<HudManager*>(BattleSystem::Instance().GetModule(kModuleHud));
   HudCockpit* cockpit = hud != nullptr ? hud->GetCockpit() : nullptr;
   if (cockpit == nullptr) return;
-  const int32_t gauges[4] = {kGaugeVitality, kGaugeRecoverable, kGaugeStun, kGaugeSuper};
-  for (int32_t g = 0; g < 4; ++g) cockpit->SetGauge(playerIndex_, g, FixedToFloat(GaugeRatio(gauges[g])));
+  // The cockpit's gauges in its order, each the character gauge of the same role.
+  const int32_t gauges[kHudGaugeCount] = {kGaugeVitality, kGaugeRecoverable, kGaugeSuper, kGaugeRevenge};
+  for (int32_t g = 0; g < kHudGaugeCount; ++g) cockpit->SetGauge(playerIndex_, g, FixedToFloat(GaugeRatio(gauges[g])));
   if (RoundJudge* judge = BattleSystem::Instance().GetRoundJudge()) {
     cockpit->SetCounter(playerIndex_, judge->GetPlayerCounter(playerIndex_));
     cockpit->SetResult(playerIndex_, judge->GetStatistics(playerIndex_));

@@ -1,11 +1,10 @@
 #include "battle/hud/HudCockpitPart.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "arcade/ArcadeSystem.h"
 #include "battle/BattleSetup.h"
-#include "battle/BattleSystem.h"
-#include "battle/chara/Character.h"
 #include "battle/hud/HudLayout.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
@@ -102,7 +101,7 @@ void HudCockpitPart::LoadPanel(HudCockpitPanel& panel, int32_t p) {
   for (int32_t i = 0; i < 3; ++i) panel.condition[i] = player.statisticCondition[i];
   panel.characterLayout = new HudLayout(HudResourceTable::GetCharacterSlot(player.characterId), nullptr);
   for (int32_t g = 0; g < kHudGaugeCount; ++g) {
-    const float duration = g == kGaugeSuper ? 8.0f : 10.0f;
+    const float duration = g == kHudGaugeSuper ? 8.0f : 10.0f;
     panel.gauges[g].Configure(0.0f, 1.0f, 0.01f, kHudValueLinear, duration);
   }
   panel.wins.Configure(0, 99, 0, kHudValueJump, 0);
@@ -263,10 +262,10 @@ void HudCockpitPart::StartPart(const RoundStartInfo* info) {
 
 void HudCockpitPart::StartPanel(HudCockpitPanel& panel, const RoundStartInfo* info) {
   const BattlePlayerSetup& player = setup_->players[panel.player];
-  panel.gauges[kGaugeVitality].Jump(Ratio(player.vitality, player.vitalityMax));
-  panel.gauges[kGaugeRecoverable].Jump(panel.gauges[kGaugeVitality].current);
-  panel.gauges[kGaugeSuper].Jump(Ratio(player.superGauge, player.superGaugeMax));
-  panel.gauges[kGaugeRevenge].Jump(Ratio(player.revengeGauge, player.revengeGaugeMax));
+  panel.gauges[kHudGaugeVitality].Jump(Ratio(player.vitality, player.vitalityMax));
+  panel.gauges[kHudGaugeRecoverable].Jump(panel.gauges[kHudGaugeVitality].current);
+  panel.gauges[kHudGaugeSuper].Jump(Ratio(player.superGauge, player.superGaugeMax));
+  panel.gauges[kHudGaugeRevenge].Jump(Ratio(player.revengeGauge, player.revengeGaugeMax));
   for (int32_t i = 0; i < 4; ++i) {
     panel.winIcons[i].Jump(info != nullptr ? Clamp(info->players[panel.player][i], 0, 8) : 0);
   }
@@ -420,22 +419,6 @@ void HudCockpitPart::UpdateEventCounter(int32_t player, const int32_t* statistic
 
 // ---- every frame ----
 
-void HudCockpitPart::FeedGauges() {
-  BattleSystem& battle = BattleSystem::Instance();
-  for (int32_t p = 0; p < players_; ++p) {
-    Character* character = battle.GetCharacter(p);
-    if (character == nullptr) continue;
-    Fixed ratios[kHudGaugeCount] = {};
-    character->GetVitalityRatio(&ratios[kGaugeVitality]);
-    character->GetRecoverableVitalityRatio(&ratios[kGaugeRecoverable]);
-    character->GetSuperGaugeRatio(&ratios[kGaugeSuper]);
-    character->GetRevengeGaugeRatio(&ratios[kGaugeRevenge]);
-    for (int32_t g = 0; g < kHudGaugeCount; ++g) {
-      SetGauge(p, g, static_cast<float>(ratios[g]) / 65536.0f);
-    }
-  }
-}
-
 void HudCockpitPart::UpdateDanger(LayoutNode* node, bool danger) {
   if (node == nullptr) return;
   SpriteTransform& t = node->GetTransform();
@@ -463,13 +446,12 @@ void HudCockpitPart::UpdateTimer() {
 }
 
 void HudCockpitPart::UpdateFrame() {
-  FeedGauges();
   bool danger = false;
   if (trial_) {
     danger = timer_.current < kDangerSeconds;
   } else {
     for (int32_t p = 0; p < players_; ++p) {
-      danger = danger || panels_[p].gauges[kGaugeVitality].target < kDangerVitality;
+      danger = danger || panels_[p].gauges[kHudGaugeVitality].target < kDangerVitality;
     }
   }
   UpdateDanger(ko_, danger);
@@ -525,7 +507,7 @@ void HudCockpitPart::UpdatePanel(HudCockpitPanel& panel) {
 }
 
 void HudCockpitPart::UpdateVitality(HudCockpitPanel& panel) {
-  HudFloatValue& value = panel.gauges[kGaugeVitality];
+  HudFloatValue& value = panel.gauges[kHudGaugeVitality];
   value.Advance();
   if (panel.vital != nullptr) {
     panel.vital->SetFrameRatio(value.current);
@@ -535,7 +517,7 @@ void HudCockpitPart::UpdateVitality(HudCockpitPanel& panel) {
 }
 
 void HudCockpitPart::UpdateRecoverable(HudCockpitPanel& panel) {
-  HudFloatValue& value = panel.gauges[kGaugeRecoverable];
+  HudFloatValue& value = panel.gauges[kHudGaugeRecoverable];
   value.Advance();
   panel.recoverPhase = Wrap01(panel.recoverPhase + 0.2f);
   if (panel.recov == nullptr) return;
@@ -547,7 +529,7 @@ void HudCockpitPart::UpdateRecoverable(HudCockpitPanel& panel) {
 }
 
 void HudCockpitPart::SuperBackToRising(HudCockpitPanel& panel) {
-  HudFloatValue& value = panel.gauges[kGaugeSuper];
+  HudFloatValue& value = panel.gauges[kHudGaugeSuper];
   RemoveWithin(panel, kMaskSuper);
   if (value.target == 0.0f) value.current = value.from = 0.0f, value.elapsed = 0;
   if (panel.sc != nullptr) panel.sc->SetFrameRatio(value.current);
@@ -557,7 +539,7 @@ void HudCockpitPart::SuperBackToRising(HudCockpitPanel& panel) {
 }
 
 void HudCockpitPart::UpdateSuper(HudCockpitPanel& panel) {
-  HudFloatValue& value = panel.gauges[kGaugeSuper];
+  HudFloatValue& value = panel.gauges[kHudGaugeSuper];
   value.Advance();
   const int32_t n = static_cast<int32_t>(value.current * 4.0f);
   auto child = [](LayoutNode* node, int32_t i) { return node != nullptr ? node->GetChild(i) : nullptr; };
@@ -610,7 +592,7 @@ void HudCockpitPart::PulseRevenge(HudCockpitPanel& panel) {
 }
 
 void HudCockpitPart::EnterRevengeState(HudCockpitPanel& panel, int32_t state) {
-  HudFloatValue& value = panel.gauges[kGaugeRevenge];
+  HudFloatValue& value = panel.gauges[kHudGaugeRevenge];
   RemoveWithin(panel, kMaskRevenge);
   Add(panel, panel.revengeFrame, kMaskRevenge);
   Add(panel, panel.revenge, kMaskRevenge);
@@ -622,7 +604,7 @@ void HudCockpitPart::EnterRevengeState(HudCockpitPanel& panel, int32_t state) {
 }
 
 void HudCockpitPart::UpdateRevenge(HudCockpitPanel& panel) {
-  HudFloatValue& value = panel.gauges[kGaugeRevenge];
+  HudFloatValue& value = panel.gauges[kHudGaugeRevenge];
   value.Advance();
   panel.revengePhase = Wrap01(panel.revengePhase + 0.033333335f);
   switch (panel.revengeState) {

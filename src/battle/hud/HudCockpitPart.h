@@ -15,14 +15,6 @@ class LayoutNode;
 class Sprite;
 class TextTexture;
 
-enum HudGauge : int32_t {
-  kGaugeVitality = 0,
-  kGaugeRecoverable = 1,
-  kGaugeSuper = 2,
-  kGaugeRevenge = 3,
-  kHudGaugeCount = 4,
-};
-
 constexpr Fixed kNoTimeLimit = -0x20000;
 constexpr int32_t kFlashNodes = 16;
 constexpr uint32_t kCockpitLowGroups = 0x31B831BF;   // drawn in the HUD layer
@@ -107,7 +99,7 @@ class HudCockpitPart final : public HudPart, public HudCockpit {
   ~HudCockpitPart() override;
 
   void StartFrameOut() override;
-  void SetGauge(int32_t player, int32_t gauge, float ratio);
+  void SetGauge(int32_t player, int32_t gauge, float ratio) override;
   void SetScore(int32_t player, int32_t score);
   void SetWinIcon(int32_t player, int32_t icon, int32_t kind) override;
   void SetWins(int32_t player, int32_t wins) override;
@@ -121,6 +113,10 @@ class HudCockpitPart final : public HudPart, public HudCockpit {
   int32_t GetEventCounter(int32_t player) const;
   void FlashVitality(int32_t player);
   void ShowPlusCount() override;
+  // The characters' own names for SetScore, UpdateEventCounter and FlashVitality.
+  void SetCounter(int32_t player, int32_t counter) override { SetScore(player, counter); }
+  void SetResult(int32_t player, const int32_t* statistics) override { UpdateEventCounter(player, statistics); }
+  void NotifyDamage(int32_t player) override { FlashVitality(player); }
 
   const HudCockpitPanel* GetPanel(int32_t player) const {
     return player >= 0 && player < players_ ? &panels_[player] : nullptr;
@@ -142,7 +138,6 @@ class HudCockpitPart final : public HudPart, public HudCockpit {
   void ReleasePanel(HudCockpitPanel& panel);
   void StartPanel(HudCockpitPanel& panel, const RoundStartInfo* info);
   void MakePlateTexts(HudCockpitPanel& panel);
-  void FeedGauges();
   void UpdateDanger(LayoutNode* node, bool danger);
   void UpdateTimer();
   void UpdatePanel(HudCockpitPanel& panel);

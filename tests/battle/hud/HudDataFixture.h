@@ -9,7 +9,9 @@
 
 #include "battle/BattleSetup.h"
 #include "battle/ResourceRequest.h"
+#include "battle/hud/HudPart.h"
 #include "battle/hud/HudResourceTable.h"
+#include "graphics/2d/SpriteList.h"
 #include "graphics/2d/SpriteManager.h"
 #include "io/FileSystem.h"
 #include "tests/io/TempDataRoot.h"
@@ -17,19 +19,23 @@
 
 class HudData {
  public:
+  // Writes the HUD content into the given root and returns it.
+  static TempDataRoot& Build(TempDataRoot& into) {
+    datagen::DataTree tree = into.Tree();
+    datagen::BuildHudContent(tree);
+    EXPECT_EQ(tree.Failures(), 0);
+    return into;
+  }
   // The content is generated once per test program into a data root that lives until its end.
   static TempDataRoot& SharedRoot() {
     static TempDataRoot shared;
-    static const bool built = [] {
-      datagen::DataTree tree = shared.Tree();
-      datagen::BuildHudContent(tree);
-      return tree.Failures() == 0;
-    }();
-    EXPECT_TRUE(built);
-    return shared;
+    static TempDataRoot& built = Build(shared);
+    return built;
   }
 
-  HudData() : root(SharedRoot()) {
+  HudData() : HudData(SharedRoot()) {}
+  // Over a root of the caller's that already holds the HUD content (Build).
+  explicit HudData(TempDataRoot& built) : root(built) {
     const FileSystemCounts counts = {64, 64, 64};
     EXPECT_EQ(FileSystem::Instance().Start(&counts), kOk);
     SpriteManager::Instance().Start(nullptr);
@@ -85,3 +91,10 @@ class HudData {
   TempDataRoot& root;
   BattleSetup setup;
 };
+
+// Whether the node is one of the part's list entries (null never is).
+inline bool IsListed(const HudPart* part, const LayoutNode* node) {
+  bool found = false;
+  part->GetList()->ForEachSelected(0, kMatchAll, [&](LayoutNode* entry) { found = found || (node != nullptr && entry == node); });
+  return found;
+}

@@ -229,28 +229,96 @@ TEST_F(HudPartsTest, ThePauseMenuMovesDecidesHidesAndCancels) {
 TEST_F(HudPartsTest, CockpitGaugesMoveOverTheirDurationAndTheSuperPartsShow) {
   Begin();
   HudCockpitPart* cockpit = hud->GetCockpitPart();
-  cockpit->SetGauge(0, kGaugeVitality, 0.5f);
-  EXPECT_FLOAT_EQ(cockpit->GetGauge(0, kGaugeVitality), 0.5f);
+  cockpit->SetGauge(0, kHudGaugeVitality, 0.5f);
+  EXPECT_FLOAT_EQ(cockpit->GetGauge(0, kHudGaugeVitality), 0.5f);
   Frames(cockpit, 5);
-  EXPECT_NEAR(cockpit->GetPanel(0)->gauges[kGaugeVitality].current, 0.75f, 1e-5f);
+  EXPECT_NEAR(cockpit->GetPanel(0)->gauges[kHudGaugeVitality].current, 0.75f, 1e-5f);
   Frames(cockpit, 5);
-  EXPECT_FLOAT_EQ(cockpit->GetPanel(0)->gauges[kGaugeVitality].current, 0.5f);
-  cockpit->SetGauge(0, kGaugeSuper, 0.74f);
+  EXPECT_FLOAT_EQ(cockpit->GetPanel(0)->gauges[kHudGaugeVitality].current, 0.5f);
+  cockpit->SetGauge(0, kHudGaugeSuper, 0.74f);
   Frames(cockpit, 10);
   const uint32_t parts = kMaskSuperParts;
   std::string shown = Listed(cockpit, parts, kMatchEqual);
   // Parts 0 and 1, the flash of part 1, and the lit label (its node is the side child "p1").
   EXPECT_EQ(shown, "s0 s1 s1 p1");
   EXPECT_EQ(cockpit->GetPanel(0)->partCount, 2);
-  cockpit->SetGauge(0, kGaugeSuper, 1.0f);
+  cockpit->SetGauge(0, kHudGaugeSuper, 1.0f);
   Frames(cockpit, 10);
   EXPECT_EQ(cockpit->GetPanel(0)->superState, 1);
   Frames(cockpit, 40);
   EXPECT_EQ(cockpit->GetPanel(0)->superState, 2);
   EXPECT_EQ(Listed(cockpit, kMaskSuper, kMatchEqual), "p1");
-  cockpit->SetGauge(0, kGaugeSuper, 0.0f);
+  cockpit->SetGauge(0, kHudGaugeSuper, 0.0f);
   cockpit->RunUpdate();
   EXPECT_EQ(cockpit->GetPanel(0)->superState, 0);
+}
+
+TEST_F(HudPartsTest, TheCharactersDamageFlashesTheVitalityFrameAndTheirCounterIsTheScore) {
+  Begin();
+  HudCockpitPart* part = hud->GetCockpitPart();
+  HudCockpit* cockpit = hud->GetCockpit();  // what the characters call
+  const HudCockpitPanel* panel = part->GetPanel(1);
+  ASSERT_NE(panel->flash[0], nullptr);
+  cockpit->NotifyDamage(1);
+  EXPECT_TRUE(IsListed(part, panel->flash[0]));
+  EXPECT_FALSE(IsListed(part, panel->flash[1]));
+  cockpit->NotifyDamage(1);
+  EXPECT_TRUE(IsListed(part, panel->flash[1]));
+  EXPECT_FALSE(IsListed(part, part->GetPanel(0)->flash[0]));
+  // Player 1's vitality group holds the frame, the bar, its full form, the recoverable bar and
+  // the two flashes.
+  EXPECT_EQ(Listed(part, kMaskVital << 16, kMatchEqual), "p2 p2 p2 p2 p2 p2");
+  Frames(part, 20);  // each flash plays its 16 frames and leaves
+  EXPECT_FALSE(IsListed(part, panel->flash[0]));
+  EXPECT_FALSE(IsListed(part, panel->flash[1]));
+  cockpit->SetCounter(0, 4321);
+  EXPECT_EQ(part->GetScore(0), 4321);
+}
+
+TEST_F(HudPartsTest, AnEventBattlesResultsMoveTheCountersAndShowClearOrFail) {
+  data.setup.battleMode = 3;
+  // Player 0 must reach at least 3 of statistic 7; player 1 may make at most 1 of statistic 9.
+  const int32_t conditions[2][3] = {{7, 3, 2}, {9, 1, 3}};
+  for (int p = 0; p < 2; ++p) {
+    data.setup.players[p].playerKind = 0;
+    for (int i = 0; i < 3; ++i) data.setup.players[p].statisticCondition[i] = conditions[p][i];
+  }
+  Begin();
+  HudCockpitPart* part = hud->GetCockpitPart();
+  HudCockpit* cockpit = hud->GetCockpit();  // what the characters call
+  const HudCockpitPanel* first = part->GetPanel(0);
+  const HudCockpitPanel* second = part->GetPanel(1);
+  ASSERT_NE(first->eventClear, nullptr);
+  ASSERT_NE(second->eventFail, nullptr);
+  int32_t statistics[56] = {};
+  statistics[7] = 2;
+  statistics[9] = 1;
+  for (int p = 0; p < 2; ++p) cockpit->SetResult(p, statistics);
+  part->RunUpdate();
+  EXPECT_EQ(part->GetEventCounter(0), 2);
+  EXPECT_EQ(part->GetEventCounter(1), 1);
+  EXPECT_EQ(FrameOf(first->eventCounterNode->GetChild(0)), 2);
+  EXPECT_EQ(FrameOf(first->eventCounterNode->GetChild(1)), 0);
+  EXPECT_EQ(FrameOf(first->eventMax->GetChild(0)), 3);
+  EXPECT_FALSE(IsListed(part, first->eventClear));
+  EXPECT_FALSE(IsListed(part, second->eventFail));
+
+  statistics[7] = 3;
+  statistics[9] = 2;
+  for (int p = 0; p < 2; ++p) cockpit->SetResult(p, statistics);
+  part->RunUpdate();
+  EXPECT_EQ(FrameOf(first->eventCounterNode->GetChild(0)), 3);
+  EXPECT_EQ(FrameOf(second->eventCounterNode->GetChild(0)), 2);
+  EXPECT_TRUE(IsListed(part, first->eventClear));
+  EXPECT_FALSE(IsListed(part, first->eventFail));
+  EXPECT_TRUE(IsListed(part, second->eventFail));
+  EXPECT_FALSE(IsListed(part, second->eventClear));
+  // Each shows once until the next start.
+  const int32_t entries = part->GetList()->Count();
+  statistics[7] = 4;
+  cockpit->SetResult(0, statistics);
+  EXPECT_EQ(part->GetList()->Count(), entries);
+  EXPECT_EQ(part->GetEventCounter(0), 4);
 }
 
 TEST_F(HudPartsTest, TheTimerAndScoreDigitsShowTheJudgesValues) {

@@ -47,17 +47,17 @@ TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
   hud.Start(&info);
   HudCockpitPart* cockpit = hud.GetCockpitPart();
   cockpit->SetTimer(57 << 16);
-  cockpit->SetGauge(0, kGaugeVitality, 0.62f);
-  cockpit->SetGauge(0, kGaugeRecoverable, 0.70f);
-  cockpit->SetGauge(1, kGaugeVitality, 0.35f);
-  cockpit->SetGauge(1, kGaugeRecoverable, 0.41f);
-  cockpit->SetGauge(0, kGaugeSuper, 0.34f);
-  cockpit->SetGauge(1, kGaugeRevenge, 0.6f);
+  cockpit->SetGauge(0, kHudGaugeVitality, 0.62f);
+  cockpit->SetGauge(0, kHudGaugeRecoverable, 0.70f);
+  cockpit->SetGauge(1, kHudGaugeVitality, 0.35f);
+  cockpit->SetGauge(1, kHudGaugeRecoverable, 0.41f);
+  cockpit->SetGauge(0, kHudGaugeSuper, 0.34f);
+  cockpit->SetGauge(1, kHudGaugeRevenge, 0.6f);
   for (int frame = 0; frame < 30; ++frame) {
     for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunUpdate();
   }
   EXPECT_EQ(cockpit->GetTimerValue().current, 57 << 16);
-  EXPECT_NEAR(cockpit->GetPanel(1)->gauges[kGaugeVitality].current, 0.35f, 1e-4f);
+  EXPECT_NEAR(cockpit->GetPanel(1)->gauges[kHudGaugeVitality].current, 0.35f, 1e-4f);
 
   Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF203040u);
   for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunRender(core);
