@@ -1,5 +1,6 @@
 #include "tools/datagen/HudContent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -16,6 +17,10 @@ namespace {
 constexpr uint32_t kLeft = 0x100, kRight = 0x200, kTop = 0x400, kBottom = 0x800;
 constexpr uint32_t kPaused = 0x200;
 constexpr float kScreenW = 1280.0f;
+constexpr float kRoundNumberGap = 24.0f;  // between "ROUND" and the round's number
+// The prompt to skip the entrances, centred above the arcade overlay's network icons (which
+// take the bottom 30 pixels of the screen's middle).
+constexpr float kSkipPromptY = 650.0f;
 
 
 const char* const kNames[27] = {"AKANE", "BRUNO", "CELINE", "DARIUS", "EMIKO", "FENRIR", "GRETA",
@@ -284,14 +289,28 @@ HudPackage Announce() {
                         {"timeover", "TIME OVER"}, {"draw", "DRAW GAME"},
                         {"perfect", "PERFECT"},    {"you_win", "YOU WIN"},
                         {"you_lose", "YOU LOSE"}};
+  // "ROUND" and its number read as one line centred on the screen: the number (every one on a
+  // canvas of the widest, left-aligned) follows the word after a narrow gap.
+  std::vector<Image> numberImages;
+  int numberWidth = 0, numberHeight = 0;
+  for (int n = 0; n < 10; ++n) {
+    numberImages.push_back(RenderText(std::to_string(n + 1), kCall));
+    numberWidth = std::max(numberWidth, numberImages.back().width);
+    numberHeight = std::max(numberHeight, numberImages.back().height);
+  }
+  const int roundWord = sheet.Text("ROUND", kCall);
+  const float wordWidth = static_cast<float>(sheet.Rect(roundWord).width);
+  const float lineLeft = 640.0f - (wordWidth + kRoundNumberGap + static_cast<float>(numberWidth)) / 2.0f;
   for (const Call& call : calls) {
-    const float x = std::string(call.name) == "round" ? 580.0f : 640.0f;
-    EmsSpriteDesc s = sheet.Sprite(call.name, sheet.Text(call.text, kCall), x, 330, kAlignCentre);
+    const bool round = std::string(call.name) == "round";
+    const int region = round ? roundWord : sheet.Text(call.text, kCall);
+    const float x = round ? lineLeft + wordWidth / 2.0f : 640.0f;
+    EmsSpriteDesc s = sheet.Sprite(call.name, region, x, 330, kAlignCentre);
     Sheet::PopIn(s, 90, 75);
     sheet.Element(call.name, 0, sheet.AddSprite(s));
   }
   std::vector<int> numbers;
-  for (int n = 0; n < 10; ++n) numbers.push_back(sheet.Text(std::to_string(n + 1), kCall));
+  for (const Image& image : numberImages) numbers.push_back(sheet.Add(Fit(image, numberWidth, numberHeight)));
   EmsSpriteDesc carrier = Sheet::Carrier("round_number", 90);
   EmsTrackDesc fade;
   fade.length = 90;
@@ -300,7 +319,10 @@ HudPackage Announce() {
   carrier.tracks[2] = fade;
   carrier.copyBits = 0x20;
   const int holder = sheet.Element("round_number", 0, sheet.AddSprite(carrier));
-  sheet.Element("number", 0, sheet.AddSprite(sheet.Frames("number", numbers, 880, 330, kAlignCentre)), holder);
+  // A left-aligned sprite stands on its top edge: the canvas is lifted by half its height.
+  const float numberLeft = lineLeft + wordWidth + kRoundNumberGap;
+  const float numberTop = 330.0f - static_cast<float>(numberHeight) / 2.0f;
+  sheet.Element("number", 0, sheet.AddSprite(sheet.Frames("number", numbers, numberLeft, numberTop, kAlignLeft)), holder);
   return sheet.Build();
 }
 
@@ -507,7 +529,7 @@ HudPackage Icon() {
     sheet.DigitRow(holder, digits, 4, SideX(p, p == 0 ? 170 : 90), 584, 20, (p == 0 ? kLeft : kRight) | kBottom);
     return holder;
   });
-  sheet.Element("skip", kBottom, sheet.AddSprite(sheet.Sprite("skip", sheet.Text("PRESS START TO SKIP", kLabel), 640, 690, kAlignCentre)));
+  sheet.Element("skip", kBottom, sheet.AddSprite(sheet.Sprite("skip", sheet.Text("PRESS START TO SKIP", kLabel), 640, kSkipPromptY, kAlignCentre)));
   return sheet.Build();
 }
 

@@ -3,6 +3,7 @@
 // frames. Expected frames and offsets are worked out from the parts' rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "battle/BattleSystem.h"
@@ -52,6 +53,28 @@ class HudPartsTest : public DeviceTest {
       names += node->GetName();
     });
     return names;
+  }
+  // The screen box of a node's quad as its last update left it (1280 x 720 screen).
+  struct Box {
+    float left, top, right, bottom;
+  };
+  static Box QuadBox(const LayoutNode* node) {
+    const SpriteVertex* quad = node->GetSprite()->GetQuad();
+    Box box = {quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+    for (int i = 1; i < 4; ++i) {
+      box.left = std::min(box.left, quad[i].x);
+      box.right = std::max(box.right, quad[i].x);
+      box.top = std::min(box.top, quad[i].y);
+      box.bottom = std::max(box.bottom, quad[i].y);
+    }
+    return box;
+  }
+  static LayoutNode* ListedNamed(const HudPart* part, const std::string& name) {
+    LayoutNode* found = nullptr;
+    part->GetList()->ForEachSelected(0, kMatchAll, [&](LayoutNode* node) {
+      if (name == node->GetName()) found = node;
+    });
+    return found;
   }
   static int32_t FrameOf(const LayoutNode* node) {
     return node->GetSprite() != nullptr ? node->GetSprite()->GetTrack(kTrackTexture).frame >> 16 : -1;
@@ -154,6 +177,39 @@ TEST_F(HudPartsTest, TheRoundCallShowsTheRoundNumberAsItsFrame) {
   });
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(number->GetChild(0)->GetSprite()->GetTrack(kTrackTexture).frame, 3 << 16);
+}
+
+TEST_F(HudPartsTest, TheRoundNumberFollowsTheWordOnOneCentredLine) {
+  Begin();
+  HudAnnouncePart* part = hud->GetAnnouncePart();
+  part->SetRoundNumber(0);  // the first round: "ROUND 1"
+  part->Queue(kAnnounceRound);
+  Frames(part, 12);  // the word's pop-in has settled at its own size
+  LayoutNode* word = ListedNamed(part, "round");
+  LayoutNode* number = ListedNamed(part, "round_number");
+  ASSERT_NE(word, nullptr);
+  ASSERT_NE(number, nullptr);
+  const Box w = QuadBox(word);
+  const Box n = QuadBox(number->GetChild(0));
+  // A narrow gap, less than a letter of the 96-pixel call, parts the word from the number.
+  EXPECT_GT(n.left, w.right);
+  EXPECT_LT(n.left - w.right, 40.0f) << w.right << " " << n.left;
+  EXPECT_NEAR((w.top + w.bottom) / 2.0f, (n.top + n.bottom) / 2.0f, 4.0f);
+  EXPECT_NEAR((w.left + n.right) / 2.0f, 640.0f, 2.0f);
+}
+
+TEST_F(HudPartsTest, TheSkipPromptStandsClearOfTheNetworkIcons) {
+  Begin();
+  HudIconPart* part = hud->GetIconPart();
+  part->ShowSkip();
+  part->RunUpdate();
+  const Box prompt = QuadBox(part->GetSkipNode());
+  // The arcade overlay draws two 32-pixel network cells side by side from 26 pixels left of the
+  // screen's middle, 30 pixels above its bottom edge.
+  const Box icons = {640.0f - 26.0f, 720.0f - 30.0f, 640.0f - 2.0f + 32.0f, 720.0f + 2.0f};
+  EXPECT_LT(prompt.bottom, icons.top) << prompt.top << " " << prompt.bottom;
+  EXPECT_NEAR((prompt.left + prompt.right) / 2.0f, 640.0f, 1.0f);
+  EXPECT_GT(prompt.top, 600.0f);  // still at the bottom of the screen
 }
 
 TEST_F(HudPartsTest, TheContinueCountDown) {
