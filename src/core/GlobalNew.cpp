@@ -1,11 +1,13 @@
 // The replaceable global allocation functions, all routed through NewTagged and ReleaseMemory.
 #include "core/GlobalNew.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/AlignedAlloc.h"
 #include "core/Heap.h"
+#include "platform/system/ProgramStop.h"
 
 constinit int g_heapReady = 0;
 constinit uintptr_t g_heapArenaStart = 0xFEFEFEFE;
@@ -24,6 +26,18 @@ void* NewOverAligned(size_t size, std::align_val_t alignment) {
   if (size > SIZE_MAX - align) return nullptr;
   const size_t rounded = (size + align - 1) / align * align;
   return std::aligned_alloc(align, rounded == 0 ? align : rounded);
+}
+
+// The plain forms of operator new serve code that cannot take a null block (standard containers,
+// `new T` whose result goes straight into use): when no block is left the program stops with the
+// out-of-memory code rather than let anything write through null. Code that is ready for a
+// shortage asks with std::nothrow or NewTagged. A request of 0 bytes is null without stopping,
+// as the heap gives it; nothing can be written through it.
+void* BlockOrStop(void* block, size_t size) {
+  if (block != nullptr || size == 0) return block;
+  char text[96];
+  std::snprintf(text, sizeof text, "out of memory: no block of %zu bytes is left", size);
+  platform::StopProgram(static_cast<uint32_t>(kErrOutOfMemory), text);
 }
 
 void DeleteOverAligned(void* pointer, std::align_val_t alignment) {
@@ -53,8 +67,8 @@ void ReleaseMemory(void* pointer) {
 
 void ReleaseObjectMemory(void* pointer) { ReleaseMemory(pointer); }
 
-void* operator new(std::size_t size) { return NewTagged(size, nullptr, -1); }
-void* operator new[](std::size_t size) { return NewTagged(size, nullptr, -1); }
+void* operator new(std::size_t size) { return BlockOrStop(NewTagged(size, nullptr, -1), size); }
+void* operator new[](std::size_t size) { return BlockOrStop(NewTagged(size, nullptr, -1), size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   return NewTagged(size, nullptr, -1);
 }
@@ -62,10 +76,10 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return NewTagged(size, nullptr, -1);
 }
 void* operator new(std::size_t size, std::align_val_t alignment) {
-  return NewOverAligned(size, alignment);
+  return BlockOrStop(NewOverAligned(size, alignment), size);
 }
 void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return NewOverAligned(size, alignment);
+  return BlockOrStop(NewOverAligned(size, alignment), size);
 }
 void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
   return NewOverAligned(size, alignment);

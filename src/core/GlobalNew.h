@@ -1,8 +1,9 @@
 #pragma once
 // The program's allocation path. Once the Heap singleton is configured, every operator new takes a
-// block of its arena (null when none is left; the build uses -fcheck-new so that a null result
-// skips the constructor). Before that, and after the arena is given back, allocations are
-// AllocAligned64 system blocks. A release looks at where the pointer lies: inside the arena it goes
+// block of its arena. Before that, and after the arena is given back, allocations are
+// AllocAligned64 system blocks. When no block is left, NewTagged and the std::nothrow forms
+// return null for callers that are ready for it; the plain forms stop the program with the
+// out-of-memory code and a message (a request of 0 bytes is null once the heap serves). A release looks at where the pointer lies: inside the arena it goes
 // to the heap (and is ignored once the heap is no longer ready), anywhere else it is a system block.
 #include <cstddef>
 #include <cstdint>

@@ -122,7 +122,7 @@ int JobScheduler::Start(int32_t workers) {
     }
   }
   const size_t poolBytes = RoundUp64((sizeof(Job) + sizeof(Job*)) * static_cast<size_t>(jobCount_));
-  void* block = ::operator new(poolBytes);  // null when the heap is exhausted: no jobs then
+  void* block = ::operator new(poolBytes, std::nothrow);  // none when the heap is exhausted: no jobs then
   if (block != nullptr) {
     pool_ = static_cast<Job*>(block);
     freeJobs_ = reinterpret_cast<Job**>(pool_ + jobCount_);

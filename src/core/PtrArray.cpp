@@ -10,8 +10,9 @@ bool PtrArray::Reserve(int32_t capacity) {
   if (capacity < 0) return false;
   void** storage = nullptr;
   if (capacity > 0) {
-    // The game's operator new reports exhaustion with null instead of throwing.
-    storage = static_cast<void**>(::operator new(static_cast<size_t>(capacity) * sizeof(void*)));
+    // A shortage fails the growth rather than stopping the program.
+    storage = static_cast<void**>(
+        ::operator new(static_cast<size_t>(capacity) * sizeof(void*), std::nothrow));
     if (storage == nullptr) return false;
   }
   const int32_t kept = count_ < capacity ? count_ : capacity;

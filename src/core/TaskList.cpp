@@ -101,8 +101,8 @@ bool TaskList::Build(const TaskListDesc* desc) {
   const TaskListLayout layout = LayOut(d);
   const size_t alignment = static_cast<size_t>(d.alignment);
   const size_t slack = alignment > kNewAlignment ? alignment - kNewAlignment : 0;
-  // The game's operator new reports exhaustion with null.
-  void* block = ::operator new(layout.size + slack);
+  // A shortage leaves the list unbuilt rather than stopping the program.
+  void* block = ::operator new(layout.size + slack, std::nothrow);
   // The new block exists: the last life's may go now without being handed out for this one.
   ::operator delete(retiredBlock_);
   retiredBlock_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "core/AlignedAlloc.h"
 #include "core/GlobalNew.h"
@@ -124,9 +125,11 @@ int RoutedChecks() {
   delete wide;
   Check(heap.GetLiveCount() == live, "every form gives its block back");
 
-  // Once configured there is no fallback: zero and oversized requests are null, not exceptions.
+  // Once configured there is no fallback: a request of 0 bytes is null, and so is a shortage for
+  // the callers that are ready for one (the plain forms stop the program, see below).
   Check(::operator new(0) == nullptr, "new of 0 bytes");
-  Check(::operator new(size_t{1} << 40) == nullptr, "new beyond the arena");
+  Check(::operator new(size_t{1} << 40, std::nothrow) == nullptr, "nothrow new beyond the arena");
+  Check(::operator new[](size_t{1} << 40, std::nothrow) == nullptr, "nothrow new[] beyond the arena");
   Check(g_lastCode == kErrOutOfMemory && g_lastFile == nullptr && g_lastLine == -1, "untagged shortage");
   Check(NewTagged(32u << 20, "Loader.cpp", 12) == nullptr, "tagged shortage");
   Check(g_lastLine == 12, "tagged shortage reports its line");
@@ -149,6 +152,38 @@ int RoutedChecks() {
 TEST(GlobalNew, OnceConfiguredEveryFormGoesToTheHeap) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(RoutedChecks()), ::testing::ExitedWithCode(0), "");
+}
+
+// A plain new that finds no block ends the program with the out-of-memory code and a message,
+// before anything can write through a null block: the standard containers count on a block.
+void ExhaustWithPlainNew(int form) {
+  HeapConfig config{4u << 20, 256, 0, 0, nullptr};
+  if (Heap::Instance().Configure(&config) != kOk) std::_Exit(2);
+  const size_t beyond = size_t{8} << 20;
+  switch (form) {
+    case 0: {
+      std::vector<uint8_t> pixels(beyond);
+      pixels[0] = 1;
+      break;
+    }
+    case 1:
+      delete[] new uint8_t[beyond];
+      break;
+    case 2:
+      ::operator delete(::operator new(beyond, std::align_val_t{32}), std::align_val_t{32});
+      break;
+  }
+  std::_Exit(0);
+}
+
+TEST(GlobalNew, APlainNewWithoutABlockStopsTheProgramWithTheOutOfMemoryCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    // Exit status: the low byte of 0x80000003.
+    EXPECT_EXIT(ExhaustWithPlainNew(form), ::testing::ExitedWithCode(3),
+                "out of memory: no block of 8388608 bytes is left \\(0x80000003\\)");
+  }
 }
 
 // Built before the heap singleton, so destroyed after it at exit: its delete of an arena block
