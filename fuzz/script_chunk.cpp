@@ -78,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   Heap& heap = FuzzHeap();
   SetScriptHeap(&heap);
-  SetPrecompiledScriptsAccepted(false);
   // The host's own budget of a run, kept as small as the input's whole budget.
   SetScriptInstructionBudget(kHookInterval * kBudget);
   const uint32_t liveBefore = heap.GetLiveCount();

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool g_precompiledAccepted = true;
-
 struct MemoryReader {
   const char* data;
   size_t size;
@@ -33,7 +31,7 @@ bool IsPrecompiled(const char* data, size_t size) {
 
 int32_t LoadScriptChunk(lua_State* state, const void* data, size_t size, const char* name) {
   MemoryReader reader{static_cast<const char*>(data), data != nullptr ? size : 0};
-  if (!g_precompiledAccepted && IsPrecompiled(reader.data, reader.size)) return LUA_ERRSYNTAX;
+  if (IsPrecompiled(reader.data, reader.size)) return LUA_ERRSYNTAX;
   return lua_load(state, &ReadMemory, &reader, name);
 }
 
@@ -46,7 +44,7 @@ int32_t LoadScriptFile(lua_State* state, const char* path) {
   const char* data = static_cast<const char*>(file.GetData());
   size_t size = static_cast<size_t>(file.GetSize());
   // A '#' line gives way to the newline that ends it, so line numbers stay those of the file;
-  // a precompiled chunk may follow it directly.
+  // a precompiled chunk right after it is seen (and refused) as one.
   if (size != 0 && data[0] == '#') {
     const void* newline = std::memchr(data, '\n', size);
     size_t skipped = newline != nullptr ? static_cast<const char*>(newline) - data : size;
@@ -58,7 +56,3 @@ int32_t LoadScriptFile(lua_State* state, const char* path) {
   std::snprintf(name, sizeof(name), "@%s", path);
   return LoadScriptChunk(state, data, size, name);
 }
-
-void SetPrecompiledScriptsAccepted(bool accepted) { g_precompiledAccepted = accepted; }
-
-bool ArePrecompiledScriptsAccepted() { return g_precompiledAccepted; }

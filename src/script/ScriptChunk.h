@@ -5,8 +5,8 @@
 // LUA_ERRMEM, LUA_ERRFILE) is returned and at most an error message pushed.
 //
 // Lua 5.1 does not check precompiled chunks well enough to load them from untrusted data, so
-// they can be refused (the refusal is LUA_ERRSYNTAX with nothing pushed). The game's data may
-// hold precompiled scripts, so they are accepted unless refused.
+// every load refuses them: a chunk whose first byte is Lua's signature byte gives LUA_ERRSYNTAX
+// with nothing pushed. Script code is source text.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +17,3 @@ int32_t LoadScriptChunk(lua_State* state, const void* data, size_t size, const c
 // The chunk is named "@" and the path. A first line starting with '#' is skipped, as the
 // stand-alone interpreter does. A missing or unreadable file (or a null path) is LUA_ERRFILE.
 int32_t LoadScriptFile(lua_State* state, const char* path);
-
-void SetPrecompiledScriptsAccepted(bool accepted);
-bool ArePrecompiledScriptsAccepted();

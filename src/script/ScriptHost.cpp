@@ -26,6 +26,7 @@ bool ScriptMasksMatch(uint32_t taskMask1, uint32_t taskMask2, uint32_t mask1, ui
 }
 
 ScriptHost::ScriptHost() {
+  memory_.budget = GetScriptMemoryBudget() * kScriptHostBudgetStates;
   records_ = new ScriptTask[kScriptTaskCapacity]();
   freeRecords_ = static_cast<ScriptTask**>(
       NewTagged(sizeof(ScriptTask*) * kScriptTaskCapacity, "ScriptHost", __LINE__));
@@ -91,7 +92,7 @@ uint32_t* ScriptHost::Spawn(uint32_t* handle, const char* name, uint32_t mask1, 
   if (usedCount_ >= capacity_) return handle;
   void* memory = NewTagged(sizeof(ScriptObject), "ScriptHost", __LINE__);
   if (memory == nullptr) return handle;
-  auto* script = new (memory) ScriptObject();
+  auto* script = new (memory) ScriptObject(&memory_);
 
   ScriptTask* task = freeRecords_[usedCount_++];
   task->mask1 = mask1;

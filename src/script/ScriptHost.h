@@ -144,6 +144,7 @@ class ScriptHost : public ScriptHostBase {
   uint32_t hostId_ = 0;
   ScriptTask* running_ = nullptr;       // the task inside its resume during Update
   bool runningRemoved_ = false;
+  ScriptMemory memory_;  // the budget the states of all tasks share
 };
 
 // True when the task's masks match the given masks under the mode (see the mode constants).

@@ -124,7 +124,10 @@ int RegisterFunctions(lua_State* state) {
 
 }  // namespace
 
-ScriptObject::ScriptObject() { status_ = Create(); }
+ScriptObject::ScriptObject(ScriptMemory* pool) {
+  memory_.pool = pool;
+  status_ = Create();
+}
 
 ScriptObject::~ScriptObject() {
   CloseState();
@@ -134,7 +137,11 @@ ScriptObject::~ScriptObject() {
 int32_t ScriptObject::Create() {
   lua_State* made = nullptr;
   if (state_ == nullptr) {
-    made = lua_newstate(&ScriptAllocate, GetScriptHeap());
+    memory_.heap = GetScriptHeap();
+    memory_.budget = GetScriptMemoryBudget();
+    memory_.used = 0;
+    memory_.refused = false;
+    made = lua_newstate(&ScriptAllocate, &memory_);
     state_ = made;
   }
   if (state_ != nullptr && thread_ == nullptr) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/ScriptAllocator.h"
 #include "script/ScriptObjectBase.h"
 
 // Statuses.
@@ -40,9 +41,10 @@ uint32_t GetScriptInstructionBudget();
 
 class ScriptObject : public ScriptObjectBase {
  public:
-  // Makes the state (in the heap that GetScriptHeap names) and its thread: status 1, or -1 with
-  // error 4.
-  ScriptObject();
+  // Makes the state (in the heap that GetScriptHeap names, within the budget that
+  // GetScriptMemoryBudget names and, when given, within a pool shared with other states) and its
+  // thread: status 1, or -1 with error 4.
+  explicit ScriptObject(ScriptMemory* pool = nullptr);
   // Closes the state, which frees the thread too.
   ~ScriptObject() override;
   ScriptObject(const ScriptObject&) = delete;
@@ -88,6 +90,9 @@ class ScriptObject : public ScriptObjectBase {
   void Reset() override;
 
   bool IsPaused() const { return paused_ != 0; }
+  // True once the state asked for memory past its budget (or its pool's), even when the script
+  // caught the memory error that followed.
+  bool RanOutOfMemory() const { return memory_.refused; }
 
  private:
   int32_t Fail(int32_t code);
@@ -100,4 +105,5 @@ class ScriptObject : public ScriptObjectBase {
   lua_State* thread_ = nullptr;
   uint32_t paused_ = 0;
   char name_[kScriptNameCapacity] = {};
+  ScriptMemory memory_;  // the allocator's record of the state
 };

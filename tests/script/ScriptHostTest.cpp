@@ -350,3 +350,38 @@ TEST_F(ScriptHostTest, LaterTasksOfAnUpdateSurviveASelfKill) {
   EXPECT_EQ(g_marks, (std::vector<int>{1, 3, 4}));
   EXPECT_EQ(host_->GetTaskCount(), 0);
 }
+
+namespace {
+
+// The tasks of one host together hold at most four states' budgets.
+TEST_F(ScriptTest, TheTasksOfAHostTogetherStayWithinFourBudgets) {
+  SetScriptMemoryBudget(128u << 10);
+  ScriptHost* host = ScriptHost::Create();  // its pool: four budgets of this size
+  ASSERT_NE(host, nullptr);
+  host->SetLibraryMask(kScriptLibBase | kScriptLibString);
+  uint32_t handles[8] = {};
+  for (uint32_t& handle : handles) {
+    host->Spawn(&handle, "filler", 1, 1);
+    ASSERT_EQ(LoadScriptText(handle,
+                             "t = {}\n"
+                             "for i = 1, 100000 do t[i] = string.rep('z', 500) .. i end\n"),
+              1);
+  }
+  host->Update();  // every task fills what it can and fails there, keeping what it holds
+  size_t total = 0;
+  int32_t refused = 0;
+  for (uint32_t handle : handles) {
+    ScriptObject* script = host->FindScript(handle);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetError(), LUA_ERRMEM);
+    total += script->GetMemoryUsage();
+    refused += script->RanOutOfMemory() ? 1 : 0;
+  }
+  EXPECT_EQ(refused, 8);
+  EXPECT_LE(total, size_t{4} * (128u << 10));
+  EXPECT_GT(total, size_t{3} * (128u << 10));
+  host->Release();
+  SetScriptMemoryBudget(0);
+}
+
+}  // namespace

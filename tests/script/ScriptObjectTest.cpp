@@ -298,29 +298,40 @@ int CollectBytes(lua_State*, const void* data, size_t size, void* userData) {
   return 0;
 }
 
-TEST_F(ScriptObjectTest, PrecompiledChunksLoadUnlessRefused) {
+TEST_F(ScriptObjectTest, PrecompiledChunksAreRefusedByEveryLoad) {
   std::vector<char> chunk;
   {
-    ScriptObject compiler;
-    lua_State* thread = ThreadOf(compiler);
+    lua_State* compiler = luaL_newstate();
     const char* code = "value = 7";
-    ASSERT_EQ(luaL_loadbuffer(thread, code, std::strlen(code), "compiled"), 0);
-    ASSERT_EQ(lua_dump(thread, CollectBytes, &chunk), 0);
-    lua_pop(thread, 1);
+    ASSERT_EQ(luaL_loadbuffer(compiler, code, std::strlen(code), "compiled"), 0);
+    ASSERT_EQ(lua_dump(compiler, CollectBytes, &chunk), 0);
+    lua_close(compiler);
   }
   ASSERT_FALSE(chunk.empty());
   EXPECT_EQ(chunk[0], '\033');
 
-  ScriptObject accepted;
-  ASSERT_EQ(accepted.LoadBuffer(chunk.data(), chunk.size(), "compiled"), 1);
-  EXPECT_EQ(accepted.Resume(), kScriptFinished);
-  EXPECT_EQ(GlobalNumber(accepted, "value"), 7.0f);
-
-  SetPrecompiledScriptsAccepted(false);
-  ScriptObject refused;
-  EXPECT_EQ(refused.LoadBuffer(chunk.data(), chunk.size(), "compiled"), 0);
-  EXPECT_EQ(refused.GetError(), LUA_ERRSYNTAX);
-  EXPECT_EQ(refused.RunBuffer(chunk.data(), chunk.size()), 0);
+  ScriptObject loaded;
+  EXPECT_EQ(loaded.LoadBuffer(chunk.data(), chunk.size(), "compiled"), 0);
+  EXPECT_EQ(loaded.GetError(), LUA_ERRSYNTAX);
+  ScriptObject run;
+  EXPECT_EQ(run.RunBuffer(chunk.data(), chunk.size()), 0);
+  EXPECT_EQ(run.GetError(), LUA_ERRSYNTAX);
+  EXPECT_EQ(GlobalType(run, "value"), LUA_TNIL);
+  // From a file too, also behind a '#' line.
+  TempDataRoot root;
+  std::string file(chunk.begin(), chunk.end());
+  root.Write("Game\\compiled.luac", datagen::Bytes(file.begin(), file.end()));
+  const std::string hashed = "#!lua\n" + file;
+  root.Write("Game\\hashed.luac", datagen::Bytes(hashed.begin(), hashed.end()));
+  for (const char* path : {"Game\\compiled.luac", "Game\\hashed.luac"}) {
+    SCOPED_TRACE(path);
+    ScriptObject fromFile;
+    EXPECT_EQ(fromFile.LoadFile(path), 0);
+    EXPECT_EQ(fromFile.GetError(), LUA_ERRSYNTAX);
+    ScriptObject ranFile;
+    EXPECT_EQ(ranFile.RunFile(path), 0);
+    EXPECT_EQ(ranFile.GetError(), LUA_ERRSYNTAX);
+  }
   ScriptObject text;
   EXPECT_EQ(LoadText(text, "value = 8"), 1);  // source text still loads
 }

@@ -29,7 +29,6 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetScriptHeap(&ScriptTestHeap());
-    SetPrecompiledScriptsAccepted(true);
     liveBlocks_ = ScriptTestHeap().GetLiveCount();
   }
   void TearDown() override {
@@ -37,7 +36,6 @@ class ScriptTest : public ::testing::Test {
     ScriptHostPool::Instance().DestroyAll();  // so that the next test starts clean
     EXPECT_EQ(ScriptTestHeap().GetLiveCount(), liveBlocks_) << "blocks of a state were not freed";
     EXPECT_EQ(ScriptTestHeap().CheckIntegrity(), kOk);
-    SetPrecompiledScriptsAccepted(true);
     SetScriptHeap(nullptr);
   }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "battle/stage/StageTable.h"
 #include "tools/datagen/AdxEncoder.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
@@ -13,6 +14,7 @@
 #include "tools/datagen/HudArt.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/MelodyCues.h"
+#include "tools/datagen/StageContent.h"
 
 namespace datagen {
 
@@ -254,12 +256,6 @@ EmsSpriteDesc TextArea(const std::string& name, float x, float y, float width, f
 
 // ---- versus screen (its nodes live in the character select's layout) ----
 
-const char* const kStageNames[22] = {
-    "HARBOR DOCKS",  "TEMPLE STEPS",  "NEON ALLEY",    "DESERT RUINS", "SNOWY PASS",    "RAIL YARD",
-    "CASTLE GATE",   "NIGHT MARKET",  "BAMBOO GROVE",  "SKY BRIDGE",   "FACTORY FLOOR", "BEACH HUT",
-    "CATHEDRAL",     "MOUNTAIN SHRINE", "SUBWAY",      "ROOFTOP",      "LAVA CAVE",     "OLD ARENA",
-    "FOREST CLEARING", "SHIP DECK",   "STORM TOWER",   "FINAL HALL"};
-
 // A stage's spot on the map (pixels inside the 300 x 150 map).
 void StageSpot(int stage, float* x, float* y) {
   *x = 20.0f + static_cast<float>((stage * 97) % 260);
@@ -289,8 +285,9 @@ void AddVersusNodes(LayoutSheet& sheet) {
   const int map = sheet.Add(StageMap());
   const int marker = sheet.Add(MakeDisc(16, 0xFFFF3030u, 3, 0xFFFFFFFFu));
   std::vector<int> stageNames;
-  for (const char* name : kStageNames) {
-    stageNames.push_back(sheet.Add(Fit(RenderText(name, Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 340, 40)));
+  for (int stage = 0; stage < kStageCount; ++stage) {
+    stageNames.push_back(
+        sheet.Add(Fit(RenderText(StageName(stage), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 340, 40)));
   }
   std::vector<std::string> numbers, types = {"VERSUS", "ARCADE BATTLE", "RIVAL BATTLE", "BONUS BATTLE"};
   for (int stage = 0; stage < 22; ++stage) numbers.push_back("STAGE " + std::to_string(stage + 1));

@@ -1,6 +1,8 @@
 #include "tools/datagen/StageContent.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "battle/stage/StageTable.h"
 #include "tools/datagen/AdxEncoder.h"
@@ -104,6 +106,15 @@ void AddCue(CueSheetWriter& sheet, const std::string& name, uint32_t id, const s
 StageLook StageLookOf(int32_t stageId) {
   if (stageId < 0 || stageId >= kStageCount) stageId = 0;
   return kLooks[stageId <= 10 ? stageId : kTrainingLook];
+}
+
+std::string StageName(int32_t stageId) {
+  std::string place = StageLookOf(stageId).place;
+  for (const char* article : {"a ", "an "}) {
+    if (place.rfind(article, 0) == 0) place.erase(0, std::strlen(article));
+  }
+  for (char& c : place) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return place;
 }
 
 std::string BuildStageSetup0(const StageLook& look) {
@@ -210,6 +221,16 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += Format("Setup.SetStgGlare(%.2f, 0.8, 1.0, %.2f, 0.5, 0.5, 0.0, %.2f)\n", glare, glare * 0.5, 1.0);
   s += Format("Setup.SetSelfShadowColor(%.3f, %.3f, %.3f, 1)\n", look.ground[0], look.ground[1], look.ground[2]);
   s += "Setup.SetFlatShadowColor(0.4, 0.4, 0.45, 1)\n";
+  // The blocks staged while a stage loads carry over to the next stage that leaves them alone,
+  // so every stage stages all of them (here the post-effect renderer's own defaults).
+  s += "Setup.SetVfxGlare(1.5, 1.5, 0.9, 1, 0.85, 1, 1, 1)\n";
+  s += "Setup.SetBlur(0.001, 2, 1, 1, 0.001, 2, 0.001, 2)\n";
+  s += "Setup.SetEdge(3, 1.5, 0.2, 0.4, 0.2, 0.13, 1, 150, -0.5, 0)\n";
+  s += "Setup.SetColorFilter(false, false, 0.11, 0.8, 0.4, 0.12, 0.9, 0.4, 0, 1.3, 0.4)\n";
+  s += "Setup.SetLayerShadow(7, 10, 20, 1000, 7, 10, 20, 1000, 0, 0, 0, 0)\n";
+  s += "Setup.SetGradationFilter(false, false, 90, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1)\n";
+  s += "Setup.SetDofEnable(false)\n";
+  s += "Setup.SetDepthContrastEnable(false)\n";
   return s;
 }
 

@@ -36,6 +36,9 @@ enum StagePackEntry : int32_t {
 
 // The look of a stage id (ids 11-21 are the training room), or of id 0 outside the table.
 StageLook StageLookOf(int32_t stageId);
+// The name the versus screen gives a stage: the place it shows, in capitals and without its
+// article ("a savanna village" is "SAVANNA VILLAGE").
+std::string StageName(int32_t stageId);
 
 std::string BuildStageSetup0(const StageLook& look);
 std::string BuildStageSetup1(const StageLook& look);

@@ -210,8 +210,10 @@ void StageManager::CreateScriptHost() {
   QueueStageScriptLibraries(*scriptHost_);
 }
 
-// Runs a set-up script to its end on the loader thread. A script that fails, is precompiled, or
-// is still waiting after the resume limit ends the load with a message naming it.
+// Runs a set-up script to its end on the loader thread. A script that fails to compile (the
+// host refuses precompiled code too), raises an error, runs out of its memory (even when it
+// caught the error) or is still waiting after the resume limit ends the load with a message
+// naming it.
 bool StageManager::RunSetupScript(int32_t entry) {
   if (scriptHost_ == nullptr) return true;
   uint32_t size = 0;
@@ -228,8 +230,6 @@ bool StageManager::RunSetupScript(int32_t entry) {
   const char* failure = nullptr;
   if (script == nullptr) {
     failure = "no script task";
-  } else if (code != nullptr && size > 0 && static_cast<const uint8_t*>(code)[0] == 0x1B) {
-    failure = "precompiled chunks are refused";
   } else if (!ScriptHost::LoadScript(setupThread_, code != nullptr ? code : "", code != nullptr ? size : 0)) {
     failure = "does not compile";
   } else {
@@ -239,23 +239,25 @@ bool StageManager::RunSetupScript(int32_t entry) {
       status = script->Resume();
       ++resumes;
     }
-    if (status == kScriptError) failure = "raised an error";
+    if (script->RanOutOfMemory()) failure = "ran out of script memory";
+    else if (status == kScriptError) failure = "raised an error";
     else if (status != kScriptFinished) failure = "did not finish";
   }
   scriptHost_->Kill(setupThread_);
   setupThread_ = 0;
   if (failure == nullptr) return true;
   std::snprintf(loadError_, sizeof loadError_, "stage set-up script \"%s\" %s", name, failure);
-  platform::OutputDebugString(loadError_);
+  char line[sizeof loadError_ + 1];
+  std::snprintf(line, sizeof line, "%s\n", loadError_);
+  platform::OutputDebugString(line);
   loadResult_ = kStageSetupFailed;
   return false;
 }
 
 void StageManager::ResetParameters() {
+  // Only the live blocks go back to the renderer's defaults: the staged copy keeps what earlier
+  // stages staged, so a block this stage's scripts do not write starts with those values.
   PostEffectRenderer::Instance().ResetParameters();
-  // The staged copy starts from the renderer's defaults for every stage, so a stage that sets
-  // no block starts with the defaults rather than with an earlier stage's values.
-  StagePostEffects::Instance().ResetStaged();
   const float rim[6] = {0.5f, 0.5f, 0.5f, 1.0f, 0.0f, 1.0f};
   std::memcpy(lightRim, rim, sizeof rim);
   ambientOcclusion = Vec4{0, 0, 0, 1};
@@ -265,7 +267,6 @@ void StageManager::ResetParameters() {
     for (int32_t i = 0; i < 3; ++i) set[i] = kHemisphereDefaults[i];
   }
   PostEffectRenderer::Instance().params.shadowColor = Vec4{0.5f, 0.5f, 0.5f, 1.0f};
-  StagePostEffects::Instance().staged.flatShadowColor = Vec4{0.5f, 0.5f, 0.5f, 1.0f};
 }
 
 void StageManager::Start(const RoundStartInfo* info) {
@@ -466,7 +467,6 @@ void StageManager::SpawnScript(int32_t entry, const char* name) {
   if (scriptHost_ == nullptr || entry < 0) return;
   uint32_t size = 0;
   const void* code = PackEntry(entry, &size);
-  if (code != nullptr && size > 0 && static_cast<const uint8_t*>(code)[0] == 0x1B) return;
   uint32_t handle = 0;
   scriptHost_->Spawn(&handle, name, 1, 256);
   if (handle != 0) ScriptHost::LoadScript(handle, code != nullptr ? code : "", code != nullptr ? size : 0);

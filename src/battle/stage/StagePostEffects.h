@@ -1,6 +1,6 @@
 #pragma once
 // The post-effect parameters a stage chooses, in the blocks its set-up scripts write. While the
-// stage loads, the scripts write a staged copy; the stage's start copies it into the live
+// stage loads, the scripts write a staged copy; the stage's start copies all of it into the live
 // parameters of the post-effect renderer, and from then on the scripts write those directly.
 #include <cstdint>
 
@@ -40,11 +40,11 @@ class StagePostEffects {
   void ReadLive(StagePostEffectBlocks* out) const;
   // Writes every block into the renderer.
   void WriteLive(const StagePostEffectBlocks& blocks);
-  // Staged copy := the renderer's current (default) values.
-  void ResetStaged() { ReadLive(&staged); }
   // Live := staged.
   void ApplyStaged() { WriteLive(staged); }
 
+  // Zero when the program starts and never cleared: a block a stage does not stage keeps the
+  // values an earlier stage staged.
   StagePostEffectBlocks staged = {};
   // Set while the stage runs: script writes go to the live blocks.
   int32_t started = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "battle/stage/StageManager.h"
+#include "battle/stage/StagePostEffects.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/EmbWriter.h"
 
@@ -34,10 +35,14 @@ inline void LoadPack(StageManager& stage, const datagen::Bytes& pack, int32_t id
   stage.LoadFiles(files, id);
 }
 
-// A stage manager with the script heap the stage's scripts run on.
+// A stage manager with the script heap the stage's scripts run on. Each test starts with the
+// staged post-effect copy zero, as the program does.
 class ScriptStageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetScriptHeap(&ScriptTestHeap()); }
+  void SetUp() override {
+    SetScriptHeap(&ScriptTestHeap());
+    StagePostEffects::Instance().staged = {};
+  }
   void TearDown() override {
     stage_.Unload();
     SetScriptHeap(nullptr);

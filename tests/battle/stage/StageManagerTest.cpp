@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "battle/stage/StageManager.h"
@@ -13,6 +14,7 @@
 #include "battle/stage/StagePostEffects.h"
 #include "battle/stage/StageSignalList.h"
 #include "graphics/post/PostEffectRenderer.h"
+#include "platform/system/DebugOutput.h"
 #include "battle/BattleSetup.h"
 #include "sound/SoundMixer.h"
 #include "battle/ResourceRequest.h"
@@ -102,11 +104,22 @@ TEST_F(StageManagerTest, StagedPostEffectsReachTheRendererAtTheStart) {
   EXPECT_EQ(post.params.edgeWidth, 2.0f);
   EXPECT_FLOAT_EQ(post.params.edgeColor[2], 0.3f);
   EXPECT_EQ(post.switches.depthOfField, 1);  // 0 is true in Lua
+  // A block no stage has staged yet starts zero, not with the renderer's default.
+  EXPECT_EQ(post.params.glareVfx[0], 0.0f);
+  EXPECT_EQ(post.params.colorFilter, 0);
+  EXPECT_EQ(post.params.filterHigh[2], 0.0f);
   stage_.Stop();
-  // A stage that sets no edge starts with the renderer's defaults, not the earlier stage's.
-  Load(Pack(""));
-  stage_.Start(nullptr);
+  // The next stage sets no edge: the edge staged for the earlier stage comes back at its start,
+  // although loading put the renderer's defaults in the live block.
+  Load(Pack("Setup.SetVfxGlare(1, 2, 3, 4, 5, 6, 7, 8)\n"));
   EXPECT_EQ(post.params.edgeType, 3);
+  EXPECT_EQ(post.params.glareVfx[0], 1.5f);
+  stage_.Start(nullptr);
+  EXPECT_EQ(post.params.edgeType, 1);
+  EXPECT_EQ(post.params.edgeWidth, 2.0f);
+  EXPECT_FLOAT_EQ(post.params.edgeColor[2], 0.3f);
+  EXPECT_EQ(post.params.glareVfx[7], 8.0f);
+  EXPECT_EQ(post.switches.depthOfField, 1);
   stage_.Stop();
 }
 
@@ -118,24 +131,63 @@ TEST_F(StageManagerTest, BrokenSetupScriptsFailTheLoadWithTheirName) {
       {"error('broken')", "raised an error"},
       {"while true do coroutine.yield() end", "did not finish"},
       {"this is not lua", "does not compile"},
-      {"\x1bLuaQ", "precompiled"},
+      {"\x1bLuaQ", "does not compile"},  // precompiled code is refused
       {"io.open('x')", "raised an error"},
       {"loadstring('return 1')", "raised an error"},
+      // Filling the memory under a protected call and waiting ends the load all the same.
+      {"local t = {}\n"
+       "pcall(function() for i = 1, 1e6 do t[i] = string.rep('x', 4096) .. i end end)\n"
+       "coroutine.yield()",
+       "ran out of script memory"},
+      {"local t = {} for i = 1, 1e6 do t[i] = string.rep('x', 4096) .. i end", "ran out of script memory"},
   };
   for (const auto& c : cases) {
+    platform::DebugCapture output;
     Load(Pack(c.code));
     EXPECT_EQ(stage_.IsReady(), kStageSetupFailed) << c.code;
-    EXPECT_NE(std::string(stage_.GetLoadError()).find("setup0.lua"), std::string::npos);
-    EXPECT_NE(std::string(stage_.GetLoadError()).find(c.message), std::string::npos) << stage_.GetLoadError();
+    const std::string error = stage_.GetLoadError();
+    EXPECT_NE(error.find("setup0.lua"), std::string::npos);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    // The message is a line of its own on the debug output.
+    EXPECT_TRUE(output.Contains(error + "\n")) << ::testing::PrintToString(output.Texts());
   }
 }
 
-TEST_F(StageManagerTest, EverySampleStageLoads) {
+// Every sample stage loads, and stages every post-effect block, so that none of them starts
+// with what the stage before it staged.
+TEST_F(StageManagerTest, EverySampleStageLoadsAndStagesEveryPostEffectBlock) {
+  StagePostEffectBlocks& staged = StagePostEffects::Instance().staged;
   for (int32_t id = 0; id < 22; ++id) {
+    std::memset(&staged, 0x7F, sizeof staged);  // a mark no script writes
     Load(datagen::BuildStagePack(id));
     EXPECT_EQ(stage_.IsReady(), 1) << id << " " << stage_.GetLoadError();
     EXPECT_GT(stage_.separatorCount, 0) << id;
+    EXPECT_EQ(staged.edgeType, 3) << id;
+    EXPECT_EQ(staged.vfxGlare[0], 1.5f) << id;
+    EXPECT_EQ(staged.stageGlare[1], 0.8f) << id;
+    EXPECT_EQ(staged.blur[12], 2.0f) << id;
+    EXPECT_EQ(staged.filterEnable, 0) << id;
+    EXPECT_EQ(staged.filterSecond, 0) << id;
+    EXPECT_EQ(staged.layerShadow[11], 0.0f) << id;
+    EXPECT_EQ(staged.gradation.enable, 0) << id;
+    EXPECT_EQ(staged.gradation.backgroundOnly, 0) << id;
+    EXPECT_EQ(staged.gradation.angle, 90.0f) << id;
+    EXPECT_EQ(staged.selfShadowColor.w, 1.0f) << id;
+    EXPECT_EQ(staged.flatShadowColor.x, 0.4f) << id;
+    EXPECT_EQ(staged.depthOfField, 0) << id;
+    EXPECT_EQ(staged.depthContrast, 0) << id;
   }
+}
+
+// The versus screen names each sample stage for the place it shows; the eleven stages that share
+// the training room are all the training room.
+TEST(SampleStageNames, NameThePlaceEachStageShows) {
+  const char* const expected[11] = {
+      "STREET AT DUSK", "TEMPLE COURT",    "SNOWY YARD",    "MARKET STREET",
+      "SAVANNA VILLAGE", "RIVER PIER",     "SHRINE GARDEN", "OLD TOWN SQUARE",
+      "HIGHLAND YARD",   "NIGHT ROOFTOP",  "LABORATORY"};
+  for (int32_t id = 0; id < 11; ++id) EXPECT_EQ(datagen::StageName(id), expected[id]) << id;
+  for (int32_t id = 11; id < 22; ++id) EXPECT_EQ(datagen::StageName(id), "TRAINING ROOM") << id;
 }
 
 TEST_F(StageManagerTest, EventsBecomeSignalsUntilThePoolJob) {
