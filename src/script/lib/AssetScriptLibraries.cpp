@@ -30,14 +30,14 @@ int ReturnNull(lua_State* state) { return ScriptReturnObject(state, nullptr); }
 
 // ---- Material ----
 
+// Like the texture creator, it returns its holder also when the data does not load.
 int MaterialCreateFrom(lua_State* state, bool fromFile) {
+  if (!ScriptHasSource(state, fromFile)) return ReturnNull(state);
   MaterialHolder* holder = new MaterialHolder;
   if (holder == nullptr) return ReturnNull(state);
-  if (!holder->bytes.FromArgs(state, fromFile)) {
-    delete holder;
-    return ReturnNull(state);
+  if (holder->bytes.FromArgs(state, fromFile)) {
+    holder->library.Bind(holder->bytes.data, holder->bytes.size);
   }
-  holder->library.Bind(holder->bytes.data, holder->bytes.size);
   return ScriptReturnNew(state, holder, ScriptKind::kMaterial,
                          [](void* h) { delete static_cast<MaterialHolder*>(h); });
 }
@@ -133,15 +133,14 @@ const luaL_Reg kMotionFunctions[] = {
 
 // ---- Texture ----
 
+// The holder comes back also when the data does not load (with an empty list).
 int TextureCreateFrom(lua_State* state, bool fromFile) {
+  if (!ScriptHasSource(state, fromFile)) return ReturnNull(state);
   TextureHolder* holder = new TextureHolder;
   if (holder == nullptr) return ReturnNull(state);
-  if (!holder->bytes.FromArgs(state, fromFile)) {
-    delete holder;
-    return ReturnNull(state);
-  }
+  const bool loaded = holder->bytes.FromArgs(state, fromFile);
   holder->list = TextureList::Create();
-  if (holder->list != nullptr) {
+  if (holder->list != nullptr && loaded) {
     const auto flags = static_cast<uint32_t>(ScriptInteger(state, fromFile ? 2 : 3));
     holder->list->LoadPack(holder->bytes.data, holder->bytes.size, flags);
   }

@@ -44,9 +44,18 @@ int AssignMotion(lua_State* state) {
   return ScriptReturnNothing(state);
 }
 
+// Without a camera both getters give the renderer's fallback: the eye point of the view it draws
+// with now (the translation of the view matrix's inverse), the one point the renderer keeps that
+// stands for a camera.
+Vec4 RendererEye() {
+  Mat44 cameraWorld;
+  Mat44Inverse(cameraWorld, Renderer::Instance().Core().shaderParams.view);
+  return Vec4{cameraWorld.m[3][0], cameraWorld.m[3][1], cameraWorld.m[3][2], 1};
+}
+
 int Point(lua_State* state, bool eye) {
   Camera* camera = Arg(state);
-  const Vec4 p = camera == nullptr ? Vec4{0, 0, 0, 1} : (eye ? camera->eye : camera->interest);
+  const Vec4 p = camera == nullptr ? RendererEye() : (eye ? camera->eye : camera->interest);
   const float values[3] = {p.x, p.y, p.z};
   return ScriptReturnNumbers(state, values, 3);
 }

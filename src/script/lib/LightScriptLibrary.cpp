@@ -43,10 +43,11 @@ int Add(lua_State* state) {
   return ScriptReturnObject(state, light);
 }
 
+// Only a light of that manager is freed and forgotten; a light of another manager stays usable.
 int Remove(lua_State* state) {
   LightManager* manager = ManagerArg(state);
   auto* light = static_cast<LightSource*>(ScriptObjectArg(state, 2, ScriptKind::kLight));
-  if (manager != nullptr && light != nullptr) {
+  if (manager != nullptr && light != nullptr && ScriptOwnerOf(light) == manager) {
     ScriptUnregister(light);
     manager->FreeLight(light);
   }
@@ -138,7 +139,7 @@ int SetAttenuationRange(lua_State* state) {
   if (LightSource* l = LightArg(state)) {
     l->c1 = ScriptNumber(state, 2);
     l->c2 = ScriptNumber(state, 3);
-    const bool flag = lua_gettop(state) >= 4 && lua_toboolean(state, 4) != 0;
+    const bool flag = lua_gettop(state) >= 4 && ScriptFlag(state, 4);
     l->attenuationMode |= flag ? 2u : 1u;
   }
   return ScriptReturnNothing(state);

@@ -29,7 +29,7 @@ int SetBlurCommon(lua_State* state) { return SetBlur(state, 0); }
 int SetBlurChara(lua_State* state) { return SetBlur(state, 1); }
 int SetBlurVfx(lua_State* state) { return SetBlur(state, 2); }
 int SetRadialBlurEnable(lua_State* state) {
-  Params().radialBlur = lua_toboolean(state, 1) != 0 || ScriptInteger(state, 1) != 0 ? 1 : 0;
+  Params().radialBlur = ScriptFlag(state, 1) ? 1 : 0;
   return ScriptReturnNothing(state);
 }
 int SetRadialBlurParam(lua_State* state) {
@@ -138,7 +138,7 @@ FileRef* FileArg(lua_State* state) {
 
 int Load(lua_State* state) {
   const char* path = lua_tostring(state, 1);
-  const bool asynchronous = lua_toboolean(state, 2) != 0;
+  const bool asynchronous = ScriptFlag(state, 2);
   if (path == nullptr) return ScriptReturnObject(state, nullptr);
   FileRef* file = new FileRef;
   if (file == nullptr) return ScriptReturnObject(state, nullptr);

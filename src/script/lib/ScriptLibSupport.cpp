@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "io/File.h"
+#include "io/FileRef.h"
 #include "script/ScriptObject.h"
 
 namespace {
@@ -41,6 +42,14 @@ bool ScriptIsRegistered(const void* object, ScriptKind kind) {
     if (entry.object == object && entry.kind == kind) return true;
   }
   return false;
+}
+
+void* ScriptOwnerOf(const void* object) {
+  if (object == nullptr) return nullptr;
+  for (const Registered& entry : registry) {
+    if (entry.object == object) return entry.owner;
+  }
+  return nullptr;
 }
 
 void ScriptForEachRegistered(ScriptKind kind, void (*visit)(void* object, void* context),
@@ -119,17 +128,51 @@ uint8_t* ScriptLoadFile(const char* path, uint32_t* size) {
   return copy;
 }
 
+bool ScriptHasSource(lua_State* state, bool fromFile) {
+  return fromFile ? lua_tostring(state, 1) != nullptr : lua_touserdata(state, 1) != nullptr;
+}
+
+namespace {
+
+struct BufferSearch {
+  const uint8_t* pointer;
+  size_t readable;
+};
+
+void MeasureInFile(void* object, void* context) {
+  const auto* file = static_cast<const FileRef*>(object);
+  auto* search = static_cast<BufferSearch*>(context);
+  const auto* start = static_cast<const uint8_t*>(file->GetData());
+  if (start == nullptr || file->GetSize() <= 0) return;
+  const uint8_t* end = start + file->GetSize();
+  if (search->pointer >= start && search->pointer < end) {
+    search->readable = static_cast<size_t>(end - search->pointer);
+  }
+}
+
+}  // namespace
+
+size_t ScriptReadableBytes(lua_State* state, int index) {
+  if (lua_type(state, index) == LUA_TUSERDATA) return lua_objlen(state, index);
+  if (!lua_islightuserdata(state, index)) return 0;
+  BufferSearch search{static_cast<const uint8_t*>(lua_touserdata(state, index)), 0};
+  if (search.pointer != nullptr) ScriptForEachRegistered(ScriptKind::kFile, MeasureInFile, &search);
+  return search.readable;
+}
+
 bool OwnedBytes::FromArgs(lua_State* state, bool fromFile) {
   if (fromFile) {
     data = ScriptLoadFile(lua_tostring(state, 1), &size);
     return data != nullptr;
   }
   const void* source = lua_touserdata(state, 1);
-  const int32_t bytes = ScriptInteger(state, 2);
-  if (source == nullptr || bytes <= 0) return false;
-  data = new uint8_t[static_cast<uint32_t>(bytes)];
-  if (data == nullptr) return false;
-  std::memcpy(data, source, static_cast<size_t>(bytes));
+  const lua_Number wanted = lua_tonumber(state, 2);
+  const size_t readable = ScriptReadableBytes(state, 1);
+  if (source == nullptr || !(wanted > 0) || readable == 0) return false;
+  const size_t bytes = wanted < static_cast<lua_Number>(readable) ? static_cast<size_t>(wanted) : readable;
+  if (bytes == 0 || bytes > UINT32_MAX) return false;
+  data = new uint8_t[bytes];
+  std::memcpy(data, source, bytes);
   size = static_cast<uint32_t>(bytes);
   return true;
 }

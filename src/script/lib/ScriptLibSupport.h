@@ -24,6 +24,8 @@ bool ScriptRegister(void* object, ScriptKind kind, void* owner = nullptr);
 // Forgets the object and every object it owns.
 void ScriptUnregister(void* object);
 bool ScriptIsRegistered(const void* object, ScriptKind kind);
+// The object a registered object belongs to (a light's manager), or null.
+void* ScriptOwnerOf(const void* object);
 // Calls visit(object, context) for every registered object of that kind.
 void ScriptForEachRegistered(ScriptKind kind, void (*visit)(void* object, void* context),
                              void* context);
@@ -32,7 +34,8 @@ void ScriptForEachRegistered(ScriptKind kind, void (*visit)(void* object, void* 
 void* ScriptObjectArg(lua_State* state, int index, ScriptKind kind);
 float ScriptNumber(lua_State* state, int index);
 int32_t ScriptInteger(lua_State* state, int index);
-// A flag given as a boolean or a number: true, or a non-zero number.
+// A flag given as a boolean or a number: true, or a non-zero number (0 is false, unlike Lua's own
+// truth).
 bool ScriptFlag(lua_State* state, int index);
 // Clears the stack, then pushes the values; returns their count.
 int ScriptReturnNumbers(lua_State* state, const float* values, int count);
@@ -45,12 +48,23 @@ int ScriptReturnNothing(lua_State* state);
 // with delete[]; null (and size 0) when the read does not finish.
 uint8_t* ScriptLoadFile(const char* path, uint32_t* size);
 
+// True when argument 1 names a source for a creator: a path (a string or a number) for the file
+// form, a userdata for the buffer form. Without one every creator returns a null object.
+bool ScriptHasSource(lua_State* state, bool fromFile);
+// How many bytes can be read from the userdata at the stack index: a full userdata's own size,
+// or, for a light userdata, what is left of the loaded file of the File library that it points
+// into (its buffer or one of its entries); 0 for anything else.
+size_t ScriptReadableBytes(lua_State* state, int index);
+
 // The bytes a creator works on: a copy of the file named by argument 1, or a copy of
-// (data, size) from arguments 1 and 2. The objects made from them read them in place.
+// (data, size) from arguments 1 and 2, never more than the data holds. The objects made from
+// them read them in place.
 struct OwnedBytes {
   uint8_t* data = nullptr;
   uint32_t size = 0;
 
+  // False when there is nothing to copy: no source, a file that does not load, a size of 0 or
+  // less, or data whose size is not known.
   bool FromArgs(lua_State* state, bool fromFile);
   OwnedBytes() = default;
   OwnedBytes(const OwnedBytes&) = delete;

@@ -43,8 +43,7 @@ LayoutNode* NodeArg(lua_State* state, int index) {
 // ---- Layouts ----
 
 int CreateFrom(lua_State* state, bool fromFile) {
-  const bool hasSource = fromFile ? lua_tostring(state, 1) != nullptr : lua_touserdata(state, 1) != nullptr;
-  if (!hasSource) return ScriptReturnObject(state, nullptr);
+  if (!ScriptHasSource(state, fromFile)) return ScriptReturnObject(state, nullptr);
   LayoutHolder* holder = new LayoutHolder;
   if (holder == nullptr) return ScriptReturnObject(state, nullptr);
   if (holder->bytes.FromArgs(state, fromFile) &&

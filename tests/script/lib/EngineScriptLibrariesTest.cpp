@@ -59,6 +59,14 @@ class EngineLibraryTest : public ScriptTest {
     lua_pop(state, 1);
     return value;
   }
+  // The address a light userdata holds (null for anything else).
+  void* Pointer(const char* name) {
+    lua_State* state = ThreadOf(*script);
+    lua_getglobal(state, name);
+    void* value = lua_islightuserdata(state, -1) ? lua_touserdata(state, -1) : nullptr;
+    lua_pop(state, 1);
+    return value;
+  }
   bool IsNil(const char* name) {
     lua_State* state = ThreadOf(*script);
     lua_getglobal(state, name);
@@ -251,6 +259,149 @@ TEST_F(EngineLibraryTest, PostEffectSettersFillTheParameterBlockAndPadsReadTheIn
   EXPECT_FALSE(Bool("held"));
   EXPECT_FALSE(Bool("pressed"));
   PostEffectRenderer::Instance().ResetParameters();
+}
+
+// Flags that the libraries take as 0 or 1 read 0 as off, as the scripts pass them.
+TEST_F(EngineLibraryTest, FlagsGivenAsZeroAreOff) {
+  PostEffectRenderer::Instance().ResetParameters();
+  const PostEffectParams& p = PostEffectRenderer::Instance().params;
+  const struct {
+    const char* argument;
+    int32_t radialBlur;
+  } cases[] = {{"1", 1}, {"0", 0}, {"true", 1}, {"false", 0}, {"", 0}, {"2", 1}};
+  for (const auto& c : cases) {
+    Run(std::string("PostEffect.SetRadialBlurEnable(") + c.argument + ")");
+    EXPECT_EQ(p.radialBlur, c.radialBlur) << c.argument;
+  }
+  // The range's optional flag picks one of two attenuation bits: 0 picks the same as none.
+  uint32_t modes[4] = {};
+  const char* flags[4] = {"", ", 0", ", 1", ", true"};
+  for (int i = 0; i < 4; ++i) {
+    Run(std::string("m = Light.Create() l = Light.Add(m) Light.SetAttenuationRange(l, 3, 9") + flags[i] + ")");
+    modes[i] = static_cast<LightSource*>(Pointer("l"))->attenuationMode;
+    Run("Light.Release(m)");
+  }
+  EXPECT_EQ(modes[1], modes[0]);
+  EXPECT_EQ(modes[3], modes[2]);
+  EXPECT_NE(modes[2], modes[0]);
+  PostEffectRenderer::Instance().ResetParameters();
+}
+
+TEST_F(EngineLibraryTest, RemovingALightOfAnotherManagerChangesNothing) {
+  Run(R"(
+    m1 = Light.Create()
+    m2 = Light.Create()
+    l1 = Light.Add(m1)
+    Light.Remove(m2, l1)
+    Light.SetType(l1, 2)
+    kept = Light.GetType(l1)
+    again = Light.Add(m1)
+    Light.Remove(m1, l1)
+    gone = Light.GetType(l1)
+  )");
+  EXPECT_EQ(Number("kept"), 2);
+  EXPECT_NE(Pointer("again"), Pointer("l1"));  // l1 was still taken in its own manager
+  EXPECT_EQ(Number("gone"), 0);
+  Run("Light.Release(m1) Light.Release(m2)");
+}
+
+// A creator copies at most the bytes its buffer holds, whatever size the script gives; data
+// whose size is not known gives nothing to load.
+TEST_F(EngineLibraryTest, CreatorsFromBuffersCopyNoMoreThanTheBufferHolds) {
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  datagen::MotionFileSpec motion;
+  motion.skeleton.nodes = {{"Root", -1, 0, 1.0f, datagen::IdentityMatrix()}};
+  datagen::AnimationSpec idle;
+  idle.name = "Idle";
+  idle.frameCount = 30;
+  idle.tracks = {datagen::LinearTrack(0, 0, 0, {{0, 0.0f}, {29, 1.0f}})};
+  motion.animations = {idle, idle};
+  motion.animations[1].name = "Wave";
+  ASSERT_TRUE(tree.Write("Game\\pose.ema", datagen::WriteEma(motion)));
+  datagen::DdsSpec dds;
+  datagen::EmbWriter pack;
+  pack.Add("Glow", datagen::WriteFlatDds(dds, 0xFFFFFFFFu));
+  pack.Add("Ring", datagen::WriteFlatDds(dds, 0xFF808080u));
+  ASSERT_TRUE(tree.Write("Game\\fx.emb", pack.Build()));
+  ASSERT_TRUE(tree.Write("Game\\floor.emo", datagen::WriteEmo(datagen::SampleFloor())));
+  Run(R"(
+    f = File.Load("Game\\pose.ema", 0)
+    data, size = File.GetBuffer(f)
+    m = Motion.CreateFromBuffer(data, 2e9)
+    ids = Motion.GetIdCount(m)
+    Motion.Release(m)
+    t = File.Load("Game\\fx.emb")
+    pixels = File.GetBuffer(t)
+    tex = Texture.CreateFromBuffer(pixels, 1e9, 0)
+    ring = Texture.GetTextureIndex(tex, "Ring")
+    Texture.Release(tex)
+    entry = File.GetBindBuffer(t, "Ring")
+    piece = Motion.CreateFromBuffer(entry, 1e9)
+    o = File.Load("Game\\floor.emo")
+    d = File.GetBuffer(o)
+    model = Model.CreateFromBuffer(d, 1e9)
+    Model.Release(model)
+    cam = Camera.Create()
+    foreign = Motion.CreateFromBuffer(cam, 100)
+    foreignModel = Model.CreateFromBuffer(cam, 100)
+    foreignMaterial = Material.CreateFromBuffer(cam, 100)
+    Material.Release(foreignMaterial)
+    Camera.Release(cam)
+    File.Unload(f) File.Unload(t) File.Unload(o)
+  )");
+  EXPECT_GT(Number("size"), 0);
+  EXPECT_EQ(Number("ids"), 2);
+  EXPECT_EQ(Number("ring"), 1);
+  EXPECT_EQ(Pointer("piece"), nullptr);  // a texture entry is no motion
+  EXPECT_NE(Pointer("model"), nullptr);
+  EXPECT_EQ(Pointer("foreign"), nullptr);
+  EXPECT_EQ(Pointer("foreignModel"), nullptr);
+  EXPECT_NE(Pointer("foreignMaterial"), nullptr);  // its holder, with nothing loaded
+  EXPECT_EQ(ModelDataCache::DefaultInstance().Count(), 0);
+}
+
+// Material and texture creators return their holder also when the file does not load (motion
+// and model creators return null then); without a path or data every creator returns null.
+TEST_F(EngineLibraryTest, MaterialAndTextureHoldersComeBackEvenWhenNothingLoads) {
+  Run(R"(
+    mat = Material.Create("Game\\nothing.emm")
+    tex = Texture.Create("Game\\nothing.emb", 0)
+    index = Texture.GetTextureIndex(tex, "Ring")
+    motion = Motion.Create("Game\\nothing.ema")
+    model = Model.Create("Game\\nothing.emo")
+    noPath = Material.Create()
+    noTexture = Texture.Create()
+    noData = Material.CreateFromBuffer(nil, 10)
+    noTextureData = Texture.CreateFromBuffer(nil, 10, 0)
+    Material.Release(mat)
+    Texture.Release(tex)
+  )");
+  EXPECT_NE(Pointer("mat"), nullptr);
+  EXPECT_NE(Pointer("tex"), nullptr);
+  EXPECT_EQ(Number("index"), -1);
+  EXPECT_EQ(Pointer("motion"), nullptr);
+  EXPECT_EQ(Pointer("model"), nullptr);
+  for (const char* name : {"noPath", "noTexture", "noData", "noTextureData"}) {
+    EXPECT_FALSE(IsNil(name)) << name;  // a null light userdata, not nil
+    EXPECT_EQ(Pointer(name), nullptr) << name;
+  }
+}
+
+// Without a camera the position and interest getters give the eye of the view the renderer
+// draws with.
+TEST_F(EngineLibraryTest, CameraGettersWithoutACameraGiveTheRenderersEye) {
+  Mat44& view = Renderer::Instance().Core().shaderParams.view;
+  const Mat44 saved = view;
+  Mat44LookAtLH(view, Vec4{1, 2, -5, 1}, Vec4{0, 0, 0, 1}, Vec4{0, 1, 0, 0});
+  Run("x, y, z = Camera.GetPosition(nil) ix, iy, iz = Camera.GetInterest(nil)");
+  EXPECT_NEAR(Number("x"), 1, 1e-4);
+  EXPECT_NEAR(Number("y"), 2, 1e-4);
+  EXPECT_NEAR(Number("z"), -5, 1e-4);
+  EXPECT_NEAR(Number("ix"), 1, 1e-4);
+  EXPECT_NEAR(Number("iy"), 2, 1e-4);
+  EXPECT_NEAR(Number("iz"), -5, 1e-4);
+  view = saved;
 }
 
 namespace {
