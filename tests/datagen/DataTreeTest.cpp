@@ -63,3 +63,14 @@ TEST_F(DataTreeTest, RewritesAFileThatHoldsOnlyAPrefix) {
   ASSERT_TRUE(datagen::ReadHostFile(second.HostPath("a.bin"), &read));
   EXPECT_EQ(read, (Bytes{9, 8, 7}));
 }
+
+// A folder, or a path that is not there, is no file to read: a failed read, not an exception
+// (the folder opens as a stream and fails only when read).
+TEST_F(DataTreeTest, ReadingAFolderOrAMissingFileFails) {
+  std::filesystem::create_directories(root_ / "folder");
+  for (const std::filesystem::path& path : {root_ / "folder", root_ / "missing.bin"}) {
+    Bytes read{1};
+    EXPECT_FALSE(datagen::ReadHostFile(path.string(), &read)) << path;
+    EXPECT_TRUE(read.empty()) << path;
+  }
+}

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace datagen {
@@ -48,10 +47,18 @@ bool DataTree::Write(const std::string& gamePath, const Bytes& data) {
   return true;
 }
 
+// A folder opens as a stream and fails only at its first read; the stream's read turns that
+// failure, and any other read error, into its bad state instead of an exception.
 bool ReadHostFile(const std::string& path, Bytes* data) {
+  data->clear();
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    data->insert(data->end(), chunk, chunk + in.gcount());
+  }
   return !in.bad();
 }
 

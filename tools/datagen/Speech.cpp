@@ -16,6 +16,11 @@
 
 namespace datagen {
 
+#ifdef VORLAX_SPEECH
+// The built speaker program's path, written by the build into a source of its own.
+const char* SpeakerProgram();
+#endif
+
 namespace {
 
 // Resamples by linear interpolation: plenty for speech going from the synthesiser's rate to the
@@ -85,7 +90,7 @@ bool RunSpeaker(const std::string& text, const SpeechVoice& voice, std::vector<i
   const std::string pitch = std::to_string(voice.pitch);
   const std::string range = std::to_string(voice.range);
   const std::string speed = std::to_string(voice.wordsPerMinute);
-  std::string program = VORLAX_SPEAKER;
+  std::string program = SpeakerProgram();
   std::vector<char*> argv = {program.data(), const_cast<char*>(voice.name), const_cast<char*>(pitch.c_str()),
                              const_cast<char*>(range.c_str()), const_cast<char*>(speed.c_str()),
                              const_cast<char*>(text.c_str()), nullptr};

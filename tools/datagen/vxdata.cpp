@@ -22,7 +22,7 @@ int Usage() {
 int List(const char* path) {
   datagen::Bytes data;
   if (!datagen::ReadHostFile(path, &data)) {
-    std::fprintf(stderr, "vxdata: cannot read %s\n", path);
+    std::fprintf(stderr, "vxdata: cannot read %s: list takes one data file\n", path);
     return 1;
   }
   std::fputs(datagen::ListContainer(data).c_str(), stdout);
