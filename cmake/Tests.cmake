@@ -8,6 +8,12 @@
 set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys net_lan)
 find_package(GTest REQUIRED)
 include(GoogleTest)
+# The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
+# source of its own in the build folder rather than a compile definition, so that the other
+# sources' flags hold no absolute path and a clone in another folder still hits the compiler cache.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/SourceTreeRoot.cpp
+     CONTENT "#include <filesystem>\nstd::filesystem::path SourceTreeRoot() { return \"${CMAKE_SOURCE_DIR}\"; }\n")
+add_library(vx_test_source_root STATIC ${CMAKE_BINARY_DIR}/generated/SourceTreeRoot.cpp)
 file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 set(test_folders "")
 foreach(src ${test_sources})
@@ -29,7 +35,7 @@ foreach(dir ${test_folders})
   if(TARGET vx_test_support)
     target_link_libraries(${target} PRIVATE vx_test_support)
   endif()
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE vx_test_source_root GTest::gtest GTest::gmock GTest::gtest_main)
   # LAN tests share the loopback broadcast address and port 30000: one at a time.
   set(lock "")
   if(label MATCHES "^net_lan")

@@ -15,20 +15,10 @@
 
 #include "platform/system/LaunchSettings.h"
 #include "support/GameProcess.h"
-
-namespace {
-
-// The test binaries run from the build folder, which lies in the source tree or next to it.
-std::filesystem::path SourceRoot(const char* relative) {
-  std::filesystem::path here = std::filesystem::current_path();
-  for (int i = 0; i < 4 && !std::filesystem::exists(here / relative); ++i) here = here.parent_path();
-  return here;
-}
-
-}  // namespace
+#include "support/SourceTree.h"
 
 HeadlessGameRun::HeadlessGameRun(const char* script, const char* shotsName)
-    : script_((SourceRoot(script) / script).string()) {
+    : script_(SourceTreeFile(script).string()) {
   const char* keep = std::getenv("VORLAX_RUN_SHOTS");
   shots_ = keep != nullptr && *keep != '\0' ? std::string(keep) + "/" + shotsName
                                             : scratch_.File("shots");

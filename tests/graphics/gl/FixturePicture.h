@@ -11,13 +11,7 @@
 #include <vector>
 
 #include "platform/image/ImageDecoder.h"
-
-// The source tree's root, found upwards from the test's working folder by the kept picture.
-inline std::filesystem::path SourceRootOf(const char* fixture) {
-  std::filesystem::path here = std::filesystem::current_path();
-  for (int i = 0; i < 4 && !std::filesystem::exists(here / fixture); ++i) here = here.parent_path();
-  return here;
-}
+#include "support/SourceTree.h"
 
 // The share of pixels whose colour channels all lie within `tolerance` of the other's (alpha
 // is not compared).
@@ -39,7 +33,7 @@ inline double MatchingShare(const std::vector<uint32_t>& a, const std::vector<ui
 // from the source root) within `tolerance` per channel.
 inline ::testing::AssertionResult MatchesFixturePicture(const std::vector<uint32_t>& frame, uint32_t width,
                                                          const char* fixture, int tolerance, double share) {
-  const std::filesystem::path path = SourceRootOf(fixture) / fixture;
+  const std::filesystem::path path = SourceTreeFile(fixture);
   std::ifstream in(path, std::ios::binary);
   if (!in.good()) return ::testing::AssertionFailure() << "missing " << path;
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
