@@ -1,19 +1,23 @@
 #pragma once
 // A cabinet of the LAN tests, run as its own process: a forked child pins its loopback address,
 // broadcast target and port, starts the transport and the match session with a task list of its
-// own, and steps frames (every 2 ms, so the frame-counted waits of the roles pass quickly). The
-// child's exit code is its verdict; what it must hand back goes into files of a scratch folder.
+// own, and steps frames. The cabinets of one test step in lockstep (see Lockstep), so a wait
+// counted in one cabinet's frames spans as many frames of every other, however busy the machine.
+// The child's exit code is its verdict; what it must hand back goes into files of a scratch folder.
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "battle/BattleSetupBuilder.h"
 #include "core/TaskList.h"
@@ -27,8 +31,69 @@
 
 namespace lantest {
 
-// The least wall time a frame of a wait stands for (a frame itself sleeps 2 ms).
-constexpr int kWaitMsPerFrame = 8;
+// The cabinets of one test share a board in memory that every forked cabinet sees: none starts
+// frame n + 1 before each other cabinet still running has ended frame n. What a cabinet sent in a
+// frame has reached the loopback before the others begin their next one, and a cabinet that the
+// machine does not schedule for a while holds the others instead of falling behind them.
+class Lockstep {
+ public:
+  static constexpr int kMaxCabinets = 4;
+  // A safety net only: a cabinet that waits this long for another one gives up and says which.
+  static constexpr int kGiveUpSeconds = 60;
+  static constexpr int kGaveUp = 99;  // the exit code of a cabinet that gave up
+
+  // Sets the board for `count` cabinets, in the test process before it forks them.
+  static void Prepare(int count) {
+    Board& board = Shared();
+    for (int i = 0; i < kMaxCabinets; ++i) {
+      board.ended[i].store(0);
+      board.running[i].store(i < count ? 1 : 0);
+    }
+  }
+
+  // In a cabinet: which slot of the board it is, and that it stops stepping.
+  static void Join(int slot) { slot_ = slot; }
+  static void Leave() {
+    if (slot_ >= 0) Shared().running[slot_].store(0);
+    slot_ = -1;
+  }
+
+  // Ends the cabinet's frame and waits until every other running cabinet has ended as many.
+  static void EndFrame() {
+    if (slot_ < 0) return;
+    Board& board = Shared();
+    const int64_t frame = board.ended[slot_].fetch_add(1) + 1;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
+    for (int other = 0; other < kMaxCabinets; ++other) {
+      while (other != slot_ && board.running[other].load() != 0 && board.ended[other].load() < frame) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+          std::fprintf(stderr, "cabinet %d waited %d s for cabinet %d to end its frame %lld\n", slot_,
+                       kGiveUpSeconds, other, static_cast<long long>(frame));
+          std::_Exit(kGaveUp);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    }
+  }
+
+  // The frames this cabinet has ended: the same count in every cabinet of the test.
+  static int64_t Frame() { return slot_ < 0 ? 0 : Shared().ended[slot_].load(); }
+
+ private:
+  struct Board {
+    std::atomic<int64_t> ended[kMaxCabinets];
+    std::atomic<int32_t> running[kMaxCabinets];
+  };
+  static_assert(std::atomic<int64_t>::is_always_lock_free, "shared between processes");
+
+  // Made once, before the first fork, so that every cabinet maps the same memory.
+  static Board& Shared() {
+    static Board* board = static_cast<Board*>(
+        mmap(nullptr, sizeof(Board), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    return *board;
+  }
+  static inline int slot_ = -1;
+};
 
 struct CabinetSpec {
   const char* address;      // "127.0.0.2"
@@ -62,20 +127,18 @@ class Cabinet {
     return true;
   }
 
-  // One frame: receive, the session's tasks, then what the frame queued goes out.
+  // One frame: receive, the session's tasks, then what the frame queued goes out; then the
+  // other cabinets end the same frame.
   void Frame() {
     NetworkSystem::Instance().Poll();
     update_->Run();
     NetworkSystem::Instance().Update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Lockstep::EndFrame();
   }
 
-  // The budget is counted in frames, but on a busy machine the other cabinet's process may run
-  // far fewer frames in the same time: the wait also lasts at least kWaitMsPerFrame per frame.
+  // At most `frames` frames until `done`.
   bool RunUntil(const std::function<bool()>& done, int frames) {
-    const auto floor =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * kWaitMsPerFrame);
-    for (int i = 0; i < frames || std::chrono::steady_clock::now() < floor; ++i) {
+    for (int i = 0; i < frames; ++i) {
       if (done()) return true;
       Frame();
     }
@@ -101,26 +164,39 @@ class Cabinet {
   MatchSessionParams params_{};
 };
 
-// Runs body in a child process; the child exits with body's result, and dies with the test.
-inline pid_t Spawn(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    std::_Exit(body());
+// Runs each body in a cabinet process of its own, the cabinets in lockstep; a child exits with
+// its body's result and dies with the test. The process ids, in the order of the bodies.
+inline std::vector<pid_t> SpawnCabinets(const std::vector<std::function<int()>>& bodies) {
+  Lockstep::Prepare(static_cast<int>(bodies.size()));
+  std::vector<pid_t> pids;
+  for (size_t slot = 0; slot < bodies.size(); ++slot) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      Lockstep::Join(static_cast<int>(slot));
+      const int verdict = bodies[slot]();
+      Lockstep::Leave();
+      std::_Exit(verdict);
+    }
+    pids.push_back(pid);
   }
-  return pid;
+  return pids;
 }
 
-// The child's exit code, or -1 when it did not end within the time (it is then killed).
+// The child's exit code, or -1 when it did not end within the time (a safety net: it is then
+// killed, and the test's output says so).
 inline int Join(pid_t pid, int timeoutMs) {
-  for (int waited = 0; waited < timeoutMs; waited += 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  std::fprintf(stderr, "the cabinet process %d did not end within %d s and was killed\n",
+               static_cast<int>(pid), timeoutMs / 1000);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   return -1;

@@ -15,7 +15,8 @@ using namespace lantest;
 
 constexpr const char* kBroadcast = "127.255.255.255";
 
-constexpr int kTimeoutMs = 60000;
+// A safety net: the cabinets count frames; a cabinet held up this long has hung.
+constexpr int kTimeoutMs = 240000;
 
 CabinetSpec Spec(const char* address, int32_t peerType, int32_t group) {
   return CabinetSpec{address, kBroadcast, TestPort(), peerType, group, kLanInGroup};
@@ -66,10 +67,9 @@ int SlaveJoins() {
 }
 
 TEST(MatchSessionProcesses, MasterWindowThenASlaveFindsAndJoinsIt) {
-  const pid_t master = Spawn(MasterWindowThenEstablished);
-  const pid_t slave = Spawn(SlaveJoins);
-  EXPECT_EQ(Join(slave, kTimeoutMs), 0);
-  EXPECT_EQ(Join(master, kTimeoutMs), 0);
+  const std::vector<pid_t> cabinets = SpawnCabinets({MasterWindowThenEstablished, SlaveJoins});
+  EXPECT_EQ(Join(cabinets[1], kTimeoutMs), 0);
+  EXPECT_EQ(Join(cabinets[0], kTimeoutMs), 0);
 }
 
 // The master drops its stream to the slave: the slave learns that the master is lost (result 2),
@@ -107,10 +107,9 @@ int SlaveReconnects() {
 }
 
 TEST(MatchSessionProcesses, ASlaveThatLostItsMasterReconnectsAtItsNotice) {
-  const pid_t master = Spawn(MasterDropsItsSlave);
-  const pid_t slave = Spawn(SlaveReconnects);
-  EXPECT_EQ(Join(slave, kTimeoutMs), 0);
-  EXPECT_EQ(Join(master, kTimeoutMs), 0);
+  const std::vector<pid_t> cabinets = SpawnCabinets({MasterDropsItsSlave, SlaveReconnects});
+  EXPECT_EQ(Join(cabinets[1], kTimeoutMs), 0);
+  EXPECT_EQ(Join(cabinets[0], kTimeoutMs), 0);
 }
 
 // A master that meets another master of its group inside its window ends with result 5; a
@@ -123,37 +122,35 @@ int LoneMaster(const char* address, int32_t group) {
 }
 
 TEST(MatchSessionProcesses, TwoMastersOfOneGroupBothFindAnother) {
-  const pid_t a = Spawn([] { return LoneMaster("127.0.0.2", 0); });
-  const pid_t b = Spawn([] { return LoneMaster("127.0.0.3", 0); });
-  const pid_t other = Spawn([] { return LoneMaster("127.0.0.4", 1); });
-  EXPECT_EQ(Join(a, kTimeoutMs), kRoleAnotherMaster);
-  EXPECT_EQ(Join(b, kTimeoutMs), kRoleAnotherMaster);
-  EXPECT_EQ(Join(other, kTimeoutMs), kRoleEstablished);
+  const std::vector<pid_t> cabinets = SpawnCabinets({[] { return LoneMaster("127.0.0.2", 0); },
+                                                     [] { return LoneMaster("127.0.0.3", 0); },
+                                                     [] { return LoneMaster("127.0.0.4", 1); }});
+  EXPECT_EQ(Join(cabinets[0], kTimeoutMs), kRoleAnotherMaster);
+  EXPECT_EQ(Join(cabinets[1], kTimeoutMs), kRoleAnotherMaster);
+  EXPECT_EQ(Join(cabinets[2], kTimeoutMs), kRoleEstablished);
 }
 
 // Three cabinets of one group: every one ends connected to the two others; then all enter and
 // search. 127.0.0.2 and 127.0.0.3 ask each other first and pair; 127.0.0.4 finds both taken and
 // ends without an opponent.
-// The cabinets enter at one instant of the shared monotonic clock and search at a later one;
-// 127.0.0.4 searches a little after the two others.
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// The cabinets enter at one frame of the lockstep and search at a later one; 127.0.0.4 searches
+// some frames after the two others, when they have paired and left.
+constexpr int64_t kEnterFrame = 1000;
+constexpr int64_t kSearchFrame = kEnterFrame + 30;
+constexpr int64_t kLateSearchFrame = kSearchFrame + 30;
 
-int Negotiate(const char* address, int32_t peerType, int32_t seed, int64_t enterAt,
-              int64_t searchAt, const std::string& out) {
+int Negotiate(const char* address, int32_t peerType, int32_t seed, int64_t searchAt,
+              const std::string& out) {
   Cabinet c(Spec(address, peerType, 0));
   if (!c.StartSession()) return Fail(1, "session starts");
-  if (!c.RunUntil([&] { return c.Established() && c.Members() == 3; }, 6000)) {
-    return Fail(2, "established with both others");
+  if (!c.RunUntil([&] { return c.Established() && c.Members() == 3; }, kEnterFrame)) {
+    return Fail(2, "established with both others before the entry frame");
   }
   lantest::FillMatchableSetup(4, seed);
   LanMatch* match = c.Match();
-  if (!c.RunUntil([&] { return NowMs() >= enterAt; }, 100000)) return Fail(3, "enter time");
+  c.RunUntil([&] { return Lockstep::Frame() >= kEnterFrame; }, kEnterFrame);
   match->Enter();
-  if (!c.RunUntil([&] { return NowMs() >= searchAt; }, 100000)) return Fail(3, "search time");
+  c.RunUntil([&] { return Lockstep::Frame() >= searchAt; }, kLateSearchFrame);
   // A cabinet asked a moment before its own search has accepted already (state 1).
   const int32_t started = match->StartSearch();
   if (started != 0 && started != kLanMatchNegotiating) {
@@ -198,20 +195,16 @@ Outcome ReadOutcome(const std::string& path) {
 
 TEST(MatchSessionProcesses, NegotiationPairsTheTwoLowestAndLeavesTheThirdUnmatched) {
   ScratchDirectory dir;
-  const int64_t enter = NowMs() + 6000;
   const std::string fa = dir.File("a");
   const std::string fb = dir.File("b");
   const std::string fc = dir.File("c");
-  const int64_t search = enter + 500;
-  const pid_t a =
-      Spawn([&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, enter, search, fa); });
-  const pid_t b =
-      Spawn([&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, enter, search, fb); });
-  const pid_t c =
-      Spawn([&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, enter, search + 100, fc); });
-  const int va = Join(a, kTimeoutMs);
-  const int vb = Join(b, kTimeoutMs);
-  const int vc = Join(c, kTimeoutMs);
+  const std::vector<pid_t> cabinets = SpawnCabinets(
+      {[&] { return Negotiate("127.0.0.2", kLanPeerMaster, 11, kSearchFrame, fa); },
+       [&] { return Negotiate("127.0.0.3", kLanPeerSlave, 22, kSearchFrame, fb); },
+       [&] { return Negotiate("127.0.0.4", kLanPeerSlave, 33, kLateSearchFrame, fc); }});
+  const int va = Join(cabinets[0], kTimeoutMs);
+  const int vb = Join(cabinets[1], kTimeoutMs);
+  const int vc = Join(cabinets[2], kTimeoutMs);
   ASSERT_EQ(va, 0);
   ASSERT_EQ(vb, 0);
   ASSERT_EQ(vc, 0);
