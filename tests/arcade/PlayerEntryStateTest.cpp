@@ -11,6 +11,7 @@
 #include "arcade/credit/CoinSlot.h"
 #include "arcade/credit/CreditManager.h"
 #include "arcade/input/CabinetInput.h"
+#include "arcade/input/NameEntry.h"
 #include "scene/GameContext.h"
 #include "support/BackupFolder.h"
 
@@ -59,6 +60,8 @@ class EntryStateTest : public ::testing::Test {
     entry_.Release();
     entry_.SetSceneKind(kSceneKindNone);
     system_.ChangeMode(kArcadeBoot);
+    // A name entry keeps its state until the next one starts: the next test starts from none.
+    for (int32_t player = 0; player < 2; ++player) system_.GetNameEntry(player) = NameEntry();
     CreditManager::Instance().SetCoinSlots(nullptr);
     CreditManager::Instance().ApplySettings(CoinSettings{}, nullptr);
     context_.ReleaseSession();

@@ -15,6 +15,7 @@
 #include "battle/chara/OptionPropSet.h"
 #include "core/Result.h"
 #include "graphics/model/ModelInstance.h"
+#include "tests/battle/ForgetTheBattle.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
@@ -71,8 +72,7 @@ class PropCharacter : public ::testing::TestWithParam<int32_t> {
   void TearDown() override {
     for (BattleCharacter* c : characters) delete c;
     manager->Shutdown();
-    BattleSystem::Instance().SetPhase(kPhaseIdle);
-    BattleSystem::Instance().ResetState(true);
+    ForgetTheBattle();
   }
   virtual int32_t Costume() const { return 0; }
   void Write(int32_t id, int32_t costume) {

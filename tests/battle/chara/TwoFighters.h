@@ -15,6 +15,7 @@
 #include "battle/chara/CollisionBoxPool.h"
 #include "battle/chara/CommandInterpreter.h"
 #include "core/Result.h"
+#include "tests/battle/ForgetTheBattle.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/CharacterContent.h"
@@ -102,8 +103,7 @@ class TwoFighters : public ::testing::Test {
   void TearDown() override {
     for (BattleCharacter* character : characters) delete character;
     manager->Shutdown();
-    BattleSystem::Instance().SetPhase(kPhaseIdle);
-    BattleSystem::Instance().ResetState(true);
+    ForgetTheBattle();
   }
   void Write(int32_t id) {
     char path[256];
