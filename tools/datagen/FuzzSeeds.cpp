@@ -6,7 +6,12 @@
 #include <iterator>
 #include <vector>
 
+#include <zlib.h>
+
 #include "arcade/jvs/JvsFrame.h"
+#include "io/CompressedForms.h"
+#include "io/EmbContainer.h"
+#include "net/nesys/NesysWire.h"
 #include "platform/video/ShaderBlob.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/AdxEncoder.h"
@@ -14,6 +19,8 @@
 #include "tools/datagen/CharacterDynamicsContent.h"
 #include "tools/datagen/StageContent.h"
 #include "tools/datagen/CompressWriters.h"
+#include "tools/datagen/CpkWriter.h"
+#include "tools/datagen/CueSheetWriter.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -31,11 +38,20 @@ namespace {
 
 // A file of the sample tree whose name ends with `ending` seeds `target`, after `prefix` (the
 // control bytes the target reads first; the sound targets take a leading even byte as "the
-// rest is the data").
+// rest is the data"). Files above `maxSize` bytes are left out: libFuzzer makes its largest seed
+// the longest input it tries, and the tree's sound sheets, archives and containers run to
+// hundreds of kilobytes or megabytes, which slows their targets to a crawl; the tree's small
+// files and small sheets and archives made with the writers stand in for them. With `inside`
+// set, the entries of that name inside the tree's containers are seeds too.
+constexpr uint32_t kSmallSeed = 32 * 1024;
+
 struct TreeRule {
+  static constexpr uint32_t kAnySize = 0xFFFFFFFFu;
   const char* ending;
   const char* target;
   Bytes prefix;
+  uint32_t maxSize = kSmallSeed;
+  bool inside = false;
 };
 
 const std::vector<TreeRule>& TreeRules() {
@@ -50,7 +66,10 @@ const std::vector<TreeRule>& TreeRules() {
       {".ema", "motion_remap", {}},
       {".dds", "texture_loader", {}},  {".png", "texture_loader", {}},
       {".tex.emb", "texture_pack", {}},
-      {".wmv", "media_reader", {}},
+      // Every movie of the tree is larger; a decoder needs a whole one.
+      {".wmv", "media_reader", {}, TreeRule::kAnySize},
+      {".ems", "ems_layout", {}, kSmallSeed, true},  {".emm", "emm_material", {}, kSmallSeed, true},
+      {".bvs", "vfx_bvs", {}, kSmallSeed, true},
   };
   return rules;
 }
@@ -322,6 +341,140 @@ Bytes FighterScriptBlock() {
   return WriteActionScript(spec);
 }
 
+// A small cue sheet with most of what the tree's sheets hold: cues of short ADX tones, one with
+// a voice limit group, a synth playing two others in turn, and an AISAC control.
+Bytes SmallCueSheet() {
+  CueSheetWriter sheet;
+  const AdxEncodeOptions options;
+  const uint32_t samples = 480;
+  sheet.voiceLimitGroups.push_back({"HIT", 2});
+  sheet.AddCue("hit", 0, EncodeAdx({MakeTone(440, 0.01f, 0.5f, 48000)}, options), samples, "HIT");
+  sheet.AddCue("step", 1, EncodeAdx({MakeTone(220, 0.01f, 0.5f, 48000)}, options), samples);
+  sheet.AddCue("pair", 2,
+               EncodeAdx({MakeTone(330, 0.01f, 0.5f, 48000), MakeTone(660, 0.01f, 0.5f, 48000)}, options),
+               samples);
+  SynthDef both;
+  both.name = "both";
+  both.kind = 1;
+  both.playMode = 1;
+  both.children = {"hit", "step"};
+  sheet.synths.push_back(both);
+  sheet.cues.push_back({"both", 3, "both", "", 0});
+  AisacDef aisac;
+  aisac.name = "distance";
+  AisacGraphDef graph;
+  graph.points = {{0, 10000}, {10000, 0}};
+  aisac.graphs = {graph};
+  sheet.aisacs.push_back(aisac);
+  return sheet.Build();
+}
+
+// A small archive: two files by path, one of them stored compressed, and the same by ID.
+Bytes SmallArchive(bool byId) {
+  CpkWriter archive;
+  archive.itoc = byId;
+  Bytes text(600);
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>("voice "[i % 6]);
+  CpkFileDef tone;
+  tone.name = "one.adx";
+  tone.data = EncodeAdx({MakeTone(440, 0.01f, 0.5f, 48000)}, AdxEncodeOptions());
+  archive.Add(tone);
+  CpkFileDef packed;
+  packed.directory = "sub";
+  packed.name = "two.txt";
+  packed.id = 1;
+  packed.data = text;
+  packed.compress = true;
+  archive.Add(packed);
+  return archive.Build();
+}
+
+// LAN packets as a cabinet sends them (channel and length header, then the payload), in
+// records of a 2-byte length and the bytes (the lan_packets target's input).
+Bytes LanPacket(int32_t channel, const Bytes& payload) {
+  const uint16_t header = static_cast<uint16_t>(payload.size() << 5 | static_cast<size_t>(channel));
+  return Concat({static_cast<uint8_t>(header & 0xFF), static_cast<uint8_t>(header >> 8)}, payload);
+}
+
+Bytes LanRecord(const Bytes& bytes) {
+  return Concat({static_cast<uint8_t>(bytes.size() & 0xFF), static_cast<uint8_t>(bytes.size() >> 8)}, bytes);
+}
+
+Bytes SyncMessage(uint8_t player, uint8_t round, uint8_t kind, int32_t value, int32_t input) {
+  ByteWriter out;
+  for (uint8_t b : {player, round, kind, uint8_t{0}}) out.U8(b);
+  out.U32(static_cast<uint32_t>(value));
+  out.U32(static_cast<uint32_t>(input));
+  return out.Take();
+}
+
+Bytes LanTraffic() {
+  const Bytes join = Concat({0, 0, 0, 0, 1, 0, 0, 127, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0},
+                            Concat(Text("1.0"), Bytes(13, 0)));
+  const Bytes input = LanPacket(3, SyncMessage(1, 0, 1, 5, 0x40));
+  const Bytes batch = Concat(Concat(LanPacket(1, join), LanPacket(0, {})), input);
+  Bytes out = {7};
+  out = Concat(out, LanRecord(batch));
+  // A packet split over two receives, then one that claims more than any batch holds.
+  out = Concat(out, LanRecord(Bytes(input.begin(), input.begin() + 5)));
+  out = Concat(out, LanRecord(Bytes(input.begin() + 5, input.end())));
+  return Concat(out, LanRecord({0xE2, 0xFF, 1, 2, 3}));
+}
+
+// A battle of a local and a remote player: the opponent's start signal, frames with inputs
+// that arrive, its stop signal and the next round (the net_input_sync target's operations).
+Bytes SyncExchange() {
+  Bytes out = {1 << 2};
+  auto message = [&out](const Bytes& bytes) {
+    out.push_back(0);
+    out.push_back(static_cast<uint8_t>(bytes.size()));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  };
+  message(SyncMessage(1, 0, 0, 0, 0));
+  for (int32_t frame = 1; frame < 6; ++frame) {
+    message(SyncMessage(1, 0, 1, frame, 0x10 * frame));
+    out.push_back(2);
+    out.push_back(static_cast<uint8_t>(frame));
+  }
+  message(SyncMessage(1, 0, 0, 1, 0));
+  out.push_back(1);
+  out.push_back(3);
+  message(SyncMessage(1, 1, 0, 0, 0));
+  return out;
+}
+
+// Replies of the network service: a status reply with its text, an error, a ranking list and
+// a message, each an 8-byte header (tag, total length) and its body.
+Bytes ServiceReply(const char (&tag)[5], const Bytes& body) {
+  ByteWriter out;
+  out.U32(nesys::Tag(tag));
+  out.U32(static_cast<uint32_t>(nesys::kHeaderSize + body.size()));
+  return Concat(out.Take(), body);
+}
+
+Bytes ServiceReplies() {
+  const Bytes status = Concat({0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 9}, Text("0 OK"));
+  return Concat(Concat(ServiceReply("-c..", status), ServiceReply("-e..", Text("(1203) refused"))),
+                Concat(ServiceReply("-l..", Concat({0, 0, 0, 1}, Text("12,AB,3000"))),
+                       ServiceReply("-m..", Text("closing at 22:00"))));
+}
+
+// The same replies cut into pieces of the given size (the nesys_pipe target's input), then every
+// reply dispatched.
+Bytes ServicePieces(size_t pieceSize) {
+  const Bytes replies = ServiceReplies();
+  Bytes out;
+  for (size_t at = 0; at < replies.size(); at += pieceSize) {
+    const size_t length = std::min(pieceSize, replies.size() - at);
+    out.push_back(static_cast<uint8_t>((length - 1) >> 8));
+    out.push_back(static_cast<uint8_t>((length - 1) & 0xFF));
+    out.insert(out.end(), replies.begin() + static_cast<ptrdiff_t>(at),
+               replies.begin() + static_cast<ptrdiff_t>(at + length));
+  }
+  out.push_back(0xC0);
+  return out;
+}
+
 std::vector<MadeSeed> MadeSeeds() {
   std::vector<MadeSeed> seeds;
   const Bytes adx = EncodeAdx({MakeTone(440, 0.02f, 0.5f, 48000), MakeTone(660, 0.02f, 0.5f, 48000)},
@@ -400,6 +553,22 @@ std::vector<MadeSeed> MadeSeeds() {
   const char* const kPictureSeeds[4] = {"entry0.emb", "entry1.emb", "entry2.emb", "entry3.emb"};
   for (uint8_t id = 0; id < 4; ++id) seeds.push_back({"profile_picture", kPictureSeeds[id], Concat({id}, pictures)});
   seeds.push_back({"title_effect_table", "table.emb", BuildTitleEffectTable(UserTitleEffects())});
+
+  const Bytes sheet = SmallCueSheet();
+  for (const char* target : {"cue_sheet", "utf_table", "binary_stream", "cue_sheet_copy"}) {
+    seeds.push_back({target, "small.csb", Concat({0}, sheet)});
+  }
+  seeds.push_back({"voice_start", "small.csb", Concat({0, 0}, sheet)});
+  for (bool byId : {false, true}) {
+    const Bytes archive = SmallArchive(byId);
+    seeds.push_back({"cpk_archive", byId ? "by-id.cpk" : "by-path.cpk", Concat({0}, archive)});
+    seeds.push_back({"utf_table", byId ? "by-id.cpk" : "by-path.cpk", Concat({0}, archive)});
+  }
+  seeds.push_back({"lan_packets", "traffic.bin", LanTraffic()});
+  seeds.push_back({"net_input_sync", "round.bin", SyncExchange()});
+  seeds.push_back({"nesys_replies", "replies.bin", ServiceReplies()});
+  seeds.push_back({"nesys_pipe", "whole.bin", ServicePieces(1024)});
+  seeds.push_back({"nesys_pipe", "pieces.bin", ServicePieces(7)});
   return seeds;
 }
 
@@ -420,6 +589,54 @@ std::string SeedName(const std::filesystem::path& relative) {
   return name;
 }
 
+// The data of an "#EMZ" block (its header gives the size and where the raw deflate stream
+// starts); empty when it does not inflate to that size.
+Bytes InflateEmz(const uint8_t* data, uint32_t size) {
+  if (!IsEmzData(data, size) || size < 16) return {};
+  const uint32_t expected = LoadLittleU32(data + 8);
+  const uint32_t start = LoadLittleU32(data + 12);
+  if (start > size || expected > (64u << 20)) return {};
+  Bytes out(expected);
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return {};
+  stream.next_in = const_cast<uint8_t*>(data + start);
+  stream.avail_in = size - start;
+  stream.next_out = out.data();
+  stream.avail_out = expected;
+  const int result = inflate(&stream, Z_FINISH);
+  inflateEnd(&stream);
+  return result == Z_STREAM_END && stream.total_out == expected ? out : Bytes();
+}
+
+// The named entries of a container (and of the containers inside it, compressed or not) that
+// the rules marked `inside` take as seeds.
+void WriteEntrySeeds(DataTree& seeds, const std::string& name, const uint8_t* data, uint32_t size,
+                     int depth) {
+  if (depth > 4) return;
+  if (IsEmzData(data, size)) {
+    const Bytes inflated = InflateEmz(data, size);
+    WriteEntrySeeds(seeds, name, inflated.data(), static_cast<uint32_t>(inflated.size()), depth + 1);
+    return;
+  }
+  if (!EmbHasMagic(data, size)) return;
+  const EmbContainer container(data, size);
+  for (uint32_t i = 0; i < container.Count(); ++i) {
+    const int32_t index = static_cast<int32_t>(i);
+    const char* entryName = container.ItemName(index);
+    const uint8_t* entry = container.ItemData(index);
+    if (entry == nullptr) continue;
+    const std::string inner = name + "_" + (entryName != nullptr ? entryName : std::to_string(i));
+    for (const TreeRule& rule : TreeRules()) {
+      if (!rule.inside || entryName == nullptr || !EndsWith(entryName, rule.ending) ||
+          container.ItemSize(index) > rule.maxSize) {
+        continue;
+      }
+      WriteSeed(seeds, rule.target, inner, Bytes(entry, entry + container.ItemSize(index)));
+    }
+    WriteEntrySeeds(seeds, inner, entry, container.ItemSize(index), depth + 1);
+  }
+}
+
 }  // namespace
 
 bool WriteFuzzSeeds(const std::string& treeRoot, const std::string& seedRoot) {
@@ -434,14 +651,13 @@ bool WriteFuzzSeeds(const std::string& treeRoot, const std::string& seedRoot) {
     if (!entry.is_regular_file()) continue;
     const std::string path = entry.path().generic_string();
     Bytes data;
-    bool read = false;
+    if (!ReadHostFile(path, &data)) return false;
+    const std::string name = SeedName(std::filesystem::relative(entry.path(), treeRoot));
     for (const TreeRule& rule : TreeRules()) {
-      if (!EndsWith(path, rule.ending)) continue;
-      if (!read && !ReadHostFile(path, &data)) return false;
-      read = true;
-      const std::string name = SeedName(std::filesystem::relative(entry.path(), treeRoot));
+      if (!EndsWith(path, rule.ending) || data.size() > rule.maxSize) continue;
       WriteSeed(seeds, rule.target, name, Concat(rule.prefix, data));
     }
+    WriteEntrySeeds(seeds, name, data.data(), static_cast<uint32_t>(data.size()), 0);
   }
   int number = 0;
   for (const MadeSeed& seed : MadeSeeds()) {

@@ -101,6 +101,12 @@ class NesysConnect {
   bool HandleReply(const uint8_t* reply, int32_t size);
   // Number of complete replies waiting for the dispatcher.
   int32_t QueuedReplies();
+  // The reader's step for one piece read from the pipe: gathers it and moves the complete
+  // replies into the queue (a full queue leaves them gathered). False when a length header
+  // cannot be a reply, or no memory can be had: the stream is out of step and must be dropped.
+  bool AppendPiece(const uint8_t* piece, int32_t length);
+  // The dispatcher's step: the oldest queued reply is handled and freed. False when none waits.
+  bool DispatchOne();
 
  private:
   struct QueuedReply {
@@ -118,10 +124,8 @@ class NesysConnect {
   static uint32_t ReaderThread(void* self);
   static uint32_t DispatchThread(void* self);
   void ReadPass();
-  bool AppendPiece(const uint8_t* piece, int32_t length);
   bool CutReplies();
   void DiscardGathered();
-  bool DispatchOne();
 
   void StoreStatus(const uint8_t* body, int32_t size);
   void StoreError(const uint8_t* body, int32_t size);
