@@ -75,7 +75,8 @@ void CheckRouted(const LanPacket& packet, int32_t transport) {
 void CheckSame(const LanPacket& taken, const Packet& expected) {
   Check(taken.channel == expected.channel);
   Check(taken.length == static_cast<int32_t>(expected.payload.size()));
-  Check(std::memcmp(taken.data, expected.payload.data(), expected.payload.size()) == 0);
+  Check(expected.payload.empty() ||
+        std::memcmp(taken.data, expected.payload.data(), expected.payload.size()) == 0);
 }
 
 int32_t HeaderLength(const Bytes& bytes, size_t at) { return (bytes[at] | bytes[at + 1] << 8) >> 5; }

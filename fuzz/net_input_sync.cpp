@@ -30,6 +30,11 @@ constexpr LanPeerId kStranger = 0x0200007Fu;
 class Exchange {
  public:
   Exchange(int32_t kind0, int32_t kind1) {
+    static const bool created = [] {
+      LanChannelTable::Instance().Create();
+      return true;
+    }();
+    (void)created;
     setup_.Reset();
     setup_.playerCount = 2;
     setup_.players[0].playerKind = kind0;

@@ -231,6 +231,7 @@ void NesysConnect::ReadPass() {
 bool NesysConnect::AppendPiece(const uint8_t* piece, int32_t length) {
   platform::ScopedLock hold(lock_);
   pipeState_.store(kPipeReceiving, std::memory_order_release);
+  if (piece == nullptr || length <= 0) return CutReplies();  // nothing to gather
   if (gathered_ + length > gatherCapacity_) {
     int32_t capacity = gatherCapacity_ > 0 ? gatherCapacity_ * 2 : 4096;
     while (capacity < gathered_ + length) capacity *= 2;

@@ -171,3 +171,25 @@ TEST(NesysClientFunctions, WithoutAClientRequestsFailAndGettersGiveDefaults) {
 }
 
 }  // namespace
+
+namespace {
+int32_t IgnoreEvent(int32_t, int32_t, int32_t) { return 0; }
+}  // namespace
+
+// The reader's gathering: an empty piece (as a zero-length read hands over) changes nothing, a
+// reply split over pieces is queued once whole, and a length below the header puts the stream
+// out of step.
+TEST(NesysPipeGathering, EmptyPiecesSplitRepliesAndABadLength) {
+  nesys::NesysConnect client(&IgnoreEvent, "\\\\.\\pipe\\no-such-service");
+  EXPECT_TRUE(client.AppendPiece(nullptr, 0));
+  const uint8_t reply[12] = {'-', 'r', '.', '.', 12, 0, 0, 0, 1, 2, 3, 4};
+  EXPECT_TRUE(client.AppendPiece(reply, 5));
+  EXPECT_EQ(client.QueuedReplies(), 0);
+  EXPECT_TRUE(client.AppendPiece(reply + 5, 0));
+  EXPECT_TRUE(client.AppendPiece(reply + 5, 7));
+  EXPECT_EQ(client.QueuedReplies(), 1);
+  EXPECT_TRUE(client.DispatchOne());
+  EXPECT_FALSE(client.DispatchOne());
+  const uint8_t bad[8] = {'-', 'r', '.', '.', 7, 0, 0, 0};
+  EXPECT_FALSE(client.AppendPiece(bad, 8));
+}
