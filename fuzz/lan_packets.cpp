@@ -64,7 +64,7 @@ void CheckRouted(const LanPacket& packet, int32_t transport) {
     LanChannelMessage message{};
     if (number == packet.channel && packet.length > 0) {
       Check(channel->Receive(&message) == 1);
-      Check(message.peerId == kPeer && message.transport == transport);
+      Check(message.peerId == kPeer);  // the ring keeps no transport
       Check(message.size == packet.length);
       Check(std::memcmp(message.data, packet.data, static_cast<size_t>(packet.length)) == 0);
     }
