@@ -67,8 +67,10 @@ inline void StepServices() {
   platform::CriKitUpdate();
 }
 
-// The fight: sample characters 3 and 5, both played by the computer, on a stage with its own tune.
+// The fight: sample characters 3 and 5 by default, both played by the computer, on a stage with
+// its own tune.
 struct FightChoice {
+  int32_t ids[2] = {3, 5};
   int32_t stage = 2;
   int32_t seed = 97531;
   int32_t colours[2] = {0, 0};
@@ -85,9 +87,8 @@ inline bool StartComFight(BattleSystem& battle, BattleSetupBuilder& builder, con
   builder.SetStage(choice.stage);
   builder.SetMusicId(choice.stage);
   builder.SetRandomSeed(choice.seed);
-  const int32_t ids[2] = {3, 5};
   for (int32_t p = 0; p < 2; ++p) {
-    builder.SetCharacterId(p, ids[p]);
+    builder.SetCharacterId(p, choice.ids[p]);
     builder.SetCostume(p, 0);
     builder.SetColour(p, choice.colours[p]);
     builder.SetPlayerKind(p, 2);

@@ -102,7 +102,9 @@ void StageManager::InstallHooks() {
 }
 
 // The effects draw in their own layer with colour only into targets 0 and 1; behind them, in
-// pass 10 of the same layer, the states the rest of the frame expects come back.
+// pass 10 of the same layer, the states the rest of the frame expects come back: blending off and
+// no alpha test too, since the particles set both and whatever draws next (the fighters, whose
+// materials keep the cached blend) would otherwise blend over the floor.
 void StageManager::DrawEffects(RenderContext& context) {
   context.PushSortKey();
   context.SetSortLayer(kLayerStageEffects);
@@ -116,6 +118,9 @@ void StageManager::DrawEffects(RenderContext& context) {
   context.SetColorWriteMask(15, 1);
   context.SetColorWriteMask(15, 0);
   context.SetCullMode(platform::kCullCcw);
+  context.SetBlendState(kBlendOff);
+  context.state.alphaTestEnable = 0;
+  context.Writer().SetRenderState(platform::kRsAlphaTestEnable, 0);
   context.SetDepthState(1, 1);
   context.PopSortKey();
   context.PopSortKey();
