@@ -128,6 +128,7 @@ class BattleCharacter : public BattleObject, public Character {
   int32_t IsPhaseTwo() override { return GetStatePhase() == 2; }
   uint32_t GetCurrentMoveFlags() override;
   const uint16_t* GetCurrentMoveCondition() override;
+  const CommandRecord* GetCurrentMoveCommand() override;
   float GetOpponentDistance() override { return GetOpponentDistanceX(GetOpponent()); }
   float GetOpponentHeight() override { return GetOpponentHeightDifference(GetOpponent()); }
   float GetVerticalVelocity() override;

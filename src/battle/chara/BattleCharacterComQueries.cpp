@@ -2,6 +2,7 @@
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/AttackBoxRecord.h"
 #include "battle/chara/CommandData.h"
+#include "battle/chara/CommandInterpreter.h"
 
 // The hit-stop timer stands for the freeze counter: while it runs the character is frozen.
 int32_t BattleCharacter::GetFreezeCounter() { return IsStopped() ? 1 : 0; }
@@ -23,6 +24,13 @@ const uint16_t* BattleCharacter::GetCurrentMoveCondition() {
   comCondition_[1] = 0;
   comCondition_[2] = move->modeWord;
   return comCondition_;
+}
+
+// The move's command in the interpreter's command block; a record outside the block reads as none.
+const CommandRecord* BattleCharacter::GetCurrentMoveCommand() {
+  const MoveRecord* move = GetCurrentMove().playing;
+  if (move == nullptr || move->commandIndex < 0 || commandInterpreter_ == nullptr) return nullptr;
+  return commandInterpreter_->GetCommandData().GetCommand(move->commandIndex);
 }
 
 float BattleCharacter::GetVerticalVelocity() { return GetMovementBody()->GetVelocity().y; }

@@ -23,6 +23,7 @@ constexpr uint32_t kFinishFlagRevenge = 0x40;
 constexpr uint32_t kFinishFlag80 = 0x80;
 constexpr uint32_t kFinishFlag100 = 0x100;
 
+struct CommandRecord;
 struct MoveContext;
 class OptionPropSet;
 
@@ -100,6 +101,9 @@ class Character {
   virtual uint32_t GetCurrentMoveFlags() { return 0; }
   // The input condition {required, forbidden, mode} of the move being played, or null.
   virtual const uint16_t* GetCurrentMoveCondition() { return nullptr; }
+  // The command (the inputs before the move's own) of the move being played, or null when the
+  // move is taken on its own input alone.
+  virtual const CommandRecord* GetCurrentMoveCommand() { return nullptr; }
   // Signed by facing; 1000.0 without an opponent.
   virtual float GetOpponentDistance() { return 1000.0f; }
   virtual float GetOpponentHeight() { return 0.0f; }

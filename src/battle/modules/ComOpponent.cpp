@@ -520,6 +520,37 @@ bool TestMode(uint32_t mode, uint32_t required, uint32_t held) {
   }
 }
 
+// What a condition the character is now playing out says it holds: a direction condition
+// (any or all) with neutral holds neutral alone, and each direction it asks for releases the
+// opposite one; the buttons it asks for (any, all or several) count as released.
+void ReleaseByCondition(uint16_t required, uint16_t mode, uint32_t* directions, uint32_t* buttons) {
+  const uint32_t dirMode = mode & 0xFu;
+  const uint32_t buttonMode = (mode >> 4) & 0xFu;
+  if (dirMode == 1 || dirMode == 2) {
+    if (required & 0x1) *directions &= 0x1u;
+    const uint32_t opposite[4] = {0x4, 0x2, 0x10, 0x8};  // of up, down, back, forward
+    for (int32_t b = 1; b <= 4; ++b) {
+      if (required & (1u << b)) *directions &= ~opposite[b - 1];
+    }
+  }
+  if (buttonMode == 1 || buttonMode == 2 || buttonMode == 5) *buttons &= ~(required & 0x3FE0u);
+}
+
+// While a move plays (state kind 16) the held inputs follow the move's own input and every
+// input element of its command.
+void ReleaseByMove(Character* self, uint32_t* directions, uint32_t* buttons) {
+  if (const uint16_t* own = self->GetCurrentMoveCondition()) {
+    ReleaseByCondition(own[0], own[2], directions, buttons);
+  }
+  const CommandRecord* command = self->GetCurrentMoveCommand();
+  if (command == nullptr) return;
+  const int32_t count = command->count < kCommandMaxElements ? command->count : kCommandMaxElements;
+  for (int32_t i = 0; i < count; ++i) {
+    const CommandElement& element = command->elements[i];
+    if (element.kind == kElementInput) ReleaseByCondition(element.mask, element.modeWord, directions, buttons);
+  }
+}
+
 }  // namespace
 
 int32_t ComOpponent::TestInputCondition(const uint16_t* condition) {
@@ -533,20 +564,7 @@ int32_t ComOpponent::TestInputCondition(const uint16_t* condition) {
     if (kind == 5) directions = 0x1B;
     if (kind == 12) directions = 0x10;
     if (kind == 13) directions = 0x08;
-    if (kind == 16) {
-      if (const uint16_t* own = self->GetCurrentMoveCondition()) {
-        const uint32_t dirMode = own[2] & 0xF;
-        const uint32_t buttonMode = (own[2] >> 4) & 0xF;
-        if (dirMode == 1 || dirMode == 2) {
-          if (own[0] & 0x1) directions = 0x1;
-          const uint32_t removed[4] = {0x4, 0x2, 0x10, 0x8};  // bits 1..4 remove 2, 1, 4, 3
-          for (int32_t b = 1; b <= 4; ++b) {
-            if (own[0] & (1u << b)) directions &= ~removed[b - 1];
-          }
-        }
-        if (buttonMode == 1 || buttonMode == 2 || buttonMode == 5) buttons &= ~(own[0] & 0x3FE0u);
-      }
-    }
+    if (kind == 16) ReleaseByMove(self, &directions, &buttons);
   }
   if (KindIn(kind, {0, 4, 7})) directions &= ~0x1Eu;
   if (KindIn(kind, {1, 3, 8, 15})) directions &= ~0x03u;

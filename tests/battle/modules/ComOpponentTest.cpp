@@ -47,6 +47,9 @@ class FakeCharacter final : public Character {
   int32_t GetStateCounter() override { return stateCounter; }
   float GetOpponentDistance() override { return distance; }
   int32_t HasControl() override { return 1; }
+  int32_t IsActive() override { return active; }
+  const uint16_t* GetCurrentMoveCondition() override { return moveCondition; }
+  const CommandRecord* GetCurrentMoveCommand() override { return moveCommand; }
 
   Vec4 point = {0, 0, 0, 1};
   int32_t kind = 0;
@@ -54,6 +57,9 @@ class FakeCharacter final : public Character {
   int32_t requiredPosture = 99;  // none of -1, 1, 2
   int32_t stateCounter = 10;
   float distance = 2.0f;
+  int32_t active = 0;
+  const uint16_t* moveCondition = nullptr;
+  const CommandRecord* moveCommand = nullptr;
 };
 
 class TestComEnvironment final : public ComEnvironment {
@@ -344,6 +350,93 @@ TEST(ComOpponentInput, ConditionsByModes) {
   EXPECT_EQ(com.TestInputCondition(noDirection), 0);
   env.characters[0].kind = 10;  // directions 0x0F removed
   EXPECT_EQ(com.TestInputCondition(noDirection), 1);
+}
+
+// While a move plays, its own input and the input elements of its command say what the computer
+// holds. The move: light punch pressed (button mode any); its command: down, down-forward,
+// forward (directions exact), then a charge element whose index 2 would read as up, and beyond
+// the count an element of up that is not part of the command.
+TEST(ComOpponentInput, AMovePlayingReleasesWhatItsCommandAsksFor) {
+  TestComEnvironment env;
+  ComOpponent com(0, &env);
+  FakeCharacter& self = env.characters[0];
+  const uint16_t ownInput[3] = {0x0040, 0, 0x1010};
+  CommandRecord command = datagen::MakeCommand({datagen::InputElement(14, 0x4, 0, 0x2),
+                                                datagen::InputElement(10, 0x14, 0, 0x2),
+                                                datagen::InputElement(10, 0x10, 0, 0x2),
+                                                datagen::ChargeElement(2)});
+  command.elements[4] = datagen::InputElement(10, 0x2, 0, 0x2);
+  self.kind = 16;
+  self.active = 1;
+  self.moveCondition = ownInput;
+  self.moveCommand = &command;
+  // Down releases up, down-forward releases up and back, forward releases back: held are
+  // neutral, down and forward (0x15) and every button but light punch (0x3FA0).
+  struct Case {
+    uint16_t condition[3];
+    int32_t held;
+  };
+  const Case cases[] = {
+      {{0x0008, 0, 0x1}, 0},       // back: released by the forward inputs
+      {{0x0002, 0, 0x1}, 0},       // up: released by the down inputs
+      {{0x0010, 0, 0x1}, 1},       // forward
+      {{0x0004, 0, 0x1}, 1},       // down: the up beyond the count does not release it
+      {{0x0015, 0, 0x2}, 1},       // neutral, down and forward all held
+      {{0x0001, 0x0008, 0x1}, 1},  // back forbidden, and not held
+      {{0x0040, 0, 0x10}, 0},      // light punch: the move's own button is released
+      {{0x0100, 0, 0x10}, 1},      // heavy punch
+      {{0x0140, 0, 0x20}, 0},      // both punches: light punch is missing
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(com.TestInputCondition(c.condition), c.held) << std::hex << c.condition[0] << " " << c.condition[1];
+  }
+  // Neutral in a command leaves neutral alone; buttons asked for in all or several count as
+  // released, in none or not all they stay held.
+  command = datagen::MakeCommand({datagen::InputElement(8, 0x1 | 0x200, 0, 0x22),
+                                  datagen::InputElement(8, 0x800, 0, 0x30)});
+  const uint16_t forward[3] = {0x0010, 0, 0x1};
+  const uint16_t neutral[3] = {0x0001, 0, 0x1};
+  const uint16_t lightKick[3] = {0x0200, 0, 0x10};
+  const uint16_t heavyKick[3] = {0x0800, 0, 0x10};
+  EXPECT_EQ(com.TestInputCondition(forward), 0);
+  EXPECT_EQ(com.TestInputCondition(neutral), 1);
+  EXPECT_EQ(com.TestInputCondition(lightKick), 0);
+  EXPECT_EQ(com.TestInputCondition(heavyKick), 1);
+  // Without control (before the fight) every input counts as held.
+  self.active = 0;
+  EXPECT_EQ(com.TestInputCondition(forward), 1);
+  EXPECT_EQ(com.TestInputCondition(lightKick), 1);
+}
+
+// The sample fighters' back charge is tested by the computer every frame. While a fighter plays
+// its first special (a quarter circle forward ending in forward), the charge counts as let go;
+// while it plays a jab, which has no command, the charge stays held.
+TEST(ComOpponentInput, ASampleSpecialLetsTheBackChargeGo) {
+  for (int32_t character = 0; character < 19; ++character) {
+    const datagen::Bytes block = datagen::BuildCommands(datagen::RosterLook(character));
+    const CommandData data(block.data(), static_cast<uint32_t>(block.size()));
+    const ChargeDef* back = data.GetCharge(0);
+    const MoveRecord* jab = data.GetMove(0);
+    const MoveRecord* special = data.GetMove(12);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(jab, nullptr);
+    ASSERT_NE(special, nullptr);
+    ASSERT_EQ(back->inputMask, kInBack);
+    ASSERT_EQ(jab->commandIndex, -1);
+    TestComEnvironment env;
+    ComOpponent com(0, &env);
+    FakeCharacter& self = env.characters[0];
+    self.kind = 16;
+    self.active = 1;
+    const uint16_t jabInput[3] = {jab->inputMask, 0, jab->modeWord};
+    self.moveCondition = jabInput;
+    EXPECT_EQ(com.TestCharge(back), 1) << character;
+    const uint16_t specialInput[3] = {special->inputMask, 0, special->modeWord};
+    self.moveCondition = specialInput;
+    self.moveCommand = data.GetCommand(special->commandIndex);
+    ASSERT_NE(self.moveCommand, nullptr);
+    EXPECT_EQ(com.TestCharge(back), 0) << character;
+  }
 }
 
 TEST(ComOpponentJump, ReachWithoutScriptIsTheDefault) {
