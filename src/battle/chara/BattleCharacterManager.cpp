@@ -576,10 +576,18 @@ void BattleCharacterManager::StartSoloPose(int32_t player, int32_t script, bool 
 
 // ---- drawing ----
 
+// Each render pass opens a run of its own: the materials keep the key at these passes, so without
+// a run the states and the first fighter's draw would land in whatever run was open before.
+void BattleCharacterManager::OpenPass(uint32_t pass) {
+  RenderContext& context = Renderer::Instance().Core().GetCurrentContext();
+  context.SetSortPass(pass);
+  context.CommitSortKey();
+}
+
 void BattleCharacterManager::Draw() {
   RenderCore& core = Renderer::Instance().Core();
   RenderContext& context = core.GetCurrentContext();
-  context.SetSortPass(7);
+  OpenPass(7);
   context.SetColorWriteMask(15, 0);
   context.Writer().SetRenderState(platform::kRsStencilEnable, 1);
   context.SetStencilFunc(platform::kCmpAlways, 0xFF, 0xFFFFFFFFu, 0xFFFFFFFFu);
@@ -591,18 +599,18 @@ void BattleCharacterManager::Draw() {
     if (!propsLate) DrawProps(characters_[i]);
   }
   // The main models never cover what the third models drew.
-  context.SetSortPass(8);
+  OpenPass(8);
   context.SetStencilFunc(platform::kCmpGreaterEqual, 0xFE, 0xFFFFFFFFu, 0xFFFFFFFFu);
   for (int32_t i = 0; i < count_; ++i) {
     if (characters_[i] == nullptr) continue;
     characters_[i]->DrawModelPass(7);
     if (propsLate) DrawProps(characters_[i]);
   }
-  context.SetSortPass(10);
+  OpenPass(10);
   context.Writer().SetRenderState(platform::kRsStencilEnable, 0);
   context.SetStencilFunc(platform::kCmpAlways, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
   context.SetStencilOps(platform::kStencilOpKeep, platform::kStencilOpKeep, platform::kStencilOpKeep);
-  context.SetSortPass(11);
+  OpenPass(11);
 }
 
 // The props that are off their character: drawn like the main model, without the colour-fade

@@ -57,6 +57,7 @@ class BattleCharacterManager final : public CharacterManager {
   void RunAttachmentJob(BattleCharacter* character);
 
   // Drawing.
+  static void OpenPass(uint32_t pass);
   void Draw();
   void DrawAlphaPlane();
   void DrawFlatShadows();

@@ -80,6 +80,10 @@ class BattleFrameFightersTest : public GlDeviceTest {
   }
 
   void TearDown() override {
+    // The stage's set-up wrote the post-effect parameters: the next test starts from the defaults.
+    PostEffectRenderer::Instance().ResetParameters();
+    PostEffectRenderer::Instance().ClearHooks();
+    PostEffectRenderer::Instance().ResetPasses();
     PostEffectRenderer::Instance().DeleteTargets();
     ParticleEngine::Instance().ReleasePools();
     std::free(particleBlock_);
