@@ -99,13 +99,12 @@ class BattleFrameFightersTest : public GlDeviceTest {
     GlDeviceTest::TearDown();
   }
 
-  // One frame as the program runs it: the battle updated, the frame's list begun with the
-  // layers and the prologue, the battle recorded, the list closed and played.
-  static void RunFrame(BattleSystem& battle) {
+  // The frames up to the fight are only updated (drawing them would cost the test minutes under
+  // the sanitizers); the measured frames are drawn as the program draws them.
+  static void UpdateFrame(BattleSystem& battle) {
     ParticleEngine::Instance().Sweep();
     StepServices();
     battle.RunUpdate();
-    RecordAndPlay(battle);
   }
 
   static void RecordAndPlay(BattleSystem& battle) {
@@ -130,11 +129,12 @@ class BattleFrameFightersTest : public GlDeviceTest {
     choice.ids[0] = ids[0];
     choice.ids[1] = ids[1];
     choice.stage = 0;  // a street at dusk: embers glow over the lamp, drawn just before the fighters
-    const auto frame = [&battle] { RunFrame(battle); };
+    const auto frame = [&battle] { UpdateFrame(battle); };
     const bool started = StartComFight(battle, builder, choice, frame);
     EXPECT_TRUE(started);
     auto* characters = static_cast<BattleCharacterManager*>(battle.GetModule(kModuleCharacters));
     if (started && characters != nullptr) {
+      RecordAndPlay(battle);
       RecordAndPlay(battle);
       const std::vector<uint32_t> fight = ReadBackBuffer();
       for (int32_t p = 0; p < 2; ++p) characters->GetBattleCharacter(p)->SetDrawEnabled(0);
