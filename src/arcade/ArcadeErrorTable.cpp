@@ -37,7 +37,7 @@ const char* ArcadeErrorHeading(int32_t number) {
   }
 }
 
-ArcadeErrorLines FormatArcadeError(uint32_t statusCode) {
+ArcadeErrorLines FormatArcadeError(uint32_t statusCode, const char* file) {
   ArcadeErrorLines lines = {};
   const ArcadeErrorCode* row = FindArcadeError(statusCode);
   if (row == nullptr) {
@@ -47,5 +47,8 @@ ArcadeErrorLines FormatArcadeError(uint32_t statusCode) {
   const char* heading = ArcadeErrorHeading(row->number);
   std::snprintf(lines.heading, sizeof lines.heading, "%s", heading != nullptr ? heading : "");
   std::snprintf(lines.detail, sizeof lines.detail, "%04d: %s", row->number, row->text);
+  if (statusCode == static_cast<uint32_t>(kErrGameData) && file != nullptr) {
+    std::snprintf(lines.file, sizeof lines.file, "%s", file);
+  }
   return lines;
 }

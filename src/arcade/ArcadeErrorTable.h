@@ -20,10 +20,13 @@ const ArcadeErrorCode* FindArcadeError(uint32_t statusCode);
 // "JVS ERROR", "COIN ERROR", "CABNET ERROR", "NETWORK ERROR" by number / 100, else null.
 const char* ArcadeErrorHeading(int32_t number);
 
-// The two lines the error screen shows for a status code: the heading and "NNNN: TEXT", or
-// "UNKNOWN ERROR (0x........)" and an empty second line for a code outside the table.
+// The lines the error screen shows for a status code: the heading and "NNNN: TEXT", or
+// "UNKNOWN ERROR (0x........)" and an empty second line for a code outside the table. For
+// unreadable game data a third line names the file (`file`, when known), so that the operator
+// knows which one to restore; it is empty for every other code.
 struct ArcadeErrorLines {
   char heading[48];
   char detail[64];
+  char file[160];
 };
-ArcadeErrorLines FormatArcadeError(uint32_t statusCode);
+ArcadeErrorLines FormatArcadeError(uint32_t statusCode, const char* file = nullptr);

@@ -1,5 +1,7 @@
 #include "arcade/ArcadeSystem.h"
 
+#include <cstdio>
+
 #include "arcade/ArcadeErrorTable.h"
 #include "arcade/backup/BackupCrypto.h"
 #include "arcade/bookkeeping/Bookkeeping.h"
@@ -393,9 +395,14 @@ void ArcadeSystem::UpdateNetworkIcon() {
 
 void ArcadeSystem::DrawErrorScreen(Result statusCode) {
   if (statusCode == kOk) return;
-  const ArcadeErrorLines lines = FormatArcadeError(static_cast<uint32_t>(statusCode));
+  const ArcadeErrorLines lines = FormatArcadeError(static_cast<uint32_t>(statusCode), unreadableFile_);
   constexpr int32_t kCentred =
       kTextFromCentreX | kTextFromCentreY | kTextAlignCentre | kTextAlignMiddle;
   DrawSystemText(kCentred, 0, 0, lines.heading, kOpaqueWhite);
   DrawSystemText(kCentred, 0, 16, lines.detail, kOpaqueWhite);
+  if (lines.file[0] != 0) DrawSystemText(kCentred, 0, 32, lines.file, kOpaqueWhite);
+}
+
+void ArcadeSystem::SetUnreadableFile(const char* path) {
+  std::snprintf(unreadableFile_, sizeof unreadableFile_, "%s", path != nullptr ? path : "");
 }

@@ -110,6 +110,10 @@ class ArcadeSystem {
   void DrawCreditLines();
   void UpdateNetworkIcon();
   void DrawErrorScreen(Result statusCode);
+  // The game data file that could not be read, named by the error screen under its code (null
+  // or empty: none).
+  void SetUnreadableFile(const char* path);
+  const char* GetUnreadableFile() const { return unreadableFile_; }
 
  private:
   void LoadSounds();
@@ -137,4 +141,5 @@ class ArcadeSystem {
   NetworkIcon networkIcon_;
   Listener listener_{*this};
   bool initialized_ = false;
+  char unreadableFile_[160] = {};
 };

@@ -86,9 +86,14 @@ void DemoBattleEvent::Load() {
   BattleSystem::Instance().Setup(builder_);
 }
 
-// A missing caption keeps the demo from becoming ready.
+// A caption or a battle that cannot be loaded stops the game on the error screen.
 int32_t DemoBattleEvent::IsReady() {
-  if (!battleLoaded_) battleLoaded_ = BattleSystem::Instance().LoadStep() == 1;
+  if (failure_.CheckFile(GetName(), caption_, kCaptionPath)) return 0;
+  if (!battleLoaded_) {
+    const int32_t step = BattleSystem::Instance().LoadStep();
+    if (step < 0) failure_.Fail(GetName(), nullptr, step);
+    battleLoaded_ = step == 1;
+  }
   if (!battleLoaded_ || !caption_.IsLoaded()) return 0;
   if (captionList_ == nullptr) {
     captionList_ = TextureList::CreateFromPack(caption_.GetData(),

@@ -7,6 +7,7 @@
 
 #include "io/FileRef.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class BattleSetupBuilder;
 class TextureList;
@@ -48,6 +49,7 @@ class DemoBattleEvent : public Scene {
   int32_t skipped_ = 1;
   BattleSetupBuilder* builder_ = nullptr;
   FileRef caption_;
+  SceneFailureWatch failure_;
   TextureList* captionList_ = nullptr;
   bool battleLoaded_ = false;
 };

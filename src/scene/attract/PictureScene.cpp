@@ -26,7 +26,7 @@ void PictureScene::Load() { file_.Acquire(path_, 0, 0); }
 
 int32_t PictureScene::IsReady() {
   if (ready_ != 0) return 1;
-  if (!file_.IsLoaded()) return 0;
+  if (failure_.CheckFile(GetName(), file_, path_) || !file_.IsLoaded()) return 0;
   picture_ = TextureList::Create();
   if (picture_ != nullptr &&
       picture_->LoadPack(file_.GetData(), static_cast<uint32_t>(file_.GetSize()), kPackFlags) !=

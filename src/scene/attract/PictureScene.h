@@ -6,6 +6,7 @@
 
 #include "io/FileRef.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class TextureList;
 
@@ -17,8 +18,9 @@ class PictureScene : public Scene {
 
   // Requests the picture of the session's screen mode (flags 0).
   void Load() override;
-  // 0 until the file has loaded (a file that fails keeps the scene from becoming ready); then a
-  // pack that does not load leaves no picture (nothing is drawn) and the scene is ready.
+  // 0 until the file has loaded; a file that fails stops the game on the error screen naming it
+  // (the scene never becomes ready). A pack that loads but cannot be read leaves no picture
+  // (nothing is drawn) and the scene is ready.
   int32_t IsReady() override;
   void Stop() override { StopTasks(); }
   // Releases the texture list, then the file.
@@ -35,6 +37,7 @@ class PictureScene : public Scene {
  private:
   const char* path_;
   FileRef file_;
+  SceneFailureWatch failure_;
   TextureList* picture_ = nullptr;
   int32_t ready_ = 0;
 };

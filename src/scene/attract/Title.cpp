@@ -54,7 +54,7 @@ void Title::Load() {
 
 int32_t Title::IsReady() {
   if (bound_) return 1;
-  if (!file_.IsLoaded()) return 0;
+  if (failure_.CheckFile(GetName(), file_, kPath) || !file_.IsLoaded()) return 0;
   package_.Bind(file_.GetData(), static_cast<uint32_t>(file_.GetSize()), "title");
   bound_ = true;
   return 1;

@@ -8,6 +8,7 @@
 #include "graphics/2d/SpritePackage.h"
 #include "io/FileRef.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class LayoutNode;
 class SpriteList;
@@ -48,6 +49,7 @@ class Title : public Scene {
   int32_t whiteEntry_ = 0;
   int32_t handler_ = kNoHandler;
   FileRef file_;
+  SceneFailureWatch failure_;
   SpritePackage package_;
   bool bound_ = false;
   SpriteList* list_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 #include "sound/CueSheetRequest.h"
 
 class ClosingScene : public Scene {
@@ -36,4 +37,6 @@ class ClosingScene : public Scene {
 
   CueSheetRequest cueSheet_;
   int32_t soundReady_ = 0;
+  // The screen's picture file that cannot be had stops the game on the error screen.
+  SceneFailureWatch failure_;
 };

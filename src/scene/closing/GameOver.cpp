@@ -7,7 +7,6 @@
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
 #include "scene/SceneDraw.h"
-#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/SceneCuePlayer.h"
 #include "scene/SceneId.h"
@@ -54,12 +53,8 @@ void GameOver::Load() {
 int32_t GameOver::IsReady() {
   if (PollCueSheet() == 0) return 0;
   if (backdrop_ == nullptr || backdrop_->IsLoaded() != 0) return 1;
-  // A picture that cannot be had leaves the screen black rather than holding the game.
-  if (backdropReported_ == 0 && backdrop_->HasFailed()) {
-    platform::OutputDebugString("GameOver: \"Game\\GameOver\\game_over.emb\" cannot be used\n");
-    backdropReported_ = 1;
-  }
-  return backdropReported_;
+  if (backdrop_->HasFailed()) failure_.Fail(GetName(), GameOverBackdrop::kPackPath, kErrOpenFailure);
+  return 0;
 }
 
 void GameOver::Start() {

@@ -42,5 +42,4 @@ class GameOver : public ClosingScene {
   int32_t flags_;
   int32_t phase_ = kBeforeStart;
   GameOverBackdrop* backdrop_ = nullptr;
-  int32_t backdropReported_ = 0;
 };

@@ -61,18 +61,16 @@ void ThanksPage::Load() {
 int32_t ThanksPage::IsReady() {
   if (PollCueSheet() == 0) return 0;
   if (pageDone_ != 0) return 1;
-  if (page_.IsLoaded()) {
-    textures_ = TextureList::CreateFromPack(page_.GetData(), static_cast<uint32_t>(page_.GetSize()),
-                                            kTextureKeepSize);
-    pageDone_ = 1;
-  } else if (page_.GetFile() == nullptr || page_.HasFailed()) {
-    pageDone_ = 1;
-  }
-  if (pageDone_ != 0 && textures_ == nullptr) {
-    // The page then stays black for its 240 frames; the game goes on.
+  if (failure_.CheckFile(GetName(), page_, wide_ != 0 ? kPagePathWide : kPagePath640)) return 0;
+  if (!page_.IsLoaded()) return 0;
+  textures_ = TextureList::CreateFromPack(page_.GetData(), static_cast<uint32_t>(page_.GetSize()),
+                                          kTextureKeepSize);
+  // A picture pack that cannot be read leaves the page black for its 240 frames.
+  if (textures_ == nullptr) {
     platform::OutputDebugString("ThanksPage: the thanks page picture cannot be used\n");
   }
-  return pageDone_;
+  pageDone_ = 1;
+  return 1;
 }
 
 void ThanksPage::Start() {

@@ -117,6 +117,10 @@ int32_t Ending::IsReady() {
     // Without its cue sheet the ending runs silently with the same timing.
     if (polled == 1) soundReady_ = 1;
   }
+  if (failure_.CheckFile(GetName(), subtitleFile_, nullptr) ||
+      failure_.CheckFile(GetName(), hudFile_, nullptr)) {
+    return 0;
+  }
   if (!subtitleFile_.IsLoaded() || !hudFile_.IsLoaded()) return 0;
   PollMovieBuild();
   return movie_.IsBuilt() != 0 || movieSkipped_ != 0 ? 1 : 0;

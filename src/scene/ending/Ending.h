@@ -12,6 +12,7 @@
 
 #include "io/FileRef.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 #include "scene/ending/EndingCaptionOverlay.h"
 #include "scene/ending/EndingSubtitles.h"
 #include "scene/movie/MovieGraph.h"
@@ -86,6 +87,7 @@ class Ending : public Scene {
   int32_t page_ = kPageMovie;
   int32_t skipArming_ = -1;
   FileRef hudFile_;
+  SceneFailureWatch failure_;
   TextureList* pictures_ = nullptr;
   CueSheetRequest cueSheet_;
   int32_t soundReady_ = 0;

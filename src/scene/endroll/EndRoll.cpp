@@ -134,7 +134,7 @@ int32_t EndRoll::IsReady() {
     soundReady_ = polled == 1 ? 1 : 0;
     musicPolled_ = true;
   }
-  if (!file_.IsLoaded()) return 0;
+  if (failure_.CheckFile(GetName(), file_, nullptr) || !file_.IsLoaded()) return 0;
   if (textures_ == nullptr) {
     textures_ = TextureList::CreateFromPack(file_.GetData(), static_cast<uint32_t>(file_.GetSize()), 0);
   }

@@ -9,6 +9,7 @@
 
 #include "io/FileRef.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 #include "scene/endroll/EndRollScroller.h"
 #include "sound/CueSheetRequest.h"
 
@@ -57,6 +58,7 @@ class EndRoll : public Scene {
   void Render() const;
 
   FileRef file_;
+  SceneFailureWatch failure_;
   TextureList* textures_ = nullptr;
   int32_t page_ = -1;
   int32_t nextPage_ = -1;

@@ -6,7 +6,6 @@
 #include "scene/GameContext.h"
 #include "scene/SceneManager.h"
 #include "scene/flow/FlowModes.h"
-#include "scene/flow/SceneFailure.h"
 
 namespace {
 
@@ -29,13 +28,11 @@ void BattleScene::Load() {
 
 int32_t BattleScene::PollLoading() {
   const int32_t step = BattleSystem::Instance().LoadStep();
-  if (failed_ != 0) return 0;
+  if (failure_.HasFailed()) return 0;
   if (step < 0) {
-    failed_ = 1;
-    ReportSceneFailure(GetName(), nullptr, step);
+    failure_.Fail(GetName(), nullptr, step);
   } else if (incomplete_ != 0) {
-    failed_ = 1;
-    ReportSceneFailure(GetName(), "its battle setup (incomplete)", kErrBadData);
+    failure_.Fail(GetName(), "its battle setup (incomplete)", kErrBadData);
   }
   return step == 1 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "core/Task.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 struct FlowModeScenes;
 
@@ -49,6 +50,6 @@ class BattleScene : public Scene {
  private:
   static void UpdateTask(Task** handle);
 
-  int32_t failed_ = 0;
+  SceneFailureWatch failure_;
   int32_t incomplete_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "scene/flow/CongratulationScene.h"
 
-#include <cstdio>
 
 #include "arcade/PlayerEntryState.h"
 #include "graphics/2d/Layout.h"
@@ -8,7 +7,6 @@
 #include "graphics/2d/SpriteManager.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
-#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"
 #include "scene/SceneCuePlayer.h"
@@ -77,17 +75,11 @@ bool CongratulationScene::BindLayout() {
   return true;
 }
 
-// Waiting for a file that will never come would leave the players before a black screen: the
-// debug output names it once.
+// A file that will never come stops the game on the error screen naming it.
 void CongratulationScene::ReportMissingFile() {
-  if (reported_ != 0) return;
   const char* path = pictures_.FailedPath();
   if (path == nullptr && backdrop_.HasFailed() != 0) path = GameOverBackdrop::kPackPath;
-  if (path == nullptr) return;
-  char text[300];
-  std::snprintf(text, sizeof(text), "scene %s: cannot load %s\n", GetName(), path);
-  platform::OutputDebugString(text);
-  reported_ = 1;
+  if (path != nullptr) failure_.Fail(GetName(), path, kErrOpenFailure);
 }
 
 void CongratulationScene::Unload() {

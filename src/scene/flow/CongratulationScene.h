@@ -10,6 +10,7 @@
 #include "scene/Congratulation.h"
 #include "scene/GameOverBackdrop.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 #include "sound/CueSheetRequest.h"
 
 class Layout;
@@ -94,5 +95,5 @@ class CongratulationScene : public Scene {
   Layout* layout_ = nullptr;
   LayoutNode* congratulation_ = nullptr;
   int32_t bound_ = 0;
-  int32_t reported_ = 0;
+  SceneFailureWatch failure_;
 };

@@ -5,7 +5,6 @@
 #include "menu/MenuScreen.h"
 #include "menu/MenuSound.h"
 #include "menu/MenuSystem.h"
-#include "scene/flow/SceneFailure.h"
 #include "scene/SceneManager.h"
 
 MenuScene::MenuScene(const SceneFactoryRecord& record, int32_t sceneId, const char* name)
@@ -30,24 +29,21 @@ int32_t MenuScene::IsReady() {
 }
 
 void MenuScene::CheckFailure() {
-  if (failed_ != 0) return;
+  if (failure_.HasFailed()) return;
   if (screen_ == nullptr) {
-    failed_ = 1;
-    ReportSceneFailure(name_, "its screen (out of memory)", kErrOutOfMemory);
+    failure_.Fail(name_, "its screen (out of memory)", kErrOutOfMemory);
     return;
   }
   const MenuResourceTable* table = MenuResourceTable::Instance();
   for (int32_t i = 0; i < requiredSlotCount_ && table != nullptr; ++i) {
     if (const char* file = table->GetFailedFile(requiredSlots_[i])) {
-      failed_ = 1;
-      ReportSceneFailure(name_, file, kErrOpenFailure);
+      failure_.Fail(name_, file, kErrOpenFailure);
       return;
     }
   }
   const MenuSoundBankTable* banks = MenuSoundBankTable::Instance();
   if (requiredBank_ >= 0 && banks != nullptr && banks->HasFailed(requiredBank_)) {
-    failed_ = 1;
-    ReportSceneFailure(name_, nullptr, kErrOpenFailure);
+    failure_.Fail(name_, nullptr, kErrOpenFailure);
   }
 }
 

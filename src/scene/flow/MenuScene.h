@@ -8,6 +8,7 @@
 
 #include "core/Task.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class MenuScreen;
 
@@ -29,7 +30,7 @@ class MenuScene : public Scene {
 
   MenuScreen* GetScreen() const { return screen_; }
   int32_t GetParam() const { return param_; }
-  int32_t HasFailed() const { return failed_; }
+  int32_t HasFailed() const { return failure_.HasFailed() ? 1 : 0; }
 
  protected:
   // The menu system's task lists, held until Unload.
@@ -57,7 +58,7 @@ class MenuScene : public Scene {
   const char* name_;
   int32_t sceneId_;
   int32_t holdsLists_ = 0;
-  int32_t failed_ = 0;
+  SceneFailureWatch failure_;
   int32_t requiredSlots_[kMaxRequiredSlots] = {};
   int32_t requiredSlotCount_ = 0;
   int32_t requiredBank_ = -1;

@@ -113,6 +113,7 @@ int32_t LocalRankingEvent::BindBoard() {
 }
 
 int32_t LocalRankingEvent::IsReady() {
+  if (RankingPackageFailed(failure_, GetName(), file_)) return 0;
   if (!file_.IsLoaded() || RankingSoundBank::IsReady() == 0) return 0;
   if (MakeNames() == 0) return 0;
   if (packageBound_ == 0) {

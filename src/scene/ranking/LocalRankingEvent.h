@@ -11,6 +11,7 @@
 #include "io/FileRef.h"
 #include "menu/ranking/LocalRankingBoards.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class TextTexture;
 
@@ -59,6 +60,7 @@ class LocalRankingEvent : public Scene {
   int32_t page_ = 0;
   int32_t next_ = kLocalNextLocalPage;
   FileRef file_;
+  SceneFailureWatch failure_;
   SpritePackage package_;
   int32_t packageBound_ = 0;
   MtrRankingBoard timeBoard_;

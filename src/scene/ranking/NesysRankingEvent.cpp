@@ -248,6 +248,7 @@ int32_t NesysRankingEvent::NextPresent(int32_t k) const {
 }
 
 int32_t NesysRankingEvent::IsReady() {
+  if (RankingPackageFailed(failure_, GetName(), file_)) return 0;
   if (!file_.IsLoaded() || RankingSoundBank::IsReady() == 0) return 0;
   if (MakeTextures() == 0) return 0;
   if (packageBound_ == 0) {

@@ -12,6 +12,7 @@
 #include "menu/TitleEffectPlayer.h"
 #include "menu/ranking/NetRankingBoards.h"
 #include "scene/Scene.h"
+#include "scene/SceneFailure.h"
 
 class ProfileTexture;
 class TextTexture;
@@ -72,6 +73,7 @@ class NesysRankingEvent : public Scene {
   int32_t page_;
   int32_t next_ = kNetNextNone;
   FileRef file_;
+  SceneFailureWatch failure_;
   SpritePackage package_;
   int32_t packageBound_ = 0;
   BpChangeInRankingBoard bpChangeIn_;

@@ -7,6 +7,7 @@
 #include "graphics/font/FontLibrary.h"
 #include "graphics/font/TextTexture.h"
 #include "menu/ranking/RankingBoard.h"
+#include "scene/SceneFailure.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundMixer.h"
 
@@ -15,6 +16,11 @@ namespace {
 constexpr int32_t kTextUnits = 32;
 
 }  // namespace
+
+bool RankingPackageFailed(SceneFailureWatch& watch, const char* scene, const FileRef& package) {
+  return watch.CheckFile(scene, package, kRankingPackagePath) ||
+         watch.CheckSheet(scene, RankingSoundBank::Instance(), RankingSoundBank::kFileName);
+}
 
 void CloseRankingOverlay() {
   ArcadeOverlay* overlay = ArcadeOverlay::Current();

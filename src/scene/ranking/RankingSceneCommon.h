@@ -14,6 +14,12 @@ constexpr int32_t kRankingMusicCue = 0;
 constexpr int32_t kRankingJingleCue = 11;
 constexpr float kRankingFadeSpeed = 0.05f;
 
+// True once the ranking package or the ranking cue sheet cannot be had (the scene is then
+// stopped on the error screen, reported once through the watch).
+class FileRef;
+class SceneFailureWatch;
+bool RankingPackageFailed(SceneFailureWatch& watch, const char* scene, const FileRef& package);
+
 // The news ticker frames out and the coin status plate counts 20 frames down, then hides.
 void CloseRankingOverlay();
 // The overlay's news ticker starts again (nothing while it shows).

@@ -201,13 +201,13 @@ TEST_F(ClosingScenesTest, GameOverWaitsForTheNameEntryAndAtLeast240Frames) {
   EXPECT_EQ(FramesUntilFadeOut(), 2);
 }
 
-TEST_F(ClosingScenesTest, WithoutItsPictureAndSoundTheGameOverRunsBlackAndSilent) {
-  std::filesystem::remove(root_.Root() / "Game" / "GameOver" / "game_over.emb");
+// (Without its picture the game stops on the error screen instead: see SceneFileFailureTest.)
+TEST_F(ClosingScenesTest, WithoutItsSoundTheGameOverRunsSilent) {
   std::filesystem::remove(root_.Root() / "Game" / "Sound" / "BGM_END.csb");
   ASSERT_TRUE(Run(kSceneGameOver, GameOver::kJingleFlag));
   auto* scene = static_cast<GameOver*>(Current());
   EXPECT_EQ(scene->IsSoundReady(), 0);
-  EXPECT_EQ(scene->GetBackdrop()->GetTextures(), nullptr);
+  EXPECT_NE(scene->GetBackdrop()->GetTextures(), nullptr);
   EXPECT_EQ(FramesUntilFadeOut(), 239);
 }
 

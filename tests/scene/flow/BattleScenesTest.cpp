@@ -11,7 +11,7 @@
 #include "scene/flow/BattleScene.h"
 #include "scene/flow/ChallengerLink.h"
 #include "scene/flow/FlowModes.h"
-#include "scene/flow/SceneFailure.h"
+#include "scene/SceneFailure.h"
 #include "tests/scene/flow/FlowTestWorld.h"
 
 namespace {

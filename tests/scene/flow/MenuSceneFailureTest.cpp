@@ -17,7 +17,7 @@
 #include "platform/audio/FakeDirectSound.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/flow/ModeSelectScene.h"
-#include "scene/flow/SceneFailure.h"
+#include "scene/SceneFailure.h"
 #include "sound/SoundManager.h"
 #include "tests/io/TempDataRoot.h"
 #include "tests/scene/flow/FlowTestWorld.h"
