@@ -137,6 +137,7 @@ class StageManager : public BattleModule, public StageObjectWorld {
   void UpdateAmbience();
   void StepAmbience(const StageAmbienceInputs& in);
   void PlayAmbienceCue(int32_t cue);
+  void StopAmbienceVoice();
 
   int32_t GetAreaAt(const Vec4& position) const;
   // The first active box of the collision volumes (the passes walk on with NextActive); null

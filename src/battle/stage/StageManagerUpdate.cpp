@@ -103,6 +103,10 @@ void StageManager::PlayAmbienceCue(int32_t cue) {
   }
 }
 
+// A faded ambience is stopped, not left looping at level 0: its voice would otherwise still use
+// the stage's ambience sheet when the stage unloads it.
+void StageManager::StopAmbienceVoice() { SoundMixer::StopVoice(kAmbienceVoice); }
+
 void StageManager::StepAmbience(const StageAmbienceInputs& in) {
   const int32_t phase = in.phase;
   const int32_t finish = in.finish;
@@ -141,6 +145,7 @@ void StageManager::StepAmbience(const StageAmbienceInputs& in) {
         if (ambienceLevel <= 0) {
           ambienceLevel = 0;
           ambienceState = -1;
+          StopAmbienceVoice();
         }
       }
       break;
@@ -169,13 +174,17 @@ void StageManager::StepAmbience(const StageAmbienceInputs& in) {
         case 5:
           ambienceLevel -= ambienceStep == 4 ? 0.15f : 1.0f / 60.0f;
           if (ambienceLevel < 0) ambienceLevel = 0;
-          if (ambienceLevel == 0 && finish == 0) ambienceState = -1;
+          if (ambienceLevel == 0 && finish == 0) {
+            ambienceState = -1;
+            StopAmbienceVoice();
+          }
           break;
         case 6:
           ambienceLevel -= 0.006666667f;
           if (ambienceLevel <= 0) {
             ambienceLevel = 0;
             ambienceState = -1;
+            StopAmbienceVoice();
           }
           break;
         default:

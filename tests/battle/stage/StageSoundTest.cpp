@@ -9,7 +9,9 @@
 
 #include "battle/stage/StageManager.h"
 #include "battle/stage/StageSoundController.h"
+#include "platform/audio/CriAuPlayer.h"
 #include "platform/audio/FakeDirectSound.h"
+#include "platform/system/DebugOutput.h"
 #include "sound/CriSmpSoundOutput.h"
 #include "sound/SoundManager.h"
 #include "tests/script/ScriptTestSupport.h"
@@ -288,6 +290,57 @@ TEST_F(StageSoundLayer, TheSampleCrowdMurmurStartsWithTheMatch) {
     EXPECT_GT(sound->LastValue(0, 1), 0.5f);
     EXPECT_LT(sound->LastValue(0, 1), 0.8f);
     stage.Unload();
+  }
+  SetScriptHeap(nullptr);
+}
+
+// The entrance and round-end ambience loop on voice 4 until the machine stops them: once faded
+// out the voice is stopped, so no player still uses the ambience sheet when the stage unloads it.
+TEST_F(StageSoundLayer, AFadedAmbienceStopsItsVoice) {
+  SetScriptHeap(&ScriptTestHeap());
+  {
+    const datagen::Bytes pack = datagen::BuildStagePack(1);
+    StageFiles files = files_;
+    files.pack = pack.data();
+    files.packSize = static_cast<int32_t>(pack.size());
+    StageManager stage;
+    stage.LoadFiles(files, 1);
+    ASSERT_EQ(stage.IsReady(), 1) << stage.GetLoadError();
+    stage.RunPoolJob();  // the stage clock leaves 0
+    auto ambienceSounds = [] {
+      int32_t error = 0;
+      platform::CriAuPlayer* player = SoundManager::GetPlayer(4);
+      return player != nullptr && player->GetStatus(error) != platform::CriAuPlayer::kStatusStop;
+    };
+    // The entrance ambience: 30 frames up, then 130 down once the round is called.
+    StageAmbienceInputs in;
+    in.phase = 0;
+    stage.StepAmbience(in);
+    EXPECT_TRUE(ambienceSounds());
+    for (int i = 0; i < 40; ++i) stage.StepAmbience(in);
+    in.phase = 1;
+    for (int i = 0; i < 129; ++i) stage.StepAmbience(in);
+    EXPECT_TRUE(ambienceSounds()) << "still fading";
+    for (int i = 0; i < 3; ++i) stage.StepAmbience(in);
+    EXPECT_EQ(stage.ambienceState, -1);
+    EXPECT_FALSE(ambienceSounds()) << "stopped once faded out";
+    // The round-end ambience of a decided round, faded with the results.
+    in.phase = 3;
+    in.decided = true;
+    stage.StepAmbience(in);
+    EXPECT_EQ(stage.ambienceState, 1);
+    EXPECT_TRUE(ambienceSounds());
+    in.step = 0;
+    stage.StepAmbience(in);
+    in.step = 1;
+    for (int i = 0; i < 40; ++i) stage.StepAmbience(in);
+    in.phase = 5;
+    for (int i = 0; i < 160; ++i) stage.StepAmbience(in);
+    EXPECT_EQ(stage.ambienceState, -1);
+    EXPECT_FALSE(ambienceSounds()) << "stopped once faded out";
+    platform::DebugCapture capture;
+    stage.Unload();
+    EXPECT_FALSE(capture.Contains("detached")) << "no player used the sheet any more";
   }
   SetScriptHeap(nullptr);
 }
