@@ -50,10 +50,29 @@ class HeadlessGameRun {
   std::string shots_;
 };
 
+// A message of the audio kit: a line that begins with its code, "E" (error) or "W" (warning) and
+// at least six digits, then a letter, a colon or the line's end.
+inline bool IsAudioKitMessage(const std::string& line) {
+  if (line.size() < 7 || (line[0] != 'E' && line[0] != 'W')) return false;
+  size_t digits = 1;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits < 7) return false;
+  if (digits < line.size() && line[digits] >= 'A' && line[digits] <= 'Z') ++digits;
+  return digits == line.size() || line[digits] == ':';
+}
+
 // Fails the test on any sign of a fault in the program's log: a sanitizer report, a file that
-// could not be loaded, a suspended game, or a panel script still waiting for its screen.
+// could not be loaded, a suspended game, a panel script still waiting for its screen, or an error
+// or warning of the audio kit.
 inline void ExpectCleanLog(const std::string& log) {
   for (const char* sign : {"runtime error", "cannot load", "game suspended", "still waits for scene"}) {
     EXPECT_EQ(log.find(sign), std::string::npos) << sign << "\n" << log;
+  }
+  for (size_t start = 0; start < log.size();) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    EXPECT_FALSE(IsAudioKitMessage(line)) << "audio kit: " << line << "\n" << log;
+    start = end + 1;
   }
 }
