@@ -43,6 +43,15 @@ TEST(ArcadeErrorScreen, HeadingAndLineByStatusCode) {
   EXPECT_EQ(ArcadeErrorHeading(300), nullptr);
 }
 
+// Unreadable game data names the file on a line of its own; no other fault has such a line.
+TEST(ArcadeErrorScreen, UnreadableGameDataNamesTheFileUnderItsCode) {
+  const char* file = "Game\\Warning\\warning_1280x720.emb";
+  EXPECT_STREQ(FormatArcadeError(0x80021000u, file).file, "Game\\Warning\\warning_1280x720.emb");
+  EXPECT_STREQ(FormatArcadeError(0x80021000u).file, "");
+  EXPECT_STREQ(FormatArcadeError(0x80020101u, file).file, "") << "a coin jam names no file";
+  EXPECT_STREQ(FormatArcadeError(0x80000001u, file).file, "");
+}
+
 // CARD OFF at 22:30 with a count-down of 15 minutes, the local clock set by hand.
 class ClosingTimeTest : public ::testing::Test {
  protected:

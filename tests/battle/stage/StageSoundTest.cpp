@@ -324,8 +324,10 @@ TEST_F(StageSoundLayer, AFadedAmbienceStopsItsVoice) {
     for (int i = 0; i < 3; ++i) stage.StepAmbience(in);
     EXPECT_EQ(stage.ambienceState, -1);
     EXPECT_FALSE(ambienceSounds()) << "stopped once faded out";
-    // The round-end ambience of a decided round, faded with the results.
+    // The round-end ambience of a round won by a knock-out, swelling after the finishing freeze
+    // and faded with the winner's pose.
     in.phase = 3;
+    in.finish = 1;
     in.decided = true;
     stage.StepAmbience(in);
     EXPECT_EQ(stage.ambienceState, 1);
@@ -335,7 +337,9 @@ TEST_F(StageSoundLayer, AFadedAmbienceStopsItsVoice) {
     in.step = 1;
     for (int i = 0; i < 40; ++i) stage.StepAmbience(in);
     in.phase = 5;
-    for (int i = 0; i < 160; ++i) stage.StepAmbience(in);
+    for (int i = 0; i < 149; ++i) stage.StepAmbience(in);
+    EXPECT_TRUE(ambienceSounds()) << "still fading";
+    for (int i = 0; i < 3; ++i) stage.StepAmbience(in);
     EXPECT_EQ(stage.ambienceState, -1);
     EXPECT_FALSE(ambienceSounds()) << "stopped once faded out";
     platform::DebugCapture capture;
