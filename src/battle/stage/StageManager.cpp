@@ -344,7 +344,9 @@ void StageManager::Unload() {
 }
 
 void StageManager::DeleteSubObjects() {
-  // Deleting the controller halts and stops its voices and unloads both cue sheets.
+  // Deleting the controller halts and stops its voices and unloads both cue sheets. A battle may
+  // end before its ambience has faded: that voice stops first, so none plays the sheet as it goes.
+  if (sound_ != nullptr) StopAmbienceVoice();
   delete sound_;
   sound_ = nullptr;
   delete textureList_;

@@ -295,7 +295,8 @@ TEST_F(StageSoundLayer, TheSampleCrowdMurmurStartsWithTheMatch) {
 }
 
 // The entrance and round-end ambience loop on voice 4 until the machine stops them: once faded
-// out the voice is stopped, so no player still uses the ambience sheet when the stage unloads it.
+// out the voice is stopped, and the stage's unload stops one still sounding, so no player still
+// uses the ambience sheet when the stage unloads it.
 TEST_F(StageSoundLayer, AFadedAmbienceStopsItsVoice) {
   SetScriptHeap(&ScriptTestHeap());
   {
@@ -342,6 +343,11 @@ TEST_F(StageSoundLayer, AFadedAmbienceStopsItsVoice) {
     for (int i = 0; i < 3; ++i) stage.StepAmbience(in);
     EXPECT_EQ(stage.ambienceState, -1);
     EXPECT_FALSE(ambienceSounds()) << "stopped once faded out";
+    // A battle that ends while the ambience still sounds stops it before the sheet goes.
+    in = StageAmbienceInputs{};
+    in.phase = 0;
+    stage.StepAmbience(in);
+    EXPECT_TRUE(ambienceSounds());
     platform::DebugCapture capture;
     stage.Unload();
     EXPECT_FALSE(capture.Contains("detached")) << "no player used the sheet any more";
