@@ -144,6 +144,13 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
   return kFinished;
 }
 
+// A battle cabinet paces itself by the other's inputs and its frame pause, not by the tests'
+// lockstep board (its battle frames do not end on the board): it leaves the board at once.
+int RunFree(const LockstepRun& run, const std::string& out, const std::string& otherOut) {
+  Lockstep::Leave();
+  return RunCabinet(run, out, otherOut);
+}
+
 std::vector<uint8_t> Bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)),
@@ -155,8 +162,12 @@ void ExpectSameRecords(const char* addressA, const char* addressB, int port,
   ScratchDirectory dir;
   const LockstepRun a{addressA, port, kLanPeerMaster, 1001, faults, -1};
   const LockstepRun b{addressB, port, kLanPeerSlave, 2002, faults, -1};
-  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a"), dir.File("b")); });
-  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b"), dir.File("a")); });
+  const std::vector<pid_t> pids = SpawnCabinets({
+      [&] { return RunFree(a, dir.File("a"), dir.File("b")); },
+      [&] { return RunFree(b, dir.File("b"), dir.File("a")); },
+  });
+  const pid_t pa = pids[0];
+  const pid_t pb = pids[1];
   const int va = Join(pa, kTimeoutMs);
   const int vb = Join(pb, kTimeoutMs);
   ASSERT_EQ(va, kFinished);
@@ -207,8 +218,12 @@ TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
   ScratchDirectory dir;
   const LockstepRun a{"127.0.3.2", TestPort(), kLanPeerMaster, 1001, {}, -1};
   const LockstepRun b{"127.0.3.3", TestPort(), kLanPeerSlave, 2002, {}, 400};
-  const pid_t pa = Spawn([&] { return RunCabinet(a, dir.File("a"), dir.File("b")); });
-  const pid_t pb = Spawn([&] { return RunCabinet(b, dir.File("b"), dir.File("a")); });
+  const std::vector<pid_t> pids = SpawnCabinets({
+      [&] { return RunFree(a, dir.File("a"), dir.File("b")); },
+      [&] { return RunFree(b, dir.File("b"), dir.File("a")); },
+  });
+  const pid_t pa = pids[0];
+  const pid_t pb = pids[1];
   EXPECT_EQ(Join(pb, kTimeoutMs), kCutCleanly) << "the cabinet that cut the link";
   EXPECT_EQ(Join(pa, kTimeoutMs), kCutCleanly) << "the other cabinet";
 }
