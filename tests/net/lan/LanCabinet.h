@@ -41,6 +41,7 @@ class Lockstep {
   // A safety net only: a cabinet that waits this long for another one gives up and says which.
   static constexpr int kGiveUpSeconds = 60;
   static constexpr int kGaveUp = 99;  // the exit code of a cabinet that gave up
+  static constexpr int kOffBoardFrameMs = 8;
 
   // Sets the board for `count` cabinets, in the test process before it forks them.
   static void Prepare(int count) {
@@ -60,7 +61,13 @@ class Lockstep {
 
   // Ends the cabinet's frame and waits until every other running cabinet has ended as many.
   static void EndFrame() {
-    if (slot_ < 0) return;
+    if (slot_ < 0) {
+      // Off the board (a battle cabinet paced by the other's inputs), a frame stands for a little
+      // wall time instead, so that a wait counted in its frames leaves the other process time to
+      // answer on a busy machine.
+      std::this_thread::sleep_for(std::chrono::milliseconds(kOffBoardFrameMs));
+      return;
+    }
     Board& board = Shared();
     const int64_t frame = board.ended[slot_].fetch_add(1) + 1;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kGiveUpSeconds);
