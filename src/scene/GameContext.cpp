@@ -1,5 +1,7 @@
 #include "scene/GameContext.h"
 
+#include <new>
+
 #include "battle/BattleSetupBuilder.h"
 #include "battle/ResourceModuleRegistry.h"
 #include "scene/SessionConfig.h"
@@ -92,7 +94,8 @@ int32_t GameContext::CreateSession() { return CreateSession(CurrentSessionConfig
 int32_t GameContext::CreateSession(const SessionConfig& config) {
   // A session that was never released gives its builder up first.
   delete battleSetup;
-  battleSetup = new BattleSetupBuilder;
+  // A heap too full for the builder fails the session, and so the start-up, instead of stopping.
+  battleSetup = new (std::nothrow) BattleSetupBuilder;
   if (battleSetup == nullptr) return 0;
   ClearRankingTables();
   LoadLocalRankings();
