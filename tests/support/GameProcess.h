@@ -8,13 +8,29 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "arcade/bookkeeping/ConfigRecord.h"
 #include "platform/system/ExecutableDirectory.h"
+#include "platform/system/LaunchSettings.h"
+
+// Writes `config` as the saved settings of a cabinet whose backup folder is `backup` (made when
+// missing), so the game started on that folder boots with them.
+inline void StoreCabinetSettings(const std::string& backup, const ConfigRecord& config) {
+  std::filesystem::create_directories(backup);
+  platform::LaunchSettings& settings = platform::Settings();
+  const std::string kept = settings.backupDir;
+  settings.backupDir = backup;
+  ConfigRecord stored;
+  stored.CopyFrom(config);
+  stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
+  settings.backupDir = kept;
+}
 
 inline std::string GameProgram() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
 

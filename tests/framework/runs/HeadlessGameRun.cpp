@@ -30,15 +30,7 @@ HeadlessGameRun::HeadlessGameRun(const char* script, const char* shotsName)
 bool HeadlessGameRun::HasScript() const { return std::filesystem::exists(script_); }
 
 void HeadlessGameRun::StoreSettings(const ConfigRecord& config) {
-  const std::string backup = scratch_.File("backup");
-  std::filesystem::create_directories(backup);
-  platform::LaunchSettings& settings = platform::Settings();
-  const std::string kept = settings.backupDir;
-  settings.backupDir = backup;
-  ConfigRecord stored;
-  stored.CopyFrom(config);
-  stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
-  settings.backupDir = kept;
+  StoreCabinetSettings(scratch_.File("backup"), config);
 }
 
 pid_t HeadlessGameRun::Spawn(int64_t frameLimit, int32_t snapshotEvery) const {

@@ -64,15 +64,7 @@ class Cabinet {
   ~Cabinet() { Kill(SIGKILL); }
 
   void StoreSettings(const ConfigRecord& config) {
-    const std::string backup = dir_.File("backup");
-    std::filesystem::create_directories(backup);
-    platform::LaunchSettings& settings = platform::Settings();
-    const std::string kept = settings.backupDir;
-    settings.backupDir = backup;
-    ConfigRecord stored;
-    stored.CopyFrom(config);
-    stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
-    settings.backupDir = kept;
+    StoreCabinetSettings(dir_.File("backup"), config);
   }
 
   bool Start() {
