@@ -6,6 +6,7 @@
 #include "battle/chara/CharacterDataManager.h"
 #include "battle/chara/CommandInterpreter.h"
 #include "core/Result.h"
+#include "tests/battle/ForgetTheBattle.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
@@ -44,6 +45,8 @@ class Environment : public CommandEnvironment {
 class CharacterStates : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The characters play outside the battle's lists: neither is one of its humans.
+    UseABattleWithoutPlayers();
     manager = CharacterDataManager::Instance();
     manager->Shutdown();
     ASSERT_EQ(manager->Initialize(), kOk);
@@ -83,6 +86,7 @@ class CharacterStates : public ::testing::Test {
   void TearDown() override {
     for (BattleCharacter* character : characters) delete character;
     manager->Shutdown();
+    ForgetTheBattle();
   }
   void Write(int32_t id) {
     char path[256];

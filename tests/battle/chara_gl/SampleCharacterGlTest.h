@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/material/MaterialLibrary.h"
+#include "graphics/post/PostEffectRenderer.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
@@ -22,6 +23,13 @@ class SampleCharacterGlTest : public GlGraphicsTest {
     LoadBuiltinShaderSet();
     ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
     MaterialLibrary::BuildProgramMaterials();
+  }
+
+  // A battle set up by a test makes the post-effect targets on this test's device, which goes
+  // now: the next test's battle makes them again on its own.
+  void TearDown() override {
+    PostEffectRenderer::Instance().DeleteTargets();
+    GlGraphicsTest::TearDown();
   }
 
   TempDataRoot root;
