@@ -99,28 +99,54 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheBootScreen) {
 }
 
 TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
+  // Wall-clock limits here are only a safety net for a process that hangs; what is checked is
+  // counted in the processes' own frames.
+  constexpr double kSafetyNet = 300.0;
   ScratchDirectory scratch;
   const std::string run = scratch.File("run");
+  const std::string firstShots = scratch.File("first-shots");
+  const std::string secondShots = scratch.File("second-shots");
+  std::filesystem::create_directory(firstShots);
+  std::filesystem::create_directory(secondShots);
   const std::string firstLog = scratch.File("first.log");
-  const pid_t first = SpawnGame({"--headless", "--run-dir", run}, firstLog);
-  // The first is up once its window answers for the class.
+  const std::string secondLog = scratch.File("second.log");
+  // The first plays on until it is asked to end; a snapshot every 30 of its frames counts them.
+  const pid_t first = SpawnGame({"--headless", "--run-dir", run, "--snapshot-dir", firstShots,
+                                 "--snapshot-every", "30", "--lan-port", OwnLanPort()},
+                                firstLog);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run + "/Vorlax_00204.window"); },
-                        60.0))
-      << ReadTextFile(firstLog);
+                        kSafetyNet))
+      << "the first instance's window did not answer for its class within " << kSafetyNet
+      << " s\n" << ReadTextFile(firstLog);
 
-  const pid_t second = SpawnGame({"--headless", "--run-dir", run}, scratch.File("second.log"));
-  EXPECT_EQ(WaitForExit(second, 30.0), 0);
-  EXPECT_NE(ReadTextFile(scratch.File("second.log")).find("vorlax4: start-up failed: 0x80010001"),
-            std::string::npos)
-      << ReadTextFile(scratch.File("second.log"));
-  EXPECT_TRUE(WaitUntil(
-      [&] { return ReadTextFile(firstLog).find("asked to raise the window") != std::string::npos; },
-      30.0))
-      << ReadTextFile(firstLog);
+  // The second ends before it shows a frame: its snapshot of every frame is never written.
+  const pid_t second = SpawnGame({"--headless", "--run-dir", run, "--snapshot-dir", secondShots,
+                                  "--snapshot-every", "1"},
+                                 secondLog);
+  EXPECT_EQ(WaitForExit(second, kSafetyNet), 0)
+      << "the second instance did not end within " << kSafetyNet << " s\n" << ReadTextFile(secondLog);
+  EXPECT_TRUE(Snapshots(secondShots).empty()) << ReadTextFile(secondLog);
+  EXPECT_NE(ReadTextFile(secondLog).find("vorlax4: start-up failed: 0x80010001"), std::string::npos)
+      << ReadTextFile(secondLog);
+
+  // The request was made before the second ended; the first takes it at its next frame, well
+  // within 120 of them.
+  const size_t shotsWhenAsked = Snapshots(firstShots).size();
+  const auto raised = [&] {
+    return ReadTextFile(firstLog).find("asked to raise the window") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitUntil(
+      [&] { return raised() || Snapshots(firstShots).size() >= shotsWhenAsked + 4; }, kSafetyNet))
+      << "the first instance neither took the request to raise its window nor played 120 frames "
+         "within " << kSafetyNet << " s\n" << ReadTextFile(firstLog);
+  EXPECT_TRUE(raised()) << "120 frames of the first instance passed without the raise\n"
+                        << ReadTextFile(firstLog);
 
   // A termination request closes the window, and the first ends normally too.
   kill(first, SIGTERM);
-  EXPECT_EQ(WaitForExit(first, 60.0), 0) << ReadTextFile(firstLog);
+  EXPECT_EQ(WaitForExit(first, kSafetyNet), 0)
+      << "the first instance did not end within " << kSafetyNet << " s of its termination request\n"
+      << ReadTextFile(firstLog);
 }
 
 // The count of pixels inside the rectangle that are bright (text drawn in white).
