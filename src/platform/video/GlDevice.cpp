@@ -291,9 +291,10 @@ HResult GlDevice::EndScene() {
 
 HResult GlDevice::Present() {
   if (inScene_) return kD3dErrInvalidCall;
+  const bool drawn = DrawsThisFrame();
   ++presentedFrames_;
   WriteSnapshotIfDue();
-  ShowBackBuffer();
+  if (drawn) ShowBackBuffer();
   SDL_GL_SwapWindow(window_);
   if (limiter_) pacer_.Wait();
   return kD3dOk;
@@ -325,6 +326,15 @@ void GlDevice::ShowBackBuffer() {
                     height - box.y - box.height, GL_COLOR_BUFFER_BIT,
                     sameSize ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A headless run that writes snapshots shows nothing but them: the frames between two snapshots
+// are set up and checked as any other, but their clears and draws are not rasterised, which under
+// the software driver is most of a frame's time. Without snapshots every frame is drawn.
+bool GlDevice::DrawsThisFrame() const {
+  const LaunchSettings& settings = Settings();
+  if (!settings.headless || settings.snapshotDir.empty() || settings.snapshotEvery <= 0) return true;
+  return (presentedFrames_ + 1) % static_cast<uint64_t>(settings.snapshotEvery) == 0;
 }
 
 void GlDevice::WriteSnapshotIfDue() {
@@ -447,6 +457,7 @@ HResult GlDevice::Clear(uint32_t rectCount, const Rect* rects, uint32_t flags, u
   }
   if ((flags & kClearStencil) != 0 && !depth->HasStencil()) return kD3dErrInvalidCall;
   if (!framebuffers_.Bind(targets_, objects_)) return kD3dErrInvalidCall;
+  if (!DrawsThisFrame()) return kD3dOk;
 
   const float rgba[4] = {static_cast<float>(color >> 16 & 0xFF) / 255.0f,
                          static_cast<float>(color >> 8 & 0xFF) / 255.0f,

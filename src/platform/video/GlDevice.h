@@ -168,6 +168,7 @@ class GlDevice : public Device, public ShaderValidator {
   void ClearRegion(uint32_t flags, const float* color, float z, int32_t stencil) const;
   void ShowBackBuffer();
   void WriteSnapshotIfDue();
+  bool DrawsThisFrame() const;
   // ---- Shader path ----
   HResult CreateShader(ShaderStage stage, const void* code, uint32_t size, ObjectId* shader);
   // Targets, shaders, registers and fixed stages of a draw; false when nothing can be drawn.

@@ -125,7 +125,8 @@ GlStreamSet GlDevice::Streams() const {
 }
 
 // Without both shaders (a null shader would mean fixed function, which GL does not have) or a
-// declaration there is nothing to run: the draw is accepted and draws nothing.
+// declaration there is nothing to run: the draw is accepted and draws nothing. So is a draw of a
+// frame that is not drawn (DrawsThisFrame), once its shaders are bound.
 bool GlDevice::PrepareShaderDraw() {
   const auto* vertexShader =
       static_cast<const GlShader*>(objects_.Find(vertexShader_, GlObjectKind::kVertexShader));
@@ -136,7 +137,7 @@ bool GlDevice::PrepareShaderDraw() {
   if (!PrepareDraw()) return false;
   if (!shaderPath_.BindShaders(vertexShader, pixelShader)) return false;
   shaderPath_.UploadRegisters({vsFloat_, vsInt_, vsBool_}, {psFloat_, psInt_, psBool_});
-  return true;
+  return DrawsThisFrame();
 }
 
 HResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {

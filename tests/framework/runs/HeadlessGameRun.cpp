@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +66,10 @@ int HeadlessGameRun::Run(const std::vector<std::string>& until, int32_t shotsAft
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      return WaitForExit(game, 0.0);  // out of time: the game is stopped
+      // Out of time, a safety net only: the run is bounded by its frames.
+      std::fprintf(stderr, "the game did not end within %.0f s; it was waiting for %s\n",
+                   timeoutSeconds, lastSceneSeen ? "its last snapshots" : Awaited(until).c_str());
+      return WaitForExit(game, 0.0);
     }
     if (!lastSceneSeen && Reached(until)) {
       lastSceneSeen = true;
@@ -80,6 +84,20 @@ int HeadlessGameRun::Run(const std::vector<std::string>& until, int32_t shotsAft
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
+}
+
+// The scene starts of `until` from the first the log has not shown in that order yet.
+std::string HeadlessGameRun::Awaited(const std::vector<std::string>& until) const {
+  const std::vector<std::string> starts = SceneStarts();
+  size_t seen = 0;
+  for (size_t length = until.size(); length > 0 && seen == 0; --length) {
+    if (starts.size() >= length && std::equal(until.begin(), until.begin() + length, starts.end() - length)) {
+      seen = length;
+    }
+  }
+  std::string awaited = "the scene starts";
+  for (size_t i = seen; i < until.size(); ++i) awaited += " \"" + until[i] + "\"";
+  return awaited;
 }
 
 std::string HeadlessGameRun::Log() const { return ReadTextFile(scratch_.File("log")); }

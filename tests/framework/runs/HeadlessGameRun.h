@@ -25,8 +25,9 @@ class HeadlessGameRun {
 
   // Plays the script from power-on. The run ends when the scene starts `until` have come in a
   // row (see SceneStarts) and `shotsAfter` more snapshots were written since (the game is then
-  // asked to quit, as a termination signal does), at `frameLimit` frames, or is killed after
-  // `timeoutSeconds`. The game's exit status: 0 for a clean end, -1 for a killed run.
+  // asked to quit, as a termination signal does), or at `frameLimit` frames; `timeoutSeconds` is
+  // only a safety net, whose expiry kills the game and says what the run was waiting for. The
+  // game's exit status: 0 for a clean end, -1 for a killed run.
   int Run(const std::vector<std::string>& until, int32_t shotsAfter, int64_t frameLimit,
           int32_t snapshotEvery, double timeoutSeconds);
 
@@ -45,6 +46,7 @@ class HeadlessGameRun {
  private:
   pid_t Spawn(int64_t frameLimit, int32_t snapshotEvery) const;
   bool Reached(const std::vector<std::string>& until) const;
+  std::string Awaited(const std::vector<std::string>& until) const;
 
   ScratchDirectory scratch_;
   std::string script_;
