@@ -69,6 +69,9 @@ ModeSelectScreen::ModeSelectScreen(const ModeSelectSetup& setup) {
 ModeSelectScreen::~ModeSelectScreen() {
   DestroyTasks();
   Stop();
+  // The music plays from the bank the handle holds: it stops before the bank goes, which would
+  // otherwise take its cue sheet from under the playing voice.
+  if (sound_ != nullptr) sound_->Stop(0);
   delete sound_;
   if (list_ != nullptr) list_->Release();
   if (layout_ != nullptr) layout_->Release();

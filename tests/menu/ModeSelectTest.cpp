@@ -8,6 +8,9 @@
 #include "graphics/render/DeviceFixture.h"
 #include "menu/MenuSystem.h"
 #include "menu/ModeSelectScreen.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/system/DebugOutput.h"
+#include "sound/SoundManager.h"
 #include "tests/menu/MenuDataFixture.h"
 
 namespace {
@@ -136,3 +139,23 @@ TEST_F(ModeSelectTest, AlternativeButtonsDecideAndCancel) {
 }
 
 }  // namespace
+
+// The mode-select music plays on voice 0 from the screen's bank; the screen stops it before it
+// lets the bank go, so the cue sheet is not taken from under a playing voice (which the audio
+// kit reports, cutting the music).
+TEST_F(ModeSelectTest, TheMusicStopsBeforeItsBankGoes) {
+  platform::DebugCapture debug;
+  Host(0);
+  if (HasFatalFailure()) return;
+  platform::CriAuPlayer* music = SoundManager::GetPlayer(0);
+  ASSERT_NE(music, nullptr);
+  int32_t error = 0;
+  ASSERT_NE(music->GetStatus(error), platform::CriAuPlayer::kStatusStop);
+  screen->DestroyTasks();
+  MenuSystem::Instance()->ReleaseSystemTasks();
+  screen->Release();
+  screen = nullptr;
+  MenuSystem::Instance()->DestroyTaskGroups();
+  EXPECT_FALSE(debug.Contains("detached though")) << debug.Texts().back();
+  EXPECT_EQ(music->GetStatus(error), platform::CriAuPlayer::kStatusStop);
+}
