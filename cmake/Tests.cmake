@@ -6,6 +6,11 @@
 # expression of their tests. ./test runs them again in a ThreadSanitizer build. A folder whose
 # code starts threads belongs in this list.
 set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys net_lan)
+# The folders whose test binary runs whole, as one ctest test, rather than one process per test:
+# that keeps its tests passing in one process and in any order (their fixtures must put back
+# what they change), and spares a process start for each of them. The other folders' tests still
+# run one per process until they are shown to pass whole.
+set(VORLAX_WHOLE_TEST_FOLDERS battle_chara battle_chara_gl menu)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 # The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
@@ -51,9 +56,14 @@ foreach(dir ${test_folders})
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
     list(APPEND threaded_targets ${target})
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${label} ${lock} ${timeout}
-                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(label IN_LIST VORLAX_WHOLE_TEST_FOLDERS)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} ${lock} ${timeout})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${label} ${lock} ${timeout}
+                         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
 endforeach()
 add_custom_target(threaded-tests DEPENDS ${threaded_targets})
 # The label expression that selects their tests: ctest -L "$(cat threaded-labels.txt)".
