@@ -10,9 +10,12 @@ set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platfo
 # that keeps its tests passing in one process and in any order (their fixtures must put back
 # what they change), and spares a process start for each of them. The other folders' tests still
 # run one per process until they are shown to pass whole.
-set(VORLAX_WHOLE_TEST_FOLDERS arcade_test battle_chara battle_chara_gl battle_hud battle_modules battle_stage
-    battle_vfx battle_vfx_gl graphics_2d graphics_gl graphics_model graphics_render menu menu_ranking
-    platform_video scene)
+set(VORLAX_WHOLE_TEST_FOLDERS arcade arcade_backup arcade_bookkeeping arcade_card arcade_credit
+    arcade_input arcade_overlay arcade_test arcade_text battle_chara battle_chara_gl battle_hud
+    battle_modules battle_stage battle_vfx battle_vfx_gl graphics_2d graphics_font graphics_gl
+    graphics_material graphics_model graphics_post graphics_render graphics_resource graphics_shader
+    graphics_view input menu menu_ranking platform_image platform_text platform_video scene script
+    script_lib sim)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 # The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
