@@ -135,7 +135,8 @@ void File::SetWriteSource(const void* data, uint32_t size) {
 }
 
 bool File::EnsureBuffer() {
-  if (buffer_.pointer != nullptr) return true;
+  // A block kept by handle has no plain pointer: the handle says whether the block exists.
+  if (DataBlockPointer(buffer_) != nullptr) return true;
   const uint32_t kind = flags_ & kFileBufferMask;
   if (kind == kFileBufferNone || kind == kFileBufferClosed) {
     // No buffer will ever come, so the transfer fails instead of waiting for good.
