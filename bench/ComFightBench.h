@@ -124,6 +124,13 @@ inline void EndComFight(BattleSystem& battle, BattleSetupBuilder& builder) {
   CharacterDataManager::Instance()->Shutdown();
   ScriptHostPool::Instance().DestroyAll();
   SetScriptHeap(nullptr);
+  // The battle's files are closed by the loader thread, which the program's frame wakes every
+  // frame: it runs here until every close was served, so that the next fight finds the request
+  // pool free again instead of refusing its files.
+  for (int32_t i = 0; i < 10000 && FileSystem::Instance().GetCommandsInUse() > 0; ++i) {
+    StepServices();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace com_fight_bench

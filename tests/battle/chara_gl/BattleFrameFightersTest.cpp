@@ -2,10 +2,11 @@
 // stage with every battle module and the battle's post-effect pass list, recorded and played as
 // the program's frame does. At the fight's start each fighter stands in its half of the picture;
 // the same frame is drawn again without the fighters, so a fighter's pixels are those that
-// differ. The same character, in the same colours, stands on both sides: each side's fighter must
-// be as bright as the other, and its body must not be lighter in every channel than the stage
-// behind it, which is what a body blended over the floor looks like. The picture is written next
-// to the test binary.
+// differ. Each side's fighter must be as bright as the other, and its body must not be lighter in
+// every channel than the stage behind it, which is what a body blended over the floor looks like:
+// with the same character in the same colours on both sides, and with two characters that then
+// swap sides in a second battle of the same process. The pictures are written next to the test
+// binary.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -184,10 +185,8 @@ class BattleFrameFightersTest : public GlDeviceTest {
   void* particleBlock_ = nullptr;
 };
 
-TEST_F(BattleFrameFightersTest, BothFightersAreSolidAndAlikeOnEitherSide) {
-  const int32_t ids[2] = {3, 3};
-  FighterView views[2];
-  DrawFight(ids, "battle_frame_fighters.png", views);
+// Both fighters solid, and neither side darker or lighter than the other by more than a quarter.
+void ExpectSolidAndAlike(const FighterView views[2]) {
   for (int32_t side = 0; side < 2; ++side) {
     const FighterView& view = views[side];
     EXPECT_GT(view.core, 3000) << side;
@@ -197,6 +196,39 @@ TEST_F(BattleFrameFightersTest, BothFightersAreSolidAndAlikeOnEitherSide) {
   const double right = views[1].Luminance();
   EXPECT_LT(left, right * 1.25) << left << " " << right;
   EXPECT_LT(right, left * 1.25) << left << " " << right;
+}
+
+TEST_F(BattleFrameFightersTest, BothFightersAreSolidAndAlikeOnEitherSide) {
+  const int32_t ids[2] = {3, 3};
+  FighterView views[2];
+  DrawFight(ids, "battle_frame_fighters.png", views);
+  ExpectSolidAndAlike(views);
+}
+
+// Two characters, then a second battle in the same process with their sides swapped: whichever
+// side holds which character, both stay solid and alike, and each character is as bright (within
+// a quarter) on the one side as on the other.
+TEST_F(BattleFrameFightersTest, TwoCharactersStaySolidAndAlikeWhenTheySwapSides) {
+  const int32_t ids[2] = {3, 5};
+  const int32_t swapped[2] = {5, 3};
+  FighterView views[2];
+  FighterView swappedViews[2];
+  DrawFight(ids, "battle_frame_fighters_3_5.png", views);
+  DrawFight(swapped, "battle_frame_fighters_5_3.png", swappedViews);
+  {
+    SCOPED_TRACE("characters 3 and 5");
+    ExpectSolidAndAlike(views);
+  }
+  {
+    SCOPED_TRACE("characters 5 and 3");
+    ExpectSolidAndAlike(swappedViews);
+  }
+  for (int32_t side = 0; side < 2; ++side) {
+    const double here = views[side].Luminance();
+    const double there = swappedViews[1 - side].Luminance();
+    EXPECT_LT(here, there * 1.25) << "character " << ids[side] << ": " << here << " " << there;
+    EXPECT_LT(there, here * 1.25) << "character " << ids[side] << ": " << here << " " << there;
+  }
 }
 
 }  // namespace

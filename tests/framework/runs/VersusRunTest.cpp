@@ -36,11 +36,7 @@ TEST(VersusRun, TwoPlayersStartAVersusGameAndPlayItToItsEnd) {
   const std::vector<std::string> end = {"29 VersusBattle 0", "26 VersusFlow 1", "33 GameOver 2"};
   ASSERT_EQ(run.Run(end, 3, 12000, 100, 3300.0), 0) << run.Log();
   const std::string log = run.Log();
-  // Known open fault, to be removed with its mend: a sound bank that the battle loads only when
-  // two players fight is not a readable cue sheet.
-  ExpectCleanLog(log, {"E06100301:Invalid IFF header (mismatched four_cc).",
-                       "E2006060201A:Failed to create CriAuTblCsb.",
-                       "E2006122505A:Failed to create tables."});
+  ExpectCleanLog(log);
 
   // The title, the mode select (left for the versus flow by 2P's START), the versus flow's new
   // game, the character select, the versus screen while the battle loads, the battle, the
