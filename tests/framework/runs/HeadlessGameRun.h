@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,8 +66,7 @@ inline bool IsAudioKitMessage(const std::string& line) {
 // Fails the test on any sign of a fault in the program's log: a sanitizer report, a file that
 // could not be loaded, a suspended game, a panel script still waiting for its screen, or an error
 // or warning of the audio kit.
-// `tolerated` names whole lines of a known open fault that a run may still show.
-inline void ExpectCleanLog(const std::string& log, const std::vector<std::string>& tolerated = {}) {
+inline void ExpectCleanLog(const std::string& log) {
   for (const char* sign : {"runtime error", "cannot load", "game suspended", "still waits for scene"}) {
     EXPECT_EQ(log.find(sign), std::string::npos) << sign << "\n" << log;
   }
@@ -76,8 +74,7 @@ inline void ExpectCleanLog(const std::string& log, const std::vector<std::string
     size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
     const std::string line = log.substr(start, end - start);
-    const bool known = std::find(tolerated.begin(), tolerated.end(), line) != tolerated.end();
-    EXPECT_FALSE(IsAudioKitMessage(line) && !known) << "audio kit: " << line << "\n" << log;
+    EXPECT_FALSE(IsAudioKitMessage(line)) << "audio kit: " << line << "\n" << log;
     start = end + 1;
   }
 }
