@@ -41,11 +41,11 @@ HResult GlDevice::CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t fo
 }
 
 HResult GlDevice::LockBuffer(ObjectId buffer, uint32_t offset, uint32_t size, void** data,
-                             uint32_t) {
+                             uint32_t flags) {
   if (data == nullptr) return kD3dErrInvalidCall;
   *data = nullptr;
   GlBuffer* found = FindBuffer(objects_, buffer);
-  return found != nullptr && found->Lock(offset, size, data) ? kD3dOk : kD3dErrInvalidCall;
+  return found != nullptr && found->Lock(offset, size, data, flags) ? kD3dOk : kD3dErrInvalidCall;
 }
 
 HResult GlDevice::UnlockBuffer(ObjectId buffer) {
@@ -208,8 +208,9 @@ HResult GlDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minVertexIndex,
       objects_.Find(declaration_, GlObjectKind::kVertexDeclaration));
   shaderPath_.SetUserVertexInputs(*declaration, vertices, (minVertexIndex + vertexCount) * stride,
                                   stride);
-  shaderPath_.SetUserIndices(indices, count);
-  glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, nullptr);
+  const uint32_t firstIndex = shaderPath_.SetUserIndices(indices, count);
+  glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                 reinterpret_cast<void*>(static_cast<uintptr_t>(firstIndex)));
   return kD3dOk;
 }
 

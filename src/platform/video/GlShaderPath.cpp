@@ -11,6 +11,12 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kRegisterBytes = 16;
+// A battle frame draws a few hundred kilobytes of vertices from user memory: a ring of 4 MiB
+// renews its storage every few frames.
+constexpr uint32_t kVertexRingBytes = 4u << 20;
+constexpr uint32_t kIndexRingBytes = 1u << 20;
+constexpr uint32_t kVertexAlignment = 16;
+constexpr uint32_t kIndexAlignment = 4;
 
 void* OffsetPointer(uintptr_t offset) { return reinterpret_cast<void*>(offset); }
 
@@ -51,8 +57,8 @@ void GlShaderPath::Create() {
   glGenProgramPipelines(1, &pipeline_);
   glGenBuffers(1, &vertex_.buffer);
   glGenBuffers(1, &pixel_.buffer);
-  glGenBuffers(1, &streamVertices_);
-  glGenBuffers(1, &streamIndices_);
+  vertexRing_.Create(GL_ARRAY_BUFFER, kVertexRingBytes);
+  indexRing_.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes);
   vertex_.floatCount = kVsFloatRegisters;
   pixel_.floatCount = kPsFloatRegisters;
   for (Block* block : {&vertex_, &pixel_}) {
@@ -67,9 +73,11 @@ void GlShaderPath::Create() {
 
 void GlShaderPath::Destroy() {
   if (pipeline_ != 0) glDeleteProgramPipelines(1, &pipeline_);
-  const GLuint buffers[] = {vertex_.buffer, pixel_.buffer, streamVertices_, streamIndices_};
-  glDeleteBuffers(4, buffers);
-  pipeline_ = vertex_.buffer = pixel_.buffer = streamVertices_ = streamIndices_ = 0;
+  const GLuint buffers[] = {vertex_.buffer, pixel_.buffer};
+  glDeleteBuffers(2, buffers);
+  vertexRing_.Destroy();
+  indexRing_.Destroy();
+  pipeline_ = vertex_.buffer = pixel_.buffer = 0;
 }
 
 // The pipeline keeps its stages: a draw with the same two programs as the last one binds
@@ -198,24 +206,21 @@ bool GlShaderPath::SetVertexInputs(const GlVertexDeclaration& declaration,
 
 void GlShaderPath::SetUserVertexInputs(const GlVertexDeclaration& declaration,
                                        const void* vertices, uint32_t bytes, uint32_t stride) {
-  glBindBuffer(GL_ARRAY_BUFFER, streamVertices_);
-  glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
+  const uint32_t base = vertexRing_.Write(vertices, bytes, kVertexAlignment);
   uint32_t mask = 0;
   for (const VertexElement& element : declaration.Elements()) {
     if (element.stream != 0) continue;
     const GlVertexFormat* format = GlVertexFormatOf(element.type);
     const auto location = static_cast<GLuint>(AttribLocation(element.usage, element.usageIndex));
     glVertexAttribPointer(location, format->size, format->type, format->normalized,
-                          static_cast<GLsizei>(stride), OffsetPointer(element.offset));
+                          static_cast<GLsizei>(stride), OffsetPointer(base + element.offset));
     mask |= 1u << location;
   }
   EnableInputs(mask);
 }
 
-void GlShaderPath::SetUserIndices(const uint16_t* indices, uint32_t count) {
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, streamIndices_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * 2, indices,
-               GL_STREAM_DRAW);
+uint32_t GlShaderPath::SetUserIndices(const uint16_t* indices, uint32_t count) {
+  return indexRing_.Write(indices, count * 2, kIndexAlignment);
 }
 
 void GlShaderPath::BindIndexBuffer(const GlBuffer* buffer) {

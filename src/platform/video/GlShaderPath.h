@@ -3,7 +3,7 @@
 // pipeline of the bound vertex and pixel shader (changed only when a shader changed), the two
 // register files as uniform blocks (only the range of registers written since the last draw is
 // sent), and the vertex inputs of the bound declaration from the stream buffers or, for draws
-// from user memory, from a streaming buffer.
+// from user memory, from the stream rings of vertices and indices.
 #include <epoxy/gl.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "platform/video/GlBuffer.h"
 #include "platform/video/GlShader.h"
+#include "platform/video/GlStreamRing.h"
 #include "platform/video/GlVertexDeclaration.h"
 #include "platform/video/ShaderBlob.h"
 
@@ -56,12 +57,14 @@ class GlShaderPath {
   // buffer.
   bool SetVertexInputs(const GlVertexDeclaration& declaration, const GlStreamSet& streams);
   // Points the inputs at vertices in memory (stream 0 of the declaration), copied to the
-  // streaming buffer.
+  // vertex ring.
   void SetUserVertexInputs(const GlVertexDeclaration& declaration, const void* vertices,
                            uint32_t bytes, uint32_t stride);
-  // Copies 16-bit indices from memory into the streaming index buffer and binds it.
-  void SetUserIndices(const uint16_t* indices, uint32_t count);
+  // Copies 16-bit indices from memory into the index ring and binds it; returns the byte offset
+  // of the first index there, for the draw.
+  uint32_t SetUserIndices(const uint16_t* indices, uint32_t count);
   void BindIndexBuffer(const GlBuffer* buffer);
+  uint64_t StreamRenewals() const { return vertexRing_.Renewals() + indexRing_.Renewals(); }
 
  private:
   // One stage's uniform block (std140): its float4 registers, the integer registers as ivec4,
@@ -84,8 +87,8 @@ class GlShaderPath {
   GLuint pipeline_ = 0;
   Block vertex_;
   Block pixel_;
-  GLuint streamVertices_ = 0;
-  GLuint streamIndices_ = 0;
+  GlStreamRing vertexRing_;
+  GlStreamRing indexRing_;
   // The programs in the pipeline's stages, and the shader generation they were bound in.
   GLuint boundVertexProgram_ = 0;
   GLuint boundPixelProgram_ = 0;

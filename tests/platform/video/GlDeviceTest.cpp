@@ -423,6 +423,27 @@ TEST_F(GlDeviceTest, DrawsWithoutShadersDrawNothing) {
   EXPECT_EQ(gl_->LookupEffect(1), nullptr);
 }
 
+// A locked range reaches the GL buffer when unlocked; a dynamic buffer locked with the discard
+// flag gets new storage, which still holds the bytes outside the locked range.
+TEST_F(GlDeviceTest, UnlockedRangesReachTheGlBufferWithOrWithoutDiscard) {
+  for (const uint32_t usage : {0u, kUsageDynamic}) {
+    ObjectId buffer = 0;
+    ASSERT_EQ(device_->CreateVertexBuffer(16, usage, 0, kPoolDefault, &buffer), kD3dOk);
+    void* data = nullptr;
+    ASSERT_EQ(device_->LockBuffer(buffer, 0, 0, &data, 0), kD3dOk);
+    for (uint8_t i = 0; i < 16; ++i) static_cast<uint8_t*>(data)[i] = static_cast<uint8_t>(i + 1);
+    ASSERT_EQ(device_->UnlockBuffer(buffer), kD3dOk);
+    ASSERT_EQ(device_->LockBuffer(buffer, 4, 4, &data, kLockDiscard), kD3dOk);
+    std::memset(data, 0xAA, 4);
+    ASSERT_EQ(device_->UnlockBuffer(buffer), kD3dOk);
+    uint8_t read[16] = {};
+    ASSERT_EQ(gl_->ReadBuffer(buffer, read, 16), kD3dOk);
+    const uint8_t expected[16] = {1, 2, 3, 4, 0xAA, 0xAA, 0xAA, 0xAA, 9, 10, 11, 12, 13, 14, 15, 16};
+    EXPECT_EQ(std::memcmp(read, expected, 16), 0) << "usage " << usage;
+    device_->ReleaseObject(buffer);
+  }
+}
+
 TEST_F(GlDeviceTest, BindingsAndRegistersAreChecked) {
   const float registers[8] = {};
   const int32_t flags[2] = {1, 0};

@@ -106,6 +106,41 @@ TEST_F(GlShaderPathTest, BothRegisterFilesReachTheirShadersAndChangesReachTheNex
   EXPECT_EQ(DrawFullScreen(), 0xFFFFFFFFu);
 }
 
+// A frame of thousands of small draws from user memory, each with its own colour register: every
+// draw shows its own vertices, indices and colour, though they all stream through the same
+// rings within one frame, and none of them re-specifies the rings' storage.
+TEST_F(GlShaderPathTest, ThousandsOfDrawsFromUserMemoryInOneFrameEachDrawTheirOwnData) {
+  constexpr uint32_t kColumns = 64;
+  constexpr uint32_t kRows = 48;  // cells of 10 x 10 pixels
+  ClearTo(0xFF000000u);
+  const uint64_t renewalsBefore = gl_->StreamRenewals();
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  for (uint32_t row = 0; row < kRows; ++row) {
+    for (uint32_t column = 0; column < kColumns; ++column) {
+      const float left = -1.0f + 2.0f * static_cast<float>(column) / kColumns;
+      const float right = -1.0f + 2.0f * static_cast<float>(column + 1) / kColumns;
+      const float top = 1.0f - 2.0f * static_cast<float>(row) / kRows;
+      const float bottom = 1.0f - 2.0f * static_cast<float>(row + 1) / kRows;
+      const ClipVertex quad[4] = {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}};
+      const float color[4] = {static_cast<float>(column * 4) / 255.0f, static_cast<float>(row * 5) / 255.0f,
+                              0.5f, 1.0f};
+      ASSERT_EQ(device_->SetVertexShaderConstantF(0, color, 1), kD3dOk);
+      ASSERT_EQ(device_->DrawIndexedPrimitiveUP(kPrimTriangleList, 0, 4, 2, indices, quad, sizeof(ClipVertex)),
+                kD3dOk);
+    }
+  }
+  EXPECT_EQ(gl_->StreamRenewals(), renewalsBefore);
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  for (uint32_t row = 0; row < kRows; ++row) {
+    for (uint32_t column = 0; column < kColumns; ++column) {
+      const uint32_t pixel = At(pixels, column * 10 + 5, row * 10 + 5);
+      ASSERT_EQ(pixel & 0xFFFFFF00u, 0xFF000000u | column * 4 << 16 | row * 5 << 8)
+          << "cell " << column << ", " << row;
+      ASSERT_NEAR(static_cast<int>(pixel & 0xFF), 0x80, 1) << "cell " << column << ", " << row;
+    }
+  }
+}
+
 TEST_F(GlShaderPathTest, ADrawWithoutAPixelShaderDrawsNothing) {
   ClearTo(0xFF102030u);
   device_->SetPixelShader(0);
