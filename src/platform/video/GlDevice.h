@@ -151,6 +151,7 @@ class GlDevice : public Device, public ShaderValidator {
   uint32_t RefCount(ObjectId object) const { return objects_.RefCount(object); }
   // How often the stream rings of draws from user memory renewed their storage.
   uint64_t StreamRenewals() const { return shaderPath_.StreamRenewals(); }
+  uint64_t RegisterUploads() const { return shaderPath_.RegisterUploads(); }
   // Whether DXT levels go to GL as S3TC blocks (the driver has S3TC) or decoded into 32-bit
   // pixels; tests take the second path on any driver. Applies to textures created afterwards.
   bool StoresS3tc() const { return s3tc_; }

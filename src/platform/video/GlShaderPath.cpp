@@ -137,35 +137,44 @@ void GlShaderPath::MarkRegistersDirty() {
   }
 }
 
-// Copies the dirty slots from the register file into the block's bytes and sends just them;
-// the first upload gives the buffer its whole size.
+// Copies the dirty slots from the register file into the block's bytes and sends the range
+// of those whose values changed; the first upload gives the buffer its whole size.
 void GlShaderPath::Upload(Block& block, const RegisterFile& file) {
   if (block.dirtyFirst == block.dirtyEnd) return;
   const uint32_t intsAt = block.floatCount;
   const uint32_t boolsAt = intsAt + kIntRegisters;
+  uint32_t changedFirst = block.dirtyEnd;
+  uint32_t changedEnd = block.dirtyFirst;
   for (uint32_t slot = block.dirtyFirst; slot < block.dirtyEnd; ++slot) {
-    uint8_t* target = block.bytes.data() + slot * kRegisterBytes;
+    uint8_t value[kRegisterBytes] = {};
     if (slot < intsAt) {
-      std::memcpy(target, file.floats[slot], kRegisterBytes);
+      std::memcpy(value, file.floats[slot], kRegisterBytes);
     } else if (slot < boolsAt) {
-      std::memcpy(target, file.ints[slot - intsAt], kRegisterBytes);
+      std::memcpy(value, file.ints[slot - intsAt], kRegisterBytes);
     } else {
-      const int32_t value = file.bools[slot - boolsAt] != 0 ? 1 : 0;
-      std::memcpy(target, &value, sizeof value);
+      const int32_t flag = file.bools[slot - boolsAt] != 0 ? 1 : 0;
+      std::memcpy(value, &flag, sizeof flag);
     }
+    uint8_t* target = block.bytes.data() + slot * kRegisterBytes;
+    if (std::memcmp(target, value, kRegisterBytes) == 0) continue;
+    std::memcpy(target, value, kRegisterBytes);
+    changedFirst = std::min(changedFirst, slot);
+    changedEnd = slot + 1;
   }
+  block.dirtyFirst = block.dirtyEnd = 0;
+  if (block.allocated && changedFirst >= changedEnd) return;
   glBindBuffer(GL_UNIFORM_BUFFER, block.buffer);
   if (!block.allocated) {
     glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(block.bytes.size()),
                  block.bytes.data(), GL_DYNAMIC_DRAW);
     block.allocated = true;
   } else {
-    const uint32_t offset = block.dirtyFirst * kRegisterBytes;
+    const uint32_t offset = changedFirst * kRegisterBytes;
     glBufferSubData(GL_UNIFORM_BUFFER, offset,
-                    static_cast<GLsizeiptr>((block.dirtyEnd - block.dirtyFirst) * kRegisterBytes),
+                    static_cast<GLsizeiptr>((changedEnd - changedFirst) * kRegisterBytes),
                     block.bytes.data() + offset);
   }
-  block.dirtyFirst = block.dirtyEnd = 0;
+  ++registerUploads_;
 }
 
 void GlShaderPath::UploadRegisters(const RegisterFile& vertex, const RegisterFile& pixel) {

@@ -1,8 +1,10 @@
 #pragma once
 // What every draw of the OpenGL device sets up besides targets and render states: the program
 // pipeline of the bound vertex and pixel shader (changed only when a shader changed), the two
-// register files as uniform blocks (only the range of registers written since the last draw is
-// sent), and the vertex inputs of the bound declaration from the stream buffers or, for draws
+// register files as uniform blocks (only the range of registers whose values changed since the
+// last draw is sent: the driver may have to wait for queued draws before it overwrites a block
+// they read, so a draw whose registers were rewritten with the same values must not cost that),
+// and the vertex inputs of the bound declaration from the stream buffers or, for draws
 // from user memory, from the stream rings of vertices and indices.
 #include <epoxy/gl.h>
 
@@ -43,7 +45,7 @@ class GlShaderPath {
 
   // Uses both shaders' programs; false when either is missing (nothing can be drawn).
   bool BindShaders(const GlShader* vertexShader, const GlShader* pixelShader);
-  // Sends the registers written since the last upload and binds both blocks.
+  // Sends the registers whose values changed since the last upload and binds both blocks.
   void UploadRegisters(const RegisterFile& vertex, const RegisterFile& pixel);
   // Registers written: float registers start..start+count-1 of a stage, and likewise the integer
   // and boolean ones.
@@ -65,6 +67,8 @@ class GlShaderPath {
   uint32_t SetUserIndices(const uint16_t* indices, uint32_t count);
   void BindIndexBuffer(const GlBuffer* buffer);
   uint64_t StreamRenewals() const { return vertexRing_.Renewals() + indexRing_.Renewals(); }
+  // Register ranges sent to the blocks since Create (for tests and benchmarks).
+  uint64_t RegisterUploads() const { return registerUploads_; }
 
  private:
   // One stage's uniform block (std140): its float4 registers, the integer registers as ivec4,
@@ -81,7 +85,7 @@ class GlShaderPath {
 
   Block& BlockOf(ShaderStage stage) { return stage == ShaderStage::kVertex ? vertex_ : pixel_; }
   static void MarkSlots(Block& block, uint32_t first, uint32_t count);
-  static void Upload(Block& block, const RegisterFile& file);
+  void Upload(Block& block, const RegisterFile& file);
   void EnableInputs(uint32_t mask);
 
   GLuint pipeline_ = 0;
@@ -94,6 +98,7 @@ class GlShaderPath {
   GLuint boundPixelProgram_ = 0;
   uint64_t boundGeneration_ = 0;
   bool blocksBound_ = false;
+  uint64_t registerUploads_ = 0;
   uint32_t enabledInputs_ = 0;
 };
 

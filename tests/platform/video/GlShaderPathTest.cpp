@@ -141,6 +141,32 @@ TEST_F(GlShaderPathTest, ThousandsOfDrawsFromUserMemoryInOneFrameEachDrawTheirOw
   }
 }
 
+// Registers rewritten with the values they hold send nothing; a changed one sends its stage's
+// registers again, and the other stage's stay as they were.
+TEST_F(GlShaderPathTest, OnlyRegistersWhoseValuesChangedAreSent) {
+  const float quarterBlue[4] = {0, 0, 0.25f, 0};
+  const float black[4] = {0, 0, 0, 1};
+  const float red[4] = {1, 0, 0, 1};
+  ASSERT_EQ(device_->SetPixelShaderConstantF(1, quarterBlue, 1), kD3dOk);
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, black, 1), kD3dOk);
+  ClearTo(0xFF000000u);
+  DrawFullScreen();
+  const uint64_t sent = gl_->RegisterUploads();
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, black, 1), kD3dOk);
+  ASSERT_EQ(device_->SetPixelShaderConstantF(1, quarterBlue, 1), kD3dOk);
+  uint32_t pixel = DrawFullScreen();
+  EXPECT_EQ(pixel & 0xFFFFFF00u, 0xFF000000u);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x40, 1);
+  EXPECT_EQ(gl_->RegisterUploads(), sent);
+
+  ASSERT_EQ(device_->SetVertexShaderConstantF(0, red, 1), kD3dOk);
+  ASSERT_EQ(device_->SetPixelShaderConstantF(1, quarterBlue, 1), kD3dOk);
+  pixel = DrawFullScreen();
+  EXPECT_EQ(pixel & 0xFFFFFF00u, 0xFFFF0000u);
+  EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 0x40, 1);
+  EXPECT_EQ(gl_->RegisterUploads(), sent + 1);
+}
+
 TEST_F(GlShaderPathTest, ADrawWithoutAPixelShaderDrawsNothing) {
   ClearTo(0xFF102030u);
   device_->SetPixelShader(0);
