@@ -51,12 +51,13 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
-  # The headless runs of the whole program, the whole computer match and the two-cabinet LAN match
-  # play thousands of frames under the sanitizers.
+  # The headless runs of the whole program and the whole computer match play thousands of frames
+  # under the sanitizers; each case of the two-cabinet LAN match starts two programs.
   set(timeout "")
-  if(label STREQUAL "framework_runs" OR label STREQUAL "battle_match" OR
-     label STREQUAL "net_lan_match")
+  if(label STREQUAL "framework_runs" OR label STREQUAL "battle_match")
     set(timeout TIMEOUT 3600)
+  elseif(label STREQUAL "net_lan_match")
+    set(timeout TIMEOUT 900)
   endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
     list(APPEND threaded_targets ${target})

@@ -9,6 +9,9 @@
 // Waits are counted in frames: each cabinet writes a snapshot every kShotEvery frames, and the
 // newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
 // cabinet that stops altogether; when one runs out the failure says what was awaited.
+//
+// The cabinets draw only the frames they write as snapshots: the others run unseen, and the
+// software rasteriser, which took most of such a run's time, has a thirtieth of the work.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,7 +32,7 @@
 namespace {
 
 constexpr int32_t kShotEvery = 30;
-constexpr double kSafetySeconds = 1500.0;
+constexpr double kSafetySeconds = 600.0;
 // After the loss the error shows for 300 frames; the next screen starts soon after.
 constexpr int64_t kGoOnFrames = 300 + 240;
 
@@ -43,13 +46,14 @@ std::filesystem::path SourceRoot(const char* relative) {
 }
 
 // Short, decisive battles: one round to win, the heaviest damage, the fastest clock; a computer
-// of the lowest level that leaves A standing while B comes; no network service. The mode select
-// stays on: its arcade game is the one a LAN challenger may enter.
+// of the lowest level that leaves A standing while B comes; no network service. Without the mode
+// select the title starts the arcade game at once, the game a LAN challenger may enter.
 ConfigRecord CabinetSettings(int32_t peerType) {
   ConfigRecord config;
   config.peerType = peerType;
   config.language = 1;
   config.networkService = 0;
+  config.modeSelect = 0;
   config.difficulty = 0;
   config.versusRounds = 1;
   config.cpuRounds = 7;
@@ -72,6 +76,7 @@ class Cabinet {
     const std::vector<std::string> arguments = {
         "--headless",       "--frames",       "60000",
         "--snapshot-dir",   dir_.File("shots"), "--snapshot-every", std::to_string(kShotEvery),
+        "--draw-only-snapshots",
         "--run-dir",        dir_.File("run"),   "--backup-dir",     dir_.File("backup"),
         "--lan-address",    address_,           "--lan-broadcast",  "127.255.255.255",
         "--lan-port",       std::to_string(TestPort()),
