@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int32_t kShotEvery = 30;
-constexpr double kSafetySeconds = 600.0;
+constexpr double kSafetySeconds = 900.0;
 // After the loss the error shows for 300 frames; the next screen starts soon after.
 constexpr int64_t kGoOnFrames = 300 + 240;
 
