@@ -10,8 +10,8 @@
 // newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
 // cabinet that stops altogether; when one runs out the failure says what was awaited.
 //
-// The cabinets draw only the frames they write as snapshots: the others run unseen, and the
-// software rasteriser, which took most of such a run's time, has a thirtieth of the work.
+// A headless cabinet rasterises only the frames it writes as snapshots, so the snapshot period
+// also sets how much of a run's time goes to the software rasteriser.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -76,7 +76,6 @@ class Cabinet {
     const std::vector<std::string> arguments = {
         "--headless",       "--frames",       "60000",
         "--snapshot-dir",   dir_.File("shots"), "--snapshot-every", std::to_string(kShotEvery),
-        "--draw-only-snapshots",
         "--run-dir",        dir_.File("run"),   "--backup-dir",     dir_.File("backup"),
         "--lan-address",    address_,           "--lan-broadcast",  "127.255.255.255",
         "--lan-port",       std::to_string(TestPort()),
