@@ -150,7 +150,7 @@ class Scene {
       Task task{};
       uint32_t data[2] = {i, 0};
       task.data = data;
-      Task* handle = &task;
+      TaskHandle handle = &task;
       pass.callback(&handle);
     }
     const Clock::time_point recorded = Clock::now();

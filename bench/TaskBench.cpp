@@ -10,12 +10,12 @@
 
 namespace {
 
-void CountTask(Task** handle) { ++*static_cast<uint32_t*>((*handle)->data); }
+void CountTask(TaskHandle* handle) { ++*static_cast<uint32_t*>(handle->task->data); }
 
 void BM_TaskListFrame256(benchmark::State& state) {
   TaskListDesc desc = kDefaultTaskListDesc;
   TaskList* list = TaskManager::Instance().CreateTaskList(&desc);
-  static Task* handles[256];
+  static TaskHandle handles[256];
   for (int i = 0; i < 256; ++i) {
     // Keys in reverse so that the list keeps them sorted, as registrations from many owners do.
     list->AddTask(&handles[i], static_cast<uint32_t>((256 - i) << 8), 4, 1);

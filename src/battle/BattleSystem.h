@@ -27,7 +27,7 @@ class DeferredCreationQueue;
 class LightManager;
 class RoundJudge;
 class TaskList;
-struct Task;
+#include "core/Task.h"
 
 // Battle states.
 enum BattleState : int32_t {
@@ -337,16 +337,16 @@ class BattleSystem {
   void RegisterSystemTasks();
   void ReleaseBattleTasks();
   void AddSystemTask(TaskList* list, uint32_t key, const char* name,
-                     void (*callback)(Task**));
+                     void (*callback)(TaskHandle*));
   void PauseHaltedTasks();
   void UpdateFade();
   void DrawFade();
-  static void SysStartTask(Task** handle);
-  static void SysMainTask(Task** handle);
-  static void SysTransUpdateTask(Task** handle);
-  static void SysPredrawTask(Task** handle);
-  static void SysPostdrawTask(Task** handle);
-  static void SysTransRenderTask(Task** handle);
+  static void SysStartTask(TaskHandle* handle);
+  static void SysMainTask(TaskHandle* handle);
+  static void SysTransUpdateTask(TaskHandle* handle);
+  static void SysPredrawTask(TaskHandle* handle);
+  static void SysPostdrawTask(TaskHandle* handle);
+  static void SysTransRenderTask(TaskHandle* handle);
 
   // Frame services.
   void RunSysMain();

@@ -29,7 +29,7 @@ constexpr uint32_t kPausableAttribute = 0x1;
 // Every module and system task carries an attribute bit of 0xff00.
 constexpr uint32_t kBattleTaskAttributes = 0xff00;
 
-SystemTaskData* DataOf(Task** handle) { return static_cast<SystemTaskData*>(GetTaskHandleData(handle)); }
+SystemTaskData* DataOf(TaskHandle* handle) { return static_cast<SystemTaskData*>(GetTaskHandleData(handle)); }
 
 float ToFloat(Fixed v) { return static_cast<float>(v & 0xFFFF) * (1.0f / 65536.0f) + static_cast<float>(v >> 16); }
 
@@ -52,7 +52,7 @@ void BattleSystem::Start() { ScheduleRestart(kRestartNewMatch); }
 void BattleSystem::ScheduleRestart(int32_t kind) {
   TaskList* list = taskLists_[0];
   if (list != nullptr) {
-    Task* handle = nullptr;
+    TaskHandle handle = nullptr;
     if (list->AddTask(&handle, kKeySysStart, kSystemGroup, kSysStartAttributes) != nullptr) {
       list->SetTaskName(&handle, "SYS START");
       list->SetTaskCallback(&handle, &BattleSystem::SysStartTask);
@@ -73,7 +73,7 @@ void BattleSystem::ScheduleRestart(int32_t kind) {
   }
 }
 
-void BattleSystem::SysStartTask(Task** handle) {
+void BattleSystem::SysStartTask(TaskHandle* handle) {
   SystemTaskData* data = DataOf(handle);
   if (data == nullptr || data->system->fadeState_ == 2) return;
   const int32_t kind = data->kind;
@@ -124,9 +124,9 @@ void BattleSystem::Restart(int32_t kind) {
 }
 
 void BattleSystem::AddSystemTask(TaskList* list, uint32_t key, const char* name,
-                                 void (*callback)(Task**)) {
+                                 void (*callback)(TaskHandle*)) {
   if (list == nullptr) return;
-  Task* handle = nullptr;
+  TaskHandle handle = nullptr;
   if (list->AddTask(&handle, key, kSystemGroup, kSystemAttributes) == nullptr) return;
   list->SetTaskName(&handle, name);
   list->SetTaskCallback(&handle, callback);
@@ -156,21 +156,21 @@ void BattleSystem::RegisterSystemTasks() {
   if (taskLists_[1] != nullptr) post.RegisterPassTasks(*taskLists_[1]);
 }
 
-void BattleSystem::SysMainTask(Task** handle) {
+void BattleSystem::SysMainTask(TaskHandle* handle) {
   if (SystemTaskData* data = DataOf(handle)) data->system->RunSysMain();
 }
 
-void BattleSystem::SysPredrawTask(Task** handle) {
+void BattleSystem::SysPredrawTask(TaskHandle* handle) {
   if (SystemTaskData* data = DataOf(handle)) data->system->RunSysPredraw();
 }
 
-void BattleSystem::SysPostdrawTask(Task**) {}
+void BattleSystem::SysPostdrawTask(TaskHandle*) {}
 
-void BattleSystem::SysTransUpdateTask(Task** handle) {
+void BattleSystem::SysTransUpdateTask(TaskHandle* handle) {
   if (SystemTaskData* data = DataOf(handle)) data->system->UpdateFade();
 }
 
-void BattleSystem::SysTransRenderTask(Task** handle) {
+void BattleSystem::SysTransRenderTask(TaskHandle* handle) {
   if (SystemTaskData* data = DataOf(handle)) data->system->DrawFade();
 }
 

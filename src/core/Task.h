@@ -1,11 +1,27 @@
 #pragma once
 // One unit of per-frame work in a TaskList: a 128-byte header followed by the task's data
-// block. Owners keep a task through a handle variable (a Task pointer) and pass its address to
+// block. Owners keep a task through a handle variable (a TaskHandle) and pass its address to
 // the list's operations or to the validated handle functions (TaskHandle.h).
 #include <cstddef>
 #include <cstdint>
 
 struct Task;
+
+// What owners keep of a task: its address and the serial number it was handed out with. Every
+// AddTask draws a new serial from one counter of the whole program and a recycled task loses
+// its serial, so a handle kept after its task was released, or after its list was destroyed,
+// matches nothing, even when the same memory now holds another owner's task.
+struct TaskHandle {
+  Task* task = nullptr;
+  uint32_t serial = 0;
+
+  TaskHandle() = default;
+  TaskHandle(std::nullptr_t) {}
+  TaskHandle(Task* t, uint32_t s) : task(t), serial(s) {}
+  explicit operator bool() const { return task != nullptr; }
+  bool operator==(std::nullptr_t) const { return task == nullptr; }
+  bool operator==(const TaskHandle&) const = default;
+};
 
 // TaskId: list slot in bits 26-31, list generation in bits 22-25 (the upper ten bits are the
 // list's id), task index in bits 12-21, task generation in bits 0-11.
@@ -13,7 +29,7 @@ using TaskId = uint32_t;
 
 // Called with the address of a copy of the task pointer, so the callback can hand it to the
 // handle functions; it reaches its data through TaskList::GetTaskData.
-using TaskCallback = void (*)(Task** handle);
+using TaskCallback = void (*)(TaskHandle* handle);
 
 constexpr uint32_t kTaskGuard = 0x80020280u;
 constexpr size_t kTaskHeaderSize = 128;
@@ -55,7 +71,7 @@ struct Task {
   uint32_t lastTicks;
   uint32_t maxTicks;
   char name[32];  // at most 31 characters used
-  uint32_t reserved;
+  uint32_t serial;  // of the handle it was handed out with; 0 while free
   uint32_t guardEnd;  // last word of the header
 };
 static_assert(sizeof(Task) == kTaskHeaderSize);

@@ -4,28 +4,29 @@
 
 namespace {
 
-TaskList* ValidList(Task** handle) {
-  if (handle == nullptr || *handle == nullptr) return nullptr;
-  return TaskManager::Instance().FindTaskList(*handle);
+// The live list the handle's task lies in; the list's own operations then check the serial.
+TaskList* ValidList(TaskHandle* handle) {
+  if (handle == nullptr || handle->task == nullptr) return nullptr;
+  return TaskManager::Instance().FindTaskList(handle->task);
 }
 
 }  // namespace
 
-void ReleaseTaskHandle(Task** handle) {
+void ReleaseTaskHandle(TaskHandle* handle) {
   if (handle == nullptr) return;
   if (TaskList* list = ValidList(handle)) list->ReleaseTask(handle);
   *handle = nullptr;
 }
 
-void SetTaskHandleName(Task** handle, const char* name) {
+void SetTaskHandleName(TaskHandle* handle, const char* name) {
   if (TaskList* list = ValidList(handle)) list->SetTaskName(handle, name);
 }
 
-void SetTaskHandleCallback(Task** handle, TaskCallback callback) {
+void SetTaskHandleCallback(TaskHandle* handle, TaskCallback callback) {
   if (TaskList* list = ValidList(handle)) list->SetTaskCallback(handle, callback);
 }
 
-void* GetTaskHandleData(Task** handle) {
+void* GetTaskHandleData(TaskHandle* handle) {
   TaskList* list = ValidList(handle);
   return list != nullptr ? list->GetTaskData(handle) : nullptr;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Validated access through a handle variable: the task must lie in a live list whose id matches
-// its TaskId and must be in use, so a handle kept across the destruction of its list does
-// nothing. A stale handle to a slot that was handed out again is not detected: the handle holds
-// only the task's address.
+// its TaskId, be in use and still carry the handle's serial, so a handle kept after its task was
+// released, or across the destruction of its list, does nothing, also when its memory now holds
+// another owner's task.
 #include "core/Task.h"
 
 // Releases the task when the handle is valid; nulls the handle variable in every case.
-void ReleaseTaskHandle(Task** handle);
-void SetTaskHandleName(Task** handle, const char* name);
-void SetTaskHandleCallback(Task** handle, TaskCallback callback);
+void ReleaseTaskHandle(TaskHandle* handle);
+void SetTaskHandleName(TaskHandle* handle, const char* name);
+void SetTaskHandleCallback(TaskHandle* handle, TaskCallback callback);
 // Null when the handle is not valid.
-void* GetTaskHandleData(Task** handle);
+void* GetTaskHandleData(TaskHandle* handle);

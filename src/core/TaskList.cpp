@@ -1,5 +1,6 @@
 #include "core/TaskList.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -86,15 +87,20 @@ bool InKeyRange(const Task* task, uint32_t low, uint32_t high, uint32_t groupMas
   return task->sortKey >= low && task->sortKey < high && (task->groupMask & groupMask) != 0;
 }
 
-Task* TaskOf(Task** handle) { return handle != nullptr ? *handle : nullptr; }
+// One counter for the whole program, so that no two tasks handed out in its run, in any list or
+// life of a list, share a serial. 0 is never handed out: it marks free tasks.
+uint32_t NextSerial() {
+  static std::atomic<uint32_t> last{0};
+  uint32_t serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (serial == 0) serial = last.fetch_add(1, std::memory_order_relaxed) + 1;
+  return serial;
+}
+
+TaskHandle HandleOf(Task* task) { return TaskHandle(task, task->serial); }
 
 }  // namespace
 
-TaskList::~TaskList() {
-  Clear();
-  ::operator delete(retiredBlock_);
-  retiredBlock_ = nullptr;
-}
+TaskList::~TaskList() { Clear(); }
 
 bool TaskList::Build(const TaskListDesc* desc) {
   const TaskListDesc d = Normalized(desc);
@@ -103,9 +109,6 @@ bool TaskList::Build(const TaskListDesc* desc) {
   const size_t slack = alignment > kNewAlignment ? alignment - kNewAlignment : 0;
   // A shortage leaves the list unbuilt rather than stopping the program.
   void* block = ::operator new(layout.size + slack, std::nothrow);
-  // The new block exists: the last life's may go now without being handed out for this one.
-  ::operator delete(retiredBlock_);
-  retiredBlock_ = nullptr;
   if (block == nullptr) return false;
   std::memset(block, 0, layout.size + slack);
 
@@ -151,11 +154,10 @@ bool TaskList::Build(const TaskListDesc* desc) {
 
 void TaskList::Clear() {
   for (Task* task = head_; task != nullptr; task = task->next) {
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     ReleaseTask(&handle);
   }
-  ::operator delete(retiredBlock_);
-  retiredBlock_ = block_;
+  ::operator delete(block_);
   std::memset(name_, 0, sizeof(name_));
   dataSize_ = 0;
   sharedSize_ = 0;
@@ -186,6 +188,13 @@ bool TaskList::OwnsTask(const Task* task) const {
   const uintptr_t offset = address - first;
   if (offset % taskStride_ != 0) return false;
   return offset / taskStride_ < static_cast<uintptr_t>(capacity_);
+}
+
+Task* TaskList::TaskOf(const TaskHandle* handle) const {
+  if (handle == nullptr || !OwnsTask(handle->task)) return nullptr;
+  // The address lies in this list's block, so the task can be read; free tasks carry serial 0.
+  Task* task = handle->task;
+  return task->serial != 0 && task->serial == handle->serial ? task : nullptr;
 }
 
 void TaskList::Release() {
@@ -225,8 +234,8 @@ void TaskList::Unlink(Task* task) {
   task->next = nullptr;
 }
 
-Task* TaskList::AddTask(Task** handle, uint32_t sortKey, uint32_t groupMask,
-                        uint32_t attributeMask) {
+TaskHandle TaskList::AddTask(TaskHandle* handle, uint32_t sortKey, uint32_t groupMask,
+                             uint32_t attributeMask) {
   if (handle == nullptr) return nullptr;
   if (!valid_ || inUse_ >= capacity_) {
     *handle = nullptr;
@@ -243,12 +252,13 @@ Task* TaskList::AddTask(Task** handle, uint32_t sortKey, uint32_t groupMask,
   task->releaseCallback = nullptr;
   task->life = TaskLife::kLive;
   task->runState = TaskRunState::kRunning;
+  task->serial = NextSerial();
   InsertByKey(task);
-  *handle = task;
-  return task;
+  *handle = HandleOf(task);
+  return *handle;
 }
 
-void TaskList::ReleaseTask(Task** handle) {
+void TaskList::ReleaseTask(TaskHandle* handle) {
   Task* task = TaskOf(handle);
   // Only live tasks: releasing a free slot would put it on the free stack twice.
   if (task == nullptr || task->life != TaskLife::kLive) return;
@@ -266,7 +276,7 @@ void TaskList::ReleaseTasksByMask(uint32_t groupMask, uint32_t attributeMask,
                                   TaskMatchMode mode) {
   for (Task* task = head_; task != nullptr; task = task->next) {
     if (!Matches(task, groupMask, attributeMask, mode)) continue;
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     ReleaseTask(&handle);
   }
 }
@@ -274,34 +284,34 @@ void TaskList::ReleaseTasksByMask(uint32_t groupMask, uint32_t attributeMask,
 void TaskList::ReleaseTasksInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask) {
   for (Task* task = head_; task != nullptr; task = task->next) {
     if (!InKeyRange(task, low, high, groupMask)) continue;
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     ReleaseTask(&handle);
   }
 }
 
 void TaskList::SetName(const char* name) { CopyName(name_, name); }
 
-void TaskList::SetTaskName(Task** handle, const char* name) {
+void TaskList::SetTaskName(TaskHandle* handle, const char* name) {
   Task* task = TaskOf(handle);
   if (task != nullptr) CopyName(task->name, name);
 }
 
-void TaskList::SetTaskCallback(Task** handle, TaskCallback callback) {
+void TaskList::SetTaskCallback(TaskHandle* handle, TaskCallback callback) {
   Task* task = TaskOf(handle);
   if (task != nullptr) task->callback = callback;
 }
 
-void TaskList::SetTaskReleaseCallback(Task** handle, TaskCallback callback) {
+void TaskList::SetTaskReleaseCallback(TaskHandle* handle, TaskCallback callback) {
   Task* task = TaskOf(handle);
   if (task != nullptr) task->releaseCallback = callback;
 }
 
-const char* TaskList::GetTaskName(Task** handle) {
+const char* TaskList::GetTaskName(TaskHandle* handle) {
   Task* task = TaskOf(handle);
   return task != nullptr ? task->name : nullptr;
 }
 
-void* TaskList::GetTaskData(Task** handle) {
+void* TaskList::GetTaskData(TaskHandle* handle) {
   Task* task = TaskOf(handle);
   return task != nullptr ? task->data : nullptr;
 }
@@ -322,7 +332,7 @@ void TaskList::ResumeTasks(uint32_t groupMask, uint32_t attributeMask, TaskMatch
   }
 }
 
-void TaskList::SetTaskWait(Task** handle, int16_t frames, bool deferred) {
+void TaskList::SetTaskWait(TaskHandle* handle, int16_t frames, bool deferred) {
   Task* task = TaskOf(handle);
   if (task == nullptr) return;
   // The deferred form counts the state step of the next run as one of the frames.
@@ -334,7 +344,7 @@ void TaskList::SetWaitByMask(uint32_t groupMask, uint32_t attributeMask, TaskMat
                              int16_t frames, bool deferred) {
   for (Task* task = head_; task != nullptr; task = task->next) {
     if (!Matches(task, groupMask, attributeMask, mode)) continue;
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     SetTaskWait(&handle, frames, deferred);
   }
 }
@@ -343,7 +353,7 @@ void TaskList::SetWaitInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask
                                  bool deferred) {
   for (Task* task = head_; task != nullptr; task = task->next) {
     if (!InKeyRange(task, low, high, groupMask)) continue;
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     SetTaskWait(&handle, frames, deferred);
   }
 }
@@ -394,7 +404,7 @@ void TaskList::RunCallbacks() {
   // this pass, and tasks it releases stay linked until RecycleReleased.
   for (Task* task = head_; task != nullptr; task = task->next) {
     if (!Runnable(task)) continue;
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     task->callback(&handle);
   }
 }
@@ -406,7 +416,7 @@ void TaskList::RunCallbacksTimed() {
       continue;
     }
     const uint32_t start = ReadTicks();
-    Task* handle = task;
+    TaskHandle handle = HandleOf(task);
     task->callback(&handle);
     task->lastTicks = ReadTicks() - start;
     if (task->lastTicks > task->maxTicks) task->maxTicks = task->lastTicks;
@@ -420,6 +430,7 @@ void TaskList::RecycleReleased() {
     if (task->life == TaskLife::kReleased) {
       Unlink(task);
       task->id = (task->id & ~0xFFFu) | ((task->id + 1) & 0xFFFu);
+      task->serial = 0;
       task->life = TaskLife::kFree;
       --inUse_;
       freeTasks_[inUse_] = task;

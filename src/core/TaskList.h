@@ -30,26 +30,27 @@ class TaskList final : public TaskListBase {
   TaskList& operator=(const TaskList&) = delete;
 
   void Release() override;
-  // Adds a live task without callbacks; stores it in *handle too. Null when the list is full.
-  Task* AddTask(Task** handle, uint32_t sortKey, uint32_t groupMask,
+  // Adds a live task without callbacks under a new serial; stores the handle in *handle too.
+  // A null handle when the list is full.
+  TaskHandle AddTask(TaskHandle* handle, uint32_t sortKey, uint32_t groupMask,
                 uint32_t attributeMask) override;
   // Calls the release callback, clears the callbacks and the name and nulls *handle. The task
   // stays linked, doing nothing, until the end of the next run.
-  void ReleaseTask(Task** handle) override;
+  void ReleaseTask(TaskHandle* handle) override;
   void ReleaseTasksByMask(uint32_t groupMask, uint32_t attributeMask,
                           TaskMatchMode mode) override;
   // Tasks with low <= key < high that share a group bit.
   void ReleaseTasksInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask) override;
   void SetName(const char* name) override;
-  void SetTaskName(Task** handle, const char* name) override;
-  void SetTaskCallback(Task** handle, TaskCallback callback) override;
-  void SetTaskReleaseCallback(Task** handle, TaskCallback callback) override;
-  const char* GetTaskName(Task** handle) override;
+  void SetTaskName(TaskHandle* handle, const char* name) override;
+  void SetTaskCallback(TaskHandle* handle, TaskCallback callback) override;
+  void SetTaskReleaseCallback(TaskHandle* handle, TaskCallback callback) override;
+  const char* GetTaskName(TaskHandle* handle) override;
   const char* GetName() override { return name_; }
   int32_t GetCapacity() override { return capacity_; }
   // Tasks in use, released ones included until they are recycled.
   int32_t GetTaskCount() override { return inUse_; }
-  void* GetTaskData(Task** handle) override;
+  void* GetTaskData(TaskHandle* handle) override;
   void* GetSharedBlock() override { return shared_; }
   int32_t GetTaskDataSize() override { return dataSize_; }
   int32_t GetSharedBlockSize() override { return sharedSize_; }
@@ -60,7 +61,7 @@ class TaskList final : public TaskListBase {
                    bool deferred) override;
   // Immediate: the task is skipped from now on and runs again in the frames-th run that follows.
   // Deferred: it may still run in this pass and runs again in the (frames + 1)-th run.
-  void SetTaskWait(Task** handle, int16_t frames, bool deferred) override;
+  void SetTaskWait(TaskHandle* handle, int16_t frames, bool deferred) override;
   void SetWaitByMask(uint32_t groupMask, uint32_t attributeMask, TaskMatchMode mode,
                      int16_t frames, bool deferred) override;
   void SetWaitInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask, int16_t frames,
@@ -84,6 +85,9 @@ class TaskList final : public TaskListBase {
   void Clear();
   // True when task is the start of one of this list's tasks.
   bool OwnsTask(const Task* task) const;
+  // The handle's task when it lies in this list and still carries the handle's serial; null for
+  // a null or stale handle.
+  Task* TaskOf(const TaskHandle* handle) const;
 
   void StepStates();
   void RunCallbacks();
@@ -112,10 +116,7 @@ class TaskList final : public TaskListBase {
   bool valid_ = false;
   bool timing_ = false;
   size_t taskStride_ = 0;
-  // Kept across Clear: the manager's bookkeeping, and the block of the list's last life, held
-  // until the next Build has its own block so that the two never lie at the same address (a
-  // handle kept from the old life would otherwise name a task of the new one).
-  void* retiredBlock_ = nullptr;
+  // Kept across Clear: the manager's bookkeeping.
   uint32_t slot_ = 0;
   uint32_t generation_ = 0;
   TaskManager* manager_ = nullptr;
@@ -126,7 +127,7 @@ class TaskList final : public TaskListBase {
 // The task's data block as a record of type T, or null when the list's data blocks are too
 // small for it. Records that hold pointers must fit the 32 data bytes of the game's lists.
 template <typename T>
-T* GetTaskDataAs(TaskList* list, Task** handle) {
+T* GetTaskDataAs(TaskList* list, TaskHandle* handle) {
   static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
   if (list == nullptr || sizeof(T) > static_cast<size_t>(list->GetTaskDataSize())) return nullptr;
   return static_cast<T*>(list->GetTaskData(handle));

@@ -10,21 +10,21 @@ class TaskListBase {
 
   // Gives the list back to its manager (TaskManager::DestroyTaskList).
   virtual void Release() = 0;
-  virtual Task* AddTask(Task** handle, uint32_t sortKey, uint32_t groupMask,
+  virtual TaskHandle AddTask(TaskHandle* handle, uint32_t sortKey, uint32_t groupMask,
                         uint32_t attributeMask) = 0;
-  virtual void ReleaseTask(Task** handle) = 0;
+  virtual void ReleaseTask(TaskHandle* handle) = 0;
   virtual void ReleaseTasksByMask(uint32_t groupMask, uint32_t attributeMask,
                                   TaskMatchMode mode) = 0;
   virtual void ReleaseTasksInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask) = 0;
   virtual void SetName(const char* name) = 0;
-  virtual void SetTaskName(Task** handle, const char* name) = 0;
-  virtual void SetTaskCallback(Task** handle, TaskCallback callback) = 0;
-  virtual void SetTaskReleaseCallback(Task** handle, TaskCallback callback) = 0;
-  virtual const char* GetTaskName(Task** handle) = 0;
+  virtual void SetTaskName(TaskHandle* handle, const char* name) = 0;
+  virtual void SetTaskCallback(TaskHandle* handle, TaskCallback callback) = 0;
+  virtual void SetTaskReleaseCallback(TaskHandle* handle, TaskCallback callback) = 0;
+  virtual const char* GetTaskName(TaskHandle* handle) = 0;
   virtual const char* GetName() = 0;
   virtual int32_t GetCapacity() = 0;
   virtual int32_t GetTaskCount() = 0;
-  virtual void* GetTaskData(Task** handle) = 0;
+  virtual void* GetTaskData(TaskHandle* handle) = 0;
   virtual void* GetSharedBlock() = 0;
   virtual int32_t GetTaskDataSize() = 0;
   virtual int32_t GetSharedBlockSize() = 0;
@@ -32,7 +32,7 @@ class TaskListBase {
                           bool deferred) = 0;
   virtual void ResumeTasks(uint32_t groupMask, uint32_t attributeMask, TaskMatchMode mode,
                            bool deferred) = 0;
-  virtual void SetTaskWait(Task** handle, int16_t frames, bool deferred) = 0;
+  virtual void SetTaskWait(TaskHandle* handle, int16_t frames, bool deferred) = 0;
   virtual void SetWaitByMask(uint32_t groupMask, uint32_t attributeMask, TaskMatchMode mode,
                              int16_t frames, bool deferred) = 0;
   virtual void SetWaitInKeyRange(uint32_t low, uint32_t high, uint32_t groupMask, int16_t frames,

@@ -50,7 +50,7 @@ void CharaSelectLink::CreateTasks() {
   if (update == nullptr) return;
   tasksCreated_ = 1;
   struct Entry {
-    Task** handle;
+    TaskHandle* handle;
     uint32_t key;
     const char* name;
     TaskCallback callback;
@@ -71,19 +71,19 @@ void CharaSelectLink::ReleaseTasks() {
   tasksCreated_ = 0;
 }
 
-CharaSelectLink* CharaSelectLink::LinkOf(Task** handle) {
+CharaSelectLink* CharaSelectLink::LinkOf(TaskHandle* handle) {
   auto* data = static_cast<LinkTaskData*>(GetTaskHandleData(handle));
   return data != nullptr ? data->link : nullptr;
 }
 
-void CharaSelectLink::ReceiveTask(Task** handle) {
+void CharaSelectLink::ReceiveTask(TaskHandle* handle) {
   CharaSelectLink* link = LinkOf(handle);
   if (link == nullptr) return;
   while (link->ReceiveOne()) {
   }
 }
 
-void CharaSelectLink::SendTask(Task** handle) {
+void CharaSelectLink::SendTask(TaskHandle* handle) {
   if (CharaSelectLink* link = LinkOf(handle)) link->Send();
 }
 

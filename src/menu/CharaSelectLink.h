@@ -39,12 +39,12 @@ class CharaSelectLink {
   const LanChannelMessage& GetOutgoing() const { return outgoing_; }
 
  private:
-  static CharaSelectLink* LinkOf(Task** handle);
-  static void ReceiveTask(Task** handle);
-  static void SendTask(Task** handle);
+  static CharaSelectLink* LinkOf(TaskHandle* handle);
+  static void ReceiveTask(TaskHandle* handle);
+  static void SendTask(TaskHandle* handle);
 
-  Task* receiveTask_ = nullptr;
-  Task* sendTask_ = nullptr;
+  TaskHandle receiveTask_ = nullptr;
+  TaskHandle sendTask_ = nullptr;
   int32_t started_ = 0;
   int32_t tasksCreated_ = 0;
   int32_t lanPlay_ = 0;

@@ -155,12 +155,12 @@ void CharaSelectScreen::OpeningActions() {
 
 // ---- phases ----
 
-CharaSelectScreen* CharaSelectScreen::ScreenOf(Task** handle) {
+CharaSelectScreen* CharaSelectScreen::ScreenOf(TaskHandle* handle) {
   ScreenTaskData* data = DataOf(handle);
   return data != nullptr ? static_cast<CharaSelectScreen*>(data->screen) : nullptr;
 }
 
-void CharaSelectScreen::IntroPhase(Task** handle) {
+void CharaSelectScreen::IntroPhase(TaskHandle* handle) {
   CharaSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   const int32_t counter = DataOf(handle)->counter;
@@ -175,7 +175,7 @@ void CharaSelectScreen::IntroPhase(Task** handle) {
   }
 }
 
-void CharaSelectScreen::MainPhase(Task** handle) {
+void CharaSelectScreen::MainPhase(TaskHandle* handle) {
   CharaSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   TaskCallback next = nullptr;
@@ -194,7 +194,7 @@ void CharaSelectScreen::MainPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void CharaSelectScreen::ChallengerPhase(Task** handle) {
+void CharaSelectScreen::ChallengerPhase(TaskHandle* handle) {
   CharaSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->ExchangeState();
@@ -206,7 +206,7 @@ void CharaSelectScreen::ChallengerPhase(Task** handle) {
   }
 }
 
-void CharaSelectScreen::TimeOutPhase(Task** handle) {
+void CharaSelectScreen::TimeOutPhase(TaskHandle* handle) {
   CharaSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   const bool leave = screen->stageDecided_ && screen->BothReady();
@@ -216,7 +216,7 @@ void CharaSelectScreen::TimeOutPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void CharaSelectScreen::ExitPhase(Task** handle) {
+void CharaSelectScreen::ExitPhase(TaskHandle* handle) {
   CharaSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->ExchangeState();
@@ -229,9 +229,9 @@ void CharaSelectScreen::ExitPhase(Task** handle) {
 }
 
 int32_t CharaSelectScreen::GetPhase() const {
-  Task* handle = updateTask_;
+  TaskHandle handle = updateTask_;
   if (handle == nullptr) return -1;
-  const TaskCallback callback = handle->callback;
+  const TaskCallback callback = handle.task->callback;
   if (callback == &IntroPhase) return 0;
   if (callback == &MainPhase) return 1;
   if (callback == &ChallengerPhase) return 2;

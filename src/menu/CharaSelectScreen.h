@@ -60,12 +60,12 @@ class CharaSelectScreen : public MenuScreen {
   void OpeningActions() override;
 
  private:
-  static CharaSelectScreen* ScreenOf(Task** handle);
-  static void IntroPhase(Task** handle);
-  static void MainPhase(Task** handle);
-  static void ChallengerPhase(Task** handle);
-  static void TimeOutPhase(Task** handle);
-  static void ExitPhase(Task** handle);
+  static CharaSelectScreen* ScreenOf(TaskHandle* handle);
+  static void IntroPhase(TaskHandle* handle);
+  static void MainPhase(TaskHandle* handle);
+  static void ChallengerPhase(TaskHandle* handle);
+  static void TimeOutPhase(TaskHandle* handle);
+  static void ExitPhase(TaskHandle* handle);
 
   void OpenSlots();
   void EnableInput();

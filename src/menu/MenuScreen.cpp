@@ -12,12 +12,12 @@ MenuScreen::~MenuScreen() {
 
 bool MenuScreen::IsMenuActive() const { return started_ != 0 && MenuSystem::Instance()->IsActive(); }
 
-MenuScreen::ScreenTaskData* MenuScreen::DataOf(Task** handle) {
+MenuScreen::ScreenTaskData* MenuScreen::DataOf(TaskHandle* handle) {
   return static_cast<ScreenTaskData*>(GetTaskHandleData(handle));
 }
 
 int32_t MenuScreen::GetPhaseCounter() const {
-  Task* handle = updateTask_;
+  TaskHandle handle = updateTask_;
   const ScreenTaskData* data = DataOf(&handle);
   return data != nullptr ? data->counter : 0;
 }
@@ -49,17 +49,17 @@ void MenuScreen::DestroyTasks() {
   ReleaseTaskHandle(&renderTask_);
 }
 
-void MenuScreen::NextPhase(Task** handle, TaskCallback next) {
+void MenuScreen::NextPhase(TaskHandle* handle, TaskCallback next) {
   SetTaskHandleCallback(handle, next);
   if (ScreenTaskData* data = DataOf(handle)) data->counter = 0;
 }
 
-void MenuScreen::EndPhases(Task** handle) { SetTaskHandleCallback(handle, nullptr); }
+void MenuScreen::EndPhases(TaskHandle* handle) { SetTaskHandleCallback(handle, nullptr); }
 
-void MenuScreen::CountFrame(Task** handle) {
+void MenuScreen::CountFrame(TaskHandle* handle) {
   if (ScreenTaskData* data = DataOf(handle)) ++data->counter;
 }
 
-void MenuScreen::RenderTask(Task** handle) {
+void MenuScreen::RenderTask(TaskHandle* handle) {
   if (ScreenTaskData* data = DataOf(handle)) data->screen->Render(Renderer::Instance().Core());
 }

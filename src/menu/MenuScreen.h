@@ -30,8 +30,8 @@ class MenuScreen {
   virtual bool AreTasksCreated() const { return tasksCreated_ != 0; }
   virtual ~MenuScreen();
 
-  Task* GetUpdateTask() const { return updateTask_; }
-  Task* GetRenderTask() const { return renderTask_; }
+  TaskHandle GetUpdateTask() const { return updateTask_; }
+  TaskHandle GetRenderTask() const { return renderTask_; }
   // Frames of the running phase (word 1 of the update task's data).
   int32_t GetPhaseCounter() const;
   // What the render task records, into a render core.
@@ -50,19 +50,19 @@ class MenuScreen {
   virtual void OpeningActions() {}
   virtual void ClosingActions() {}
 
-  static ScreenTaskData* DataOf(Task** handle);
+  static ScreenTaskData* DataOf(TaskHandle* handle);
   // Points the update task at the next phase and restarts the counter.
-  static void NextPhase(Task** handle, TaskCallback next);
+  static void NextPhase(TaskHandle* handle, TaskCallback next);
   // The phase is over: no callback any more.
-  static void EndPhases(Task** handle);
+  static void EndPhases(TaskHandle* handle);
   // The counter + 1 (the phase goes on).
-  static void CountFrame(Task** handle);
+  static void CountFrame(TaskHandle* handle);
 
-  Task* updateTask_ = nullptr;
-  Task* renderTask_ = nullptr;
+  TaskHandle updateTask_ = nullptr;
+  TaskHandle renderTask_ = nullptr;
   int32_t started_ = 0;
   int32_t tasksCreated_ = 0;
 
  private:
-  static void RenderTask(Task** handle);
+  static void RenderTask(TaskHandle* handle);
 };

@@ -22,7 +22,7 @@ struct SystemTaskData {
   MenuSystem* system;
 };
 
-MenuSystem* SystemOf(Task** handle) {
+MenuSystem* SystemOf(TaskHandle* handle) {
   auto* data = static_cast<SystemTaskData*>(GetTaskHandleData(handle));
   return data != nullptr ? data->system : nullptr;
 }
@@ -92,9 +92,9 @@ void MenuSystem::DestroyTaskGroups() {
 }
 
 void MenuSystem::AddSystemTask(TaskList* list, uint32_t key, const char* name,
-                               void (*callback)(Task**)) {
+                               void (*callback)(TaskHandle*)) {
   if (list == nullptr) return;
-  Task* handle = nullptr;
+  TaskHandle handle = nullptr;
   if (list->AddTask(&handle, key, kMenuTaskGroup, kMenuSystemAttribute) == nullptr) return;
   list->SetTaskName(&handle, name);
   list->SetTaskCallback(&handle, callback);
@@ -153,12 +153,12 @@ void MenuSystem::RunSysPredraw() {
   context.CommitSortKey();
 }
 
-void MenuSystem::SysMainTask(Task** handle) {
+void MenuSystem::SysMainTask(TaskHandle* handle) {
   if (MenuSystem* system = SystemOf(handle)) system->RunSysMain();
 }
 
-void MenuSystem::SysPredrawTask(Task** handle) {
+void MenuSystem::SysPredrawTask(TaskHandle* handle) {
   if (MenuSystem* system = SystemOf(handle)) system->RunSysPredraw();
 }
 
-void MenuSystem::SysPostdrawTask(Task**) {}
+void MenuSystem::SysPostdrawTask(TaskHandle*) {}

@@ -9,7 +9,7 @@
 
 class MenuSeFilter;
 class TaskList;
-struct Task;
+#include "core/Task.h"
 
 // Task groups and attributes of the menu lists.
 constexpr uint32_t kMenuTaskGroup = 64;
@@ -53,12 +53,12 @@ class MenuSystem {
 
  private:
   MenuSystem() = default;
-  void AddSystemTask(TaskList* list, uint32_t key, const char* name, void (*callback)(Task**));
+  void AddSystemTask(TaskList* list, uint32_t key, const char* name, void (*callback)(TaskHandle*));
   void RunSysMain() { clock_ += kMenuClockStep; }
   void RunSysPredraw();
-  static void SysMainTask(Task** handle);
-  static void SysPredrawTask(Task** handle);
-  static void SysPostdrawTask(Task** handle);
+  static void SysMainTask(TaskHandle* handle);
+  static void SysPredrawTask(TaskHandle* handle);
+  static void SysPostdrawTask(TaskHandle* handle);
 
   TaskList* update_ = nullptr;
   TaskList* render_ = nullptr;

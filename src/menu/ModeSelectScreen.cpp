@@ -248,12 +248,12 @@ void ModeSelectScreen::SetDrawGroups(uint32_t bits, bool on) {
 
 // ---- phases ----
 
-ModeSelectScreen* ModeSelectScreen::ScreenOf(Task** handle) {
+ModeSelectScreen* ModeSelectScreen::ScreenOf(TaskHandle* handle) {
   ScreenTaskData* data = DataOf(handle);
   return data != nullptr ? static_cast<ModeSelectScreen*>(data->screen) : nullptr;
 }
 
-void ModeSelectScreen::OpeningPhase(Task** handle) {
+void ModeSelectScreen::OpeningPhase(TaskHandle* handle) {
   ModeSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   const bool activate = DataOf(handle)->counter > kOpeningFrames - 1;
@@ -271,7 +271,7 @@ void ModeSelectScreen::OpeningPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void ModeSelectScreen::SelectingPhase(Task** handle) {
+void ModeSelectScreen::SelectingPhase(TaskHandle* handle) {
   ModeSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   TaskCallback next = nullptr;
@@ -289,7 +289,7 @@ void ModeSelectScreen::SelectingPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void ModeSelectScreen::TimedOutPhase(Task** handle) {
+void ModeSelectScreen::TimedOutPhase(TaskHandle* handle) {
   ModeSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   const bool leave = screen->decided_ != 0;
@@ -299,7 +299,7 @@ void ModeSelectScreen::TimedOutPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void ModeSelectScreen::LeavingPhase(Task** handle) {
+void ModeSelectScreen::LeavingPhase(TaskHandle* handle) {
   ModeSelectScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   const bool done = DataOf(handle)->counter > kLeavingFrames - 1;

@@ -71,11 +71,11 @@ class ModeSelectScreen : public MenuScreen {
   void OpeningActions() override;
 
  private:
-  static ModeSelectScreen* ScreenOf(Task** handle);
-  static void OpeningPhase(Task** handle);
-  static void SelectingPhase(Task** handle);
-  static void TimedOutPhase(Task** handle);
-  static void LeavingPhase(Task** handle);
+  static ModeSelectScreen* ScreenOf(TaskHandle* handle);
+  static void OpeningPhase(TaskHandle* handle);
+  static void SelectingPhase(TaskHandle* handle);
+  static void TimedOutPhase(TaskHandle* handle);
+  static void LeavingPhase(TaskHandle* handle);
 
   bool BindList();
   void UnbindList();

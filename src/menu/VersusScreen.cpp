@@ -265,12 +265,12 @@ void VersusScreen::CommonUpdate() {
 
 // ---- phases: intro 1, show 380, turn 1, hold 80 ----
 
-VersusScreen* VersusScreen::ScreenOf(Task** handle) {
+VersusScreen* VersusScreen::ScreenOf(TaskHandle* handle) {
   ScreenTaskData* data = DataOf(handle);
   return data != nullptr ? static_cast<VersusScreen*>(data->screen) : nullptr;
 }
 
-void VersusScreen::IntroPhase(Task** handle) {
+void VersusScreen::IntroPhase(TaskHandle* handle) {
   VersusScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->CommonUpdate();
@@ -278,7 +278,7 @@ void VersusScreen::IntroPhase(Task** handle) {
   NextPhase(handle, &VersusScreen::ShowPhase);
 }
 
-void VersusScreen::ShowPhase(Task** handle) {
+void VersusScreen::ShowPhase(TaskHandle* handle) {
   VersusScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->CommonUpdate();
@@ -286,14 +286,14 @@ void VersusScreen::ShowPhase(Task** handle) {
   else CountFrame(handle);
 }
 
-void VersusScreen::TurnPhase(Task** handle) {
+void VersusScreen::TurnPhase(TaskHandle* handle) {
   VersusScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->CommonUpdate();
   NextPhase(handle, &VersusScreen::HoldPhase);
 }
 
-void VersusScreen::HoldPhase(Task** handle) {
+void VersusScreen::HoldPhase(TaskHandle* handle) {
   VersusScreen* screen = ScreenOf(handle);
   if (screen == nullptr) return;
   screen->CommonUpdate();

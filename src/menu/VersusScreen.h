@@ -74,11 +74,11 @@ class VersusScreen : public MenuScreen {
   void OpeningActions() override;
 
  private:
-  static VersusScreen* ScreenOf(Task** handle);
-  static void IntroPhase(Task** handle);
-  static void ShowPhase(Task** handle);
-  static void TurnPhase(Task** handle);
-  static void HoldPhase(Task** handle);
+  static VersusScreen* ScreenOf(TaskHandle* handle);
+  static void IntroPhase(TaskHandle* handle);
+  static void ShowPhase(TaskHandle* handle);
+  static void TurnPhase(TaskHandle* handle);
+  static void HoldPhase(TaskHandle* handle);
 
   void CommonUpdate();
   void PlayIntroSound();

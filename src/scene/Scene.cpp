@@ -7,17 +7,17 @@
 
 void Scene::Release() { delete this; }
 
-Task* Scene::AddUpdateTask(const char* name, TaskCallback callback, uint32_t groupMask,
+TaskHandle Scene::AddUpdateTask(const char* name, TaskCallback callback, uint32_t groupMask,
                            uint32_t attributeMask) {
   return AddTask(&updateTask_, 0, kSceneUpdateSortKey, name, callback, groupMask, attributeMask);
 }
 
-Task* Scene::AddRenderTask(const char* name, TaskCallback callback, uint32_t groupMask,
+TaskHandle Scene::AddRenderTask(const char* name, TaskCallback callback, uint32_t groupMask,
                            uint32_t attributeMask) {
   return AddTask(&renderTask_, 1, kSceneRenderSortKey, name, callback, groupMask, attributeMask);
 }
 
-Task* Scene::AddTask(Task** handle, int group, uint32_t sortKey, const char* name,
+TaskHandle Scene::AddTask(TaskHandle* handle, int group, uint32_t sortKey, const char* name,
                      TaskCallback callback, uint32_t groupMask, uint32_t attributeMask) {
   TaskList* list = owner_ != nullptr ? owner_->GetTaskGroup(group) : nullptr;
   if (list == nullptr) return nullptr;
@@ -35,11 +35,11 @@ void Scene::StopTasks() {
 
 void Scene::ReportKind(SceneKind kind) { PlayerEntryState::Instance().MoveToSceneKind(kind); }
 
-SceneTaskData* GetSceneTaskData(Task** handle) {
+SceneTaskData* GetSceneTaskData(TaskHandle* handle) {
   return static_cast<SceneTaskData*>(GetTaskHandleData(handle));
 }
 
-Scene* GetTaskScene(Task** handle) {
+Scene* GetTaskScene(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   return data != nullptr ? data->scene : nullptr;
 }

@@ -59,16 +59,16 @@ class Scene {
   virtual ~Scene() = default;
 
   SceneManager* GetOwner() const { return owner_; }
-  Task* GetUpdateTask() const { return updateTask_; }
-  Task* GetRenderTask() const { return renderTask_; }
+  TaskHandle GetUpdateTask() const { return updateTask_; }
+  TaskHandle GetRenderTask() const { return renderTask_; }
 
  protected:
   // Add the scene's update task (manager group 0, sort key 0x1000000) or render task (group 1,
   // sort key 0) with its callback and name, the scene in its data. Null when the group is full
   // (the scene goes on without that task).
-  Task* AddUpdateTask(const char* name, TaskCallback callback, uint32_t groupMask,
+  TaskHandle AddUpdateTask(const char* name, TaskCallback callback, uint32_t groupMask,
                       uint32_t attributeMask);
-  Task* AddRenderTask(const char* name, TaskCallback callback, uint32_t groupMask,
+  TaskHandle AddRenderTask(const char* name, TaskCallback callback, uint32_t groupMask,
                       uint32_t attributeMask);
   // The common Stop: releases both tasks when they are set (which nulls the handles).
   void StopTasks();
@@ -76,17 +76,17 @@ class Scene {
   static void ReportKind(SceneKind kind);
 
   SceneManager* owner_;
-  Task* updateTask_ = nullptr;
-  Task* renderTask_ = nullptr;
+  TaskHandle updateTask_ = nullptr;
+  TaskHandle renderTask_ = nullptr;
 
  private:
-  Task* AddTask(Task** handle, int group, uint32_t sortKey, const char* name,
+  TaskHandle AddTask(TaskHandle* handle, int group, uint32_t sortKey, const char* name,
                 TaskCallback callback, uint32_t groupMask, uint32_t attributeMask);
 };
 
 // The data block of a scene task (null for an invalid handle) and the scene in it.
-SceneTaskData* GetSceneTaskData(Task** handle);
-Scene* GetTaskScene(Task** handle);
+SceneTaskData* GetSceneTaskData(TaskHandle* handle);
+Scene* GetTaskScene(TaskHandle* handle);
 
 // The factory of a scene class whose constructor takes the factory record.
 template <typename SceneType>

@@ -38,7 +38,7 @@ struct TestTaskData {
 };
 static_assert(sizeof(TestTaskData) <= 32);
 
-void RunTestTask(Task** handle) {
+void RunTestTask(TaskHandle* handle) {
   TestTaskData* data = static_cast<TestTaskData*>(GetTaskHandleData(handle));
   if (data == nullptr) return;
   if (gWorld != nullptr && data->list == 0) {
@@ -80,7 +80,7 @@ class Logged : public Base, public TestTaskOwner {
       const TaskEntry& entry = tasks_[i];
       TaskList* list = battle.GetTaskList(entry.list);
       if (list == nullptr) continue;
-      Task* handle = nullptr;
+      TaskHandle handle = nullptr;
       if (list->AddTask(&handle, entry.key, entry.groups, entry.attributes) == nullptr) continue;
       list->SetTaskName(&handle, entry.name);
       list->SetTaskCallback(&handle, &RunTestTask);
@@ -91,7 +91,7 @@ class Logged : public Base, public TestTaskOwner {
   }
   void Stop() override {
     Log(Format("stop %d", index_));
-    for (Task*& handle : handles_) ReleaseTaskHandle(&handle);
+    for (TaskHandle& handle : handles_) ReleaseTaskHandle(&handle);
     handles_.clear();
   }
   void Unload() override { Log(Format("unload %d", index_)); }
@@ -108,7 +108,7 @@ class Logged : public Base, public TestTaskOwner {
 
   int32_t index_;
   std::vector<TaskEntry> tasks_;
-  std::vector<Task*> handles_;
+  std::vector<TaskHandle> handles_;
 };
 
 class TestCharacterManager final : public Logged<CharacterManager> {

@@ -31,8 +31,8 @@ class TaskListTest : public ::testing::Test {
   }
 
   // Adds a task whose callback records its name.
-  Task* Add(Task** handle, uint32_t key, const char* name, TaskCallback callback = Record) {
-    Task* task = list_->AddTask(handle, key, 1, 0);
+  TaskHandle Add(TaskHandle* handle, uint32_t key, const char* name, TaskCallback callback = Record) {
+    TaskHandle task = list_->AddTask(handle, key, 1, 0);
     list_->SetTaskName(handle, name);
     list_->SetTaskCallback(handle, callback);
     return task;
@@ -46,16 +46,16 @@ class TaskListTest : public ::testing::Test {
     return joined;
   }
 
-  static void Record(Task** handle) { self_->Note(handle, ""); }
-  void Note(Task** handle, const char* suffix) {
+  static void Record(TaskHandle* handle) { self_->Note(handle, ""); }
+  void Note(TaskHandle* handle, const char* suffix) {
     calls_.push_back(std::string(list_->GetTaskName(handle)) + suffix);
   }
 
   static TaskListTest* self_;
   TaskList* list_ = nullptr;
   // Handles of tasks that callbacks add, fresh for every test.
-  Task* behind_ = nullptr;
-  Task* before_ = nullptr;
+  TaskHandle behind_ = nullptr;
+  TaskHandle before_ = nullptr;
   std::vector<std::string> calls_;
 };
 
@@ -67,10 +67,10 @@ TaskList* g_list = nullptr;
 }  // namespace
 
 TEST_F(TaskListTest, RunsInKeyOrderWithEqualKeysInRegistrationOrder) {
-  Task* a = nullptr;
-  Task* b = nullptr;
-  Task* c = nullptr;
-  Task* d = nullptr;
+  TaskHandle a = nullptr;
+  TaskHandle b = nullptr;
+  TaskHandle c = nullptr;
+  TaskHandle d = nullptr;
   Add(&a, 5, "first5");
   Add(&b, 5, "second5");
   Add(&c, 3, "three");
@@ -80,35 +80,35 @@ TEST_F(TaskListTest, RunsInKeyOrderWithEqualKeysInRegistrationOrder) {
 }
 
 TEST_F(TaskListTest, SelfReleaseInsideTheRunIsDeferredToItsEnd) {
-  Task* a = nullptr;
-  Task* b = nullptr;
-  Task* c = nullptr;
+  TaskHandle a = nullptr;
+  TaskHandle b = nullptr;
+  TaskHandle c = nullptr;
   Add(&a, 1, "a");
-  Add(&b, 2, "b", [](Task** handle) {
+  Add(&b, 2, "b", [](TaskHandle* handle) {
     TaskListTest::Record(handle);
     g_list->ReleaseTask(handle);
     EXPECT_EQ(*handle, nullptr);
   });
   Add(&c, 3, "c");
   g_list = list_;
-  Task* released = b;
+  TaskHandle released = b;
   EXPECT_EQ(RunOnce(), "a b c ");
   EXPECT_EQ(list_->GetTaskCount(), 2);
   EXPECT_EQ(RunOnce(), "a c ");
 
   // The recycled slot is the next one handed out, with its task generation advanced.
-  Task* again = nullptr;
-  EXPECT_EQ(list_->AddTask(&again, 9, 1, 0), released);
-  EXPECT_EQ(again->id & 0xFFFu, 1u);
+  TaskHandle again = nullptr;
+  EXPECT_EQ(list_->AddTask(&again, 9, 1, 0).task, released.task);
+  EXPECT_EQ(again.task->id & 0xFFFu, 1u);
 }
 
 TEST_F(TaskListTest, TasksAddedBehindTheCurrentOneRunInTheSamePass) {
-  Task* a = nullptr;
+  TaskHandle a = nullptr;
   g_list = list_;
-  Add(&a, 5, "adder", [](Task** handle) {
+  Add(&a, 5, "adder", [](TaskHandle* handle) {
     TaskListTest::Record(handle);
-    Task** behind = &TaskListTest::self_->behind_;
-    Task** before = &TaskListTest::self_->before_;
+    TaskHandle* behind = &TaskListTest::self_->behind_;
+    TaskHandle* before = &TaskListTest::self_->before_;
     if (*behind != nullptr) return;
     g_list->AddTask(behind, 6, 1, 0);
     g_list->SetTaskName(behind, "behind");
@@ -122,10 +122,10 @@ TEST_F(TaskListTest, TasksAddedBehindTheCurrentOneRunInTheSamePass) {
 }
 
 TEST_F(TaskListTest, DeferredPauseLetsThisPassFinishImmediatePauseDoesNot) {
-  Task* pauser = nullptr;
-  Task* later = nullptr;
+  TaskHandle pauser = nullptr;
+  TaskHandle later = nullptr;
   g_list = list_;
-  Add(&pauser, 1, "pauser", [](Task** handle) {
+  Add(&pauser, 1, "pauser", [](TaskHandle* handle) {
     TaskListTest::Record(handle);
     g_list->PauseTasks(2, 0, TaskMatchMode::kGroupOnly, true);
     g_list->SetTaskCallback(handle, TaskListTest::Record);  // pause once only
@@ -134,9 +134,9 @@ TEST_F(TaskListTest, DeferredPauseLetsThisPassFinishImmediatePauseDoesNot) {
   list_->SetTaskName(&later, "later");
   list_->SetTaskCallback(&later, TaskListTest::Record);
   EXPECT_EQ(RunOnce(), "pauser later ");
-  EXPECT_EQ(later->runState, TaskRunState::kPauseRequested);
+  EXPECT_EQ(later.task->runState, TaskRunState::kPauseRequested);
   EXPECT_EQ(RunOnce(), "pauser ");
-  EXPECT_EQ(later->runState, TaskRunState::kPaused);
+  EXPECT_EQ(later.task->runState, TaskRunState::kPaused);
 
   list_->ResumeTasks(2, 0, TaskMatchMode::kGroupOnly, true);
   EXPECT_EQ(RunOnce(), "pauser later ");  // the resume takes effect at the state step
@@ -147,7 +147,7 @@ TEST_F(TaskListTest, DeferredPauseLetsThisPassFinishImmediatePauseDoesNot) {
 }
 
 TEST_F(TaskListTest, WaitsCountRunsAsImmediateOrDeferred) {
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   Add(&task, 1, "t");
   list_->SetTaskWait(&task, 3, false);
   EXPECT_EQ(RunOnce(), "");
@@ -155,7 +155,7 @@ TEST_F(TaskListTest, WaitsCountRunsAsImmediateOrDeferred) {
   EXPECT_EQ(RunOnce(), "t ");
 
   g_list = list_;
-  list_->SetTaskCallback(&task, [](Task** handle) {
+  list_->SetTaskCallback(&task, [](TaskHandle* handle) {
     TaskListTest::Record(handle);
     g_list->SetTaskWait(handle, 3, true);
   });
@@ -167,7 +167,7 @@ TEST_F(TaskListTest, WaitsCountRunsAsImmediateOrDeferred) {
 }
 
 TEST_F(TaskListTest, WaitOfMinusOneHoldsUntilAnotherWait) {
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   Add(&task, 1, "t");
   list_->SetTaskWait(&task, -1, false);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(RunOnce(), "");
@@ -180,12 +180,12 @@ TEST_F(TaskListTest, WaitOfMinusOneHoldsUntilAnotherWait) {
 TEST_F(TaskListTest, WaitsDoNotCountDownWhilePaused) {
   for (bool deferredPause : {false, true}) {
     SCOPED_TRACE(deferredPause);
-    Task* task = nullptr;
+    TaskHandle task = nullptr;
     Add(&task, 1, "t");
     list_->SetTaskWait(&task, 3, false);
     list_->PauseTasks(1, 0, TaskMatchMode::kGroupOnly, deferredPause);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(RunOnce(), "") << i;
-    EXPECT_EQ(task->wait, 3);
+    EXPECT_EQ(task.task->wait, 3);
     list_->ResumeTasks(1, 0, TaskMatchMode::kGroupOnly, false);
     EXPECT_EQ(RunOnce(), "");
     EXPECT_EQ(RunOnce(), "");
@@ -198,19 +198,19 @@ TEST_F(TaskListTest, WaitsDoNotCountDownWhilePaused) {
 // A deferred wait of n set between runs adds one frame: the task sits out n runs and is called
 // in the (n + 1)-th. Set by an earlier task on a later one, the later one still runs this pass.
 TEST_F(TaskListTest, DeferredWaitsStartAtTheNextStateStep) {
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   Add(&task, 2, "t");
   list_->SetTaskWait(&task, 3, true);
-  EXPECT_EQ(task->wait, 4);
-  EXPECT_EQ(task->gate, 0);
+  EXPECT_EQ(task.task->wait, 4);
+  EXPECT_EQ(task.task->gate, 0);
   EXPECT_EQ(RunOnce(), "");
   EXPECT_EQ(RunOnce(), "");
   EXPECT_EQ(RunOnce(), "");
   EXPECT_EQ(RunOnce(), "t ");
 
-  Task* setter = nullptr;
+  TaskHandle setter = nullptr;
   g_list = list_;
-  Add(&setter, 1, "setter", [](Task** handle) {
+  Add(&setter, 1, "setter", [](TaskHandle* handle) {
     TaskListTest::Record(handle);
     g_list->SetWaitInKeyRange(2, 3, 1, 2, true);
     g_list->SetTaskCallback(handle, TaskListTest::Record);  // once only
@@ -227,10 +227,10 @@ TEST_F(TaskListTest, DeferredWaitsStartAtTheNextStateStep) {
 TEST_F(TaskListTest, ResumeRequestedTasksAreSkippedUntilTheNextRun) {
   for (bool pausedFirst : {false, true}) {
     SCOPED_TRACE(pausedFirst);
-    Task* resumer = nullptr;
-    Task* later = nullptr;
+    TaskHandle resumer = nullptr;
+    TaskHandle later = nullptr;
     g_list = list_;
-    Add(&resumer, 1, "resumer", [](Task** handle) {
+    Add(&resumer, 1, "resumer", [](TaskHandle* handle) {
       TaskListTest::Record(handle);
       g_list->ResumeTasks(2, 0, TaskMatchMode::kGroupOnly, true);
       g_list->SetTaskCallback(handle, TaskListTest::Record);  // once only
@@ -240,9 +240,9 @@ TEST_F(TaskListTest, ResumeRequestedTasksAreSkippedUntilTheNextRun) {
     list_->SetTaskCallback(&later, TaskListTest::Record);
     if (pausedFirst) list_->PauseTasks(2, 0, TaskMatchMode::kGroupOnly, false);
     EXPECT_EQ(RunOnce(), "resumer ");
-    EXPECT_EQ(later->runState, TaskRunState::kResumeRequested);
+    EXPECT_EQ(later.task->runState, TaskRunState::kResumeRequested);
     EXPECT_EQ(RunOnce(), "resumer later ");
-    EXPECT_EQ(later->runState, TaskRunState::kRunning);
+    EXPECT_EQ(later.task->runState, TaskRunState::kRunning);
     list_->ReleaseTask(&resumer);
     list_->ReleaseTask(&later);
     RunOnce();
@@ -250,7 +250,7 @@ TEST_F(TaskListTest, ResumeRequestedTasksAreSkippedUntilTheNextRun) {
 }
 
 TEST_F(TaskListTest, WaitsAndReleasesByKeyRangeAndMask) {
-  Task* tasks[5] = {};
+  TaskHandle tasks[5] = {};
   const uint32_t keys[5] = {10, 20, 30, 40, 50};
   for (int i = 0; i < 5; ++i) {
     list_->AddTask(&tasks[i], keys[i], i == 2 ? 2u : 1u, 0);
@@ -263,8 +263,8 @@ TEST_F(TaskListTest, WaitsAndReleasesByKeyRangeAndMask) {
   // Releases by range or mask go through copies: the owners' handle variables keep pointing
   // at the released tasks until the owners drop them.
   list_->ReleaseTasksInKeyRange(20, 51, 1);
-  EXPECT_EQ(tasks[1]->life, TaskLife::kReleased);
-  EXPECT_EQ(tasks[2]->life, TaskLife::kLive);
+  EXPECT_EQ(tasks[1].task->life, TaskLife::kReleased);
+  EXPECT_EQ(tasks[2].task->life, TaskLife::kLive);
   EXPECT_EQ(list_->GetTaskCount(), 5);
   EXPECT_EQ(RunOnce(), "10 30 ");
   EXPECT_EQ(list_->GetTaskCount(), 2);
@@ -289,10 +289,10 @@ TEST_F(TaskListTest, MatchModesCompareAttributeBits) {
       {0b0110, 1, 0b0110, 5, false},  // unknown modes match nothing
   };
   for (const Case& c : cases) {
-    Task* task = nullptr;
+    TaskHandle task = nullptr;
     list_->AddTask(&task, 1, 1, c.taskAttributes);
     list_->ReleaseTasksByMask(c.group, c.attributes, static_cast<TaskMatchMode>(c.mode));
-    EXPECT_EQ(task->life == TaskLife::kReleased, c.released)
+    EXPECT_EQ(task.task->life == TaskLife::kReleased, c.released)
         << "mode " << c.mode << " attributes " << c.attributes;
     list_->ReleaseTask(&task);
     list_->Run();
@@ -301,22 +301,22 @@ TEST_F(TaskListTest, MatchModesCompareAttributeBits) {
 }
 
 TEST_F(TaskListTest, ReleaseCallbackSeesTheTaskOnceAndReleasedTasksIgnoreRelease) {
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   Add(&task, 1, "t");
   *static_cast<int*>(list_->GetTaskData(&task)) = 42;
   g_list = list_;
-  list_->SetTaskReleaseCallback(&task, [](Task** handle) {
+  list_->SetTaskReleaseCallback(&task, [](TaskHandle* handle) {
     TaskListTest::self_->Note(handle, std::to_string(*static_cast<int*>(
                                              g_list->GetTaskData(handle))).c_str());
     g_list->ReleaseTask(handle);  // a release from inside its own release callback
   });
-  Task* copy = task;
+  TaskHandle copy = task;
   calls_.clear();
   list_->ReleaseTask(&task);
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0], "t42");
   EXPECT_EQ(task, nullptr);
-  EXPECT_STREQ(copy->name, "");
+  EXPECT_STREQ(copy.task->name, "");
   list_->ReleaseTask(&copy);  // already released: nothing happens
   EXPECT_NE(copy, nullptr);  // nothing happened: not even the handle was nulled
   EXPECT_EQ(calls_.size(), 1u);
@@ -325,9 +325,9 @@ TEST_F(TaskListTest, ReleaseCallbackSeesTheTaskOnceAndReleasedTasksIgnoreRelease
 }
 
 TEST_F(TaskListTest, FullListGivesNullAndNullsTheHandle) {
-  std::vector<Task*> handles(256, nullptr);
-  for (Task*& handle : handles) ASSERT_NE(list_->AddTask(&handle, 0, 1, 0), nullptr);
-  Task* extra = reinterpret_cast<Task*>(&extra);
+  std::vector<TaskHandle> handles(256, nullptr);
+  for (TaskHandle& handle : handles) ASSERT_NE(list_->AddTask(&handle, 0, 1, 0), nullptr);
+  TaskHandle extra(reinterpret_cast<Task*>(&extra), 7);
   EXPECT_EQ(list_->AddTask(&extra, 0, 1, 0), nullptr);
   EXPECT_EQ(extra, nullptr);
   EXPECT_EQ(list_->AddTask(nullptr, 0, 1, 0), nullptr);
@@ -345,7 +345,7 @@ TEST_F(TaskListTest, TypedDataMustFitTheDataBlock) {
     void* pointers[5];
   };
   static_assert(sizeof(ShakeData) == 32);
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   Add(&task, 1, "t");
   ShakeData* data = GetTaskDataAs<ShakeData>(list_, &task);
   ASSERT_NE(data, nullptr);
@@ -377,9 +377,9 @@ TEST(TaskList, DescriptorRulesAndBlockLayout) {
     EXPECT_EQ(list->GetSharedBlockSize(), c.sharedSize);
     EXPECT_EQ(list->GetSharedBlock() == nullptr, c.sharedSize == 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list->GetSharedBlock()) % c.alignment, 0u);
-    std::vector<Task*> handles(static_cast<size_t>(c.capacity), nullptr);
-    for (Task*& handle : handles) {
-      Task* task = list->AddTask(&handle, 0, 1, 0);
+    std::vector<TaskHandle> handles(static_cast<size_t>(c.capacity), nullptr);
+    for (TaskHandle& handle : handles) {
+      Task* task = list->AddTask(&handle, 0, 1, 0).task;
       ASSERT_NE(task, nullptr);
       EXPECT_EQ(reinterpret_cast<uintptr_t>(task) % c.alignment, 0u);
       EXPECT_EQ(task->guard, kTaskGuard);
@@ -403,21 +403,21 @@ TEST(TaskList, TimingRecordsRunAndCallbackTimes) {
   TaskList* list = manager.CreateTaskList(&desc);
   list->Run();
   EXPECT_EQ(list->GetLastRunTicks(), 0u);
-  Task* slow = nullptr;
-  Task* held = nullptr;
+  TaskHandle slow = nullptr;
+  TaskHandle held = nullptr;
   list->AddTask(&slow, 0, 1, 0);
-  list->SetTaskCallback(&slow, [](Task**) { clock.Advance(500); });
+  list->SetTaskCallback(&slow, [](TaskHandle*) { clock.Advance(500); });
   list->AddTask(&held, 1, 1, 0);
-  list->SetTaskCallback(&held, [](Task**) { clock.Advance(7); });
+  list->SetTaskCallback(&held, [](TaskHandle*) { clock.Advance(7); });
   list->Run();
-  EXPECT_EQ(slow->lastTicks, 500u);
-  EXPECT_EQ(held->lastTicks, 7u);
+  EXPECT_EQ(slow.task->lastTicks, 500u);
+  EXPECT_EQ(held.task->lastTicks, 7u);
   EXPECT_EQ(list->GetLastRunTicks(), 507u);
   list->SetTaskWait(&held, 5, false);
-  list->SetTaskCallback(&slow, [](Task**) { clock.Advance(100); });
+  list->SetTaskCallback(&slow, [](TaskHandle*) { clock.Advance(100); });
   list->Run();
-  EXPECT_EQ(held->lastTicks, 0u);  // skipped tasks read 0
-  EXPECT_EQ(held->maxTicks, 7u);
+  EXPECT_EQ(held.task->lastTicks, 0u);  // skipped tasks read 0
+  EXPECT_EQ(held.task->maxTicks, 7u);
   EXPECT_EQ(list->GetLastRunTicks(), 100u);
   EXPECT_EQ(list->GetMaxRunTicks(), 507u);
   platform::SetClock(nullptr);
@@ -451,12 +451,12 @@ TEST(TaskManager, DestroyingAListRunsItsReleaseCallbacks) {
   released = 0;
   TaskManager manager;
   TaskList* list = manager.CreateTaskList(nullptr);
-  Task* a = nullptr;
-  Task* b = nullptr;
+  TaskHandle a = nullptr;
+  TaskHandle b = nullptr;
   list->AddTask(&a, 1, 1, 0);
   list->AddTask(&b, 2, 1, 0);
-  list->SetTaskReleaseCallback(&a, [](Task**) { ++released; });
-  list->SetTaskReleaseCallback(&b, [](Task**) { ++released; });
+  list->SetTaskReleaseCallback(&a, [](TaskHandle*) { ++released; });
+  list->SetTaskReleaseCallback(&b, [](TaskHandle*) { ++released; });
   manager.DestroyTaskList(list);
   EXPECT_EQ(released, 2);
 }
@@ -464,14 +464,14 @@ TEST(TaskManager, DestroyingAListRunsItsReleaseCallbacks) {
 TEST(TaskHandle, StaleHandleOfARecreatedListIsIgnored) {
   TaskManager& manager = TaskManager::Instance();
   TaskList* list = manager.CreateTaskList(nullptr);
-  Task* handle = nullptr;
+  TaskHandle handle = nullptr;
   list->AddTask(&handle, 1, 1, 0);
   SetTaskHandleName(&handle, "kept");
   EXPECT_STREQ(list->GetTaskName(&handle), "kept");
   EXPECT_NE(GetTaskHandleData(&handle), nullptr);
   const uint32_t oldId = list->GetId();
 
-  Task* stale = handle;
+  TaskHandle stale = handle;
   manager.DestroyTaskList(list);
   TaskList* again = manager.CreateTaskList(nullptr);
   ASSERT_EQ(again, list);  // the same list object, one generation on (15 wraps to 1)
@@ -481,14 +481,14 @@ TEST(TaskHandle, StaleHandleOfARecreatedListIsIgnored) {
   // Whether or not the new list's block lies where the old one did, the stale handle points at
   // no task in use and is ignored; it is never read outside a live list's block.
   EXPECT_EQ(GetTaskHandleData(&stale), nullptr);
-  SetTaskHandleCallback(&stale, [](Task**) { FAIL() << "stale handle took effect"; });
+  SetTaskHandleCallback(&stale, [](TaskHandle*) { FAIL() << "stale handle took effect"; });
   ReleaseTaskHandle(&stale);
   EXPECT_EQ(stale, nullptr);
   EXPECT_EQ(again->GetTaskCount(), 0);
 
-  Task* fresh = nullptr;
+  TaskHandle fresh = nullptr;
   again->AddTask(&fresh, 1, 1, 0);
-  again->SetTaskCallback(&fresh, [](Task**) {});
+  again->SetTaskCallback(&fresh, [](TaskHandle*) {});
   again->Run();
   EXPECT_EQ(again->GetTaskCount(), 1);
   ReleaseTaskHandle(&fresh);
@@ -498,34 +498,72 @@ TEST(TaskHandle, StaleHandleOfARecreatedListIsIgnored) {
   manager.DestroyTaskList(again);
 }
 
+TEST_F(TaskListTest, AHandleKeptAfterItsTaskWasRecycledLeavesTheNextOwnerAlone) {
+  TaskHandle first = nullptr;
+  Add(&first, 1, "first");
+  const TaskHandle kept = first;
+  ReleaseTaskHandle(&first);
+  list_->Run();  // the slot is recycled and handed out next
+  TaskHandle next = nullptr;
+  Add(&next, 2, "next");
+  ASSERT_EQ(next.task, kept.task);
+
+  // Through the list's own operations and through the validated functions alike.
+  TaskHandle stale = kept;
+  EXPECT_EQ(list_->GetTaskData(&stale), nullptr);
+  EXPECT_EQ(list_->GetTaskName(&stale), nullptr);
+  list_->SetTaskName(&stale, "stale");
+  SetTaskHandleName(&stale, "stale");
+  SetTaskHandleCallback(&stale, [](TaskHandle*) { FAIL() << "stale handle took effect"; });
+  list_->SetTaskWait(&stale, 5, false);
+  EXPECT_EQ(GetTaskHandleData(&stale), nullptr);
+  list_->ReleaseTask(&stale);
+  ReleaseTaskHandle(&stale);
+  EXPECT_EQ(stale, nullptr);
+  EXPECT_EQ(RunOnce(), "next ");
+  EXPECT_EQ(list_->GetTaskCount(), 1);
+}
+
 namespace {
 
 // In a child with the game heap serving: its first-fit blocks put a list made again right where
-// the destroyed one lay, unless the list keeps that from happening.
+// the destroyed one lay. A handle kept from the first life must leave alone the task that takes
+// its place in each of three lives after it. Returns a bit per kind of failure.
 int StaleHandleOfAListRecreatedInPlace() {
   const HeapConfig config{16u << 20, 4096u, 0u, 0u, nullptr};
   if (Heap::Instance().Configure(&config) != kOk) return 100;
   TaskManager& manager = TaskManager::Instance();
   TaskList* list = manager.CreateTaskList(nullptr);
-  Task* stale = nullptr;
+  TaskHandle stale = nullptr;
   list->AddTask(&stale, 1, 1, 0);
-  manager.DestroyTaskList(list);
-  TaskList* again = manager.CreateTaskList(nullptr);
-  Task* fresh = nullptr;
-  again->AddTask(&fresh, 1, 1, 0);
   int failures = 0;
-  if (GetTaskHandleData(&stale) != nullptr) failures += 1;
-  ReleaseTaskHandle(&stale);
-  again->Run();
-  if (again->GetTaskCount() != 1 || GetTaskHandleData(&fresh) == nullptr) failures += 2;
-  ReleaseTaskHandle(&fresh);
-  manager.DestroyTaskList(again);
+  int inPlace = 0;
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    manager.DestroyTaskList(list);
+    list = manager.CreateTaskList(nullptr);
+    TaskHandle fresh = nullptr;
+    list->AddTask(&fresh, 1, 1, 0);
+    list->SetTaskName(&fresh, "owner");
+    if (fresh.task == stale.task) ++inPlace;
+    TaskHandle copy = stale;
+    if (GetTaskHandleData(&copy) != nullptr) failures |= 1;
+    SetTaskHandleName(&copy, "stale");
+    if (std::strcmp(list->GetTaskName(&fresh), "owner") != 0) failures |= 2;
+    ReleaseTaskHandle(&copy);
+    list->Run();
+    if (list->GetTaskCount() != 1 || GetTaskHandleData(&fresh) == nullptr) failures |= 4;
+    ReleaseTaskHandle(&fresh);
+    list->Run();
+  }
+  manager.DestroyTaskList(list);
+  // Every life after the first lay where the first did, or the test shows nothing.
+  if (inPlace != 3) failures |= 8;
   return failures;
 }
 
 }  // namespace
 
-TEST(TaskHandle, AStaleHandleLeavesAloneTheTaskOfAListRecreatedWhereTheOldOneLay) {
+TEST(TaskHandle, AStaleHandleLeavesAloneTheTasksOfAListRecreatedThreeTimesWhereTheOldOneLay) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(StaleHandleOfAListRecreatedInPlace()), ::testing::ExitedWithCode(0), "");
 }

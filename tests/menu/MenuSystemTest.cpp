@@ -69,9 +69,9 @@ TEST(MenuSystemTest, TwoHoldersShareTheListsAndTheClock) {
   EXPECT_EQ(menu->GetTaskGroup(0), update);
 
   // A screen task (attribute 1024) survives the release of the system tasks.
-  Task* screen = nullptr;
+  TaskHandle screen = nullptr;
   ASSERT_NE(update->AddTask(&screen, kMenuSortScreenUpdate, kMenuTaskGroup, 1024), nullptr);
-  Task* helper = nullptr;
+  TaskHandle helper = nullptr;
   ASSERT_NE(update->AddTask(&helper, 0x2000000, 32, 32), nullptr);
   EXPECT_EQ(update->GetTaskCount(), 3);
   menu->ReleaseSystemTasks();

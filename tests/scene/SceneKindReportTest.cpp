@@ -59,7 +59,7 @@ TEST(SceneTasks, StopWithoutTasksAndTaskDataWithoutAHandleAreHarmless) {
   KindScene scene(kSceneKindGame);
   EXPECT_EQ(scene.GetUpdateTask(), nullptr);
   scene.Stop();
-  Task* none = nullptr;
+  TaskHandle none = nullptr;
   EXPECT_EQ(GetTaskScene(&none), nullptr);
   EXPECT_EQ(GetSceneTaskData(nullptr), nullptr);
 }

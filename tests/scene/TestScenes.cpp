@@ -70,12 +70,12 @@ void TestScene::Stop() {
 
 void TestScene::Unload() { TestSceneWorld::Get().Note(name_ + " Unload"); }
 
-void TestScene::UpdateTask(Task** handle) {
+void TestScene::UpdateTask(TaskHandle* handle) {
   auto* scene = static_cast<TestScene*>(GetTaskScene(handle));
   TestSceneWorld::Get().Note(scene->name_ + " update");
 }
 
-void TestScene::RenderTask(Task** handle) {
+void TestScene::RenderTask(TaskHandle* handle) {
   auto* scene = static_cast<TestScene*>(GetTaskScene(handle));
   TestSceneWorld::Get().Note(scene->name_ + " render");
 }

@@ -50,8 +50,8 @@ class TestScene : public Scene {
   int32_t Param() const { return param_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
 
   int index_;
   int32_t param_;

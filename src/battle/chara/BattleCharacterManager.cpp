@@ -45,7 +45,7 @@ constexpr float kWinnerLimitX = 6.0f;
 constexpr float kPositionTieEpsilon = 1.1920929e-7f;
 constexpr uint32_t kStencilReplace = 3;
 
-BattleCharacterManager* ManagerOf(Task** handle) {
+BattleCharacterManager* ManagerOf(TaskHandle* handle) {
   void** slot = static_cast<void**>(GetTaskHandleData(handle));
   return slot != nullptr ? static_cast<BattleCharacterManager*>(*slot) : nullptr;
 }
@@ -157,7 +157,7 @@ void BattleCharacterManager::RegisterTasks() {
     int32_t list;
     uint32_t key;
     const char* name;
-    void (*callback)(Task**);
+    void (*callback)(TaskHandle*);
   };
   static constexpr TaskSpec kTasks[] = {
       {0, 0x2000000, "CHR PRECOLI", &PreCollisionTask}, {0, 0x2200000, "CHR COLI", &CollisionTask},
@@ -169,7 +169,7 @@ void BattleCharacterManager::RegisterTasks() {
   for (const TaskSpec& spec : kTasks) {
     TaskList* list = BattleSystem::Instance().GetTaskList(spec.list);
     if (list == nullptr) continue;
-    Task* handle = nullptr;
+    TaskHandle handle = nullptr;
     const uint32_t attributes = spec.list == 0 ? kCharacterUpdateAttributes : kCharacterRenderAttributes;
     if (list->AddTask(&handle, spec.key, kCharacterTaskGroup, attributes) == nullptr) continue;
     list->SetTaskName(&handle, spec.name);
@@ -178,30 +178,30 @@ void BattleCharacterManager::RegisterTasks() {
   }
 }
 
-void BattleCharacterManager::PreCollisionTask(Task** handle) {
+void BattleCharacterManager::PreCollisionTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->PreCollision();
 }
-void BattleCharacterManager::CollisionTask(Task** handle) {
+void BattleCharacterManager::CollisionTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->Collision();
 }
-void BattleCharacterManager::ExecuteTask(Task** handle) {
+void BattleCharacterManager::ExecuteTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->Execute();
 }
-void BattleCharacterManager::QueueJobsTask(Task** handle) {
+void BattleCharacterManager::QueueJobsTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->QueueJobs();
 }
-void BattleCharacterManager::RunJobsTask(Task** handle) {
+void BattleCharacterManager::RunJobsTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->RunJobs();
 }
-void BattleCharacterManager::DrawTask(Task** handle) {
+void BattleCharacterManager::DrawTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->Draw();
 }
 // Items are drawn with their owners; the task only keeps its place in the list.
-void BattleCharacterManager::DrawItemTask(Task**) {}
-void BattleCharacterManager::FlatShadowTask(Task** handle) {
+void BattleCharacterManager::DrawItemTask(TaskHandle*) {}
+void BattleCharacterManager::FlatShadowTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->DrawFlatShadows();
 }
-void BattleCharacterManager::AlphaPlaneTask(Task** handle) {
+void BattleCharacterManager::AlphaPlaneTask(TaskHandle* handle) {
   if (BattleCharacterManager* m = ManagerOf(handle)) m->DrawAlphaPlane();
 }
 

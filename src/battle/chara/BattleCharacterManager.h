@@ -12,7 +12,7 @@
 class BattleCharacter;
 class RenderCore;
 struct Job;
-struct Task;
+#include "core/Task.h"
 
 constexpr int32_t kCharacterManagerMaxCharacters = 2;
 constexpr uint32_t kCharacterTaskGroup = 4;
@@ -66,15 +66,15 @@ class BattleCharacterManager final : public CharacterManager {
   void DrawPropShadows();
 
  private:
-  static void PreCollisionTask(Task** handle);
-  static void CollisionTask(Task** handle);
-  static void ExecuteTask(Task** handle);
-  static void QueueJobsTask(Task** handle);
-  static void RunJobsTask(Task** handle);
-  static void DrawTask(Task** handle);
-  static void DrawItemTask(Task** handle);
-  static void FlatShadowTask(Task** handle);
-  static void AlphaPlaneTask(Task** handle);
+  static void PreCollisionTask(TaskHandle* handle);
+  static void CollisionTask(TaskHandle* handle);
+  static void ExecuteTask(TaskHandle* handle);
+  static void QueueJobsTask(TaskHandle* handle);
+  static void RunJobsTask(TaskHandle* handle);
+  static void DrawTask(TaskHandle* handle);
+  static void DrawItemTask(TaskHandle* handle);
+  static void FlatShadowTask(TaskHandle* handle);
+  static void AlphaPlaneTask(TaskHandle* handle);
   static void PoseJob(Job* job);
   static void InteractionJob(Job* job);
   static void AttachmentJob(Job* job);

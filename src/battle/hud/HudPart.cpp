@@ -18,7 +18,7 @@ struct HudTaskData {
   int32_t extra;
 };
 
-HudTaskData* DataOf(Task** handle) { return static_cast<HudTaskData*>(GetTaskHandleData(handle)); }
+HudTaskData* DataOf(TaskHandle* handle) { return static_cast<HudTaskData*>(GetTaskHandleData(handle)); }
 
 }  // namespace
 
@@ -35,8 +35,8 @@ void HudPart::Load(const BattleSetup* setup) {
   LoadPart(setup);
 }
 
-void HudPart::AddTask(int32_t index, Task** handle, uint32_t key, const char* name,
-                      void (*callback)(Task**)) {
+void HudPart::AddTask(int32_t index, TaskHandle* handle, uint32_t key, const char* name,
+                      void (*callback)(TaskHandle*)) {
   TaskList* list = BattleSystem::Instance().GetTaskList(index);
   if (list == nullptr) return;
   if (list->AddTask(handle, key, kHudTaskGroup, keys_.attributes) == nullptr) return;
@@ -101,11 +101,11 @@ void HudPart::DrawList(RenderCore& core, uint32_t mask) {
 
 void HudPart::RenderFrame(RenderCore& core) { DrawList(core, updateMask_ & visible_); }
 
-void HudPart::UpdateTask(Task** handle) {
+void HudPart::UpdateTask(TaskHandle* handle) {
   if (HudTaskData* data = DataOf(handle)) data->part->UpdateFrame();
 }
 
-void HudPart::RenderTask(Task** handle) {
+void HudPart::RenderTask(TaskHandle* handle) {
   HudTaskData* data = DataOf(handle);
   if (data == nullptr) return;
   if (data->extra) data->part->RenderExtraFrame(Renderer::Instance().Core());

@@ -10,7 +10,7 @@
 
 class RenderCore;
 class SpriteList;
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kHudTaskGroup = 64;
 constexpr uint32_t kHudTaskAttributes = 257;  // bit 0: paused while the battle is halted
@@ -73,14 +73,14 @@ class HudPart : public BattleModule {
   const BattleSetup* setup_ = nullptr;
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
-  void AddTask(int32_t list, Task** handle, uint32_t key, const char* name, void (*callback)(Task**));
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  void AddTask(int32_t list, TaskHandle* handle, uint32_t key, const char* name, void (*callback)(TaskHandle*));
 
   HudTaskKeys keys_;
-  Task* updateTask_ = nullptr;
-  Task* renderTask_ = nullptr;
-  Task* extraTask_ = nullptr;
+  TaskHandle updateTask_ = nullptr;
+  TaskHandle renderTask_ = nullptr;
+  TaskHandle extraTask_ = nullptr;
 };
 
 // Releases a node or sprite held by a part and nulls the pointer.

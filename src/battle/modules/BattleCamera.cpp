@@ -325,7 +325,7 @@ void BattleCamera::GetEyeAndInterest(Vec4* eye, Vec4* interest) {
   *interest = active_->interest;
 }
 
-void BattleCamera::MainTask(Task** handle) {
+void BattleCamera::MainTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleCamera*>(*data)->Update();
 }
@@ -335,7 +335,7 @@ void BattleCamera::MainTask(Task** handle) {
 CameraShakeData* BattleCamera::StartShake(const CameraShakeRequest* request) {
   TaskList* list = UpdateList();
   if (list == nullptr || request == nullptr) return nullptr;
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   if (!list->AddTask(&task, kKeyCameraMain, kCameraTaskGroup, kCameraTaskAttributes)) return nullptr;
   list->SetTaskName(&task, "CAM SHAKE");
   list->SetTaskCallback(&task, &ShakeTask);
@@ -355,7 +355,7 @@ CameraShakeData* BattleCamera::StartShake(const CameraShakeRequest* request) {
   return data;
 }
 
-void BattleCamera::ShakeTask(Task** handle) {
+void BattleCamera::ShakeTask(TaskHandle* handle) {
   CameraShakeData* data = static_cast<CameraShakeData*>(GetTaskHandleData(handle));
   if (data == nullptr || data->owner == nullptr) return;
   BattleSystem& battle = Battle();

@@ -11,7 +11,7 @@
 #include "core/Mat44.h"
 #include "core/Vec4.h"
 
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyCameraMain = 0x3100000;
 constexpr uint32_t kCameraTaskGroup = 4;
@@ -65,8 +65,8 @@ class BattleCamera : public CameraManager {
   void UpdateFollowCamera();
   void BlendScriptedCamera(float* level);
   float NearestCharacterDistance(const Vec4& eye) const;
-  static void MainTask(Task** handle);
-  static void ShakeTask(Task** handle);
+  static void MainTask(TaskHandle* handle);
+  static void ShakeTask(TaskHandle* handle);
 
   Mat44 viewProjection_;
   Vec4 shakeOffset_ = {0, 0, 0, 0};
@@ -78,7 +78,7 @@ class BattleCamera : public CameraManager {
   bool detached_ = false;  // started without a setup: no active camera
   int32_t scriptedSet_ = 0;
   float scriptedWeight_ = 1.0f;
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };
 
 // The vertical field of view that keeps the horizontal view of a 40-degree vertical field at

@@ -31,7 +31,7 @@ void BattleEffectObjects::Start(const RoundStartInfo*) {
     TaskCallback callback;
   } tasks[2] = {{kKeyEffectPreCollision, "EFC PRECOLI", &PreTask}, {kKeyEffectExec, "EFC EXEC", &ExecTask}};
   for (const auto& t : tasks) {
-    Task* task = nullptr;
+    TaskHandle task = nullptr;
     if (!list->AddTask(&task, t.key, kEffectTaskGroup, kEffectTaskAttributes)) continue;
     list->SetTaskName(&task, t.name);
     list->SetTaskCallback(&task, t.callback);
@@ -160,12 +160,12 @@ void BattleEffectObjects::RunExec() {
   }
 }
 
-void BattleEffectObjects::PreTask(Task** handle) {
+void BattleEffectObjects::PreTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleEffectObjects*>(*data)->RunPreCollision();
 }
 
-void BattleEffectObjects::ExecTask(Task** handle) {
+void BattleEffectObjects::ExecTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleEffectObjects*>(*data)->RunExec();
 }

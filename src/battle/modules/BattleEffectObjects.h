@@ -8,7 +8,7 @@
 #include "battle/EffectObjectManager.h"
 #include "battle/modules/EffectObjectGroup.h"
 
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyEffectPreCollision = 0x2100000;
 constexpr uint32_t kKeyEffectExec = 0x2400000;
@@ -46,8 +46,8 @@ class BattleEffectObjects : public EffectObjectManager {
   void RunExec();
 
  private:
-  static void PreTask(Task** handle);
-  static void ExecTask(Task** handle);
+  static void PreTask(TaskHandle* handle);
+  static void ExecTask(TaskHandle* handle);
   // The object of one of the groups that is this battle object, or null.
   EffectObject* OwnObject(BattleObject* object) const;
 

@@ -137,7 +137,7 @@ void BattleLights::Update(float step) {
   }
 }
 
-void BattleLights::MainTask(Task** handle) {
+void BattleLights::MainTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data == nullptr || *data == nullptr) return;
   static_cast<BattleLights*>(*data)->Update(BattleSystem::Instance().GetPlayerFrameStepF(-1));

@@ -11,7 +11,7 @@
 #include "platform/system/CriticalSection.h"
 
 class BattleLight;
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyLightMain = 0x6000000;
 constexpr uint32_t kLightTaskGroup = 16;
@@ -49,7 +49,7 @@ class BattleLights : public BattleLightManager {
 
  private:
   void RemoveAll();
-  static void MainTask(Task** handle);
+  static void MainTask(TaskHandle* handle);
 
   Mat44 transform_;
   Mat44 inverse_;
@@ -59,5 +59,5 @@ class BattleLights : public BattleLightManager {
   int32_t count_ = 0;
   int32_t lockedWord_ = 0;
   platform::CriticalSection lock_;
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };

@@ -161,7 +161,7 @@ void BattleSound::SetBgmVolume(float volume) {
 void BattleSound::FadeBgm(float from, float to, float startTime, float duration, int32_t stop) {
   TaskList* list = BattleSystem::Instance().GetTaskList(0);
   if (list == nullptr || bgm_ == nullptr) return;
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   if (!list->AddTask(&task, 0, kSoundTaskGroup, kSoundTaskAttributes)) return;
   list->SetTaskName(&task, "BGM FADE");
   list->SetTaskCallback(&task, &FadeTask);
@@ -173,7 +173,7 @@ void BattleSound::FadeBgm(float from, float to, float startTime, float duration,
   *data = BgmFadeData{bgm_, from, to, startTime, duration, stop};
 }
 
-void BattleSound::FadeTask(Task** handle) {
+void BattleSound::FadeTask(TaskHandle* handle) {
   BgmFadeData* data = static_cast<BgmFadeData*>(GetTaskHandleData(handle));
   if (data == nullptr || data->player == nullptr) return;
   data->elapsed += BattleSystem::Instance().GetFrameStepF();
@@ -217,7 +217,7 @@ void BattleSound::Update() {
   if (narration_ != nullptr) narration_->Update();
 }
 
-void BattleSound::MainTask(Task** handle) {
+void BattleSound::MainTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleSound*>(*data)->Update();
 }

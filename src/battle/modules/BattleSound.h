@@ -9,7 +9,7 @@
 #include "battle/modules/BattleNarration.h"
 #include "battle/modules/BattleSoundChannel.h"
 
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeySoundMain = 0x1500000;
 constexpr uint32_t kSoundTaskGroup = 4;
@@ -71,8 +71,8 @@ class BattleSound : public BattleSoundManager {
 
  private:
   bool IsReplayGuarded() const;
-  static void MainTask(Task** handle);
-  static void FadeTask(Task** handle);
+  static void MainTask(TaskHandle* handle);
+  static void FadeTask(TaskHandle* handle);
 
   BattleBgmPlayer* bgm_ = nullptr;
   BattleSoundChannel* channels_[kBattleSoundChannels] = {};
@@ -82,5 +82,5 @@ class BattleSound : public BattleSoundManager {
   int32_t battleMode_ = -1;
   int32_t replayMode_ = 0;
   NarrationHost* narrationHost_ = nullptr;
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };

@@ -81,7 +81,7 @@ void ComManager::Update() {
   for (int32_t i = 0; i < count_; ++i) controllers_[i]->Tick();
 }
 
-void ComManager::MainTask(Task** handle) {
+void ComManager::MainTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<ComManager*>(*data)->Update();
 }

@@ -7,7 +7,7 @@
 #include "battle/BattleModule.h"
 #include "battle/modules/ComOpponent.h"
 
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyComMain = 0x1600000;
 constexpr uint32_t kComTaskGroup = 4;
@@ -34,10 +34,10 @@ class ComManager : public BattleModule {
   void Update();
 
  private:
-  static void MainTask(Task** handle);
+  static void MainTask(TaskHandle* handle);
 
   ComOpponent* controllers_[kComMaxPlayers] = {};
   int32_t count_ = 0;
   ComEnvironment environment_;
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };

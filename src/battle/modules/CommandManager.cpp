@@ -157,12 +157,12 @@ void CommandManager::DistributeInputs() {
   }
 }
 
-void CommandManager::PreTask(Task** handle) {
+void CommandManager::PreTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<CommandManager*>(*data)->GatherInputs();
 }
 
-void CommandManager::PostTask(Task** handle) {
+void CommandManager::PostTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<CommandManager*>(*data)->DistributeInputs();
 }

@@ -7,7 +7,7 @@
 #include "battle/BattleModule.h"
 #include "battle/chara/CommandInterpreter.h"
 
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyCommandPre = 0x1000000;
 constexpr uint32_t kKeyCommandPost = 0x1400000;
@@ -47,14 +47,14 @@ class CommandManager : public BattleModule {
   void DistributeInputs();
 
  private:
-  static void PreTask(Task** handle);
-  static void PostTask(Task** handle);
+  static void PreTask(TaskHandle* handle);
+  static void PostTask(TaskHandle* handle);
 
   CommandInterpreter* interpreters_[kCommandMaxPlayers] = {};
   int32_t count_ = 0;
   BattleCommandEnvironment environment_;
-  Task* preTask_ = nullptr;
-  Task* postTask_ = nullptr;
+  TaskHandle preTask_ = nullptr;
+  TaskHandle postTask_ = nullptr;
 };
 
 BattleModule* CreateCommandManager();

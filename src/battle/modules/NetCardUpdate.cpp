@@ -30,7 +30,7 @@ struct PlayerCard {
   int32_t kind;
   int32_t failed;
   CardId card;
-  Task* task;
+  TaskHandle task;
 };
 
 NetCardService* gService = nullptr;
@@ -75,7 +75,7 @@ void Fail(int32_t player) {
   SetState(player, NetCardUpdate::kCardRelease);
 }
 
-void NetCardTask(Task** handle) {
+void NetCardTask(TaskHandle* handle) {
   const int32_t* data = static_cast<const int32_t*>(GetTaskHandleData(handle));
   if (data != nullptr) NetCardUpdate::Step(*data);
 }

@@ -325,7 +325,7 @@ void NetInputSync::RunMain() {
   StepFrame();
 }
 
-void NetInputSync::NetMainTask(Task** handle) {
+void NetInputSync::NetMainTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr) static_cast<NetInputSync*>(*data)->RunMain();
 }

@@ -9,7 +9,7 @@
 
 #include "battle/NetSyncManager.h"
 
-struct Task;
+#include "core/Task.h"
 
 // The 12-byte input-sync message, little-endian.
 #pragma pack(push, 1)
@@ -103,7 +103,7 @@ class NetInputSync : public NetSyncManager {
     int32_t tail;
   };
 
-  static void NetMainTask(Task** handle);
+  static void NetMainTask(TaskHandle* handle);
   static void ClearRing(InputRing* ring);
   static void StoreInput(InputRing* ring, int32_t frame, uint32_t input);
   static bool FindInput(const InputRing& ring, int32_t frame, uint32_t* input);
@@ -140,7 +140,7 @@ class NetInputSync : public NetSyncManager {
   int32_t cardState_[2] = {};
   int32_t cardDone_[2] = {1, 1};
   int32_t skipCheck_ = 0;
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };
 
 // The module factory of `kModuleNetSync`.

@@ -306,13 +306,13 @@ void StageManager::Start(const RoundStartInfo* info) {
   StagePostEffects::Instance().ApplyStaged();
 }
 
-void StageManager::UpdateTask(Task** handle) {
+void StageManager::UpdateTask(TaskHandle* handle) {
   TaskList* list = BattleSystem::Instance().GetTaskList(0);
   void** slot = list != nullptr ? static_cast<void**>(list->GetTaskData(handle)) : nullptr;
   if (slot != nullptr && *slot != nullptr) static_cast<StageManager*>(*slot)->Update();
 }
 
-void StageManager::RenderTask(Task** handle) {
+void StageManager::RenderTask(TaskHandle* handle) {
   TaskList* list = BattleSystem::Instance().GetTaskList(1);
   void** slot = list != nullptr ? static_cast<void**>(list->GetTaskData(handle)) : nullptr;
   if (slot != nullptr && *slot != nullptr) static_cast<StageManager*>(*slot)->RenderMain();

@@ -29,7 +29,7 @@ struct StageForce;
 class StageSignalList;
 class StageTexturePool;
 class TextureList;
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyStageUpdate = 0x4000000;
 constexpr uint32_t kKeyStageRender = 0x3000000;
@@ -229,8 +229,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
   int32_t ambienceStep = 0;
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void CreateSubObjects();
   void CreateMainLight();
   void CreateLensFlare();
@@ -268,8 +268,8 @@ class StageManager : public BattleModule, public StageObjectWorld {
   Random scriptRandom_;
   int32_t loadResult_ = 1;
   char loadError_[96] = {};
-  Task* updateTask_ = nullptr;
-  Task* renderTask_ = nullptr;
+  TaskHandle updateTask_ = nullptr;
+  TaskHandle renderTask_ = nullptr;
   int32_t ambienceVoice_ = -1;
 };
 

@@ -110,7 +110,7 @@ void BattleVfxManager::Start(const RoundStartInfo* info) {
   BattleSystem& battle = BattleSystem::Instance();
   const struct {
     int32_t list;
-    Task** task;
+    TaskHandle* task;
     uint32_t key;
     TaskCallback callback;
   } tasks[2] = {{0, &updateTask_, kVfxUpdateKey, &UpdateTask}, {1, &renderTask_, kVfxRenderKey, &RenderTask}};
@@ -148,12 +148,12 @@ void BattleVfxManager::Unload() {
   ColorFade::Instance().Unload();
 }
 
-void BattleVfxManager::UpdateTask(Task** handle) {
+void BattleVfxManager::UpdateTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleVfxManager*>(*data)->RunUpdate();
 }
 
-void BattleVfxManager::RenderTask(Task** handle) {
+void BattleVfxManager::RenderTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr && *data != nullptr) static_cast<BattleVfxManager*>(*data)->RunRender();
 }

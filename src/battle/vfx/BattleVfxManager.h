@@ -11,7 +11,7 @@
 
 class Camera;
 class VfxBvsTable;
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kVfxUpdateKey = 0x5000000;
 constexpr uint32_t kVfxRenderKey = 0x7000000;
@@ -53,8 +53,8 @@ class BattleVfxManager : public VfxManager {
   Fixed Accumulator(int32_t player) const { return accumulator_[player]; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void BeginDraw();
   void EndDraw();
   // The source index of a source: the stage id, a player's character id, or 0.
@@ -66,8 +66,8 @@ class BattleVfxManager : public VfxManager {
   int16_t queued_[2] = {};
   Fixed accumulator_[2] = {};
   int32_t systemEffectFlag_ = 0;
-  Task* updateTask_ = nullptr;
-  Task* renderTask_ = nullptr;
+  TaskHandle updateTask_ = nullptr;
+  TaskHandle renderTask_ = nullptr;
 };
 
 // The battle module factory's entry for `kModuleVfx`.

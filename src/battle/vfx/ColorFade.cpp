@@ -89,7 +89,7 @@ void ColorFade::UpdateAll() {
   }
 }
 
-void ColorFade::MainTask(Task**) { Instance().UpdateAll(); }
+void ColorFade::MainTask(TaskHandle*) { Instance().UpdateAll(); }
 
 bool IsEmaData(const void* block, size_t size) {
   return block != nullptr && size >= 4 && std::memcmp(block, "#EMA", 4) == 0;

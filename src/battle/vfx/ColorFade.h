@@ -9,7 +9,7 @@
 #include "battle/vfx/ColorFadeEntry.h"
 
 struct RoundStartInfo;
-struct Task;
+#include "core/Task.h"
 
 constexpr uint32_t kKeyColorFadeMain = 0x5500000;
 constexpr uint32_t kColorFadeTaskGroup = 256;
@@ -40,11 +40,11 @@ class ColorFade {
   ~ColorFade();
   ColorFade(const ColorFade&) = delete;
   ColorFade& operator=(const ColorFade&) = delete;
-  static void MainTask(Task** handle);
+  static void MainTask(TaskHandle* handle);
 
   BattleSetup setup_;
   ColorFadeEntry* fades_[kColorFadePlayers][2] = {};
-  Task* mainTask_ = nullptr;
+  TaskHandle mainTask_ = nullptr;
 };
 
 // True when a block starts with the magic "#EMA".

@@ -33,15 +33,15 @@ struct PassRun {
 
 using PassWork = void (*)(PassRun& run);
 
-const PostEffectPass* PassOf(Task** handle, void** data) {
-  if (handle == nullptr || *handle == nullptr || (*handle)->data == nullptr) return nullptr;
-  *data = (*handle)->data;
+const PostEffectPass* PassOf(TaskHandle* handle, void** data) {
+  if (handle == nullptr || *handle == nullptr || handle->task->data == nullptr) return nullptr;
+  *data = handle->task->data;
   const uint32_t index = *static_cast<const uint32_t*>(*data);
   PostEffectRenderer& post = PostEffectRenderer::Instance();
   return index < post.PassCount() ? &post.Pass(index) : nullptr;
 }
 
-void Run(Task** handle, PassWork work) {
+void Run(TaskHandle* handle, PassWork work) {
   void* data = nullptr;
   const PostEffectPass* pass = PassOf(handle, &data);
   if (pass == nullptr) return;
@@ -529,55 +529,55 @@ void FlatShadowBlur(PassRun& run) { CallHook(run, kHookFlatShadowBlur); }
 
 // ---- task callbacks ----
 
-void Generic(Task** handle) { Run(handle, nullptr); }
-void ReflectTask(Task** handle) { Run(handle, BgReflect); }
-void RefractTask(Task** handle) { Run(handle, BgRefract); }
-void NineConeTask(Task** handle) { Run(handle, NineCone); }
-void BgShadowTask(Task** handle) { Run(handle, BgShadow); }
-void BgShadowBlurTask(Task** handle) { Run(handle, BgShadowBlur); }
-void CharaShadowTask(Task** handle) { Run(handle, CharaShadow); }
+void Generic(TaskHandle* handle) { Run(handle, nullptr); }
+void ReflectTask(TaskHandle* handle) { Run(handle, BgReflect); }
+void RefractTask(TaskHandle* handle) { Run(handle, BgRefract); }
+void NineConeTask(TaskHandle* handle) { Run(handle, NineCone); }
+void BgShadowTask(TaskHandle* handle) { Run(handle, BgShadow); }
+void BgShadowBlurTask(TaskHandle* handle) { Run(handle, BgShadowBlur); }
+void CharaShadowTask(TaskHandle* handle) { Run(handle, CharaShadow); }
 bool FlatShadowOn() { return PostEffectRenderer::Instance().switches.flatShadow != 0; }
-void FlatShadowTask(Task** handle) {
+void FlatShadowTask(TaskHandle* handle) {
   if (FlatShadowOn()) Run(handle, FlatShadow);
 }
 
-void ChangeMrtTask(Task** handle) { Run(handle, ChangeMrt); }
-void GradationTask(Task** handle) { Run(handle, Gradation); }
-void EdgeDetectTask(Task** handle) { Run(handle, EdgeDetect); }
-void ColorToDepthTask(Task** handle) { Run(handle, ColorToDepth); }
-void BlurVfxTask(Task** handle) { Run(handle, BlurVfx); }
-void AddMrtGlareTask(Task** handle) { Run(handle, AddMrtGlare); }
-void CopyTask(Task** handle) { Run(handle, Copy); }
-void GaussTask(Task** handle) { Run(handle, Gauss); }
-void Add4TextureTask(Task** handle) { Run(handle, Add4Texture); }
-void LowRezCompositeTask(Task** handle) { Run(handle, LowRezComposite); }
-void MotionBlurTask(Task** handle) { Run(handle, MotionBlur); }
-void LensFlareTask(Task** handle) { Run(handle, LensFlare); }
-void ColorFilterTask(Task** handle) { Run(handle, ColorFilter); }
+void ChangeMrtTask(TaskHandle* handle) { Run(handle, ChangeMrt); }
+void GradationTask(TaskHandle* handle) { Run(handle, Gradation); }
+void EdgeDetectTask(TaskHandle* handle) { Run(handle, EdgeDetect); }
+void ColorToDepthTask(TaskHandle* handle) { Run(handle, ColorToDepth); }
+void BlurVfxTask(TaskHandle* handle) { Run(handle, BlurVfx); }
+void AddMrtGlareTask(TaskHandle* handle) { Run(handle, AddMrtGlare); }
+void CopyTask(TaskHandle* handle) { Run(handle, Copy); }
+void GaussTask(TaskHandle* handle) { Run(handle, Gauss); }
+void Add4TextureTask(TaskHandle* handle) { Run(handle, Add4Texture); }
+void LowRezCompositeTask(TaskHandle* handle) { Run(handle, LowRezComposite); }
+void MotionBlurTask(TaskHandle* handle) { Run(handle, MotionBlur); }
+void LensFlareTask(TaskHandle* handle) { Run(handle, LensFlare); }
+void ColorFilterTask(TaskHandle* handle) { Run(handle, ColorFilter); }
 
 // Scene passes that run only while scene blur or depth of field is on.
-void SceneSmallTask(Task** handle) {
+void SceneSmallTask(TaskHandle* handle) {
   if (SceneBlurGate(PostEffectRenderer::Instance())) Run(handle, Copy);
 }
-void SceneFilterTask(Task** handle) {
+void SceneFilterTask(TaskHandle* handle) {
   if (SceneBlurGate(PostEffectRenderer::Instance())) Run(handle, NineCone);
 }
-void DofCompositeTask(Task** handle) {
+void DofCompositeTask(TaskHandle* handle) {
   const PostEffectRenderer& post = PostEffectRenderer::Instance();
   if (SceneBlurGate(post) && post.switches.depthContrast == 0) Run(handle, DofComposite);
 }
-void DepthContrastTask(Task** handle) {
+void DepthContrastTask(TaskHandle* handle) {
   if (PostEffectRenderer::Instance().switches.depthContrast != 0) {
     Run(handle, DepthContrastComposite);
   }
 }
-void BlurCharaTask(Task** handle) {
+void BlurCharaTask(TaskHandle* handle) {
   if (PostEffectRenderer::Instance().params.radialBlur == 0) Run(handle, BlurChara);
 }
-void RadialBlurTask(Task** handle) {
+void RadialBlurTask(TaskHandle* handle) {
   if (PostEffectRenderer::Instance().params.radialBlur != 0) Run(handle, RadialBlur);
 }
-void NearBlurTask(Task** handle) {
+void NearBlurTask(TaskHandle* handle) {
   if (PostEffectRenderer::Instance().switches.nearBlur != 0) Run(handle, NearBlur);
 }
 
@@ -617,19 +617,19 @@ void VertexDeclarationTableBindColoured(RenderCore& core) {
   VertexDeclarationTable::Instance().Bind(1, core);  // position, colour
 }
 
-void GenericPassTask(Task** handle) { Generic(handle); }
+void GenericPassTask(TaskHandle* handle) { Generic(handle); }
 
 void RebuildGradation(GradationBlock& gradation) { RebuildGradationVertices(gradation); }
 
-void FlatShadowBlurTask(Task** handle) {
+void FlatShadowBlurTask(TaskHandle* handle) {
   if (FlatShadowOn()) Run(handle, FlatShadowBlur);
 }
 
-void FlatShadowConeTask(Task** handle) {
+void FlatShadowConeTask(TaskHandle* handle) {
   if (FlatShadowOn()) Run(handle, NineCone);
 }
 
-void ChangeBlurGlarePrioTask(Task**) {
+void ChangeBlurGlarePrioTask(TaskHandle*) {
   RenderContext& context = Renderer::Instance().Core().GetCurrentContext();
   context.roleLayers[kRoleBlur0] = kLayerIndexBlur1;
 }

@@ -282,7 +282,7 @@ PostEffectPass* PostEffectRenderer::AllocPass() {
 void PostEffectRenderer::RegisterPassTasks(TaskListBase& list) {
   for (uint32_t i = 0; i < passCount_; ++i) {
     PostEffectPass& pass = passes_[i];
-    Task* handle = nullptr;
+    TaskHandle handle = nullptr;
     if (list.AddTask(&handle, pass.taskKey, 0x20, 0x100) == nullptr) continue;
     list.SetTaskName(&handle, pass.name);
     list.SetTaskCallback(&handle, pass.callback);

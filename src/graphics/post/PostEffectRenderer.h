@@ -138,11 +138,11 @@ class PostEffectRenderer {
 };
 
 // The pass callbacks (PostEffectPasses.cpp).
-void GenericPassTask(Task** handle);
-void ChangeBlurGlarePrioTask(Task** handle);
+void GenericPassTask(TaskHandle* handle);
+void ChangeBlurGlarePrioTask(TaskHandle* handle);
 // The flat shadows' blur through the characters' hook, and their cone blur.
-void FlatShadowBlurTask(Task** handle);
-void FlatShadowConeTask(Task** handle);
+void FlatShadowBlurTask(TaskHandle* handle);
+void FlatShadowConeTask(TaskHandle* handle);
 // Rebuilds the gradation's four vertices from its line (position, angle) and two colours and
 // clears the rebuild word (PostEffectPasses.cpp).
 void RebuildGradation(GradationBlock& gradation);

@@ -10,7 +10,7 @@
 
 namespace {
 
-void MatchTask(Task** handle) {
+void MatchTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr) static_cast<LanMatch*>(*data)->RunMatchTask();
 }

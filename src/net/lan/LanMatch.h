@@ -12,7 +12,7 @@
 
 class BattleSetupBuilder;
 class MatchMember;
-struct Task;
+#include "core/Task.h"
 
 enum LanMatchState : int32_t {
   kLanMatchIdle = 0,
@@ -92,7 +92,7 @@ class LanMatch : public LanMessageHandler {
   MatchMember* requesters_[8] = {};
   int32_t requesterCount_ = 0;
   LanPeerId opponent_ = 0;
-  Task* task_ = nullptr;
+  TaskHandle task_ = nullptr;
   int32_t step_ = kStepBuildList;
   int32_t counter_ = 0;
   int32_t ownSide_ = 0;

@@ -58,7 +58,7 @@ LanPeerId MatchRole::OwnId() {
   return host != nullptr ? *host->GetId() : 0;
 }
 
-void MatchRole::AddRoleTask(int32_t slot, const char* name, void (*callback)(Task**)) {
+void MatchRole::AddRoleTask(int32_t slot, const char* name, void (*callback)(TaskHandle*)) {
   TaskList* list = MatchSession::Instance().GetUpdateTaskList();
   if (list == nullptr || tasks_[slot] != nullptr) return;
   if (list->AddTask(&tasks_[slot], kKeyRoleTask, kSessionTaskGroup, 0) == nullptr) return;
@@ -99,8 +99,8 @@ namespace {
 constexpr int32_t kMasterWindowFrames = 630;
 constexpr int32_t kNoticeFrames = 300;
 
-void MasterJoinTask(Task** handle);
-void MasterNotifyTask(Task** handle);
+void MasterJoinTask(TaskHandle* handle);
+void MasterNotifyTask(TaskHandle* handle);
 
 }  // namespace
 
@@ -203,12 +203,12 @@ void MatchMaster::OnMasterNotice(const LanChannelMessage& message) {
 
 namespace {
 
-void MasterJoinTask(Task** handle) {
+void MasterJoinTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr) static_cast<MatchMaster*>(static_cast<MatchRole*>(*data))->RunJoin();
 }
 
-void MasterNotifyTask(Task** handle) {
+void MasterNotifyTask(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   if (data != nullptr) static_cast<MatchMaster*>(static_cast<MatchRole*>(*data))->RunNotify();
 }

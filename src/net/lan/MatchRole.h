@@ -12,7 +12,7 @@
 class LanConnection;
 class LanMessage;
 class MatchMember;
-struct Task;
+#include "core/Task.h"
 
 enum MatchRoleResult : int32_t {
   kRoleNone = 0,
@@ -55,7 +55,7 @@ class MatchRole : public LanMessageHandler {
   static LanPeerId OwnId();
   static LanConnection* Host();
   // A task of the session's update list with this role as its data.
-  void AddRoleTask(int32_t slot, const char* name, void (*callback)(Task**));
+  void AddRoleTask(int32_t slot, const char* name, void (*callback)(TaskHandle*));
   void EndTask(int32_t slot);
   int32_t IsTaskRunning(int32_t slot) const { return tasks_[slot] != nullptr; }
   int32_t Send(const LanMessage& message, LanPeerId target) const;
@@ -67,7 +67,7 @@ class MatchRole : public LanMessageHandler {
   int32_t result_ = kRoleNone;
   int32_t groupId_;
   LanPeerId masterId_ = 0;
-  Task* tasks_[2] = {};
+  TaskHandle tasks_[2] = {};
 
  private:
   void AnswerPeerInfo(const LanChannelMessage& message);

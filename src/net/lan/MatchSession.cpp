@@ -67,9 +67,9 @@ void MatchSession::Start(const MatchSessionParams& params) {
                  &CheckOpponentTask);
 }
 
-Task* MatchSession::AddSessionTask(Task** handle, uint32_t key, uint32_t attribute,
-                                   const char* name, void (*callback)(Task**)) {
-  Task* task = updateList_->AddTask(handle, key, kSessionTaskGroup, attribute);
+TaskHandle MatchSession::AddSessionTask(TaskHandle* handle, uint32_t key, uint32_t attribute,
+                                   const char* name, void (*callback)(TaskHandle*)) {
+  TaskHandle task = updateList_->AddTask(handle, key, kSessionTaskGroup, attribute);
   if (task == nullptr) return nullptr;
   updateList_->SetTaskName(handle, name);
   updateList_->SetTaskCallback(handle, callback);
@@ -197,13 +197,13 @@ void MatchSession::SetMessageLine(const char16_t* text) {
   if (sink_ != nullptr) sink_(messageLine_);
 }
 
-void MatchSession::RecvMessageTask(Task** handle) {
+void MatchSession::RecvMessageTask(TaskHandle* handle) {
   if (auto** data = static_cast<MatchSession**>(GetTaskHandleData(handle))) {
     (*data)->ReceiveMessages();
   }
 }
 
-void MatchSession::CheckOpponentTask(Task** handle) {
+void MatchSession::CheckOpponentTask(TaskHandle* handle) {
   if (auto** data = static_cast<MatchSession**>(GetTaskHandleData(handle))) {
     (*data)->CheckOpponent();
   }

@@ -12,7 +12,7 @@
 class LanMatch;
 class MatchRole;
 class TaskList;
-struct Task;
+#include "core/Task.h"
 
 enum LanPeerType : int32_t { kLanPeerMaster = 0, kLanPeerSlave = 1 };
 enum LanMatchType : int32_t { kLanInGroup = 0, kLanCrossGroup = 1 };
@@ -88,17 +88,17 @@ class MatchSession : public LanConnectionListener {
   void SetGoOnHook(GoOnHook hook) { goOn_ = hook; }
 
  private:
-  static void RecvMessageTask(Task** handle);
-  static void CheckOpponentTask(Task** handle);
-  Task* AddSessionTask(Task** handle, uint32_t key, uint32_t attribute, const char* name,
-                       void (*callback)(Task**));
+  static void RecvMessageTask(TaskHandle* handle);
+  static void CheckOpponentTask(TaskHandle* handle);
+  TaskHandle AddSessionTask(TaskHandle* handle, uint32_t key, uint32_t attribute, const char* name,
+                       void (*callback)(TaskHandle*));
   void SetMessageLine(const char16_t* text);
   void GoOnWithoutOpponent();
   void RemoveMember(int32_t index);
 
   LanMessageHandler* handlers_[3] = {};
-  Task* recvTask_ = nullptr;
-  Task* checkTask_ = nullptr;
+  TaskHandle recvTask_ = nullptr;
+  TaskHandle checkTask_ = nullptr;
   MatchRole* role_ = nullptr;
   LanMatch* match_ = nullptr;
   MatchMember* members_[kMaxMembers] = {};

@@ -14,16 +14,16 @@ constexpr int32_t kSearchFrames = 960;
 constexpr int32_t kJoinEveryFrames = 60;
 constexpr int32_t kListWaitFrames = 300;
 
-MatchSlave* SlaveOf(Task** handle) {
+MatchSlave* SlaveOf(TaskHandle* handle) {
   void** data = static_cast<void**>(GetTaskHandleData(handle));
   return data != nullptr ? static_cast<MatchSlave*>(static_cast<MatchRole*>(*data)) : nullptr;
 }
 
-void ProtocolTask(Task** handle) {
+void ProtocolTask(TaskHandle* handle) {
   if (MatchSlave* slave = SlaveOf(handle)) slave->RunProtocol();
 }
 
-void ReconnectTask(Task** handle) {
+void ReconnectTask(TaskHandle* handle) {
   if (MatchSlave* slave = SlaveOf(handle)) slave->RunReconnectPeer();
 }
 

@@ -54,7 +54,7 @@ void ProgressLine(int32_t y, const char* label, bool done, int32_t frame) {
   Line(y, text, kWhite);
 }
 
-SceneTaskData* TaskData(Task** handle) { return GetSceneTaskData(handle); }
+SceneTaskData* TaskData(TaskHandle* handle) { return GetSceneTaskData(handle); }
 
 }  // namespace
 
@@ -120,7 +120,7 @@ void BootTypeX::Fail(int32_t error) {
 }
 
 // A step's first frame runs its enter function only; its update starts on the second frame.
-void BootTypeX::UpdateTask(Task** handle) {
+void BootTypeX::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = TaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& boot = static_cast<BootTypeX&>(*data->scene);
@@ -134,7 +134,7 @@ void BootTypeX::UpdateTask(Task** handle) {
   }
 }
 
-void BootTypeX::RenderTask(Task** handle) {
+void BootTypeX::RenderTask(TaskHandle* handle) {
   SceneTaskData* data = TaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& boot = static_cast<BootTypeX&>(*data->scene);
@@ -243,7 +243,7 @@ void BootTypeX::StartNesysReconnect() {
   TaskList* list = owner_ != nullptr ? owner_->GetTaskGroup(0) : nullptr;
   if (list == nullptr) return;
   list->ReleaseTasksByMask(kScenePauseGroups, kReconnectAttribute, TaskMatchMode::kAllAttributes);
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   if (list->AddTask(&task, kSceneUpdateSortKey, kReconnectGroup, kReconnectAttribute) == nullptr) {
     return;
   }
@@ -254,7 +254,7 @@ void BootTypeX::StartNesysReconnect() {
 
 // One connection attempt that stays in the connecting state for 600 frames is cut and tried
 // once more; after that, or once an attempt leaves the connecting state by itself, the task ends.
-void BootTypeX::NesysReconnectTask(Task** handle) {
+void BootTypeX::NesysReconnectTask(TaskHandle* handle) {
   SceneTaskData* data = TaskData(handle);
   if (data == nullptr) return;
   int32_t& counter = data->words[0];

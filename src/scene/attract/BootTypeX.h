@@ -57,9 +57,9 @@ class BootTypeX : public Scene {
   void GoToStep(int32_t step);
   void Fail(int32_t error);
 
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
-  static void NesysReconnectTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  static void NesysReconnectTask(TaskHandle* handle);
 
   static void CheckIoBoards(BootTypeX& boot, int32_t frame);
   static void AfterVersion(BootTypeX& boot, int32_t frame);

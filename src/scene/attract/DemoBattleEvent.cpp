@@ -137,7 +137,7 @@ void DemoBattleEvent::Unload() {
   battleLoaded_ = false;
 }
 
-void DemoBattleEvent::UpdateTask(Task** handle) {
+void DemoBattleEvent::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& demo = static_cast<DemoBattleEvent&>(*data->scene);
@@ -156,9 +156,9 @@ void DemoBattleEvent::UpdateTask(Task** handle) {
 }
 
 // The battle keeps running while the screen fades out.
-void DemoBattleEvent::FadeOutUpdate(Task** /*handle*/) { BattleSystem::Instance().RunUpdate(); }
+void DemoBattleEvent::FadeOutUpdate(TaskHandle* /*handle*/) { BattleSystem::Instance().RunUpdate(); }
 
-void DemoBattleEvent::RenderTask(Task** handle) {
+void DemoBattleEvent::RenderTask(TaskHandle* handle) {
   BattleSystem::Instance().RunRender();
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data != nullptr && data->scene != nullptr) {

@@ -41,9 +41,9 @@ class DemoBattleEvent : public Scene {
   int32_t IsSkipped() const { return skipped_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void FadeOutUpdate(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void FadeOutUpdate(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void DrawCaption() const;
 
   int32_t skipped_ = 1;

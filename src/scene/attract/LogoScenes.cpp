@@ -32,7 +32,7 @@ void LogoScene::StartLogo() {
 
 // A start with credit drops the preloaded successor and leaves for the title (white entry);
 // otherwise the count runs down and the logo fades out towards its successor.
-void LogoScene::UpdateTask(Task** handle) {
+void LogoScene::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& scene = static_cast<LogoScene&>(*data->scene);
@@ -50,7 +50,7 @@ void LogoScene::UpdateTask(Task** handle) {
   if (before == 1 && owner != nullptr) owner->FadeOut(kBlackFade, kSceneFadeSpeed, 1);
 }
 
-void LogoScene::RenderTask(Task** handle) {
+void LogoScene::RenderTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   static_cast<LogoScene&>(*data->scene).DrawPicture(kTopLevel);

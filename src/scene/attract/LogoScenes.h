@@ -16,8 +16,8 @@ class LogoScene : public PictureScene {
   void StartLogo();
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
 
   const char* taskName_;
   int32_t successor_;

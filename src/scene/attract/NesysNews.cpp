@@ -87,7 +87,7 @@ void NesysNews::Start() {
   owner_->FadeIn(kBlackFade, kSceneFadeSpeed);
 }
 
-void NesysNews::UpdateTask(Task** handle) {
+void NesysNews::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& scene = static_cast<NesysNews&>(*data->scene);
@@ -103,7 +103,7 @@ void NesysNews::UpdateTask(Task** handle) {
   if (data->words[0]-- == 1) owner->FadeOut(kBlackFade, kSceneFadeSpeed, 1);
 }
 
-void NesysNews::RenderTask(Task** handle) {
+void NesysNews::RenderTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data != nullptr && data->scene != nullptr) static_cast<NesysNews&>(*data->scene).Draw();
 }

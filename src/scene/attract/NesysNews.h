@@ -31,8 +31,8 @@ class NesysNews : public Scene {
   TextureList* GetPicture() const { return picture_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void Draw() const;
 
   File file_;

@@ -14,13 +14,13 @@ constexpr uint32_t kTopLevel = 7;
 constexpr uint32_t kBottomLevel = 0;
 
 template <typename SceneType>
-SceneType* SceneOf(Task** handle) {
+SceneType* SceneOf(TaskHandle* handle) {
   return static_cast<SceneType*>(GetTaskScene(handle));
 }
 
 // Counts the task's frames down; at the frame where the count goes from 1 to 0 the screen fades
 // out and the successor takes over once covered. True on that frame.
-bool CountDown(Task** handle, SceneManager* owner) {
+bool CountDown(TaskHandle* handle, SceneManager* owner) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr) return false;
   const int32_t before = data->words[0]--;
@@ -46,13 +46,13 @@ void Warning::Start() {
   }
 }
 
-void Warning::UpdateTask(Task** handle) {
+void Warning::UpdateTask(TaskHandle* handle) {
   Warning* scene = SceneOf<Warning>(handle);
   if (scene == nullptr) return;
   if (CountDown(handle, scene->owner_)) SetTaskHandleCallback(&scene->updateTask_, nullptr);
 }
 
-void Warning::RenderTask(Task** handle) {
+void Warning::RenderTask(TaskHandle* handle) {
   if (Warning* scene = SceneOf<Warning>(handle)) scene->DrawPicture(kTopLevel);
 }
 
@@ -72,7 +72,7 @@ void Copyright::Start() {
 }
 
 // A coin's start request changes the successor to the title (once); the notice keeps its time.
-void Copyright::UpdateTask(Task** handle) {
+void Copyright::UpdateTask(TaskHandle* handle) {
   Copyright* scene = SceneOf<Copyright>(handle);
   if (scene == nullptr) return;
   int32_t* requests = ArcadeSystem::Instance().CoinFlags();
@@ -89,6 +89,6 @@ void Copyright::UpdateTask(Task** handle) {
   CountDown(handle, scene->owner_);
 }
 
-void Copyright::RenderTask(Task** handle) {
+void Copyright::RenderTask(TaskHandle* handle) {
   if (Copyright* scene = SceneOf<Copyright>(handle)) scene->DrawPicture(kBottomLevel);
 }

@@ -14,8 +14,8 @@ class Warning : public PictureScene {
   void Start() override;
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
 };
 
 class Copyright : public PictureScene {
@@ -27,8 +27,8 @@ class Copyright : public PictureScene {
   int32_t IsRedirected() const { return redirected_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
 
   int32_t redirected_ = 0;
 };

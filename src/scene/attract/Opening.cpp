@@ -50,11 +50,11 @@ void Opening::Start() {
   }
 }
 
-Opening* Opening::From(Task** handle) { return static_cast<Opening*>(GetTaskScene(handle)); }
+Opening* Opening::From(TaskHandle* handle) { return static_cast<Opening*>(GetTaskScene(handle)); }
 
 // A start on the first frame goes to the preloaded title without building the movie. Otherwise
 // the movie of this turn is built and started.
-void Opening::FirstFrame(Task** handle) {
+void Opening::FirstFrame(TaskHandle* handle) {
   Opening* self = From(handle);
   if (self == nullptr) return;
   if (IsAttractSkipRequested() != 0) {
@@ -79,7 +79,7 @@ void Opening::Play() {
   SetTaskHandleCallback(&updateTask_, &Opening::PlaybackWatcher);
 }
 
-void Opening::PlaybackWatcher(Task** handle) {
+void Opening::PlaybackWatcher(TaskHandle* handle) {
   Opening* self = From(handle);
   if (self == nullptr) return;
   if (IsAttractSkipRequested() != 0) {
@@ -103,7 +103,7 @@ void Opening::Leave(int32_t titleParam) {
   SetTaskHandleCallback(&updateTask_, nullptr);
 }
 
-void Opening::RenderTask(Task** handle) {
+void Opening::RenderTask(TaskHandle* handle) {
   Opening* self = From(handle);
   RenderCore* core = GetSceneDrawTarget().core;
   if (self == nullptr || core == nullptr) return;

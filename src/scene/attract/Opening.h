@@ -34,10 +34,10 @@ class Opening : public Scene {
   static float VolumeLevel(float bgmVolume, int32_t advertiseSound);
 
  private:
-  static void FirstFrame(Task** handle);
-  static void PlaybackWatcher(Task** handle);
-  static void RenderTask(Task** handle);
-  static Opening* From(Task** handle);
+  static void FirstFrame(TaskHandle* handle);
+  static void PlaybackWatcher(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  static Opening* From(TaskHandle* handle);
   void Play();
   void Leave(int32_t titleParam);
   void Draw(RenderCore& core);

@@ -113,7 +113,7 @@ void Title::RequestGame() {
   owner_->Request(modeSelect ? kSceneModeSelect : kSceneArcadeFlow, 0, 0);
 }
 
-void Title::UpdateTask(Task** handle) {
+void Title::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& title = static_cast<Title&>(*data->scene);
@@ -196,7 +196,7 @@ void Title::StartGame(int32_t side) {
   }
 }
 
-void Title::RenderTask(Task** handle) {
+void Title::RenderTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data != nullptr && data->scene != nullptr) static_cast<Title&>(*data->scene).Draw();
 }

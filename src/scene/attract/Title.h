@@ -34,8 +34,8 @@ class Title : public Scene {
   LayoutNode* GetNode() const { return node_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void FreePlayHandler(int32_t& countdown);
   void NoCreditHandler(int32_t& countdown);
   void CreditHandler();

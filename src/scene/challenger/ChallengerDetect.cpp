@@ -28,7 +28,7 @@ ChallengerMatchSource gMatchSource = &SessionMatch;
 
 struct Watcher {
   SceneManagerBase* manager = nullptr;
-  Task* task = nullptr;
+  TaskHandle task = nullptr;
   ChallengerCallback callback = nullptr;
   int32_t armed = 0;
 };
@@ -163,7 +163,7 @@ int32_t CheckChallenger(int32_t side) {
   return 1;
 }
 
-void ChallengerDetect::UpdateLocal(Task**) {
+void ChallengerDetect::UpdateLocal(TaskHandle*) {
   const int32_t side = FindEnteringSide();
   if (side < 0) return;
   PlayerEntryState& entries = PlayerEntryState::Instance();
@@ -199,7 +199,7 @@ void ChallengerDetect::UpdateLocal(Task**) {
   SetCallback(&ChallengerDetect::WaitNotice);
 }
 
-void ChallengerDetect::UpdateLan(Task**) {
+void ChallengerDetect::UpdateLan(TaskHandle*) {
   GameContext& context = GameContext::Instance();
   if (context.lanPlay == 0 || context.lanIntrusionFlag != 0) return;
   const LanMatch* match = gMatchSource();
@@ -212,7 +212,7 @@ void ChallengerDetect::UpdateLan(Task**) {
   SetCallback(&ChallengerDetect::WaitNotice);
 }
 
-void ChallengerDetect::WaitNotice(Task**) {
+void ChallengerDetect::WaitNotice(TaskHandle*) {
   FreezeScene();
   if (GetIntrusionNotifyUpdateTask() != nullptr) return;
   SceneManagerBase* manager = State().manager;
@@ -242,7 +242,7 @@ void GoOnWithoutLanOpponent() {
 
 int32_t IsIntrusionDetectArmed() { return State().armed; }
 int32_t IsIntrusionDetectInstalled() { return State().task != nullptr ? 1 : 0; }
-Task* GetIntrusionDetectTask() { return State().task; }
+TaskHandle GetIntrusionDetectTask() { return State().task; }
 ChallengerCallback GetIntrusionDetectCallback() { return State().callback; }
 
 void SetChallengerMatchSource(ChallengerMatchSource source) {

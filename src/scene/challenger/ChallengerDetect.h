@@ -10,7 +10,7 @@
 
 class LanMatch;
 class SceneManagerBase;
-struct Task;
+#include "core/Task.h"
 
 // The update tasks of the running scene, and the watcher's own attribute.
 constexpr uint32_t kChallengerFreezeGroups = 0x1C4B;
@@ -41,16 +41,16 @@ int32_t CheckChallenger(int32_t side);
 
 int32_t IsIntrusionDetectArmed();
 int32_t IsIntrusionDetectInstalled();
-Task* GetIntrusionDetectTask();
+TaskHandle GetIntrusionDetectTask();
 
 // The callbacks, named for tests that look at which one runs.
 namespace ChallengerDetect {
-void UpdateLocal(Task** handle);
-void UpdateLan(Task** handle);
-void WaitNotice(Task** handle);
+void UpdateLocal(TaskHandle* handle);
+void UpdateLan(TaskHandle* handle);
+void WaitNotice(TaskHandle* handle);
 }  // namespace ChallengerDetect
 // The watcher's current callback (null while disarmed).
-using ChallengerCallback = void (*)(Task** handle);
+using ChallengerCallback = void (*)(TaskHandle* handle);
 ChallengerCallback GetIntrusionDetectCallback();
 // Where the LAN watcher finds the match of the session (the match session's by default; null
 // restores it). Tests give their own match.

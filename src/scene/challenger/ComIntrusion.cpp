@@ -28,8 +28,8 @@ struct ComIntrusionState {
   int32_t counter = 0;
   int32_t fading = 0;
   int32_t ready = 0;
-  Task* updateTask = nullptr;
-  Task* renderTask = nullptr;
+  TaskHandle updateTask = nullptr;
+  TaskHandle renderTask = nullptr;
 };
 
 ComIntrusionState& State() {
@@ -50,7 +50,7 @@ void ReportUnusable(const char* path) {
 
 // The rival screen: the layout for 181 frames, then 21 frames of fade; the render task keeps
 // drawing the black until the battle scene stops everything.
-void RivalUpdate(Task** handle) {
+void RivalUpdate(TaskHandle* handle) {
   ComIntrusionState& state = State();
   const int32_t c = state.counter--;
   if (state.fading == 0) {
@@ -65,7 +65,7 @@ void RivalUpdate(Task** handle) {
   }
 }
 
-void RivalRender(Task**) {
+void RivalRender(TaskHandle*) {
   const ComIntrusionState& state = State();
   RenderCore* core = GetSceneDrawTarget().core;
   if (core == nullptr) return;
@@ -73,7 +73,7 @@ void RivalRender(Task**) {
 }
 
 // The secret screen: the layout alone for 181 frames.
-void SecretUpdate(Task** handle) {
+void SecretUpdate(TaskHandle* handle) {
   ComIntrusionState& state = State();
   state.layout.Update();
   const int32_t c = state.counter--;
@@ -83,7 +83,7 @@ void SecretUpdate(Task** handle) {
   }
 }
 
-void SecretRender(Task**) {
+void SecretRender(TaskHandle*) {
   if (RenderCore* core = GetSceneDrawTarget().core) State().layout.Draw(*core, 0, -1);
 }
 
@@ -170,8 +170,8 @@ void ReleaseComIntrusion() {
 }
 
 int32_t IsComIntrusionRunning() { return State().updateTask != nullptr ? 1 : 0; }
-Task* GetComIntrusionUpdateTask() { return State().updateTask; }
-Task* GetComIntrusionRenderTask() { return State().renderTask; }
+TaskHandle GetComIntrusionUpdateTask() { return State().updateTask; }
+TaskHandle GetComIntrusionRenderTask() { return State().renderTask; }
 int32_t GetComIntrusionVariant() { return State().variant; }
 int32_t IsComIntrusionLayoutBound() { return State().layout.IsBound() ? 1 : 0; }
 

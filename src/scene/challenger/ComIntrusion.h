@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class TaskList;
-struct Task;
+#include "core/Task.h"
 
 enum ComIntrusionVariant : int32_t {
   kComIntrusionRival = 0,
@@ -36,8 +36,8 @@ void ReleaseComIntrusion();
 
 // The screen is showing until its update task ends itself.
 int32_t IsComIntrusionRunning();
-Task* GetComIntrusionUpdateTask();
-Task* GetComIntrusionRenderTask();
+TaskHandle GetComIntrusionUpdateTask();
+TaskHandle GetComIntrusionRenderTask();
 int32_t GetComIntrusionVariant();
 // 1 once a layout is bound to the list (a show after a successful load).
 int32_t IsComIntrusionLayoutBound();

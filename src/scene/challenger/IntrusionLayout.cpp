@@ -26,7 +26,7 @@ void FillScreen(RenderCore& core, uint32_t colour) {
 
 }  // namespace
 
-void AddIntrusionTask(TaskList* group, Task** handle, const char* name, TaskCallback callback) {
+void AddIntrusionTask(TaskList* group, TaskHandle* handle, const char* name, TaskCallback callback) {
   if (group == nullptr || *handle != nullptr) return;
   if (group->AddTask(handle, kIntrusionTaskSortKey, 1, 0) == nullptr) return;
   SetTaskHandleCallback(handle, callback);

@@ -11,8 +11,8 @@ class RenderCore;
 class SpriteList;
 class TextureList;
 class TaskList;
-struct Task;
-using TaskCallback = void (*)(Task** handle);
+#include "core/Task.h"
+using TaskCallback = void (*)(TaskHandle* handle);
 
 class IntrusionLayout {
  public:
@@ -59,4 +59,4 @@ uint32_t IntrusionFadeColour(int32_t fadeLeft);
 
 // Adds an announcement task (sort key 0x100000, group mask 1, attribute mask 0, so that the
 // challenger freeze never pauses it) with its callback and name, unless *handle is already set.
-void AddIntrusionTask(TaskList* group, Task** handle, const char* name, TaskCallback callback);
+void AddIntrusionTask(TaskList* group, TaskHandle* handle, const char* name, TaskCallback callback);

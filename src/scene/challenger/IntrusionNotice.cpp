@@ -22,8 +22,8 @@ struct NoticeState {
   int32_t counter = 0;
   int32_t showing = 0;
   int32_t fading = 0;
-  Task* updateTask = nullptr;
-  Task* renderTask = nullptr;
+  TaskHandle updateTask = nullptr;
+  TaskHandle renderTask = nullptr;
 };
 
 NoticeState& State() {
@@ -31,7 +31,7 @@ NoticeState& State() {
   return state;
 }
 
-void FadeUpdate(Task** handle) {
+void FadeUpdate(TaskHandle* handle) {
   NoticeState& state = State();
   const int32_t c = state.counter--;
   if (c < 2) {
@@ -40,7 +40,7 @@ void FadeUpdate(Task** handle) {
   }
 }
 
-void NoticeUpdate(Task** handle) {
+void NoticeUpdate(TaskHandle* handle) {
   NoticeState& state = State();
   state.layout.Update();
   const int32_t c = state.counter--;
@@ -51,7 +51,7 @@ void NoticeUpdate(Task** handle) {
   }
 }
 
-void NoticeRender(Task**) {
+void NoticeRender(TaskHandle*) {
   const NoticeState& state = State();
   if (state.showing == 0) return;
   RenderCore* core = GetSceneDrawTarget().core;
@@ -105,8 +105,8 @@ void ReleaseIntrusionNotify() {
   state.loaded = 0;
 }
 
-Task* GetIntrusionNotifyUpdateTask() { return State().updateTask; }
-Task* GetIntrusionNotifyRenderTask() { return State().renderTask; }
+TaskHandle GetIntrusionNotifyUpdateTask() { return State().updateTask; }
+TaskHandle GetIntrusionNotifyRenderTask() { return State().renderTask; }
 int32_t IsIntrusionNotifyShowing() { return State().showing; }
 int32_t IsIntrusionNotifyFading() { return State().fading; }
 int32_t IsIntrusionNotifyLoaded() { return State().loaded; }

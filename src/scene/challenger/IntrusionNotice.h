@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class TaskList;
-struct Task;
+#include "core/Task.h"
 
 constexpr int32_t kIntrusionNoticeFrames = 200;
 
@@ -21,8 +21,8 @@ void StopIntrusionNotify();
 // StopIntrusionNotify, then frees the list and the package.
 void ReleaseIntrusionNotify();
 
-Task* GetIntrusionNotifyUpdateTask();
-Task* GetIntrusionNotifyRenderTask();
+TaskHandle GetIntrusionNotifyUpdateTask();
+TaskHandle GetIntrusionNotifyRenderTask();
 int32_t IsIntrusionNotifyShowing();
 int32_t IsIntrusionNotifyFading();
 int32_t IsIntrusionNotifyLoaded();

@@ -91,7 +91,7 @@ bool GameOver::AnySideInNameEntry() {
   return false;
 }
 
-void GameOver::Update(Task** handle) {
+void GameOver::Update(TaskHandle* handle) {
   int32_t* counter = Counter();
   if (counter == nullptr) return;
   if (phase_ == kWaiting) {
@@ -105,11 +105,11 @@ void GameOver::Update(Task** handle) {
   }
 }
 
-void GameOver::UpdateTask(Task** handle) {
+void GameOver::UpdateTask(TaskHandle* handle) {
   if (auto* scene = static_cast<GameOver*>(GetTaskScene(handle))) scene->Update(handle);
 }
 
-void GameOver::RenderTask(Task** handle) {
+void GameOver::RenderTask(TaskHandle* handle) {
   auto* scene = static_cast<GameOver*>(GetTaskScene(handle));
   if (scene == nullptr || scene->backdrop_ == nullptr || scene->backdrop_->GetTextures() == nullptr) {
     return;

@@ -34,9 +34,9 @@ class GameOver : public ClosingScene {
   const GameOverBackdrop* GetBackdrop() const { return backdrop_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
-  void Update(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  void Update(TaskHandle* handle);
   static bool AnySideInNameEntry();
 
   int32_t flags_;

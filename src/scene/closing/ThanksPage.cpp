@@ -94,7 +94,7 @@ void ThanksPage::Unload() {
   pageDone_ = 0;
 }
 
-void ThanksPage::Update(Task** handle) {
+void ThanksPage::Update(TaskHandle* handle) {
   int32_t* counter = Counter();
   if (counter == nullptr) return;
   if (*counter == kFrames) PlayCue(SceneCuePlayer::kVoiceCueRow, kFirstCue);
@@ -105,11 +105,11 @@ void ThanksPage::Update(Task** handle) {
   }
 }
 
-void ThanksPage::UpdateTask(Task** handle) {
+void ThanksPage::UpdateTask(TaskHandle* handle) {
   if (auto* scene = static_cast<ThanksPage*>(GetTaskScene(handle))) scene->Update(handle);
 }
 
-void ThanksPage::RenderTask(Task** handle) {
+void ThanksPage::RenderTask(TaskHandle* handle) {
   if (auto* scene = static_cast<ThanksPage*>(GetTaskScene(handle))) scene->Render();
 }
 

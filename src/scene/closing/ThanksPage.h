@@ -51,9 +51,9 @@ class ThanksPage : public ClosingScene {
   const TextureList* GetTextures() const { return textures_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
-  void Update(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  void Update(TaskHandle* handle);
   void Render();
   void DrawCount(RenderCore& core) const;
 

@@ -49,7 +49,7 @@ bool MovieUnplayable(Result result) {
          result == platform::kMediaErrUnsupportedStream;
 }
 
-int32_t& TaskCounter(Task** handle) { return GetSceneTaskData(handle)->words[0]; }
+int32_t& TaskCounter(TaskHandle* handle) { return GetSceneTaskData(handle)->words[0]; }
 
 // The ending draws above everything the other layers record this frame (the manager's covers
 // come after it): the top sort key while it draws, the earlier key afterwards.
@@ -197,7 +197,7 @@ void Ending::Unload() {
   SceneCuePlayer::Unload(cueSheet_);
 }
 
-Ending* Ending::From(Task** handle) { return static_cast<Ending*>(GetTaskScene(handle)); }
+Ending* Ending::From(TaskHandle* handle) { return static_cast<Ending*>(GetTaskScene(handle)); }
 
 // Armed once no side is entering a name; then a new START press asks for the skip.
 void Ending::UpdateSkip() {
@@ -216,7 +216,7 @@ void Ending::UpdateSkip() {
   }
 }
 
-void Ending::MovieStep(Task** handle) {
+void Ending::MovieStep(TaskHandle* handle) {
   Ending* self = From(handle);
   if (self == nullptr) return;
   platform::MoviePlayer* player = self->movie_.GetPlayer();
@@ -235,7 +235,7 @@ void Ending::MovieStep(Task** handle) {
   self->LeaveMovie(handle);
 }
 
-void Ending::LeaveMovie(Task** handle) {
+void Ending::LeaveMovie(TaskHandle* handle) {
   ++fadeCounter_;
   fadeState_ = kFadingOut;
   if (fadeCounter_ < kFadeFrames) return;
@@ -253,7 +253,7 @@ void Ending::LeaveMovie(Task** handle) {
   fadeState_ = kFadingIn;
 }
 
-void Ending::FirstPictureStep(Task** handle) {
+void Ending::FirstPictureStep(TaskHandle* handle) {
   Ending* self = From(handle);
   if (self == nullptr) return;
   int32_t& counter = TaskCounter(handle);
@@ -283,7 +283,7 @@ void Ending::FirstPictureStep(Task** handle) {
   }
 }
 
-void Ending::LastPageStep(Task** handle) {
+void Ending::LastPageStep(TaskHandle* handle) {
   Ending* self = From(handle);
   if (self == nullptr) return;
   int32_t& counter = TaskCounter(handle);
@@ -304,7 +304,7 @@ void Ending::LastPageStep(Task** handle) {
   }
 }
 
-void Ending::RenderTask(Task** handle) {
+void Ending::RenderTask(TaskHandle* handle) {
   Ending* self = From(handle);
   RenderCore* core = GetSceneDrawTarget().core;
   if (self == nullptr || core == nullptr) return;

@@ -65,18 +65,18 @@ class Ending : public Scene {
   TextureList* GetPictures() const { return pictures_; }
 
  private:
-  static void MovieStep(Task** handle);
-  static void FirstPictureStep(Task** handle);
-  static void LastPageStep(Task** handle);
-  static void RenderTask(Task** handle);
-  static Ending* From(Task** handle);
+  static void MovieStep(TaskHandle* handle);
+  static void FirstPictureStep(TaskHandle* handle);
+  static void LastPageStep(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
+  static Ending* From(TaskHandle* handle);
 
   void PollMovieBuild();
   void LoadSubtitles();
   void MoveSidesToNameEntry();
   void UpdateSkip();
   // The movie came to its end or was skipped: after the 60-frame fade, on to a picture page.
-  void LeaveMovie(Task** handle);
+  void LeaveMovie(TaskHandle* handle);
   void Draw(RenderCore& core);
   void DrawPicture(RenderCore& core, int32_t index, int32_t layout);
 

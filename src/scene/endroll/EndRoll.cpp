@@ -191,7 +191,7 @@ void EndRoll::Unload() {
   file_.Release(true);
 }
 
-void EndRoll::UpdateTask(Task** handle) {
+void EndRoll::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data != nullptr && data->scene != nullptr) static_cast<EndRoll&>(*data->scene).Update();
 }
@@ -273,7 +273,7 @@ void EndRoll::UpdatePage2() {
   if (fading_ == 0) ++counter_;
 }
 
-void EndRoll::RenderTask(Task** handle) {
+void EndRoll::RenderTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data != nullptr && data->scene != nullptr) static_cast<const EndRoll&>(*data->scene).Render();
 }

@@ -48,8 +48,8 @@ class EndRoll : public Scene {
   void PlaceItem(int32_t item, EndRollRect* rect, EndRollRect* uv) const;
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void Update();
   void UpdateScroll();
   void UpdatePage1();

@@ -26,7 +26,7 @@ LanMatch* CurrentLanMatch() { return MatchSession::Instance().GetMatch(); }
 
 int32_t LocalIndex(const GameContext& context) { return context.localSide == 1 ? 1 : 0; }
 
-void NoUpdate(Task** handle) { (void)handle; }
+void NoUpdate(TaskHandle* handle) { (void)handle; }
 
 }  // namespace
 
@@ -87,12 +87,12 @@ void ArcadeBattle::Unload() {
   if (comKind_ != kComScreenNone) ChallengerLink::ReleaseComScreen();
 }
 
-ArcadeBattle* ArcadeBattle::BattleOf(Task** handle) {
+ArcadeBattle* ArcadeBattle::BattleOf(TaskHandle* handle) {
   return static_cast<ArcadeBattle*>(GetTaskScene(handle));
 }
 
 // Without a match to wait for (the session has gone) the battle starts at once.
-void ArcadeBattle::LanStartWait(Task** handle) {
+void ArcadeBattle::LanStartWait(TaskHandle* handle) {
   ArcadeBattle* scene = BattleOf(handle);
   if (scene == nullptr) return;
   LanMatch* match = CurrentLanMatch();
@@ -102,7 +102,7 @@ void ArcadeBattle::LanStartWait(Task** handle) {
   scene->StartBattle();
 }
 
-void ArcadeBattle::UpdateTask(Task** handle) {
+void ArcadeBattle::UpdateTask(TaskHandle* handle) {
   ArcadeBattle* scene = BattleOf(handle);
   if (scene == nullptr) return;
   BattleSystem& battle = BattleSystem::Instance();
@@ -163,7 +163,7 @@ void ArcadeBattle::ShowComScreen() {
   SwitchUpdate(&ArcadeBattle::ComIntrusionWait);
 }
 
-void ArcadeBattle::LanEndWait(Task** handle) {
+void ArcadeBattle::LanEndWait(TaskHandle* handle) {
   ArcadeBattle* scene = BattleOf(handle);
   if (scene == nullptr) return;
   LanMatch* match = CurrentLanMatch();
@@ -177,7 +177,7 @@ void ArcadeBattle::LanEndWait(Task** handle) {
   scene->SwitchUpdate(nullptr);
 }
 
-void ArcadeBattle::ComIntrusionWait(Task** handle) {
+void ArcadeBattle::ComIntrusionWait(TaskHandle* handle) {
   ArcadeBattle* scene = BattleOf(handle);
   if (scene == nullptr || ChallengerLink::IsComScreenRunning() != 0) return;
   scene->owner_->FadeOut(3, kFrameSpeed, 1);

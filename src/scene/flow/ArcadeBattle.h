@@ -33,11 +33,11 @@ class ArcadeBattle : public BattleScene {
   static int32_t NextComIntrusion();
 
  private:
-  static ArcadeBattle* BattleOf(Task** handle);
-  static void UpdateTask(Task** handle);
-  static void LanStartWait(Task** handle);
-  static void LanEndWait(Task** handle);
-  static void ComIntrusionWait(Task** handle);
+  static ArcadeBattle* BattleOf(TaskHandle* handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void LanStartWait(TaskHandle* handle);
+  static void LanEndWait(TaskHandle* handle);
+  static void ComIntrusionWait(TaskHandle* handle);
   void StartBattle();
   // A won battle: the flow's next step, then the challenger screen or the LAN wait.
   void MatchDecided();

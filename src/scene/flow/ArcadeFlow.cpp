@@ -48,7 +48,7 @@ bool ReconnectRole() {
   return true;
 }
 
-void NoRender(Task** handle) { (void)handle; }
+void NoRender(TaskHandle* handle) { (void)handle; }
 
 }  // namespace
 
@@ -275,7 +275,7 @@ int32_t ArcadeFlow::StartLanWait() {
 }
 
 // A cabinet whose session has no match (the link never came up) has nothing to wait for.
-void ArcadeFlow::LanWaitUpdate(Task** handle) {
+void ArcadeFlow::LanWaitUpdate(TaskHandle* handle) {
   ArcadeFlow* flow = static_cast<ArcadeFlow*>(GetTaskScene(handle));
   if (flow == nullptr) return;
   LanMatch* match = MatchSession::Instance().GetMatch();

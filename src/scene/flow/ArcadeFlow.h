@@ -47,7 +47,7 @@ class ArcadeFlow : public RouterScene {
   void GameOver(GameContext& context);
   // The LAN search of an arcade game on a linked cabinet; 1 when the wait task now switches.
   int32_t StartLanWait();
-  static void LanWaitUpdate(Task** handle);
+  static void LanWaitUpdate(TaskHandle* handle);
   // A new battle seed from the program's generator.
   static int32_t NextSeed();
 

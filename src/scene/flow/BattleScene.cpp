@@ -71,7 +71,7 @@ int32_t BattleScene::StepOfOutcome(int32_t road, int32_t outcome) {
 
 // Until the battle has ended only the battle runs; its outcome is read once, after which the
 // fade-out update takes over.
-void BattleScene::UpdateTask(Task** handle) {
+void BattleScene::UpdateTask(TaskHandle* handle) {
   BattleScene* scene = static_cast<BattleScene*>(GetTaskScene(handle));
   if (scene == nullptr) return;
   BattleSystem& battle = BattleSystem::Instance();
@@ -105,12 +105,12 @@ void BattleScene::SwitchRender(TaskCallback render) {
   if (renderTask_ != nullptr) SetTaskHandleCallback(&renderTask_, render);
 }
 
-void BattleScene::RenderTask(Task** handle) {
+void BattleScene::RenderTask(TaskHandle* handle) {
   (void)handle;
   BattleSystem::Instance().RunRender();
 }
 
-void BattleScene::FadeOutUpdate(Task** handle) {
+void BattleScene::FadeOutUpdate(TaskHandle* handle) {
   (void)handle;
   BattleSystem::Instance().RunUpdate();
 }

@@ -41,14 +41,14 @@ class BattleScene : public Scene {
   void SwitchUpdate(TaskCallback update);
   void SwitchRender(TaskCallback render);
 
-  static void RenderTask(Task** handle);
-  static void FadeOutUpdate(Task** handle);
+  static void RenderTask(TaskHandle* handle);
+  static void FadeOutUpdate(TaskHandle* handle);
 
   const FlowModeScenes& mode_;
   int32_t param_;
 
  private:
-  static void UpdateTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
 
   SceneFailureWatch failure_;
   int32_t incomplete_ = 0;

@@ -47,7 +47,7 @@ struct TimedCue {
 };
 constexpr TimedCue kCues[] = {{16, 2}, {60, 1}, {330, 3}, {380, 4}, {560, 4}};
 
-EventResult* SceneOf(Task** handle) { return static_cast<EventResult*>(GetTaskScene(handle)); }
+EventResult* SceneOf(TaskHandle* handle) { return static_cast<EventResult*>(GetTaskScene(handle)); }
 
 const uint8_t* EventRecord() { return EventFlow::EventSource().GetEntry(0); }
 
@@ -121,7 +121,7 @@ void EventResult::Start() {
   owner_->FadeIn(1, kSlowFade);
 }
 
-void EventResult::Update(Task** handle) {
+void EventResult::Update(TaskHandle* handle) {
   if (EventResult* scene = SceneOf(handle)) scene->UpdateCongratulationPhase();
 }
 
@@ -151,7 +151,7 @@ void EventResult::UpdateReward() {
   if (counter_ >= kAmountFrame) UpdateNode(rewardAmount_);
 }
 
-void EventResult::ClosingUpdate(Task** handle) {
+void EventResult::ClosingUpdate(TaskHandle* handle) {
   EventResult* scene = SceneOf(handle);
   if (scene == nullptr) return;
   if (++scene->counter_ == kClosingFrames) {
@@ -160,7 +160,7 @@ void EventResult::ClosingUpdate(Task** handle) {
   }
 }
 
-void EventResult::Render(Task** handle) {
+void EventResult::Render(TaskHandle* handle) {
   EventResult* scene = SceneOf(handle);
   RenderCore* core = FrameCore();
   if (scene == nullptr || core == nullptr) return;

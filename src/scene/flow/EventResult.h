@@ -31,9 +31,9 @@ class EventResult final : public CongratulationScene {
   void UnloadExtras() override;
   void LoadRewardTitle();
 
-  static void Update(Task** handle);
-  static void ClosingUpdate(Task** handle);
-  static void Render(Task** handle);
+  static void Update(TaskHandle* handle);
+  static void ClosingUpdate(TaskHandle* handle);
+  static void Render(TaskHandle* handle);
   void UpdateCongratulationPhase();
   void UpdateReward();
   void DrawReward(RenderCore& core);

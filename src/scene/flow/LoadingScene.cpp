@@ -81,7 +81,7 @@ void LoadingScene::Start() {
   owner_->FadeIn(2, kFadeInSpeed);
 }
 
-void LoadingScene::UpdateTask(Task** handle) {
+void LoadingScene::UpdateTask(TaskHandle* handle) {
   MenuSystem::Instance()->RunUpdate();
   LoadingScene* scene = static_cast<LoadingScene*>(GetTaskScene(handle));
   if (scene == nullptr || scene->screen_ == nullptr) return;

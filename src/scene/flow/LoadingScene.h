@@ -31,7 +31,7 @@ class LoadingScene : public MenuScene {
   static VersusSetupBlock MakeSetup(GameContext& context, int32_t road);
 
  private:
-  static void UpdateTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
 
   const FlowModeScenes& mode_;
 };

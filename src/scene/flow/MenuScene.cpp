@@ -80,11 +80,11 @@ void MenuScene::Unload() {
   }
 }
 
-MenuScene* MenuScene::SceneOf(Task** handle) {
+MenuScene* MenuScene::SceneOf(TaskHandle* handle) {
   return static_cast<MenuScene*>(GetTaskScene(handle));
 }
 
-void MenuScene::RenderTask(Task** handle) {
+void MenuScene::RenderTask(TaskHandle* handle) {
   (void)handle;
   MenuSystem::Instance()->RunRender();
 }

@@ -45,8 +45,8 @@ class MenuScene : public Scene {
   // Clears the scene's update callback (the scene waits for the switch).
   void StopUpdating();
 
-  static MenuScene* SceneOf(Task** handle);
-  static void RenderTask(Task** handle);
+  static MenuScene* SceneOf(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
 
   MenuScreen* screen_ = nullptr;
   int32_t param_;

@@ -66,11 +66,11 @@ void ModeSelectScene::Start() {
   owner_->FadeIn(1, kFadeSpeed);
 }
 
-ModeSelectScene* ModeSelectScene::SceneOfTask(Task** handle) {
+ModeSelectScene* ModeSelectScene::SceneOfTask(TaskHandle* handle) {
   return static_cast<ModeSelectScene*>(GetTaskScene(handle));
 }
 
-void ModeSelectScene::UpdateTask(Task** handle) {
+void ModeSelectScene::UpdateTask(TaskHandle* handle) {
   MenuSystem::Instance()->RunUpdate();
   ModeSelectScene* scene = SceneOfTask(handle);
   if (scene == nullptr || scene->GetModeScreen() == nullptr) return;
@@ -82,7 +82,7 @@ void ModeSelectScene::UpdateTask(Task** handle) {
   SetTaskHandleCallback(handle, &ModeSelectScene::LeavingTask);
 }
 
-void ModeSelectScene::LeavingTask(Task** handle) {
+void ModeSelectScene::LeavingTask(TaskHandle* handle) {
   MenuSystem::Instance()->RunUpdate();
   ModeSelectScene* scene = SceneOfTask(handle);
   if (scene == nullptr || scene->GetModeScreen() == nullptr) return;

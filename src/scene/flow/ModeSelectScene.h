@@ -25,7 +25,7 @@ class ModeSelectScene : public MenuScene {
   static int32_t FlowSceneOf(int32_t kind);
 
  private:
-  static ModeSelectScene* SceneOfTask(Task** handle);
-  static void UpdateTask(Task** handle);
-  static void LeavingTask(Task** handle);
+  static ModeSelectScene* SceneOfTask(TaskHandle* handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void LeavingTask(TaskHandle* handle);
 };

@@ -124,11 +124,11 @@ CharaSelectScreen* SelectScene::GetSelectScreen() const {
   return static_cast<CharaSelectScreen*>(screen_);
 }
 
-SelectScene* SelectScene::SelectOf(Task** handle) {
+SelectScene* SelectScene::SelectOf(TaskHandle* handle) {
   return static_cast<SelectScene*>(GetTaskScene(handle));
 }
 
-void SelectScene::UpdateTask(Task** handle) {
+void SelectScene::UpdateTask(TaskHandle* handle) {
   if (SelectScene* scene = SelectOf(handle)) scene->Update();
 }
 
@@ -154,7 +154,7 @@ void SelectScene::KeepChallengerWatch() {
   if (!accepts && armed) ChallengerLink::DisarmDetect();
 }
 
-void SelectScene::LeavingTask(Task** handle) {
+void SelectScene::LeavingTask(TaskHandle* handle) {
   MenuSystem::Instance()->RunUpdate();
   SelectScene* scene = SelectOf(handle);
   if (scene == nullptr || scene->GetSelectScreen() == nullptr) return;
@@ -163,7 +163,7 @@ void SelectScene::LeavingTask(Task** handle) {
   SetTaskHandleCallback(handle, &SelectScene::MenuOnlyTask);
 }
 
-void SelectScene::MenuOnlyTask(Task** handle) {
+void SelectScene::MenuOnlyTask(TaskHandle* handle) {
   (void)handle;
   MenuSystem::Instance()->RunUpdate();
 }

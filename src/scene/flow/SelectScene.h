@@ -35,10 +35,10 @@ class SelectScene : public MenuScene {
   static void VersusChoice(int32_t event, int32_t side, const PlayerSetup* profile);
 
  private:
-  static SelectScene* SelectOf(Task** handle);
-  static void UpdateTask(Task** handle);
-  static void LeavingTask(Task** handle);
-  static void MenuOnlyTask(Task** handle);
+  static SelectScene* SelectOf(TaskHandle* handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void LeavingTask(TaskHandle* handle);
+  static void MenuOnlyTask(TaskHandle* handle);
   void Update();
   void KeepChallengerWatch();
 

@@ -21,7 +21,7 @@ constexpr int32_t kSecondVoiceCue = 1;
 // The name entry stays at least this long, even when the name is entered sooner.
 constexpr int32_t kNameEntryMinimum = 240;
 
-TrialResult* SceneOf(Task** handle) { return static_cast<TrialResult*>(GetTaskScene(handle)); }
+TrialResult* SceneOf(TaskHandle* handle) { return static_cast<TrialResult*>(GetTaskScene(handle)); }
 
 }  // namespace
 
@@ -43,11 +43,11 @@ void TrialResult::Start() {
   owner_->FadeIn(1, kSlowFade);
 }
 
-void TrialResult::Update(Task** handle) {
+void TrialResult::Update(TaskHandle* handle) {
   if (TrialResult* scene = SceneOf(handle)) scene->UpdateCongratulationPhase();
 }
 
-void TrialResult::NameEntryUpdate(Task** handle) {
+void TrialResult::NameEntryUpdate(TaskHandle* handle) {
   if (TrialResult* scene = SceneOf(handle)) scene->UpdateNameEntry();
 }
 
@@ -88,7 +88,7 @@ void TrialResult::UpdateNameEntry() {
   }
 }
 
-void TrialResult::Render(Task** handle) {
+void TrialResult::Render(TaskHandle* handle) {
   TrialResult* scene = SceneOf(handle);
   RenderCore* core = FrameCore();
   if (scene == nullptr || core == nullptr) return;

@@ -22,9 +22,9 @@ class TrialResult final : public CongratulationScene {
   static int32_t NameEntrySide();
 
  private:
-  static void Update(Task** handle);
-  static void NameEntryUpdate(Task** handle);
-  static void Render(Task** handle);
+  static void Update(TaskHandle* handle);
+  static void NameEntryUpdate(TaskHandle* handle);
+  static void Render(TaskHandle* handle);
   void UpdateCongratulationPhase();
   void StartNameEntry();
   void UpdateNameEntry();

@@ -44,7 +44,7 @@ LocalRankingEvent::~LocalRankingEvent() {
 }
 
 int32_t LocalRankingEvent::GetCountdown() const {
-  SceneTaskData* data = GetSceneTaskData(const_cast<Task**>(&updateTask_));
+  SceneTaskData* data = GetSceneTaskData(const_cast<TaskHandle*>(&updateTask_));
   return data != nullptr ? data->words[0] : 0;
 }
 
@@ -166,13 +166,13 @@ void LocalRankingEvent::Start() {
   owner_->FadeIn(1, kRankingFadeSpeed);
 }
 
-void LocalRankingEvent::UpdateTask(Task** handle) {
+void LocalRankingEvent::UpdateTask(TaskHandle* handle) {
   auto* scene = static_cast<LocalRankingEvent*>(GetTaskScene(handle));
   SceneTaskData* data = GetSceneTaskData(handle);
   if (scene != nullptr && data != nullptr) scene->Update(*data);
 }
 
-void LocalRankingEvent::RenderTask(Task** handle) {
+void LocalRankingEvent::RenderTask(TaskHandle* handle) {
   auto* scene = static_cast<LocalRankingEvent*>(GetTaskScene(handle));
   if (scene != nullptr && scene->current_ != nullptr) scene->current_->Render(Renderer::Instance().Core());
 }

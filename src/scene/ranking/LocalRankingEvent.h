@@ -46,8 +46,8 @@ class LocalRankingEvent : public Scene {
   int32_t GetCountdown() const;
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void Update(SceneTaskData& data);
   void RequestSuccessor();
   int32_t MakeNames();

@@ -58,7 +58,7 @@ int32_t NesysRankingEvent::FamilyListCount() const { return NetFamilyListCount(F
 int32_t NesysRankingEvent::IsListPresent(int32_t k) const { return k >= 0 && k < kNetMaxLists ? present_[k] : 0; }
 
 int32_t NesysRankingEvent::GetCountdown() const {
-  SceneTaskData* data = GetSceneTaskData(const_cast<Task**>(&updateTask_));
+  SceneTaskData* data = GetSceneTaskData(const_cast<TaskHandle*>(&updateTask_));
   return data != nullptr ? data->words[0] : 0;
 }
 
@@ -298,13 +298,13 @@ void NesysRankingEvent::Start() {
   StartRankingSound(false);
 }
 
-void NesysRankingEvent::UpdateTask(Task** handle) {
+void NesysRankingEvent::UpdateTask(TaskHandle* handle) {
   auto* scene = static_cast<NesysRankingEvent*>(GetTaskScene(handle));
   SceneTaskData* data = GetSceneTaskData(handle);
   if (scene != nullptr && data != nullptr) scene->Update(*data);
 }
 
-void NesysRankingEvent::RenderTask(Task** handle) {
+void NesysRankingEvent::RenderTask(TaskHandle* handle) {
   auto* scene = static_cast<NesysRankingEvent*>(GetTaskScene(handle));
   if (scene != nullptr && scene->current_ != nullptr) scene->current_->Render(Renderer::Instance().Core());
 }

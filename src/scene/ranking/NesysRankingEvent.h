@@ -55,8 +55,8 @@ class NesysRankingEvent : public Scene {
   TextureList* const* GetEntryTextures() const { return views_; }
 
  private:
-  static void UpdateTask(Task** handle);
-  static void RenderTask(Task** handle);
+  static void UpdateTask(TaskHandle* handle);
+  static void RenderTask(TaskHandle* handle);
   void Update(SceneTaskData& data);
   int32_t Family() const;
   int32_t FamilyListCount() const;

@@ -150,7 +150,7 @@ TEST_F(SampleCharacterGlTest, FightersCastTheirFlatShadowsOnTheFloor) {
       Task task{};
       uint32_t data[2] = {i, 0};
       task.data = data;
-      Task* handle = &task;
+      TaskHandle handle(&task, 0);
       post.Pass(i).callback(&handle);
       ++flatPasses;
     }
@@ -244,7 +244,7 @@ TEST_F(SampleCharacterGlTest, FightersCastTheirFlatShadowsOnTheFloor) {
       Task task{};
       uint32_t data[2] = {i, 0};
       task.data = data;
-      Task* handle = &task;
+      TaskHandle handle(&task, 0);
       post.Pass(i).callback(&handle);
       ++velocityPasses;
     }

@@ -70,7 +70,7 @@ class GlPostEffectTest : public GlGraphicsTest {
     Task task{};
     uint32_t data[2] = {static_cast<uint32_t>(pass.index), 0};
     task.data = data;
-    Task* handle = &task;
+    TaskHandle handle(&task, 0);
     pass.callback(&handle);
     ASSERT_EQ(Frame().Writer().End(), kOk);
     // The depth surface goes back afterwards, as the Application's frame puts it back.

@@ -116,7 +116,7 @@ TEST_F(GlGraphicsTest, ACubesShadowDarkensTheFloorWhereTheLightPutsIt) {
       Task task{};
       uint32_t data[2] = {i, 0};
       task.data = data;
-      Task* handle = &task;
+      TaskHandle handle(&task, 0);
       post.Pass(i).callback(&handle);
     }
 

@@ -20,7 +20,7 @@ namespace {
 using namespace lantest;
 
 int gSceneRuns = 0;
-void SceneTask(Task**) { ++gSceneRuns; }
+void SceneTask(TaskHandle*) { ++gSceneRuns; }
 
 // One cabinet (127.0.0.2) with its session on a task list of the test's own.
 class MatchSessionTest : public ::testing::Test {
@@ -83,7 +83,7 @@ TEST_F(MatchSessionTest, StopClosesTheHostTheChannelAndFreesTheMembers) {
 // attribute 4, goes on and shows the error line in the cabinet's language.
 TEST_F(MatchSessionTest, LostOpponentPausesTheSceneButNotTheCheck) {
   MatchSession::Instance().Start(params_);
-  Task* scene = nullptr;
+  TaskHandle scene = nullptr;
   ASSERT_NE(update_->AddTask(&scene, 0x1000000, 1, 1), nullptr);
   update_->SetTaskCallback(&scene, &SceneTask);
   Frame();
@@ -113,7 +113,7 @@ TEST_F(MatchSessionTest, LostOpponentGoesOnAfterTheErrorHasShown) {
   gGoOnCalls = 0;
   MatchSession::Instance().SetGoOnHook(&CountGoOn);
   MatchSession::Instance().Start(params_);
-  Task* waiting = nullptr;  // a LAN wait of a scene: group 8, like the session's own tasks
+  TaskHandle waiting = nullptr;  // a LAN wait of a scene: group 8, like the session's own tasks
   ASSERT_NE(update_->AddTask(&waiting, 0x1000000, 8, 0), nullptr);
   update_->SetTaskCallback(&waiting, &SceneTask);
   GameContext::Instance().region = 1;

@@ -17,8 +17,8 @@ LanMatch* TestMatch() { return gMatch; }
 
 int gSceneRuns = 0;
 int gWaitRuns = 0;
-void CountScene(Task**) { ++gSceneRuns; }
-void CountWait(Task**) { ++gWaitRuns; }
+void CountScene(TaskHandle*) { ++gSceneRuns; }
+void CountWait(TaskHandle*) { ++gWaitRuns; }
 
 class ChallengerDetectTest : public ChallengerFixture {
  protected:
@@ -56,17 +56,17 @@ class ChallengerDetectTest : public ChallengerFixture {
     manager->Update();
   }
 
-  Task* battle_ = nullptr;
-  Task* wait_ = nullptr;
+  TaskHandle battle_ = nullptr;
+  TaskHandle wait_ = nullptr;
 };
 
 TEST_F(ChallengerDetectTest, TheWatcherIsInstalledOnceAndDisarmed) {
   ASSERT_NE(GetIntrusionDetectTask(), nullptr);
-  Task* watcher = GetIntrusionDetectTask();
+  TaskHandle watcher = GetIntrusionDetectTask();
   EXPECT_STREQ(Updates()->GetTaskName(&watcher), "INTRUSION DETECT UPDATE");
-  EXPECT_EQ(watcher->sortKey, kWatcherSortKey);
-  EXPECT_EQ(watcher->groupMask, 1u);
-  EXPECT_EQ(watcher->attributeMask, kWatcherAttribute);
+  EXPECT_EQ(watcher.task->sortKey, kWatcherSortKey);
+  EXPECT_EQ(watcher.task->groupMask, 1u);
+  EXPECT_EQ(watcher.task->attributeMask, kWatcherAttribute);
   EXPECT_EQ(IsIntrusionDetectArmed(), 0);
   EXPECT_EQ(GetIntrusionDetectCallback(), nullptr);
   StartIntrusionDetect(manager);
@@ -265,8 +265,8 @@ TEST_F(ChallengerDetectTest, AChallengerFromAnotherCabinetIsNoticedOnceMatched) 
 
 TEST_F(ChallengerDetectTest, TheNoticeAnimates201FramesAndFades21) {
   ShowIntrusionNotify(Updates(), Renders());
-  Task* update = GetIntrusionNotifyUpdateTask();
-  Task* render = GetIntrusionNotifyRenderTask();
+  TaskHandle update = GetIntrusionNotifyUpdateTask();
+  TaskHandle render = GetIntrusionNotifyRenderTask();
   EXPECT_STREQ(Updates()->GetTaskName(&update), "INTRUSION NOTIFY UPDATE");
   EXPECT_STREQ(Renders()->GetTaskName(&render), "INTRUSION NOTIFY RENDER");
   EXPECT_STREQ(GetIntrusionNotifyLayoutName(), "Intrusion");

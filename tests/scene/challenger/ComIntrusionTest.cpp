@@ -51,8 +51,8 @@ TEST_F(ComIntrusionTest, EachScreenEndsItsOwnUpdateAfterItsFrames) {
     ASSERT_TRUE(WaitFor([] { return ComIntrusionReady() == 1; }));
     ShowComIntrusion(Updates(), Renders());
     ASSERT_NE(GetComIntrusionUpdateTask(), nullptr);
-    Task* update = GetComIntrusionUpdateTask();
-    Task* render = GetComIntrusionRenderTask();
+    TaskHandle update = GetComIntrusionUpdateTask();
+    TaskHandle render = GetComIntrusionRenderTask();
     EXPECT_STREQ(Updates()->GetTaskName(&update), "COM INTRUSION UPDATE");
     EXPECT_STREQ(Renders()->GetTaskName(&render), "COM INTRUSION RENDER");
     EXPECT_EQ(IsComIntrusionLayoutBound(), 1);

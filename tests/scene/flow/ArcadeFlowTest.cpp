@@ -108,7 +108,7 @@ TEST_F(ArcadeFlowTest, NewGameInLanPlayResetsBothRecordsAndWaitsForTheSearch) {
   EXPECT_EQ(manager->GetFadeState(), kFadeIdle) << "the wait task hands over, not the start";
   ASSERT_NE(flow->GetUpdateTask(), nullptr);
   ASSERT_NE(flow->GetRenderTask(), nullptr);
-  Task* update = flow->GetUpdateTask();
+  TaskHandle update = flow->GetUpdateTask();
   EXPECT_STREQ(manager->GetTaskGroup(0)->GetTaskName(&update), "ARCADE FLOW");
   // Without a match in the session there is no search to wait for: the next frame hands over.
   manager->GetTaskGroup(0)->Run();
