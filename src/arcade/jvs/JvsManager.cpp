@@ -24,7 +24,9 @@ struct ManagerState {
   JvsCardReaderDevice* cardReaders[kJvsMaxDevicesPerKind] = {};
   int32_t cardReaderCount = 0;
   const JvsNodeInfo* nodeRecords[kJvsMaxNodes] = {};
-  JvsDevice* devices[kJvsMaxNodes] = {};
+  // Read by the exchange thread as it hands each reply to its device, while the main thread may
+  // still be registering devices (the start-up commands' replies arrive meanwhile).
+  std::atomic<JvsDevice*> devices[kJvsMaxNodes] = {};
   // Written by the main thread and, for reply faults, by the exchange thread.
   std::atomic<int32_t> statusCode{0};
   JvsManager::FrameTimeSource frameTime = SixtiethOfASecond;
@@ -39,7 +41,7 @@ void ClearTables() {
   ManagerState& manager = Manager();
   for (int i = 0; i < kJvsMaxNodes; ++i) {
     manager.nodeRecords[i] = nullptr;
-    manager.devices[i] = nullptr;
+    manager.devices[i].store(nullptr, std::memory_order_release);
   }
 }
 
@@ -128,10 +130,7 @@ void JvsManager::Shutdown() {
   JvsLink::Close();
   manager.switchCoinCount = 0;
   manager.cardReaderCount = 0;
-  for (JvsDevice*& device : manager.devices) {
-    delete device;
-    device = nullptr;
-  }
+  for (std::atomic<JvsDevice*>& device : manager.devices) delete device.exchange(nullptr);
   SetStatusCode(kOk);
   ClearTables();
   for (int i = 0; i < kJvsMaxDevicesPerKind; ++i) {
@@ -151,7 +150,7 @@ Result JvsManager::Poll() {
     // A fault ends the device loop; the devices after it send nothing in this exchange.
     bool faulted = false;
     for (int node = JvsLink::GetNodeCount(); node >= 0; --node) {
-      JvsDevice* device = manager.devices[node];
+      JvsDevice* device = manager.devices[node].load(std::memory_order_acquire);
       if (device == nullptr) continue;
       if (faulted) {
         device->DropQueuedCommands();
@@ -178,7 +177,7 @@ int JvsManager::IsTestPressed() {
 int JvsManager::OnReport(int node, const uint8_t* command, const uint8_t* reply, int remaining) {
   ManagerState& manager = Manager();
   for (int index = JvsLink::GetNodeCount(); index >= 0; --index) {
-    JvsDevice* device = manager.devices[index];
+    JvsDevice* device = manager.devices[index].load(std::memory_order_acquire);
     if (device == nullptr) continue;
     int used = device->OnReply(node, command, reply, remaining);
     if (used > 0) return used;
@@ -187,7 +186,8 @@ int JvsManager::OnReport(int node, const uint8_t* command, const uint8_t* reply,
 }
 
 JvsDevice* JvsManager::GetNodeDevice(int node) {
-  return (node >= 0 && node < kJvsMaxNodes) ? Manager().devices[node] : nullptr;
+  if (node < 0 || node >= kJvsMaxNodes) return nullptr;
+  return Manager().devices[node].load(std::memory_order_acquire);
 }
 
 const JvsNodeInfo* JvsManager::GetNodeRecord(int node) {
@@ -219,8 +219,9 @@ void JvsManager::SetStatusCode(Result code) { Manager().statusCode.store(code, s
 
 bool JvsManager::RegisterDevice(int node, JvsDevice* device) {
   ManagerState& manager = Manager();
-  if (node < 0 || node >= kJvsMaxNodes || manager.devices[node] != nullptr) return false;
-  manager.devices[node] = device;
+  if (node < 0 || node >= kJvsMaxNodes) return false;
+  if (manager.devices[node].load(std::memory_order_acquire) != nullptr) return false;
+  manager.devices[node].store(device, std::memory_order_release);
   return true;
 }
 
