@@ -5,8 +5,8 @@
 // since the storage was last renewed. When a write no longer fits, the storage is renewed
 // (orphaned: the driver keeps the old one for as long as queued draws read it) and writing
 // starts over at its start. So a frame's writes cost a copy each and a renewal now and then,
-// never a re-specification of the buffer or a wait for the rasteriser per draw, and nothing is
-// allocated on our side.
+// never a glBufferData of the whole buffer or a wait for the rasteriser per draw, and nothing
+// is allocated on our side.
 #include <epoxy/gl.h>
 
 #include <cstdint>
