@@ -150,7 +150,7 @@ class Scene {
       Task task{};
       uint32_t data[2] = {i, 0};
       task.data = data;
-      TaskHandle handle = &task;
+      TaskHandle handle(&task, 0);
       pass.callback(&handle);
     }
     const Clock::time_point recorded = Clock::now();
