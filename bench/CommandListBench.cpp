@@ -1,9 +1,11 @@
-// Recording, sorting and playing a render context's list, with the number of runs as the
-// argument (up to the context's 4096 entries, one of them the run Begin opens), so that the cost
-// per run can be read at each size: recording (the runs' words and End, which sorts), the sort
-// alone and playback. Counter per_run: the timed step's processor time per run.
+// Recording, sorting and playing a list laid out like a render context's, with the number of runs
+// as the argument, so that the cost per run can be read at each size: recording (the runs' words
+// and End, which sorts), the sort alone (of the keys as recorded) and playback. Up to 4095 runs
+// the list has a context's capacity (4096 entries, one of them the run Begin opens); the larger
+// count gets a list big enough for it. Counter per_run: the timed step's processor time per run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -17,15 +19,17 @@ namespace {
 
 constexpr uint32_t kContextWords = 524288;
 constexpr uint32_t kContextEntries = 4096;
+constexpr uint32_t kMaxWordsPerRun = 64;
 
 class ContextList {
  public:
   explicit ContextList(uint32_t runs)
       : runs_(runs),
-        buffer_(std::aligned_alloc(
-            64, RenderCommandList::BufferBytes(kContextWords, kContextEntries))),
+        words_(std::max(kContextWords, (runs + 1) * kMaxWordsPerRun)),
+        entries_(std::max(kContextEntries, runs + 1)),
+        buffer_(std::aligned_alloc(64, RenderCommandList::BufferBytes(words_, entries_))),
         keys_(runs) {
-    list.Init(buffer_, kContextWords, kContextEntries);
+    list.Init(buffer_, words_, entries_);
     writer.stateBlock = &state;
     writer.list = &list;
     std::mt19937 random(1);
@@ -33,9 +37,14 @@ class ContextList {
   }
   ~ContextList() { std::free(buffer_); }
 
-  // A model-like run: shaders, textures, a few constants and an indexed draw, with state that
-  // repeats between runs so the player's filters have work to do.
   void Record() {
+    RecordRuns();
+    writer.End();
+  }
+
+  // Begin and the runs, unsorted: each a model-like run of shaders, textures, a few constants
+  // and an indexed draw, with state that repeats between runs so the player's filters have work.
+  void RecordRuns() {
     list.Rewind();
     writer.Begin();
     const float registers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -52,7 +61,6 @@ class ContextList {
       writer.SetIndices(300 + i % 8);
       writer.DrawIndexedPrimitive(4, 64, 0, 128, 0);
     }
-    writer.End();
   }
 
   uint32_t Runs() const { return runs_; }
@@ -63,14 +71,17 @@ class ContextList {
 
  private:
   uint32_t runs_;
+  uint32_t words_;
+  uint32_t entries_;
   void* buffer_;
   std::vector<uint32_t> keys_;
 };
 
 void CountPerRun(benchmark::State& state, uint32_t runs) {
   state.SetItemsProcessed(state.iterations() * runs);
-  state.counters["per_run"] = benchmark::Counter(static_cast<double>(state.iterations()) * runs,
-                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_run"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * runs,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_RecordContextList(benchmark::State& state) {
@@ -81,11 +92,16 @@ void BM_RecordContextList(benchmark::State& state) {
   }
   CountPerRun(state, context.Runs());
 }
-BENCHMARK(BM_RecordContextList)->Arg(1023)->Arg(2047)->Arg(4095)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordContextList)
+    ->Arg(1023)
+    ->Arg(2047)
+    ->Arg(4095)
+    ->Arg(16383)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SortContextList(benchmark::State& state) {
   ContextList context(static_cast<uint32_t>(state.range(0)));
-  context.Record();
+  context.RecordRuns();
   std::vector<RenderSortEntry> unsorted(context.list.Entries(),
                                         context.list.Entries() + context.list.EntryCount());
   auto* entries = const_cast<RenderSortEntry*>(context.list.Entries());
@@ -98,7 +114,12 @@ void BM_SortContextList(benchmark::State& state) {
   }
   CountPerRun(state, context.Runs());
 }
-BENCHMARK(BM_SortContextList)->Arg(1023)->Arg(2047)->Arg(4095)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SortContextList)
+    ->Arg(1023)
+    ->Arg(2047)
+    ->Arg(4095)
+    ->Arg(16383)
+    ->Unit(benchmark::kMicrosecond);
 
 // Second argument 1: the device logs every call; 0: bindings only, so the figure is the player's.
 void BM_PlayContextListToRecordingDevice(benchmark::State& state) {

@@ -1,11 +1,29 @@
 #include "graphics/render/RenderCommandList.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
+constexpr uint32_t kKeyBytes = sizeof(DrawSortKey);
+
+uint32_t KeyByte(DrawSortKey key, uint32_t byte) { return key >> (byte * 8) & 0xFF; }
+
+// Moves `count` entries from `from` to `to` ordered by one key byte, equal bytes in their order
+// in `from`. `counts` holds how many keys have each byte value; it is used up as the cursors.
+void DistributeByKeyByte(const RenderSortEntry* from, RenderSortEntry* to, uint32_t count,
+                         uint32_t byte, uint32_t* counts) {
+  uint32_t position = 0;
+  for (uint32_t value = 0; value < 256; ++value) {
+    const uint32_t keys = counts[value];
+    counts[value] = position;
+    position += keys;
+  }
+  for (uint32_t i = 0; i < count; ++i) to[counts[KeyByte(from[i].key, byte)]++] = from[i];
+}
+
 // Merges two sorted entry arrays into `out`; on equal keys the left array's entry goes first,
-// which is what keeps every sort and merge stable.
+// which is what keeps a merge into the frame list stable.
 void MergeSortedEntryArrays(const RenderSortEntry* left, uint32_t leftCount,
                             const RenderSortEntry* right, uint32_t rightCount,
                             RenderSortEntry* out) {
@@ -45,22 +63,28 @@ void RenderCommandList::Rewind() {
   entryCursor_ = entries_;
 }
 
+// A stable least-significant-digit radix sort: one counting pass per key byte, lowest byte
+// first, each moving the entries between the entry and scratch areas in key-byte order while
+// keeping the order of entries with equal bytes. A byte that every key shares is skipped (within
+// one context the level and layer bytes often are). Each pass costs the same per entry at any
+// count, where a merge sort's passes over the whole list grow as log2 of the count.
 void RenderCommandList::Sort() {
   const uint32_t count = EntryCount();
-  if (count > 1) MergeSortEntryRange(0, count - 1);
-}
-
-void RenderCommandList::MergeSortEntryRange(uint32_t lo, uint32_t hi) {
-  if (lo >= hi) return;
-  const uint32_t mid = (lo + hi) >> 1;
-  MergeSortEntryRange(lo, mid);
-  MergeSortEntryRange(mid + 1, hi);
-  MergeEntryRuns(lo, mid, hi);
-}
-
-void RenderCommandList::MergeEntryRuns(uint32_t lo, uint32_t mid, uint32_t hi) {
-  MergeSortedEntryArrays(entries_ + lo, mid - lo + 1, entries_ + mid + 1, hi - mid, scratch_ + lo);
-  std::memcpy(entries_ + lo, scratch_ + lo, (hi - lo + 1) * sizeof(RenderSortEntry));
+  if (count < 2) return;
+  uint32_t counts[kKeyBytes][256] = {};
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t byte = 0; byte < kKeyBytes; ++byte) {
+      ++counts[byte][KeyByte(entries_[i].key, byte)];
+    }
+  }
+  RenderSortEntry* from = entries_;
+  RenderSortEntry* to = scratch_;
+  for (uint32_t byte = 0; byte < kKeyBytes; ++byte) {
+    if (counts[byte][KeyByte(from[0].key, byte)] == count) continue;
+    DistributeByKeyByte(from, to, count, byte, counts[byte]);
+    std::swap(from, to);
+  }
+  if (from != entries_) std::memcpy(entries_, from, count * sizeof(RenderSortEntry));
 }
 
 Result RenderCommandList::MergeFrom(const RenderCommandList& source) {

@@ -1,7 +1,7 @@
 #pragma once
 // A list of command words grouped into runs, each run keyed for sorting, laid over one buffer
-// supplied by the owner: n command words, then m sort entries, then m entries of merge scratch.
-// Runs are sorted by key (stable), merged into the frame list and played by the player.
+// supplied by the owner: n command words, then m sort entries, then m entries of sort and merge
+// scratch. Runs are sorted by key (stable), merged into the frame list and played by the player.
 #include <cstdint>
 
 #include "core/Result.h"
@@ -27,7 +27,9 @@ class RenderCommandList {
   Result Init(void* buffer, uint32_t words, uint32_t entries);
   // Cursors back to the start; the words stay in the buffer.
   void Rewind();
-  // Stable sort of the entries by ascending key: equal keys keep their recording order.
+  // Stable sort of the entries by ascending key: equal keys keep their recording order. The
+  // scratch entries serve as the sort's second area; the cost per entry does not grow with the
+  // count.
   void Sort();
   // Merges the sorted `source` entries into this sorted list; on equal keys this list's entries
   // come first. The source's words are not copied: they must stay untouched until this list has
@@ -51,9 +53,6 @@ class RenderCommandList {
   void AppendEntry(const uint32_t* run, DrawSortKey key) { *entryCursor_++ = {run, key}; }
 
  private:
-  void MergeSortEntryRange(uint32_t lo, uint32_t hi);
-  void MergeEntryRuns(uint32_t lo, uint32_t mid, uint32_t hi);
-
   uint32_t commandBytes_ = 0;
   uint32_t entryBytes_ = 0;
   uint32_t* commands_ = nullptr;

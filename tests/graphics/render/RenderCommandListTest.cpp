@@ -103,6 +103,48 @@ TEST(RenderCommandList, SortMatchesAStableSortForManySizes) {
   }
 }
 
+// Keys that differ in some bytes and share the others (the run Begin opens has key 0), up to a
+// render context's 4095 runs after that one: the sort must order by every byte that differs, even
+// one that few keys set, skip none that does, and keep recording order among equal keys whatever
+// number of bytes differ.
+TEST(RenderCommandList, SortMatchesAStableSortWhicheverKeyBytesDiffer) {
+  struct Case {
+    const char* name;
+    uint32_t varyingBits;  // random bits of each key
+    uint32_t rareBits;     // set in about one key in 16
+  };
+  const Case cases[] = {
+      {"every byte", 0xFFFFFFFFu, 0},
+      {"lowest byte", 0x000000FFu, 0},
+      {"second byte", 0x0000FF00u, 0},
+      {"third byte", 0x00FF0000u, 0},
+      {"top byte", 0xFF000000u, 0},
+      {"lowest and top bytes", 0xF00000F0u, 0},
+      {"three low bytes, few values", 0x00030303u, 0},
+      {"lowest byte, top bit now and then", 0x000000FFu, 0x80000000u},
+      {"second byte now and then", 0, 0x00000400u},
+      {"none", 0, 0},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    for (uint32_t count : {2u, 255u, 256u, 257u, 4095u}) {
+      TestList t(count * 4 + 8, count + 1);
+      std::vector<uint32_t> keys(count);
+      for (uint32_t& k : keys)
+        k = (random() & c.varyingBits) | (random() % 16 == 0 ? c.rareBits : 0);
+      ASSERT_EQ(t.writer.Begin(), kOk);
+      RecordRuns(t, keys, 1);
+      ASSERT_EQ(t.writer.End(), kOk);
+
+      std::vector<RunTag> expected = {{0, 0xFFFFFFFFu}};
+      for (uint32_t i = 0; i < count; ++i) expected.push_back({keys[i], i + 1});
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const RunTag& a, const RunTag& b) { return a.key < b.key; });
+      ASSERT_EQ(RunsOf(t.list), expected) << c.name << ", count " << count;
+    }
+  }
+}
+
 TEST(RenderCommandList, MergeIntoEmptyListCopiesEntriesInOrder) {
   TestList source(64, 8);
   TestList frame(16, 8);
