@@ -11,13 +11,14 @@ set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platfo
 # what they change), and spares a process start for each of them. The other folders' tests still
 # run one per process until they are shown to pass whole.
 set(VORLAX_WHOLE_TEST_FOLDERS arcade arcade_backup arcade_bookkeeping arcade_card arcade_credit
-    arcade_input arcade_jvs arcade_overlay arcade_test arcade_text battle_chara battle_chara_gl
-    battle_hud battle_modules battle_stage battle_stage_gl battle_vfx battle_vfx_gl core
-    graphics_2d graphics_font graphics_gl graphics_material graphics_model graphics_post
-    graphics_render graphics_resource graphics_shader graphics_view input io io_heap menu
-    menu_ranking platform_crypto platform_image platform_input platform_media platform_text
-    platform_video scene scene_attract scene_challenger scene_closing scene_ending scene_flow
-    scene_movie scene_ranking script script_lib sim)
+    arcade_input arcade_jvs arcade_overlay arcade_test arcade_text battle battle_chara
+    battle_chara_fight battle_chara_gl battle_hud battle_modules battle_stage battle_stage_gl
+    battle_vfx battle_vfx_gl core graphics_2d graphics_font graphics_gl graphics_material
+    graphics_model graphics_post graphics_render graphics_resource graphics_shader graphics_view
+    input io io_heap menu menu_ranking net_lan net_nesys platform_crypto platform_image
+    platform_input platform_media platform_system platform_text platform_video scene scene_attract
+    scene_challenger scene_closing scene_ending scene_flow scene_movie scene_ranking script
+    script_lib sim sound)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 # The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
