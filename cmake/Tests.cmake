@@ -8,8 +8,11 @@
 set(VORLAX_THREADED_TEST_FOLDERS core io arcade_jvs sound platform_system platform_media scene_movie scene_ending scene_attract battle battle_chara_fight battle_stage battle_match net_nesys net_lan)
 # The folders whose test binary runs whole, as one ctest test, rather than one process per test:
 # that keeps its tests passing in one process and in any order (their fixtures must put back
-# what they change), and spares a process start for each of them. The other folders' tests still
-# run one per process until they are shown to pass whole.
+# what they change), and spares a process start for each of them. The other folders' binaries
+# take minutes under the sanitizers (framework and framework_runs start the whole program, datagen
+# writes the whole sample tree, battle_match plays whole computer matches, net_lan_match starts two
+# cabinets): their tests run one per process, which keeps each ctest test short on a busy machine
+# and lets ctest spread them over the cores.
 set(VORLAX_WHOLE_TEST_FOLDERS arcade arcade_backup arcade_bookkeeping arcade_card arcade_credit
     arcade_input arcade_jvs arcade_overlay arcade_test arcade_text battle battle_chara
     battle_chara_fight battle_chara_gl battle_hud battle_modules battle_stage battle_stage_gl
