@@ -6,12 +6,15 @@
 // the middle of the battle and watches A show the communication error and then go on to its next
 // screen.
 //
-// Waits are counted in frames: each cabinet writes a snapshot every kShotEvery frames, and the
+// The cabinets' progress is read from their logs (scene starts, the battle's state lines); where
+// a case bounds a span in frames, each cabinet writes a snapshot every kShotEvery frames and the
 // newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
 // cabinet that stops altogether; when one runs out the failure says what was awaited.
 //
-// A headless cabinet rasterises only the frames it writes as snapshots, so the snapshot period
-// also sets how much of a run's time goes to the software rasteriser.
+// A headless cabinet rasterises only the frames it writes as snapshots, and under the sanitizers
+// a snapshot costs as much as some dozens of other frames; a LAN battle also passes several
+// frames for each battle frame while it waits for the other cabinet's inputs. A case that counts
+// no frames therefore takes a snapshot only now and then (kRareShotEvery).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 namespace {
 
 constexpr int32_t kShotEvery = 30;
+constexpr int32_t kRareShotEvery = 1200;
 constexpr double kSafetySeconds = 900.0;
 // After the loss the error shows for 300 frames; the next screen starts soon after.
 constexpr int64_t kGoOnFrames = 300 + 240;
@@ -71,11 +75,11 @@ class Cabinet {
     StoreCabinetSettings(dir_.File("backup"), config);
   }
 
-  bool Start() {
+  bool Start(int32_t shotEvery) {
     std::filesystem::create_directories(dir_.File("shots"));
     const std::vector<std::string> arguments = {
         "--headless",       "--frames",       "60000",
-        "--snapshot-dir",   dir_.File("shots"), "--snapshot-every", std::to_string(kShotEvery),
+        "--snapshot-dir",   dir_.File("shots"), "--snapshot-every", std::to_string(shotEvery),
         "--run-dir",        dir_.File("run"),   "--backup-dir",     dir_.File("backup"),
         "--lan-address",    address_,           "--lan-broadcast",  "127.255.255.255",
         "--lan-port",       std::to_string(TestPort()),
@@ -155,12 +159,13 @@ class LanMatchProgram : public testing::Test {
     b_.StoreSettings(CabinetSettings(kPeerSlave));
   }
 
-  // A fights the computer; B boots then, challenges it, and both enter the LAN battle.
-  void StartTheLanBattle() {
-    ASSERT_TRUE(a_.Start());
+  // A fights the computer; B boots then, challenges it, and both enter the LAN battle. The
+  // cabinets snapshot every `shotEvery` frames.
+  void StartTheLanBattle(int32_t shotEvery) {
+    ASSERT_TRUE(a_.Start(shotEvery));
     ASSERT_TRUE(Await([&] { return a_.SceneStarts("15 ArcadeBattle") >= 1; }))
         << "A's battle against the computer\n" << a_.Log();
-    ASSERT_TRUE(b_.Start());
+    ASSERT_TRUE(b_.Start(shotEvery));
     ASSERT_TRUE(Await([&] { return b_.SceneStarts("15 ArcadeBattle") >= 1; }))
         << "B's LAN battle\nA:\n" << a_.Log() << "\nB:\n" << b_.Log();
     ASSERT_TRUE(Await([&] { return a_.SceneStarts("15 ArcadeBattle") >= 2; }))
@@ -171,8 +176,10 @@ class LanMatchProgram : public testing::Test {
   Cabinet b_{"127.0.0.3", kScriptB};
 };
 
+// A's panel script lands heavy blows until B is knocked out, so the battle ends long before its
+// clock would; a battle that goes worse still ends with the clock.
 TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
-  StartTheLanBattle();
+  StartTheLanBattle(kRareShotEvery);
   if (HasFatalFailure()) return;
   // The battle ends with the match decided: each arcade flow takes the result.
   ASSERT_TRUE(Await([&] {
@@ -199,7 +206,7 @@ TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
 }
 
 TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
-  StartTheLanBattle();
+  StartTheLanBattle(kShotEvery);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Await([&] { return a_.StateLines().size() >= 2; }))
       << "two state lines of A's LAN battle\n" << a_.Log();
