@@ -32,7 +32,8 @@ void GlStreamRing::Renew(uint32_t capacity) {
 
 uint32_t GlStreamRing::Write(const void* data, uint32_t bytes, uint32_t alignment) {
   glBindBuffer(target_, buffer_);
-  uint64_t start = (static_cast<uint64_t>(head_) + alignment - 1) & ~static_cast<uint64_t>(alignment - 1);
+  const uint64_t mask = alignment - 1;
+  uint64_t start = (static_cast<uint64_t>(head_) + mask) & ~mask;
   if (bytes > capacity_) {
     uint32_t grown = capacity_ > 0 ? capacity_ : 1;
     while (grown < bytes && grown < 0x80000000u) grown *= 2;
@@ -45,13 +46,15 @@ uint32_t GlStreamRing::Write(const void* data, uint32_t bytes, uint32_t alignmen
   }
   const auto offset = static_cast<uint32_t>(start);
   if (bytes != 0) {
-    void* range = glMapBufferRange(target_, offset, bytes,
-                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    const GLbitfield access =
+        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    void* range = glMapBufferRange(target_, offset, bytes, access);
     if (range != nullptr) {
       std::memcpy(range, data, bytes);
       glUnmapBuffer(target_);
     } else {
-      glBufferSubData(target_, offset, bytes, data);  // a driver that cannot map still gets the data
+      // A driver that cannot map the range still gets the data.
+      glBufferSubData(target_, offset, bytes, data);
     }
   }
   head_ = offset + bytes;

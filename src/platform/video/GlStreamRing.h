@@ -1,6 +1,6 @@
 #pragma once
 // A streaming buffer for data that changes from draw to draw (vertices and indices drawn from
-// user memory, register blocks): every write takes the next free range of the buffer, mapped
+// user memory): every write takes the next free range of the buffer, mapped
 // without waiting for the driver, since no queued draw can read a range that was never written
 // since the storage was last renewed. When a write no longer fits, the storage is renewed
 // (orphaned: the driver keeps the old one for as long as queued draws read it) and writing
