@@ -1,10 +1,15 @@
 #include "tools/datagen/ArcadeContent.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/system/HostPath.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/HudArt.h"
@@ -48,6 +53,81 @@ void PlaceGlyph(Pixels& grid, int code, const Image& glyph) {
   const int x = left + (kGlyphWidth - glyph.width) / 2;
   const int y = top + (kCell - glyph.height) / 2;
   Blit(grid, kGridSize, glyph, x, y, left, top, left + kGlyphWidth, top + kCell);
+}
+
+// One character of the system face in one-bit pixels: every pixel of a letter is full white or
+// clear. (Antialiased grey made stems that fall between two pixels two grey columns, which under
+// the point sampling of the system text look brighter than the one-pixel stems beside them.)
+struct MonoGlyph {
+  Image image;      // white ink, clear elsewhere
+  int left = 0;     // of the bitmap from the pen position
+  int top = 0;      // of the bitmap above the baseline
+  int advance = 0;  // pen advance in pixels
+};
+
+MonoGlyph RenderMonoGlyph(FT_Face face, uint32_t code) {
+  MonoGlyph glyph;
+  if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return glyph;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  glyph.left = slot->bitmap_left;
+  glyph.top = slot->bitmap_top;
+  glyph.advance = static_cast<int>(slot->advance.x >> 6);
+  glyph.image.width = static_cast<int>(bitmap.width);
+  glyph.image.height = static_cast<int>(bitmap.rows);
+  glyph.image.pixels.assign(static_cast<size_t>(bitmap.width) * bitmap.rows, 0);
+  for (unsigned row = 0; row < bitmap.rows; ++row) {
+    const unsigned char* line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+    for (unsigned col = 0; col < bitmap.width; ++col) {
+      if ((line[col / 8] & (0x80u >> (col % 8))) != 0) {
+        glyph.image.pixels[static_cast<size_t>(row) * bitmap.width + col] = 0xFFFFFFFFu;
+      }
+    }
+  }
+  return glyph;
+}
+
+// The printable ASCII characters of the system face, in code order (none when the face is
+// missing).
+std::vector<MonoGlyph> RenderPrintableGlyphs() {
+  std::vector<MonoGlyph> glyphs;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return glyphs;
+  FT_Face face = nullptr;
+  if (FT_New_Face(library, platform::Paths().systemFont.c_str(), 0, &face) == 0) {
+    FT_Set_Pixel_Sizes(face, 0, kGlyphPixelSize);
+    for (int code = kFirstPrintable; code <= kLastPrintable; ++code) {
+      glyphs.push_back(RenderMonoGlyph(face, static_cast<uint32_t>(code)));
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return glyphs;
+}
+
+// The printable characters on one baseline shared by every cell, so that a line of text stands
+// straight. The baseline is placed so that the ink from the highest top of any character ('|',
+// the brackets) to the lowest bottom (the underscore, the tails of g, j, p, q and y) lies inside
+// the 16 rows of a cell and nothing of a letter is cut off. A glyph stands in the middle of its
+// 12-pixel slot by its advance.
+void PlacePrintableGlyphs(Pixels& grid) {
+  const std::vector<MonoGlyph> glyphs = RenderPrintableGlyphs();
+  int highest = INT_MIN, lowest = INT_MAX;
+  for (const MonoGlyph& glyph : glyphs) {
+    if (glyph.image.height == 0) continue;
+    highest = std::max(highest, glyph.top);
+    lowest = std::min(lowest, glyph.top - glyph.image.height);
+  }
+  if (highest < lowest) return;
+  const int baseline = (kCell - (highest - lowest)) / 2 + highest;  // rows below the cell's top
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const MonoGlyph& glyph = glyphs[i];
+    const int code = kFirstPrintable + static_cast<int>(i);
+    const int left = (code % 16) * kCell + kGlyphInset;
+    const int top = (code / 16) * kCell;
+    Blit(grid, kGridSize, glyph.image, left + (kGlyphWidth - glyph.advance) / 2 + glyph.left,
+         top + baseline - glyph.top, left, top, left + kGlyphWidth, top + kCell);
+  }
 }
 
 // A small picture drawn from rows of '#' and '.'.
@@ -195,13 +275,7 @@ Bytes MakeTickerFramePackage() {
 
 Bytes MakeGlyphGrid() {
   Pixels grid(static_cast<size_t>(kGridSize) * kGridSize, 0);
-  TextStyle style;
-  style.pixelSize = 16;
-  style.outline = 0;
-  for (int code = 0x21; code <= 0x7E; ++code) {
-    const Image glyph = RenderText(std::string(1, static_cast<char>(code)), style);
-    if (glyph.width > 0) PlaceGlyph(grid, code, glyph);
-  }
+  PlacePrintableGlyphs(grid);
   PlaceGlyph(grid, 0x84, FromRows(kDeleteRows, 16));
   PlaceGlyph(grid, 0x85, FromRows(kEndRows, 16));
   return ToDds(grid, kGridSize, kGridSize);

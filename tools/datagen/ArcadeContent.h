@@ -11,7 +11,13 @@ namespace datagen {
 
 void BuildArcadeContent(DataTree& tree);
 
-// The pieces, for tests: a 256 x 256 DDS of white glyphs (alpha = coverage), a 256 x 128 DDS of
+// The printable ASCII characters of the glyph grid: the system face at this pixel size, in one-bit
+// pixels (each either opaque white or clear), every character whole inside its cell.
+constexpr int kGlyphPixelSize = 16;
+constexpr int kFirstPrintable = 0x20;
+constexpr int kLastPrintable = 0x7E;
+
+// The pieces, for tests: a 256 x 256 DDS of white glyphs (alpha = ink), a 256 x 128 DDS of
 // icon cells, and a mono 16-bit PCM wave of tones (frequency, milliseconds) one after another.
 Bytes MakeGlyphGrid();
 Bytes MakeNetworkIcons();

@@ -14,6 +14,12 @@ namespace {
 constexpr float kGlyphTextureSize = 256.0f;
 constexpr int32_t kGlyphCell = 16;
 constexpr int32_t kGlyphInset = 2;
+// The device samples a pixel at its centre, which lies on whole screen coordinates: a quad with
+// whole corners puts every pixel on the edge between two texels, and rounding then picks the
+// row above or the column beside for some letters (stray marks from the neighbouring cell, the
+// bottom row lost). Moved up and left by half a pixel, the quad covers the same pixels and each
+// samples the middle of its own texel.
+constexpr float kHalfPixel = 0.5f;
 // Characters drawn per batch of triangles.
 constexpr int32_t kBatchCharacters = 64;
 
@@ -125,8 +131,8 @@ void SystemText::Record(int32_t flags, int32_t x, int32_t y, const char* text, u
     const uint32_t code = static_cast<unsigned char>(text[k]);
     const float u = static_cast<float>((code % 16) * kGlyphCell + kGlyphInset) / kGlyphTextureSize;
     const float v = static_cast<float>((code / 16) * kGlyphCell) / kGlyphTextureSize;
-    const float left = static_cast<float>(x + kSystemGlyphWidth * k);
-    const float top = static_cast<float>(y);
+    const float left = static_cast<float>(x + kSystemGlyphWidth * k) - kHalfPixel;
+    const float top = static_cast<float>(y) - kHalfPixel;
     Quad(&batch[count * 6], left, top, left + kSystemGlyphWidth, top + kSystemGlyphHeight, argb, u,
          v, u + kSystemGlyphWidth / kGlyphTextureSize, v + kSystemGlyphHeight / kGlyphTextureSize);
     if (++count == kBatchCharacters) {

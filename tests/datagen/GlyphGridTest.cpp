@@ -1,0 +1,139 @@
+// The system text's glyph grid: each printable ASCII character holds the whole glyph of the
+// system face (checked against FreeType's own one-bit rendering of that character), inside the
+// 12 x 16 slot of its cell, every pixel either opaque white or clear, all on one baseline.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system/HostPath.h"
+#include "tools/datagen/ArcadeContent.h"
+
+namespace {
+
+constexpr uint32_t kDdsHeader = 128;
+constexpr int kGrid = 256;
+
+// Where a glyph's ink lies: its pixels and the box around them.
+struct Ink {
+  std::vector<std::pair<int, int>> pixels;  // (x, y) from the box's top-left
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  bool Empty() const { return pixels.empty(); }
+};
+
+Ink Boxed(const std::vector<std::pair<int, int>>& points) {
+  Ink ink;
+  for (const auto& [x, y] : points) {
+    ink.left = std::min(ink.left, x);
+    ink.top = std::min(ink.top, y);
+    ink.right = std::max(ink.right, x);
+    ink.bottom = std::max(ink.bottom, y);
+  }
+  for (const auto& [x, y] : points) ink.pixels.emplace_back(x - ink.left, y - ink.top);
+  return ink;
+}
+
+// The face's own one-bit bitmap of a character; `top` is its top row above the baseline.
+Ink FaceGlyph(FT_Face face, int code, int* top) {
+  std::vector<std::pair<int, int>> points;
+  *top = 0;
+  if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+    return Ink{};
+  }
+  const FT_Bitmap& bitmap = face->glyph->bitmap;
+  for (unsigned y = 0; y < bitmap.rows; ++y) {
+    for (unsigned x = 0; x < bitmap.width; ++x) {
+      if ((bitmap.buffer[y * bitmap.pitch + x / 8] & (0x80u >> (x % 8))) != 0) {
+        points.emplace_back(static_cast<int>(x), static_cast<int>(y));
+      }
+    }
+  }
+  Ink ink = Boxed(points);
+  if (!ink.Empty()) *top = face->glyph->bitmap_top - ink.top;
+  return ink;
+}
+
+class GlyphGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid_ = datagen::MakeGlyphGrid();
+    ASSERT_EQ(grid_.size(), kDdsHeader + kGrid * kGrid * 4u);
+    ASSERT_EQ(FT_Init_FreeType(&library_), 0);
+    ASSERT_EQ(FT_New_Face(library_, platform::Paths().systemFont.c_str(), 0, &face_), 0);
+    FT_Set_Pixel_Sizes(face_, 0, datagen::kGlyphPixelSize);
+  }
+  void TearDown() override {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+
+  uint32_t Texel(int x, int y) const {
+    const uint8_t* p = &grid_[kDdsHeader + (static_cast<size_t>(y) * kGrid + x) * 4];
+    return static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+  }
+
+  // The ink of a character's whole 16 x 16 cell, in cell pixels.
+  Ink CellInk(int code) const {
+    std::vector<std::pair<int, int>> points;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        if ((Texel((code % 16) * 16 + x, (code / 16) * 16 + y) >> 24) != 0) points.emplace_back(x, y);
+      }
+    }
+    return Boxed(points);
+  }
+
+  datagen::Bytes grid_;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+TEST_F(GlyphGridTest, EveryPrintableCharacterIsTheWholeGlyphOfTheFaceOnOneBaseline) {
+  int baseline = INT_MIN;  // cell row of the baseline shared by all characters
+  for (int code = datagen::kFirstPrintable; code <= datagen::kLastPrintable; ++code) {
+    const std::string what = std::string("'") + static_cast<char>(code) + "'";
+    int faceTop = 0;
+    const Ink face = FaceGlyph(face_, code, &faceTop);
+    const Ink cell = CellInk(code);
+    ASSERT_EQ(cell.pixels, face.pixels) << what << " is not the face's glyph, or is cut";
+    if (cell.Empty()) continue;
+    EXPECT_GE(cell.left, 2) << what << " leaves its 12-pixel slot";
+    EXPECT_LE(cell.right, 13) << what << " leaves its 12-pixel slot";
+    const int rowOfBaseline = cell.top + faceTop;
+    if (baseline == INT_MIN) baseline = rowOfBaseline;
+    EXPECT_EQ(rowOfBaseline, baseline) << what << " stands off the line";
+  }
+}
+
+TEST_F(GlyphGridTest, PixelsAreOpaqueWhiteOrClearSoNoLetterIsBrighterThanAnother) {
+  std::string grey;  // the characters with a pixel of any other value
+  for (int code = datagen::kFirstPrintable; code <= datagen::kLastPrintable; ++code) {
+    bool even = true;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        const uint32_t texel = Texel((code % 16) * 16 + x, (code / 16) * 16 + y);
+        even = even && (texel == 0xFFFFFFFFu || (texel >> 24) == 0);
+      }
+    }
+    if (!even) grey += static_cast<char>(code);
+  }
+  EXPECT_EQ(grey, "");
+}
+
+TEST_F(GlyphGridTest, UnderscoreAndTailsReachBelowTheBaseline) {
+  // The foot of 'x' is the baseline; the underscore and the tails of g, j, p, q and y lie under it.
+  const int foot = CellInk('x').bottom;
+  for (const char c : std::string("_gjpqy")) {
+    const Ink ink = CellInk(c);
+    ASSERT_FALSE(ink.Empty()) << c;
+    EXPECT_GT(ink.bottom, foot) << c;
+  }
+}
+
+}  // namespace
