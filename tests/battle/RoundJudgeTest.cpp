@@ -296,6 +296,13 @@ TEST(BattlePoints, WinnerAndLoserChanges) {
       // A difference above 1000 counts as 1000 (t = 200): -30 takes the loser down to its
       // class-down threshold and one class down.
       {{12, 10}, {9000, 7770}, {1, 1}, 10, {9240, 7740}, {12, 8}},
+      // Points that land exactly on a threshold cross it. Two class-10 players with 9748 each:
+      // t = 200 + 10 - 0 = 210; the winner gets 210 x 120 / 100 = 252 and reaches the class-up
+      // threshold 10000 exactly; the loser's L = -(60 x 50 x 210 / 10000) = -63 and
+      // -63 x 10 x 5 / 100 = -31.
+      {{10, 10}, {9748, 9748}, {1, 1}, 10, {10000, 9717}, {11, 10}},
+      // As the case above but from 7780: the loser's -30 ends on its class-down threshold 7750.
+      {{12, 10}, {9000, 7780}, {1, 1}, 10, {9240, 7750}, {12, 8}},
   };
   for (const auto& c : cases) {
     BattleTestWorld world;

@@ -504,6 +504,17 @@ TEST_F(TaskListTest, AHandleKeptAfterItsTaskWasRecycledLeavesTheNextOwnerAlone) 
   const TaskHandle kept = first;
   ReleaseTaskHandle(&first);
   list_->Run();  // the slot is recycled and handed out next
+
+  // While the slot lies free the kept handle matches nothing either: it reads no data and
+  // names nothing.
+  TaskHandle onFree = kept;
+  EXPECT_EQ(list_->GetTaskData(&onFree), nullptr);
+  EXPECT_EQ(GetTaskHandleData(&onFree), nullptr);
+  list_->SetTaskName(&onFree, "stale");
+  SetTaskHandleName(&onFree, "stale");
+  EXPECT_EQ(list_->GetTaskName(&onFree), nullptr);
+  EXPECT_STRNE(kept.task->name, "stale");
+
   TaskHandle next = nullptr;
   Add(&next, 2, "next");
   ASSERT_EQ(next.task, kept.task);

@@ -85,6 +85,29 @@ TEST(RenderCommandList, SortIsStableAndAscendingUnsigned) {
   EXPECT_EQ(RunsOf(t.list), expected);
 }
 
+// Lists recorded without Begin, so that no run of key 0 comes first: the smallest lists and a
+// first key that is not the smallest. Keys {0x100, 0, 0x100} share their second byte but for
+// one key; that byte still has to be sorted.
+TEST(RenderCommandList, ShortListsWithoutTheOpeningRunSortAscending) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> keys;
+    std::vector<RunTag> expected;  // {key, recording position from 1}
+  };
+  const Case cases[] = {
+      {"two runs, descending", {0x200, 0x100}, {{0x100, 2}, {0x200, 1}}},
+      {"two runs, descending in the top byte", {0x80000000u, 7}, {{7, 2}, {0x80000000u, 1}}},
+      {"a byte shared by all keys but one", {0x100, 0, 0x100}, {{0, 2}, {0x100, 1}, {0x100, 3}}},
+  };
+  for (const Case& c : cases) {
+    TestList t(64, 8);
+    RenderCommandWriter::ResetState(&t.state);
+    RecordRuns(t, c.keys, 1);
+    ASSERT_EQ(t.writer.End(), kOk);
+    EXPECT_EQ(RunsOf(t.list), c.expected) << c.name;
+  }
+}
+
 TEST(RenderCommandList, SortMatchesAStableSortForManySizes) {
   std::mt19937 random(7);
   for (uint32_t count = 1; count <= 130; ++count) {

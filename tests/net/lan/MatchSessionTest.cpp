@@ -121,7 +121,8 @@ TEST_F(MatchSessionTest, LostOpponentGoesOnAfterTheErrorHasShown) {
   MatchSession::Instance().GetMatch()->SetState(kLanMatchOpponentLost);
   Frame();
   const int runsAtLoss = gSceneRuns;
-  for (int i = 1; i < kLostOpponentFrames; ++i) Frame();
+  // Five seconds: the frame of the loss and 299 more show the error.
+  for (int i = 1; i < 300; ++i) Frame();
   EXPECT_EQ(gGoOnCalls, 0);
   EXPECT_EQ(gSceneRuns, runsAtLoss);
   EXPECT_EQ(std::u16string(MatchSession::Instance().GetMessageLine()),

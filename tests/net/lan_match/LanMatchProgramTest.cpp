@@ -31,6 +31,7 @@
 #include "platform/system/LaunchSettings.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -42,12 +43,6 @@ constexpr int64_t kGoOnFrames = 300 + 240;
 
 // The test's own LAN port, so that runs of other checkouts on this machine do not meet ours.
 uint16_t TestPort() { return static_cast<uint16_t>(20000 + getpid() % 12000); }
-
-std::filesystem::path SourceRoot(const char* relative) {
-  std::filesystem::path here = std::filesystem::current_path();
-  for (int i = 0; i < 4 && !std::filesystem::exists(here / relative); ++i) here = here.parent_path();
-  return here / relative;
-}
 
 // Short, decisive battles: one round to win, the heaviest damage, the fastest clock; a computer
 // of the lowest level that leaves A standing while B comes; no network service. Without the mode
@@ -83,7 +78,7 @@ class Cabinet {
         "--run-dir",        dir_.File("run"),   "--backup-dir",     dir_.File("backup"),
         "--lan-address",    address_,           "--lan-broadcast",  "127.255.255.255",
         "--lan-port",       std::to_string(TestPort()),
-        "--panel-script",   SourceRoot(script_).string()};
+        "--panel-script",   SourceTreeFile(script_).string()};
     pid_ = SpawnGame(arguments, dir_.File("log"));
     return pid_ > 0;
   }
