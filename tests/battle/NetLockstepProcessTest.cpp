@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct LockstepRun {
   uint32_t inputSeed;
   LanFaultSwitch faults;
   int32_t cutAfterFrames;  // the cabinet cuts its links in the middle of the battle; -1 never
+  std::string inBattleFile;  // written when the battle has run some frames; empty: none
 };
 
 enum Verdict : int {
@@ -48,15 +51,11 @@ bool RecordWritten(const std::string& path) {
   return file && file.tellg() == static_cast<std::streamoff>(sizeof(BattleRecord));
 }
 
-// The cabinets run their frames as fast as they can, but the battle cuts the link after a number
-// of frames without the other cabinet's input, counted at the cabinet's real frame rate. A
-// cabinet that waits long for the other one (descheduled on a busy machine) therefore paces its
-// waiting frames like a real cabinet, so that only a cabinet that is really gone cuts the link.
-std::chrono::microseconds FramePause(const NetInputSync& net) {
-  constexpr int32_t kShortWaitFrames = 60;
-  if (net.GetStallCount() > kShortWaitFrames) return std::chrono::microseconds(16667);
-  return std::chrono::microseconds(300);
-}
+// The cabinets run their frames as fast as they can, also while they wait for the other one:
+// the battle gives up on a cabinet only after its wait has lasted the time of 480 frames at 60 a
+// second too, so one descheduled for a while on a busy machine is waited for.
+constexpr std::chrono::microseconds kFramePause(300);
+constexpr int kInBattleFrames = 300;
 
 // One cabinet: joins the group, the slave asks the master for a match, both apply the match to
 // a battle setup and run the battle with random inputs of their own player. The record goes into
@@ -112,6 +111,7 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
   };
   for (int frame = 0; running(frame) && !world.battle.IsFinished(); ++frame) {
     if (frame == run.cutAfterFrames) NetworkSystem::Instance().DisconnectAll();
+    if (frame == kInBattleFrames && !run.inBattleFile.empty()) std::ofstream(run.inBattleFile) << frame;
     NetworkSystem::Instance().Poll();
     c.UpdateList()->Run();
     // What the command task does before "NET MAIN": this frame's input of the own player.
@@ -120,7 +120,7 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
     net->SendInputs();
     world.RunFrame();
     NetworkSystem::Instance().Update();
-    std::this_thread::sleep_for(FramePause(*net));
+    std::this_thread::sleep_for(kFramePause);
     if (match->GetState() == kLanMatchOpponentLost ||
         NetworkSystem::Instance().GetLinkState() != kLanLinkPeers) {
       // The link is cut: the battle waits, the session shows the communication error, and the
@@ -157,17 +157,32 @@ std::vector<uint8_t> Bytes(const std::string& path) {
                               std::istreambuf_iterator<char>());
 }
 
+// Stops the cabinet (SIGSTOP) once it has written `inBattleFile`, and lets it go on (SIGCONT)
+// `seconds` later: a cabinet that stands still as a whole, its threads included.
+void StallInBattle(pid_t cabinet, const std::string& inBattleFile, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeoutMs);
+  while (!std::ifstream(inBattleFile) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(std::ifstream(inBattleFile)) << "the battle of the cabinet to stop";
+  kill(cabinet, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  kill(cabinet, SIGCONT);
+}
+
+// `stallSeconds` > 0: the slave stands still that long in the middle of the battle.
 void ExpectSameRecords(const char* addressA, const char* addressB, int port,
-                       const LanFaultSwitch& faults) {
+                       const LanFaultSwitch& faults, int stallSeconds = 0) {
   ScratchDirectory dir;
-  const LockstepRun a{addressA, port, kLanPeerMaster, 1001, faults, -1};
-  const LockstepRun b{addressB, port, kLanPeerSlave, 2002, faults, -1};
+  const LockstepRun a{addressA, port, kLanPeerMaster, 1001, faults, -1, {}};
+  const LockstepRun b{addressB, port, kLanPeerSlave, 2002, faults, -1, dir.File("b-in-battle")};
   const std::vector<pid_t> pids = SpawnCabinets({
       [&] { return RunFree(a, dir.File("a"), dir.File("b")); },
       [&] { return RunFree(b, dir.File("b"), dir.File("a")); },
   });
   const pid_t pa = pids[0];
   const pid_t pb = pids[1];
+  if (stallSeconds > 0) StallInBattle(pb, b.inBattleFile, stallSeconds);
   const int va = Join(pa, kTimeoutMs);
   const int vb = Join(pb, kTimeoutMs);
   ASSERT_EQ(va, kFinished);
@@ -214,10 +229,31 @@ TEST(NetLockstepProcesses, SameRecordWithInputsRefusedDelayedAndReordered) {
   ExpectSameRecords("127.0.2.2", "127.0.2.3", TestPort(), faults);
 }
 
+// The other cabinet waits 5 s for the stopped one's inputs, running its waiting frames unpaced
+// (far more than 480 of them): the link holds and the battle ends alike on both.
+TEST(NetLockstepProcesses, ACabinetThatStandsStillFor5SecondsIsWaitedFor) {
+  ExpectSameRecords("127.0.4.2", "127.0.4.3", TestPort(), {}, 5);
+}
+
+// 12 s is more than the 8 s the battle and the transport wait: the waiting cabinet gives up on
+// the link, and the stopped one finds it gone when it goes on; both show the communication error.
+TEST(NetLockstepProcesses, ACabinetThatStandsStillFor12SecondsEndsTheBattleOnBoth) {
+  ScratchDirectory dir;
+  const LockstepRun a{"127.0.5.2", TestPort(), kLanPeerMaster, 1001, {}, -1, {}};
+  const LockstepRun b{"127.0.5.3", TestPort(), kLanPeerSlave, 2002, {}, -1, dir.File("b-in-battle")};
+  const std::vector<pid_t> pids = SpawnCabinets({
+      [&] { return RunFree(a, dir.File("a"), dir.File("b")); },
+      [&] { return RunFree(b, dir.File("b"), dir.File("a")); },
+  });
+  StallInBattle(pids[1], b.inBattleFile, 12);
+  EXPECT_EQ(Join(pids[0], kTimeoutMs), kCutCleanly) << "the cabinet that waited";
+  EXPECT_EQ(Join(pids[1], kTimeoutMs), kCutCleanly) << "the cabinet that stood still";
+}
+
 TEST(NetLockstepProcesses, ACutLinkEndsTheBattleCleanlyOnBothCabinets) {
   ScratchDirectory dir;
-  const LockstepRun a{"127.0.3.2", TestPort(), kLanPeerMaster, 1001, {}, -1};
-  const LockstepRun b{"127.0.3.3", TestPort(), kLanPeerSlave, 2002, {}, 400};
+  const LockstepRun a{"127.0.3.2", TestPort(), kLanPeerMaster, 1001, {}, -1, {}};
+  const LockstepRun b{"127.0.3.3", TestPort(), kLanPeerSlave, 2002, {}, 400, {}};
   const std::vector<pid_t> pids = SpawnCabinets({
       [&] { return RunFree(a, dir.File("a"), dir.File("b")); },
       [&] { return RunFree(b, dir.File("b"), dir.File("a")); },

@@ -12,6 +12,7 @@
 #include "net/lan/LanMatch.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
+#include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
 
 namespace {
@@ -58,6 +59,7 @@ void NetInputSync::Load(const BattleSetup* setup) {
   allMask_ = localMask_ | remoteMask_;
   delay_ = 1;
   stall_ = 0;
+  gaveUp_ = 0;
   startCount_ = 0;
   std::memset(signals_, 0, sizeof(signals_));
   if (mode_ == 1) {
@@ -81,6 +83,7 @@ void NetInputSync::Start(const RoundStartInfo*) {
   const int32_t next = (roundIndex_ + 1) % kRoundRows;
   signals_[next][0] = signals_[next][1] = signals_[next][2] = 0;
   ResetSync();
+  playedAt_ = platform::QueryPerformanceCounter();
   if (mode_ == 1 && !channelOpen_) {
     LanChannelTable::Instance().OpenChannel(kLanChannelInput);
     channelOpen_ = 1;
@@ -314,10 +317,24 @@ void NetInputSync::StepFrame() {
   if (played) {
     battle.ClearHaltFlags(kNetHaltFlag);
     stall_ = 0;
+    gaveUp_ = 0;
+    playedAt_ = platform::QueryPerformanceCounter();
     return;
   }
   battle.RaiseHaltFlags(kNetHaltFlag);
-  if (++stall_ == kNetStallLimit) NetworkSystem::Instance().DisconnectAll();
+  CountStall();
+}
+
+// The wait since the last played frame is compared in whole counter ticks, so that a cabinet
+// running at exactly 60 frames a second gives up at the 480th waiting frame.
+void NetInputSync::CountStall() {
+  ++stall_;
+  if (gaveUp_ || stall_ < kNetStallLimit) return;
+  const int64_t waited = platform::QueryPerformanceCounter() - playedAt_;
+  const int64_t limit = int64_t{kNetStallLimit} * platform::QueryPerformanceFrequency();
+  if (waited * kNetStallFramesPerSecond < limit) return;
+  gaveUp_ = 1;
+  NetworkSystem::Instance().DisconnectAll();
 }
 
 void NetInputSync::RunMain() {

@@ -38,8 +38,12 @@ enum NetSyncSignal : int32_t { kSignalStart = 0, kSignalStop = 1, kSignalSkip = 
 constexpr uint32_t kKeyNetMain = 0x1100000;
 constexpr uint32_t kNetTaskGroup = 4;
 constexpr uint32_t kNetTaskAttribute = 0x4000;
-// Frames in a row a networked battle may wait before the peers are disconnected.
+// Frames in a row a networked battle may wait before the peers are disconnected, and the time
+// they stand for at 60 frames a second. Both must have passed: a cabinet that runs its frames
+// faster (unpaced, or catching up after a stall of its own) would otherwise give up on an
+// opponent that stands still for a few seconds.
 constexpr int32_t kNetStallLimit = 480;
+constexpr int32_t kNetStallFramesPerSecond = 60;
 // The halt flag a waiting frame raises.
 constexpr uint32_t kNetHaltFlag = 4;
 // The button bit that asks to skip a pose.
@@ -117,6 +121,9 @@ class NetInputSync : public NetSyncManager {
   // 1 played, 0 waiting.
   int32_t StepRunning();
   void NoteStateHash() const;
+  // A waiting frame: counts the stall and gives up on the opponent once it has lasted both the
+  // frames and the time of the limit. Only this decision reads the clock.
+  void CountStall();
   void StartCard(int32_t player);
 
   int32_t mode_ = -1;
@@ -134,6 +141,8 @@ class NetInputSync : public NetSyncManager {
   uint32_t agreed_[2] = {};
   int32_t delay_ = 1;
   int32_t stall_ = 0;
+  int64_t playedAt_ = 0;  // performance counter at the last played frame (or the start)
+  int32_t gaveUp_ = 0;    // the peers were disconnected in this stall
   uint32_t opponent_ = 0;
   int32_t channelOpen_ = 0;
   int32_t freshFlag_ = 1;

@@ -8,6 +8,8 @@
 #include "net/lan/LanCardDigest.h"
 #include "net/lan/LanChannelTable.h"
 #include "net/lan/NetworkSystem.h"
+#include "net/lan/LanTestSupport.h"
+#include "platform/system/Clock.h"
 
 namespace {
 
@@ -147,12 +149,69 @@ TEST_F(NetInputSyncLinkTest, WaitsForTheStartSignalsThenForInputs) {
   EXPECT_EQ(sync_.GetSignals(2, kSignalStop), 0u);
 }
 
-TEST_F(NetInputSyncLinkTest, DisconnectsAfter480WaitingFrames) {
-  for (int i = 0; i < kNetStallLimit - 1; ++i) sync_.RunMain();
-  EXPECT_EQ(sync_.GetStallCount(), kNetStallLimit - 1);
+TEST_F(NetInputSyncLinkTest, WaitingFramesAreCountedAndKeepTheBattleHalted) {
+  for (int i = 0; i < 479; ++i) sync_.RunMain();
+  EXPECT_EQ(sync_.GetStallCount(), 479);
   sync_.RunMain();
-  EXPECT_EQ(sync_.GetStallCount(), kNetStallLimit);
+  EXPECT_EQ(sync_.GetStallCount(), 480);
   EXPECT_NE(BattleSystem::Instance().TestHaltFlags(kNetHaltFlag), 0u) << "the battle stays halted";
+}
+
+// The peers are given up only when the stall has lasted both 480 waiting frames and the 8
+// seconds those stand for at 60 frames a second, on a clock the test sets (6000 ticks a second)
+// and moves before each frame. A cabinet whose frames run fast (unpaced, or catching up after a
+// stall of its own) waits the 8 seconds, so an opponent that stands still for 5 seconds is kept;
+// a slow one waits the 480 frames.
+TEST(NetInputSyncStall, GivesUpAfter480WaitingFramesThatLastedEightSeconds) {
+  struct Case {
+    const char* name;
+    int64_t ticksPerFrame;
+    int32_t kept;  // waiting frames after which the peer is still there
+    int32_t cut;   // the waiting frame that disconnects it; -1 none
+  };
+  const Case cases[] = {
+      {"60 frames a second", 100, 479, 480},
+      {"1000 frames a second: 5 s kept, 8 s cut", 6, 7999, 8000},
+      {"30 frames a second", 200, 479, 480},
+      {"a clock that stands still", 0, 20000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ManualClock clock(6000);
+    platform::SetClock(&clock);
+    NetworkSystem& net = NetworkSystem::Instance();
+    ASSERT_EQ(net.Start(), kOk);
+    // A peer still connecting to a cabinet that is not there: only a give-up closes it.
+    net.UseLoopback();
+    LanConnectParams params{};
+    params.address.Set(lantest::Loopback(2));
+    params.udpPort = params.tcpPort = lantest::TestPort();
+    LanConnection* peer = net.ConnectPeer(params);
+    ASSERT_NE(peer, nullptr);
+    NetInputSync sync;
+    const BattleSetup setup = MakeSetup(0, 1, 1);
+    sync.Load(&setup);
+    const RoundStartInfo info = Round(0);
+    sync.Start(&info);
+    for (int32_t frame = 1; frame <= c.kept; ++frame) {
+      clock.Advance(c.ticksPerFrame);
+      sync.RunMain();
+    }
+    EXPECT_EQ(sync.GetStallCount(), c.kept);
+    EXPECT_EQ(peer->GetState(), kLanConnecting) << "after " << c.kept << " waiting frames";
+    if (c.cut > 0) {
+      for (int32_t frame = c.kept + 1; frame <= c.cut; ++frame) {
+        clock.Advance(c.ticksPerFrame);
+        sync.RunMain();
+      }
+      EXPECT_EQ(peer->GetState(), kLanClosing) << "after " << c.cut << " waiting frames";
+    }
+    sync.Stop();
+    sync.Unload();
+    net.Stop();
+    platform::SetClock(nullptr);
+    BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
+  }
 }
 
 TEST(NetCardUpdate, FinishKindsPackThreeBitsPerKindInTheirOrder) {
