@@ -1,7 +1,5 @@
 #include "net/lan/LanStallKeepAlive.h"
 
-#include "platform/system/Clock.h"
-
 namespace {
 
 constexpr uint32_t kWatchEveryMs = 250;
@@ -36,17 +34,17 @@ void LanStallKeepAlive::Stop() {
   running_ = false;
 }
 
-void LanStallKeepAlive::Beat() {
-  lastBeatMs_.store(platform::SteadyMilliseconds(), std::memory_order_release);
+void LanStallKeepAlive::Beat() { lastBeatMs_.store(clock_(), std::memory_order_release); }
+
+void LanStallKeepAlive::Watch() {
+  const int64_t now = clock_();
+  const int64_t still = now - lastBeatMs_.load(std::memory_order_acquire);
+  if (still >= kStallMs && still < kHungMs) KeepLinesAlive(now);
 }
 
 uint32_t LanStallKeepAlive::Run(void* self) {
   auto* watcher = static_cast<LanStallKeepAlive*>(self);
-  while (!watcher->stop_.Wait(kWatchEveryMs)) {
-    const int64_t now = platform::SteadyMilliseconds();
-    const int64_t still = now - watcher->lastBeatMs_.load(std::memory_order_acquire);
-    if (still >= kStallMs && still < kHungMs) watcher->KeepLinesAlive(now);
-  }
+  while (!watcher->stop_.Wait(kWatchEveryMs)) watcher->Watch();
   return 0;
 }
 

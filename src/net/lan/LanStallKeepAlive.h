@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/system/Clock.h"
 #include "platform/system/CriticalSection.h"
 #include "platform/system/Event.h"
 #include "platform/system/Socket.h"
@@ -35,6 +36,9 @@ class LanStallKeepAlive {
   static constexpr int64_t kEveryMs = 1000;   // a keep-alive per stream this often meanwhile
   static constexpr int64_t kHungMs = 30000;   // a stall this long is a hang: the peers may go
 
+  // Milliseconds of a monotonic clock.
+  using Clock = int64_t (*)();
+
   LanStallKeepAlive() = default;
   ~LanStallKeepAlive() { Stop(); }
   LanStallKeepAlive(const LanStallKeepAlive&) = delete;
@@ -44,12 +48,19 @@ class LanStallKeepAlive {
   void Stop();
   // The main thread polled the network now.
   void Beat();
+  // One look of the watcher, which its thread takes four times a second: writes the keep-alive
+  // where the main thread stalls and a line is due.
+  void Watch();
   LanStreamLine* Line(int32_t index) { return &lines_[index]; }
+  // The clock of Beat and Watch: the machine's own (how long the program really stood still)
+  // unless a test sets another; set it before Start.
+  void SetClock(Clock clock) { clock_ = clock; }
 
  private:
   static uint32_t Run(void* self);
   void KeepLinesAlive(int64_t now);
 
+  Clock clock_ = &platform::SteadyMilliseconds;
   LanStreamLine lines_[kLineCount];
   std::atomic<int64_t> lastBeatMs_{0};
   platform::Event stop_{platform::Event::Mode::kManual, false};
