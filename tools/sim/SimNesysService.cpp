@@ -313,6 +313,7 @@ bool SimNesysService::Answer(platform::LocalPipe& pipe, uint32_t kind, const uin
       Le32(body, 1);
       Le32(body, kStampSeconds);
       Field(body, newsPath_, 1024);
+      if (mode.damagedStart) body[109] = 0x40;  // a text length of 16 KiB and more
       replies.push_back(Reply("-s..", body));
       replies.push_back(Reply("-r..", {}));
       Bytes list;

@@ -21,6 +21,7 @@ class SimNesysService {
     bool coalesce = false;         // the replies to one request in a single write
     bool badLength = false;        // the next reply's header states an impossible length
     bool disconnectOnRequest = false;  // close the connection at the next request
+    bool damagedStart = false;  // the start reply's text length passes the reply's end
     std::string refuseSession;         // answer the start request with this error text
   };
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/DebugOutput.h"
+
 namespace nesys {
 namespace {
 
@@ -18,6 +20,28 @@ int32_t MinimumBody(ReplyBody body) {
     case ReplyBody::kLocation: return static_cast<int32_t>(sizeof(LocationRecord));
     default: return 0;
   }
+}
+
+// Why a session reply cannot be read, or null when it can. The start reply must be filled
+// exactly by its location record, its text of the length it states and its entries of the count
+// it states; the short session reply must hold its location record.
+const char* SessionReplyFault(ReplyBody body, const uint8_t* bytes, int32_t size) {
+  if (body == ReplyBody::kLocation) {
+    return size < static_cast<int32_t>(sizeof(LocationRecord))
+               ? "the session reply is shorter than its location record"
+               : nullptr;
+  }
+  if (body != ReplyBody::kStart) return nullptr;
+  constexpr int32_t kFixed = 119;  // location record, text length, entry count, unread bytes
+  if (size < kFixed) return "the start reply is shorter than its fixed fields";
+  const uint32_t textLength = ReadLe32(bytes + 108);
+  const auto room = static_cast<uint32_t>(size - kFixed);
+  if (textLength > room) return "the start reply's text length passes its end";
+  const uint64_t count = ReadLe32(bytes + 114 + textLength);
+  if (count * sizeof(StartEntry) != room - textLength) {
+    return "the start reply's entry count does not match its entries";
+  }
+  return nullptr;
 }
 
 // A zero-filled copy of the bytes with a terminating zero (the stored texts); null when no
@@ -107,6 +131,13 @@ bool NesysConnect::OpenPipe() {
   {
     platform::ScopedLock hold(lock_);
     gathered_ = 0;
+    // Whatever the dropped connection still delivered is not this connection's.
+    if (dropping_.exchange(0, std::memory_order_acq_rel) != 0) {
+      for (; queueCount_ > 0; --queueCount_) {
+        std::free(queue_[queueHead_].bytes);
+        queueHead_ = (queueHead_ + 1) % kReplyQueueSize;
+      }
+    }
   }
   pipeOpen_.store(1, std::memory_order_release);
   pipeState_.store(kPipeOpen, std::memory_order_release);
@@ -191,12 +222,39 @@ int32_t NesysConnect::FailWrite() {
   return 0;
 }
 
-void NesysConnect::LosePipe() {
-  if (pipeOpen_.exchange(0, std::memory_order_acq_rel) == 0) return;
+bool NesysConnect::ClosePipe() {
+  if (pipeOpen_.exchange(0, std::memory_order_acq_rel) == 0) return false;
   pipe_.Close();
   DiscardGathered();
+  return true;
+}
+
+void NesysConnect::LosePipe() {
+  if (!ClosePipe()) return;
   online_.store(0, std::memory_order_release);
   if (closing_.load(std::memory_order_acquire) == 0) Notify(kEventClientError);
+}
+
+// A service whose session reply cannot be read is out of step with this client: the session
+// does not count. Its location and start text are dropped, and so is the connection with every
+// reply that came after (the ready reply that follows a session would otherwise bring the
+// adapter online without one); the adapter hears the client error and connects again in its
+// own time. The reason goes to the debug output once, not at every new attempt.
+void NesysConnect::DropSession(const char* why) {
+  if (ClosePipe()) dropping_.store(1, std::memory_order_release);
+  {
+    platform::ScopedLock hold(storeLock_);
+    std::memset(&location_, 0, sizeof(location_));
+    FreeText(&startText_);
+  }
+  if (why != droppedFor_) {
+    char line[160];
+    std::snprintf(line, sizeof(line), "network service: %s; connection closed\n", why);
+    platform::OutputDebugString(line);
+    droppedFor_ = why;
+  }
+  online_.store(0, std::memory_order_release);
+  Notify(kEventClientError);
 }
 
 uint32_t NesysConnect::ReaderThread(void* self) {
@@ -294,7 +352,7 @@ bool NesysConnect::DispatchOne() {
     queueHead_ = (queueHead_ + 1) % kReplyQueueSize;
     --queueCount_;
   }
-  HandleReply(reply.bytes, reply.size);
+  if (dropping_.load(std::memory_order_acquire) == 0) HandleReply(reply.bytes, reply.size);
   std::free(reply.bytes);
   return true;
 }
@@ -307,6 +365,10 @@ bool NesysConnect::HandleReply(const uint8_t* reply, int32_t size) {
   if (rule == nullptr) return false;
   const uint8_t* body = reply + kHeaderSize;
   const int32_t length = size - kHeaderSize;
+  if (const char* fault = SessionReplyFault(rule->body, body, length)) {
+    DropSession(fault);
+    return false;
+  }
   if (length < MinimumBody(rule->body)) return false;
 
   bool stored = true;
@@ -337,7 +399,10 @@ bool NesysConnect::HandleReply(const uint8_t* reply, int32_t size) {
     Notify(kEventClientError);
     return true;
   }
-  if (rule->online == OnlineChange::kOnline) online_.store(1, std::memory_order_release);
+  if (rule->online == OnlineChange::kOnline) {
+    online_.store(1, std::memory_order_release);
+    droppedFor_ = nullptr;
+  }
   if (rule->online == OnlineChange::kOffline) online_.store(0, std::memory_order_release);
   Notify(rule->event);
   if (rule->body == ReplyBody::kStart) Notify(kEventStartEntries);

@@ -119,7 +119,11 @@ class NesysConnect {
   void Notify(int32_t event);
   int32_t WriteRequest(const Request& request);
   int32_t FailWrite();
+  // Closes the pipe and drops what was gathered from it; false when it was closed already.
+  bool ClosePipe();
   void LosePipe();
+  // A session reply that cannot be read ends the connection (see the definition).
+  void DropSession(const char* why);
 
   static uint32_t ReaderThread(void* self);
   static uint32_t DispatchThread(void* self);
@@ -145,6 +149,11 @@ class NesysConnect {
   std::atomic<int32_t> closing_{0};
   std::atomic<int32_t> online_{0};
   std::atomic<int32_t> heldEvents_{0};
+  // Set when a session reply could not be read and its connection was closed: the replies that
+  // followed it on that connection are dropped until the pipe is opened again.
+  std::atomic<int32_t> dropping_{0};
+  // The last reason a session was dropped for, said once until a session is read again.
+  const char* droppedFor_ = nullptr;
   int32_t failedWrites_ = 0;
 
   platform::Thread reader_;

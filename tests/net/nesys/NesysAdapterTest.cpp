@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/nesys/NesysAdapter.h"
 #include "net/nesys/NesysClient.h"
+#include "net/nesys/NesysConnection.h"
 #include "net/nesys/NesysNetCardService.h"
 #include "net/nesys/NesysRankingChain.h"
+#include "platform/system/DebugOutput.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
 namespace {
@@ -232,6 +238,50 @@ TEST_F(NesysAdapterTest, NetworkStatusRequestsWaitForTheirReply) {
   ASSERT_TRUE(Until([&] { return adapter_.GetGlobalAddressRecord().state == 2; }));
   EXPECT_EQ(std::string(adapter_.GetGlobalAddressRecord().address.text), "203.0.113.7");
   EXPECT_EQ(adapter_.GetGlobalAddressRecord().address.address, 0x077100CBu);
+}
+
+// A service that answers the start request with a damaged start reply (a text length past its
+// end) never brings the cabinet online, though its ready reply follows: each attempt ends in the
+// client error with the connection closed, the reason is said once, and the cabinet keeps
+// trying at its retry interval, so a service mended meanwhile is found. The frames pause a
+// millisecond each, so that the client's threads (polling every 100 ms) are heard.
+TEST_F(NesysAdapterTest, ADamagedStartReplyNeverCountsAsOnlineAndIsRetried) {
+  SimNesysService::Misbehaviour damaged;
+  damaged.damagedStart = true;
+  service_.SetMisbehaviour(damaged);
+  ASSERT_TRUE(StartService());
+  platform::DebugCapture log;
+  int32_t thresholds[3][5] = {};
+  NesysConnection& connection = NesysConnection::Instance();
+  connection.Start(thresholds);
+  std::vector<int32_t> states;
+  const auto runFrames = [&](int32_t frames, const std::function<bool()>& done) {
+    for (int32_t frame = 0; frame < frames && !done(); ++frame) {
+      connection.Update();
+      if (states.empty() || states.back() != adapter_.GetState()) {
+        states.push_back(adapter_.GetState());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  // Two attempts are 600 frames in error and up to 600 closing apart; the second fails too.
+  runFrames(3000, [&] { return service_.RequestsSeen(1) >= 2; });
+  runFrames(1000, [&] { return adapter_.GetState() == kNesysError; });
+  EXPECT_GE(service_.RequestsSeen(1), 2) << "the start request, sent again";
+  EXPECT_EQ(adapter_.GetState(), kNesysError);
+  EXPECT_EQ(std::count(states.begin(), states.end(), kNesysOnline), 0);
+  EXPECT_EQ(adapter_.GetLocationId(), -1);
+  int32_t said = 0;
+  for (const std::string& text : log.Texts()) {
+    said += text.find("text length passes its end") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1) << "the reason, once";
+
+  service_.SetMisbehaviour(SimNesysService::Misbehaviour{});
+  runFrames(4000, [&] { return adapter_.GetState() == kNesysOnline; });
+  EXPECT_EQ(adapter_.GetState(), kNesysOnline) << "the mended service is found";
+  EXPECT_EQ(adapter_.GetLocationId(), 1234);
+  connection.Shutdown();
 }
 
 TEST_F(NesysAdapterTest, ASilentServiceLeavesTheAdapterConnectingWithoutHanging) {

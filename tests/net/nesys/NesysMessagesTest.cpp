@@ -8,6 +8,7 @@
 #include "net/nesys/NesysConnect.h"
 #include "net/nesys/NesysRequest.h"
 #include "net/nesys/NesysWire.h"
+#include "platform/system/DebugOutput.h"
 
 namespace {
 
@@ -97,10 +98,11 @@ TEST_F(NesysMessages, TheSmallestStartReplyIs119BytesAndReportsTwoEvents) {
 }
 
 TEST_F(NesysMessages, StartEntriesAndDownloadEntriesAreBoundedByTheBody) {
-  Bytes start(119 + 1032, 0);
-  start[108] = 0;    // no text
-  start[114] = 200;  // claims 200 entries, one fits
-  std::memcpy(start.data() + 119 + 8, "/news.png", 9);
+  Bytes start(119 + 3 + 1032, 0);
+  start[108] = 3;  // a text of 3 bytes
+  std::memcpy(start.data() + 113, "HI!", 3);
+  start[114 + 3] = 1;  // one entry
+  std::memcpy(start.data() + 119 + 3 + 8, "/news.png", 9);
   ASSERT_TRUE(Handle(Reply("-s..", start)));
   ASSERT_EQ(client_.GetStartEntryCount(), 1);
   EXPECT_EQ(std::string(client_.GetStartEntries()[0].path), "/news.png");
@@ -115,6 +117,52 @@ TEST_F(NesysMessages, StartEntriesAndDownloadEntriesAreBoundedByTheBody) {
   list[0] = 9;  // more than the body holds
   ASSERT_TRUE(Handle(Reply("-n..", list)));
   EXPECT_EQ(client_.GetDownloadCount(), 2);
+}
+
+// A session reply whose fields do not fit its length is out of step with the client: it brings
+// no session (online stays 0, the location of an earlier session is dropped) and reports the
+// client error in place of its events. The reason goes to the debug output once.
+TEST_F(NesysMessages, ADamagedSessionReplyIsNoSessionAndReportsTheClientError) {
+  // A start reply with L = 2 and N = 1: 119 + 2 + 1032 bytes.
+  const auto start = [](uint32_t textLength, uint32_t count, size_t size) {
+    Bytes body(size, 0);
+    body[108] = static_cast<uint8_t>(textLength);
+    body[109] = static_cast<uint8_t>(textLength >> 8);
+    if (114 + 2 < size) body[114 + 2] = static_cast<uint8_t>(count);
+    return body;
+  };
+  struct Case {
+    const char* name;
+    const char* tag;
+    Bytes body;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"start reply of 118 bytes", "-s..", Bytes(118, 0), "shorter than its fixed fields"},
+      {"text length past the end", "-s..", start(0x4002, 1, 119 + 2 + 1032), "text length passes"},
+      {"more entries than it holds", "-s..", start(2, 200, 119 + 2 + 1032), "entry count"},
+      {"fewer entries than it holds", "-s..", start(2, 0, 119 + 2 + 1032), "entry count"},
+      {"entries cut short", "-s..", start(2, 1, 119 + 2 + 1031), "entry count"},
+      {"session reply of 103 bytes", "-t..", Bytes(103, 0), "location record"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes good(119, 0);
+    good[0] = 7;  // location id 7
+    ASSERT_TRUE(Handle(Reply("-s..", good)));
+    ASSERT_EQ(client_.IsOnline(), 1);
+    g_events.clear();
+    platform::DebugCapture log;
+    EXPECT_FALSE(Handle(Reply(c.tag, c.body)));
+    EXPECT_FALSE(Handle(Reply(c.tag, c.body)));
+    EXPECT_EQ(client_.IsOnline(), 0);
+    const int32_t locationId = client_.GetLocationRecord().locationId;
+    EXPECT_EQ(locationId, 0);
+    EXPECT_EQ(g_events, (std::vector<std::pair<int32_t, int32_t>>{{0, 255}, {0, 255}}));
+    int32_t said = 0;
+    for (const std::string& text : log.Texts()) said += text.find(c.reason) != std::string::npos;
+    EXPECT_EQ(said, 1) << "the reason, once";
+  }
 }
 
 TEST_F(NesysMessages, ANetworkConfigurationWithStatus0IsDroppedButStillReported) {
