@@ -151,6 +151,7 @@ std::string BuildStageSetup1(const StageLook& look) {
   s += "local base = Object.GetStageBase()\n";
   s += "Object.SetResource(base, \"floor.emo\", \"objects.emm\", tex)\n";
   s += "Object.Create(base)\n";
+  s += "Place(\"sky\", \"sky.emo\", 0, 0, 0, \"BASE\")\n";
   s += "Place(\"backdrop\", \"backdrop.emo\", 0, 0, 0, \"BASE\")\n";
   s += "for i, x in ipairs({-7, 7}) do\n";
   s += "  local flag = Place(\"flag\" .. i, \"flag.emo\", x, 0, 9, \"OBJECT\")\n";
@@ -306,6 +307,7 @@ Bytes BuildStagePack(int32_t stageId) {
   pack.Add("post.emo", WriteEmo(StagePostModel()));
   pack.Add("flag.ema", WriteEma(StageFlagMotion()));
   pack.Add("lamp.ema", WriteEma(StageLampFlickerMotion()));
+  pack.Add("sky.emo", WriteEmo(StageSkyModel()));
   if (look.kind != 0) pack.Add("LENSFLARE.emb", BuildLensFlareTextures());
   if (const char* ambience = StageAmbienceEntry(look.kind)) {
     pack.Add(ambience, StageAmbienceParticles(look.kind));

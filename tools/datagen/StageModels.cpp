@@ -1,5 +1,7 @@
 #include "tools/datagen/StageModels.h"
 
+#include <algorithm>
+
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/SampleScene.h"
@@ -25,7 +27,11 @@ struct PartBuilder {
   }
   // Four corners in order (0, 1 along the top, 2, 3 below), clockwise seen from the normal side.
   void Quad(const float c[4][3], const float n[3], float uScale, float vScale) {
-    const float uv[4][2] = {{0, 0}, {uScale, 0}, {0, vScale}, {uScale, vScale}};
+    QuadRows(c, n, uScale, 0, vScale);
+  }
+  // The same with the texture rows from v0 at the top to v1 below.
+  void QuadRows(const float c[4][3], const float n[3], float uScale, float v0, float v1) {
+    const float uv[4][2] = {{0, v0}, {uScale, v0}, {0, v1}, {uScale, v1}};
     for (int i = 0; i < 4; ++i) Vertex(c[i], n, uv[i][0], uv[i][1]);
     const uint16_t b = count;
     indices.insert(indices.end(), {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
@@ -67,6 +73,31 @@ struct PartBuilder {
 
 MeshSpec Mesh(int16_t node, PartSpec part) { return MeshSpec{{VariantSpec{node, {std::move(part)}}}}; }
 
+uint32_t Rgb(float r, float g, float b) {
+  const auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return 0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+// Row y (0 at the top, 63 at the foot) of the sky texture: outdoors the sky from its zenith
+// (the look's sky light, deepened towards blue) down to the haze of its fog at the horizon;
+// indoors the far walls in the backdrop's colour, banded by panels, under a darker ceiling.
+uint32_t SkyTexel(const StageLook& look, uint32_t y) {
+  const float t = static_cast<float>(y) / 63.0f;
+  if (look.kind == 0) {
+    const float shade = y < 8 ? 0.45f : ((y / 8) % 2 == 0 ? 0.8f : 0.95f);
+    return Rgb(Channel(look.backdrop, 16) * shade, Channel(look.backdrop, 8) * shade,
+               Channel(look.backdrop, 0) * shade);
+  }
+  const float light = std::max({look.sky[0], look.sky[1], look.sky[2]});
+  const float blue[3] = {0.1f, 0.15f, 0.3f};
+  float rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    const float zenith = look.sky[i] * 0.6f + blue[i] * light;
+    rgb[i] = zenith + (look.fog[i] - zenith) * t * t;
+  }
+  return Rgb(rgb[0], rgb[1], rgb[2]);
+}
+
 }  // namespace
 
 Bytes StageObjectTextures(const StageLook& look) {
@@ -99,6 +130,7 @@ Bytes StageObjectTextures(const StageLook& look) {
   white.width = 8;
   white.height = 8;
   pack.Add("white", WriteFlatDds(white, 0xFFFFFFFFu));
+  pack.Add("sky", WriteDds(dds, [&](uint32_t, uint32_t, uint32_t, uint32_t y) { return SkyTexel(look, y); }));
   return pack.Build();
 }
 
@@ -133,6 +165,54 @@ ModelSpec StageBackdropModel(const StageLook& look) {
     }
   }
   spec.meshes = {Mesh(0, wall.Part("Backdrop", 1, 50)), Mesh(0, blocks.Part("Blocks", 3, 40))};
+  spec.materialCount = 2;
+  return spec;
+}
+
+// The enclosure is a box of this half-width and height about the stage's origin, far beyond the
+// fighters' walls (x within 7.5) and every camera that follows them.
+constexpr float kSkyHalfWidth = 70.0f;
+constexpr float kSkyHeight = 45.0f;
+constexpr float kSkyFoot = -1.0f;
+constexpr float kFloorHalfWidth = 30.0f;
+// The floor's texture repeats every 4 units, so the far ground continues its tiles.
+constexpr float kTileUnits = 4.0f;
+
+ModelSpec StageSkyModel() {
+  ModelSpec spec;
+  spec.skeleton.nodes = {{"TRS", -1, 0, 1.0f, IdentityMatrix()}};
+  const float r = kSkyHalfWidth, h = kSkyHeight, b = kSkyFoot;
+  PartBuilder sky;
+  // Four walls and the ceiling, each seen from inside (corners top-left, top-right, bottom-left,
+  // bottom-right as a camera in the middle sees them); the ceiling takes the texture's top row.
+  // The walls reach a little below the ground, so no pixel slips through where they meet it.
+  const float walls[4][4][3] = {{{-r, h, r}, {r, h, r}, {-r, b, r}, {r, b, r}},
+                                {{r, h, -r}, {-r, h, -r}, {r, b, -r}, {-r, b, -r}},
+                                {{r, h, r}, {r, h, -r}, {r, b, r}, {r, b, -r}},
+                                {{-r, h, -r}, {-r, h, r}, {-r, b, -r}, {-r, b, r}}};
+  const float normals[4][3] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}};
+  // Rows from the middle of the first texel to that of the last, so that the texture's wrap does
+  // not blend the zenith into the horizon at the edges.
+  const float top = 0.5f / 64.0f, foot = 63.5f / 64.0f;
+  for (int i = 0; i < 4; ++i) sky.QuadRows(walls[i], normals[i], 1, top, foot);
+  const float ceiling[4][3] = {{r, h, r}, {-r, h, r}, {r, h, -r}, {-r, h, -r}};
+  const float down[3] = {0, -1, 0};
+  sky.QuadRows(ceiling, down, 1, top, top);
+  // The ground from the floor's edge out to the walls: the eight squares round the floor of a
+  // three by three grid, so that neighbouring squares and the floor share whole edges.
+  PartBuilder ground;
+  const float f = kFloorHalfWidth, up[3] = {0, 1, 0};
+  const float bands[3][2] = {{-r, -f}, {-f, f}, {f, r}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      if (i == 1 && j == 1) continue;  // the floor
+      const float x0 = bands[i][0], x1 = bands[i][1], z0 = bands[j][0], z1 = bands[j][1];
+      const float c[4][3] = {{x0, 0, z1}, {x1, 0, z1}, {x0, 0, z0}, {x1, 0, z0}};
+      ground.Quad(c, up, (x1 - x0) / kTileUnits, (z1 - z0) / kTileUnits);
+    }
+  }
+  const float radius = 110.0f;  // reaches the enclosure's top corners
+  spec.meshes = {Mesh(0, sky.Part("Sky", 4, radius)), Mesh(0, ground.Part("Floor", 0, radius))};
   spec.materialCount = 2;
   return spec;
 }
@@ -257,6 +337,11 @@ std::vector<MaterialSpec> StageObjectMaterials(const StageLook& look) {
   materials.push_back(cloth);
   materials.push_back(color("Pole", "CharaLit", 0.35f, 0.3f, 0.25f));
   materials.push_back(color("Lamp", "CharaLit", 1.0f, 0.9f, 0.5f));
+  // The sky shows its texture as it is, whatever the light: the unlit program, in white.
+  MaterialSpec sky = color("Sky", "VfxGlow", 1, 1, 1);
+  for (const char* channel : {"MatCol1R", "MatCol1G", "MatCol1B"}) sky.params.push_back(FloatParam(channel, 1));
+  sky.params.push_back(FlagParam("BackFace", 1));
+  materials.push_back(sky);
   return materials;
 }
 

@@ -1,8 +1,10 @@
 // Sample stages drawn by the stage's render task on the GL device, seen by a battle-like camera:
-// the floor fills the lower half, the backdrop the upper, and the stages differ in colour. The
-// pictures are written to the test's output folder for a look.
+// the floor fills the lower half, the backdrop the upper, and the stages differ in colour; seen
+// from anywhere a battle camera goes, they leave no part of the screen empty. The pictures are
+// written to the test's output folder for a look.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -28,25 +30,43 @@ class GlStageSceneTest : public GlGraphicsTest {
   // Draws the stage after `frames` updates; the back buffer's pixels.
   std::vector<uint32_t> Draw(int32_t stageId, int frames) {
     const datagen::Bytes pack = datagen::BuildStagePack(stageId);
+    StageManager stage;
+    Open(stage, pack, stageId, frames);
+    std::vector<uint32_t> pixels = View(stage, Vec4{0, 1.6f, -5.5f, 1}, Vec4{0, 1.2f, 0, 1}, kBlack);
+    Close(stage);
+    WritePicture(stageId, pixels);
+    return pixels;
+  }
+
+  // Loads and starts a stage from its pack and runs `frames` updates.
+  void Open(StageManager& stage, const datagen::Bytes& pack, int32_t stageId, int frames) {
     StageFiles files;
     files.Clear();
     files.pack = pack.data();
     files.packSize = static_cast<int32_t>(pack.size());
-    StageManager stage;
     stage.LoadFiles(files, stageId);
     EXPECT_EQ(stage.IsReady(), 1) << stage.GetLoadError();
     stage.Start(nullptr);
     for (int i = 0; i < frames; ++i) stage.Update();
+  }
+
+  void Close(StageManager& stage) {
+    stage.Stop();
+    stage.Unload();
+  }
+
+  // The stage's render task seen from `eye` towards `target` over a screen cleared to `clear`.
+  std::vector<uint32_t> View(StageManager& stage, const Vec4& eye, const Vec4& target, uint32_t clear) {
     RenderCore& rc = Renderer::Instance().Core();
     GlobalShaderParams& p = rc.shaderParams;
-    Mat44LookAtLH(p.view, Vec4{0, 1.6f, -5.5f, 1}, Vec4{0, 1.2f, 0, 1}, Vec4{0, 1, 0, 0});
+    Mat44LookAtLH(p.view, eye, target, Vec4{0, 1, 0, 0});
     Mat44PerspectiveFovLH(p.projection, 0.75f, 640.0f / 480.0f, 0.1f, 200.0f);
     Mat44Identity(p.world);
     p.matrixDirty = kDirtyAllMatrices;
     p.lightDirection[0] = Vec4{0.3f, -0.8f, 0.5f, 0};
     p.lightColor0[0] = Vec4{1.0f, 0.96f, 0.9f, 0.8f};
     rc.drawParams.flags = kDrawBindTextures | kDrawUseMaterials;
-    ClearTo(kBlack);
+    ClearTo(clear);
     RenderCommandWriter& writer = rc.GetCurrentContext().Writer();
     EXPECT_EQ(writer.Begin(), kOk);
     writer.SetRenderState(platform::kRsZEnable, 1);
@@ -59,14 +79,10 @@ class GlStageSceneTest : public GlGraphicsTest {
     RenderCommandPlayer::Instance().Play(rc.GetCurrentContext().List());
     device_->SetDepthStencilSurface(depth);
     if (depth != 0) device_->ReleaseObject(depth);
-    stage.Stop();
-    stage.Unload();
-    std::vector<uint32_t> pixels = ReadBackBuffer();
-    WritePicture(stageId, pixels);
-    return pixels;
+    return ReadBackBuffer();
   }
 
-  void WritePicture(int32_t stageId, const std::vector<uint32_t>& pixels) {
+  void WritePicture(int32_t stageId, const std::vector<uint32_t>& pixels, const std::string& view = "") {
     const char* folder = std::getenv("STAGE_PICTURES");
     if (folder == nullptr) return;
     std::vector<uint8_t> rgb;
@@ -75,7 +91,7 @@ class GlStageSceneTest : public GlGraphicsTest {
       rgb.push_back(static_cast<uint8_t>(pixel >> 8));
       rgb.push_back(static_cast<uint8_t>(pixel));
     }
-    const std::string path = std::string(folder) + "/stage-" + std::to_string(stageId) + ".png";
+    const std::string path = std::string(folder) + "/stage-" + std::to_string(stageId) + view + ".png";
     platform::WritePngRgb(path.c_str(), kWidth, kHeight, rgb.data());
   }
 };
@@ -104,6 +120,53 @@ TEST_F(GlStageSceneTest, ThreeSampleStagesShowThreeDifferentPlaces) {
   EXPECT_NE(floors[0], floors[1]);
   EXPECT_NE(floors[1], floors[2]);
   EXPECT_GT(Channel(floors[2], 0) + Channel(floors[2], 8), 200);  // the snowy yard is bright
+  Renderer::Instance().Core().ReleaseCommandBuffers();
+  MaterialLibrary::DefaultInstance().Release();
+  SetScriptHeap(nullptr);
+}
+
+// The battle cameras stay near the fighters (their walls at x = -7.5 and 7.5) but look every
+// way: the follow camera before them, the close-ups of a super move or a demo from beside a
+// fighter along the ring, up at a jump. From each of these places, in eight directions round
+// and looking level, up and steeply up, every pixel must show the stage (its floor, objects,
+// sky or far walls): none may keep the colour the screen was cleared to.
+TEST_F(GlStageSceneTest, EveryWayACameraLooksFromTheRingShowsTheStageAndNoVoid) {
+  SetScriptHeap(&ScriptTestHeap());
+  TempDataRoot root;
+  datagen::DataTree tree = root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  MaterialLibrary::BuildProgramMaterials();
+  ASSERT_EQ(Renderer::Instance().Core().CreateCommandBuffers(), kOk);
+  Renderer::Instance().Core().shaderParams.SetScreenSize(kWidth, kHeight);
+  constexpr uint32_t kVoid = 0xFFFF00FFu;
+  const Vec4 eyes[3] = {{0, 1.6f, -5.5f, 1}, {7.5f, 1.2f, -2.0f, 1}, {-7.5f, 1.0f, 1.5f, 1}};
+  const float pitches[3] = {0.0f, 0.7f, 1.3f};  // radians above level
+  // One stage of each look: a street, a court, a yard and a room.
+  for (const int32_t id : {0, 1, 2, 10}) {
+    const datagen::Bytes pack = datagen::BuildStagePack(id);
+    StageManager stage;
+    Open(stage, pack, id, 2);
+    for (const Vec4& eye : eyes) {
+      for (int yaw = 0; yaw < 8; ++yaw) {
+        for (const float pitch : pitches) {
+          const float a = static_cast<float>(yaw) * 0.7853982f;
+          const Vec4 target{eye.x + std::sin(a) * std::cos(pitch), eye.y + std::sin(pitch),
+                            eye.z + std::cos(a) * std::cos(pitch), 1};
+          const std::vector<uint32_t> pixels = View(stage, eye, target, kVoid);
+          WritePicture(id, pixels, "-eye" + std::to_string(&eye - eyes) + "-yaw" + std::to_string(yaw * 45) +
+                                       "-up" + std::to_string(static_cast<int>(pitch * 10)));
+          size_t empty = 0;
+          for (uint32_t pixel : pixels) empty += pixel == kVoid ? 1 : 0;
+          EXPECT_EQ(empty, 0u) << "stage " << id << " from (" << eye.x << ", " << eye.y << ", "
+                               << eye.z << ") turned " << yaw * 45 << " degrees, up " << pitch;
+        }
+      }
+    }
+    Close(stage);
+  }
   Renderer::Instance().Core().ReleaseCommandBuffers();
   MaterialLibrary::DefaultInstance().Release();
   SetScriptHeap(nullptr);

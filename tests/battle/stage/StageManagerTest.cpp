@@ -218,10 +218,10 @@ TEST_F(StageManagerTest, TheSampleStageComesAlive) {
   ASSERT_NE(objects, nullptr);
   ASSERT_NE(stage_.GetBaseObject(), nullptr);
   EXPECT_NE(stage_.GetBaseObject()->GetModel(), nullptr);
-  for (const char* name : {"backdrop", "flag1", "flag2", "post1", "lamp2", "fan1", "FAN5"}) {
+  for (const char* name : {"sky", "backdrop", "flag1", "flag2", "post1", "lamp2", "fan1", "FAN5"}) {
     EXPECT_NE(objects->FindByName(name), nullptr) << name;
   }
-  EXPECT_EQ(objects->GetCount(), 12);
+  EXPECT_EQ(objects->GetCount(), 13);  // sky, backdrop, two flags, posts and lamps, five fans
   StageObject* fan = objects->FindByName("fan1");
   StageObject* flag = objects->FindByName("flag1");
   StageObject* lamp = objects->FindByName("lamp1");
@@ -361,7 +361,7 @@ TEST_F(StageManagerTest, TheSetupsStageIdPicksItsFiles) {
   EXPECT_EQ(stage_.IsReady(), 1) << stage_.GetLoadError();
   EXPECT_EQ(stage_.GetStageId(), 2);
   EXPECT_NE(stage_.GetFiles().ambienceCues, nullptr);
-  EXPECT_EQ(stage_.GetObjects()->GetCount(), 12);
+  EXPECT_EQ(stage_.GetObjects()->GetCount(), 13);
   // The snowy yard's fog, as its set-up script sets it.
   EXPECT_EQ(stage_.fog.start, datagen::StageLookOf(2).fogNear);
   stage_.Unload();
