@@ -1,6 +1,8 @@
 // The local ranking boards over the sample package and the default tables: the intro, the
-// scroll, the resting rows and the player's tag and bar.
+// scroll, the resting rows (the time board with the most time left first) and the player's tag
+// and bar.
 #include <cmath>
+#include <vector>
 
 #include "graphics/2d/SpriteList.h"
 #include "menu/ranking/LocalRankingBoards.h"
@@ -79,6 +81,33 @@ TEST_F(LocalRankingBoardsTest, TheListComesToRestOnRanksOneToFive) {
   }
   Run(board, 10);
   EXPECT_EQ(board.GetRow(1).node->GetTransform().y, 0.0f);
+}
+
+// The time table keeps the most trial time left first (descending times), and its defaults give
+// row i the time 20 - i hundredths: rank 1 reads 000.20 and rank 20 reads 000.01. A time shows
+// its digits from the hundredths up: 20 is (0, 2, separator, 0, 0, 0).
+TEST_F(LocalRankingBoardsTest, TheTimeBoardListsTheMostTimeLeftFirst) {
+  MtrRankingBoard board;
+  ASSERT_EQ(board.BindLayout(&package, nullptr, -1), 1);
+  Run(board, 121);  // the first scroll step: rank 20 on row 0
+  const auto digits = [](const RankingRow& row) {
+    return std::vector<int>{Frame(row.value.Digit(0)), Frame(row.value.Digit(1)),
+                            Frame(row.value.Digit(3)), Frame(row.value.Digit(4)),
+                            Frame(row.value.Digit(5))};
+  };
+  EXPECT_EQ(Frame(board.GetRow(0).rankTens.Node()), 10);
+  EXPECT_EQ(Frame(board.GetRow(0).rankUnits.Node()), 9);
+  EXPECT_EQ(digits(board.GetRow(0)), (std::vector<int>{1, 0, 0, 0, 0}));  // 000.01
+  Run(board, 1200);
+  const struct {
+    int row;
+    std::vector<int> digits;
+  } resting[] = {{1, {0, 2, 0, 0, 0}}, {2, {9, 1, 0, 0, 0}}, {3, {8, 1, 0, 0, 0}},
+                 {4, {7, 1, 0, 0, 0}}, {5, {6, 1, 0, 0, 0}}};  // 000.20, 000.19 ... 000.16
+  for (const auto& r : resting) {
+    EXPECT_EQ(Frame(board.GetRow(r.row).rankUnits.Node()), r.row - 1) << r.row;
+    EXPECT_EQ(digits(board.GetRow(r.row)), r.digits) << r.row;
+  }
 }
 
 TEST_F(LocalRankingBoardsTest, WithoutAPlaceThereIsNoTagAndNoBar) {
