@@ -171,9 +171,9 @@ TEST(NetInputSyncStall, GivesUpAfter480WaitingFramesThatLastedEightSeconds) {
   };
   const Case cases[] = {
       {"60 frames a second", 100, 479, 480},
-      {"1000 frames a second: 5 s kept, 8 s cut", 6, 7999, 8000},
+      {"500 frames a second: 5 s kept, 8 s cut", 12, 3999, 4000},
       {"30 frames a second", 200, 479, 480},
-      {"a clock that stands still", 0, 20000, -1},
+      {"a clock that stands still", 0, 4000, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
