@@ -21,6 +21,7 @@ namespace {
 
 constexpr float kRowTop = 200.0f;  // the top of the row the layout places (row 1 of the list)
 constexpr int kRowHeight = 88;
+constexpr float kRowPitch = 100.0f;  // the boards' row pitch in the 1280 x 720 layout
 
 // Which character each picture frame and each name frame shows.
 constexpr int kPictureCharacter[17] = {0, 1, 2, 6, 3, 4, 7, 5, 8, 9, 10, 11, 12, 13, 15, 14, 17};
@@ -371,7 +372,9 @@ void AddCaptions(RankingArt& art) {
   EmsSpriteDesc teropBand = art.Box("terop", band, 0, 0, 1280, 56, 5.0f);
   const int teropText = art.Text("VORLAX 4  RANKING", 30, white, pale);
   const int terop = sheet.Element(f.Name("terop"), 0, sheet.AddSprite(teropBand));
-  sheet.Element("terop_text", 0, sheet.AddSprite(art.Still("terop_text", teropText, 40, 10, kAlignLeft)), terop);
+  // Centred: the arcade system writes each player's prompt across the band a quarter of the
+  // screen in from either edge.
+  sheet.Element("terop_text", 0, sheet.AddSprite(art.Still("terop_text", teropText, 640, 28, kAlignCentre)), terop);
   const int plate = sheet.Add(MakeBox(16, 16, 0xF0304C88u, 0xF0101C34u, 0, 0));
   sheet.Element(f.Name("title_tag"), 0, sheet.AddSprite(art.Box("title_tag", plate, 30, 66, 720, 136, 4.0f)));
   const struct {
@@ -381,7 +384,9 @@ void AddCaptions(RankingArt& art) {
                 {"title_WNR", "WIN STREAK RANKING"}, {"title_CRR", "CHARACTER USAGE"},
                 {"title_BP", "BATTLE POINT RANKING"}, {"title_GLD", "GUILD RANKING"}};
   for (const auto& t : titles) AddCaption(art, t.name, art.Text(t.text, 40, gold, amber), 50, 76, kStill);
-  const int headerBand = sheet.Add(MakeBox(f.P(32), f.P(32), 0xC0101830u, 0xC0101830u, 0, 0));
+  // Opaque, and reaching a row's pitch above the list: a row enters there (the boards place the
+  // row above the first one a pitch higher) and must slide out from under the header.
+  const int headerBand = sheet.Add(MakeBox(f.P(32), f.P(32), 0xFF1A2646u, 0xFF101830u, 0, 0));
   const struct {
     const char* name;
     const char* exception;
@@ -397,9 +402,9 @@ void AddCaptions(RankingArt& art) {
   for (const auto& h : headers) {
     // Both time headers become one 640 x 480 element: the time columns are the same.
     if (f.narrow && std::string(h.name) == "tag_NTRrnk") continue;
-    EmsSpriteDesc strip = art.Box(h.name, headerBand, 40, 150, h.right, 186, 6.0f);
+    EmsSpriteDesc strip = art.Box(h.name, headerBand, 32, kRowTop - kRowPitch - 8, h.right + 8, kRowTop, 6.0f);
     const int node = sheet.Element(f.narrow && h.exception != nullptr ? h.exception : f.Name(h.name), 0, sheet.AddSprite(strip));
-    sheet.Element("text", 0, sheet.AddSprite(art.Still("text", art.Text(h.text, 20, white, pale), 60, 156, kAlignLeft)), node);
+    sheet.Element("text", 0, sheet.AddSprite(art.Still("text", art.Text(h.text, 20, white, pale), 60, 164, kAlignLeft)), node);
   }
   const int badge = art.Text("TOP RANKERS", 26, white, gold);
   AddCaption(art, "tag", badge, 1080, 86, kStill);

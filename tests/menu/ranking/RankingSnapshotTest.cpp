@@ -4,6 +4,7 @@
 // ranking-local-640.png) to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,14 @@ class RankingSnapshotTest : public GlGraphicsTest {
     return pixels;
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + x]; }
+  // True when some colour channel of two pixels differs by more than a few levels.
+  static bool Visible(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+      if (d > 4 || d < -4) return true;
+    }
+    return false;
+  }
   // Bright pixels (text) inside a rectangle of the picture.
   static int BrightIn(const std::vector<uint32_t>& pixels, int left, int top, int right, int bottom) {
     int count = 0;
@@ -116,6 +125,57 @@ TEST_F(RankingSnapshotTest, ALocalPageReadsAsATableWithThePlayersRecord) {
   }
   // The own-record panel on the right has text.
   EXPECT_GT(BrightIn(pixels, 470, 140, 630, 340), 20);
+}
+
+// The arcade system writes each player's prompt in 12 x 16-pixel characters centred a quarter of
+// the screen in from either edge, 12 pixels below the top; its longest prompt, "INSERT MORE
+// COIN(S)", is 19 characters (228 pixels) wide. Here the 1280 x 720 design is drawn at half
+// width and two thirds height.
+TEST_F(RankingSnapshotTest, TheBandsTitleLeavesThePromptLinesClear) {
+  ScrRankingBoard board;
+  TextureList* names[kLocalRankingEntries] = {};
+  ASSERT_EQ(board.BindLayout(&package, names, -1), 1);
+  for (int i = 0; i < 120 + 200; ++i) board.Update(1);
+  const std::vector<uint32_t> pixels = Draw(board, "ranking-band.png");
+  for (const int centre : {1280 / 2 - 1280 / 4, 1280 / 2 + 1280 / 4}) {
+    const int left = (centre - 114) / 2, right = (centre + 114) / 2 + 1;
+    EXPECT_EQ(BrightIn(pixels, left, 12 * 2 / 3, right, 28 * 2 / 3 + 1), 0) << centre;
+  }
+  // The title is still there, between the two prompts.
+  EXPECT_GT(BrightIn(pixels, (640 - 200) / 2, 0, (640 + 200) / 2, 56 * 2 / 3), 40);
+}
+
+// A board scrolls its rows down from a row's pitch above the list (design y 200, where the layout
+// puts the first row): while a row enters it must stay hidden behind the captions above the list,
+// so that part of the page looks as it did before any row showed. (Stretched caption textures
+// blend their edge texels a little; a change of a few levels is not a row showing through.)
+TEST_F(RankingSnapshotTest, ARowEntersFromBehindTheColumnHeader) {
+  GameContext& context = GameContext::Instance();
+  TextureList* names[kLocalRankingEntries] = {};
+  for (int i = 0; i < kLocalRankingEntries; ++i) {
+    const auto* entry = static_cast<const ScoreEntry*>(context.scoreTable.GetEntry(i));
+    if (entry != nullptr) names[i] = Text(entry->name[0] != 0 ? entry->name : u"ＮＯ　ＮＡＭＥ", 28);
+  }
+  ScrRankingBoard board;
+  ASSERT_EQ(board.BindLayout(&package, names, -1), 1);
+  for (int i = 0; i < 100; ++i) board.Update(1);  // still in the intro: no row shows
+  const std::vector<uint32_t> empty = Draw(board, "ranking-entry-0.png");
+  const int listTop = 200 * 2 / 3;
+  int update = 100;
+  for (const int at : {125, 140, 155, 175, 190}) {  // two rows entering, at several offsets
+    for (; update < at; ++update) board.Update(1);
+    const std::vector<uint32_t> pixels = Draw(board, "ranking-entry.png");
+    int differing = 0, top = kHeight, bottom = -1;
+    for (int y = 0; y < listTop; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (!Visible(At(pixels, x, y), At(empty, x, y))) continue;
+        ++differing;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "after " << at << " updates, rows " << top << " to " << bottom;
+  }
 }
 
 TEST_F(RankingSnapshotTest, ANetworkPageReadsAsATableOfPlayers) {
