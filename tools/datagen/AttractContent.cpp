@@ -115,23 +115,6 @@ int TitleSprite(LayoutSheet& sheet, int parent, const std::string& name, int reg
   return sheet.Element(name, 0, sheet.AddSprite(s), parent);
 }
 
-// "PRESS START" that blinks: shown for 40 frames, hidden for 20.
-int BlinkingSprite(LayoutSheet& sheet, int parent, const std::string& name, int region, float x,
-                   float y, float scale) {
-  EmsSpriteDesc s = sheet.Sprite(name, region, x, y, kAlignCentre, 0.0f);
-  s.flags = 0;
-  s.length = 60;
-  if (scale != 1.0f) s.tracks[1] = ConstantTrack(ScaleKey(0, 0, scale, scale), 60);
-  EmsTrackDesc blink;
-  blink.length = 60;
-  blink.keys = {ColorKey(0, 1, 1, 1, 1, 1.0f), ColorKey(39, 1, 1, 1, 1, 1.0f),
-                ColorKey(40, 1, 1, 1, 1, 0.0f), ColorKey(59, 1, 1, 1, 1, 0.0f)};
-  s.tracks[2] = blink;
-  s.tracks[0]->length = 60;
-  s.tracks[3]->length = 60;
-  return sheet.Element(name, 0, sheet.AddSprite(s), parent);
-}
-
 Image DemoCaption() {
   Image canvas = MakeBox(300, 64, 0xC0101830u, 0xC0000000u, 3, 0xFFE0A020u);
   const Image text = RenderText("DEMO PLAY", Style(40, 0xFFFFE060u, 0xFFFF9020u, 3));
@@ -239,22 +222,20 @@ Bytes MakeTitlePackage() {
   const int band = sheet.Add(MakeBox(320, 24, 0x80E0A020u, 0x20E0A020u, 0, 0));
   const int logo = sheet.Text("VORLAX 4", Style(120, 0xFFFFFFFFu, 0xFF70A8FFu, 6));
   const int sub = sheet.Text("FIGHTERS OF THE FOUR WINDS", Style(36, 0xFFFFE080u, 0xFFFFA020u, 3));
-  const int press = sheet.Text("PRESS START BUTTON", Style(40, 0xFFFFFFFFu, 0xFFC0C0C0u, 3));
   const int credit = sheet.Text("(C) 2026 THE VORLAX PROJECT", Style(20, 0xFFD0D0D0u, 0xFFA0A0A0u, 2));
-  // The wide layout on 1280 x 720, the other on 640 x 480.
+  // The wide layout on 1280 x 720, the other on 640 x 480. No start prompt of its own: the
+  // arcade system's prompt line and coin status plate already ask for coins and START.
   const int wide = sheet.Element("title", 0, -1);
   TitleSprite(sheet, wide, "backdrop", backdrop, 640, 360, 4.0f, 10.0f);
   TitleSprite(sheet, wide, "band", band, 640, 330, 4.0f, 8.0f);
   TitleSprite(sheet, wide, "logo", logo, 640, 260, 1.0f, 0.0f);
   TitleSprite(sheet, wide, "sub", sub, 640, 372, 1.0f, 0.0f);
-  BlinkingSprite(sheet, wide, "press", press, 640, 500, 1.0f);
   TitleSprite(sheet, wide, "copyright", credit, 640, 660, 1.0f, 0.0f);
   const int small = sheet.Element("title_640", 0, -1);
   TitleSprite(sheet, small, "backdrop", backdrop, 320, 240, 2.67f, 10.0f);
   TitleSprite(sheet, small, "band", band, 320, 220, 2.0f, 8.0f);
   TitleSprite(sheet, small, "logo", logo, 320, 170, 0.55f, 0.0f);
   TitleSprite(sheet, small, "sub", sub, 320, 236, 0.55f, 0.0f);
-  BlinkingSprite(sheet, small, "press", press, 320, 330, 0.6f);
   TitleSprite(sheet, small, "copyright", credit, 320, 440, 0.7f, 0.0f);
   const LayoutPackage package = sheet.Build();
   EmbWriter container;
