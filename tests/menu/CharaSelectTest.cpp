@@ -277,6 +277,80 @@ TEST_F(CharaSelectTest, MarksShowTheSidesAndFollowTheCursor) {
   EXPECT_EQ(face->GetSprite()->GetTrack(0).frame >> 16, GridCursorFrame(3, 0));
 }
 
+// The screen box of a node's quad as its last update left it (1280 x 720 screen).
+struct QuadBox {
+  explicit QuadBox(const LayoutNode* node) {
+    const SpriteVertex* quad = node->GetSprite()->GetQuad();
+    left = right = quad[0].x;
+    top = bottom = quad[0].y;
+    for (int i = 1; i < 4; ++i) {
+      left = std::min(left, quad[i].x);
+      right = std::max(right, quad[i].x);
+      top = std::min(top, quad[i].y);
+      bottom = std::max(bottom, quad[i].y);
+    }
+  }
+  bool Inside(const QuadBox& outer) const {
+    const float slack = 0.5f;
+    return left >= outer.left - slack && right <= outer.right + slack && top >= outer.top - slack &&
+           bottom <= outer.bottom + slack;
+  }
+  float left, top, right, bottom;
+};
+
+// Each side's tag ("1P", "2P", ...) rides on its cursor mark; the portraits of the grid lie 8
+// pixels apart, so a tag that leaves its cursor's cell (the highlight box) covers a neighbour.
+TEST_F(CharaSelectTest, EachSidesTagStaysInsideItsCursorsCell) {
+  Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
+  Frames(56);
+  // Side 0 walks the grid's rows 1 to 4 and the tall cells (right, then down at the row's end);
+  // side 1 walks down its column and back; the bob runs over 30 frames, so a few frames pass
+  // between moves.
+  for (int step = 0; step < 24; ++step) {
+    Press(0, step % 5 == 4 ? 2 : 8);
+    Press(1, step % 12 < 6 ? 2 : 1);
+    for (int wait = 0; wait < 7; ++wait) {
+      Frames(1);
+      for (int side = 0; side < 2; ++side) {
+        PlayerSlot& slot = screen->GetSlot(side);
+        int32_t indicator = -1, style = -1;
+        slot.IndicatorOf(&indicator, &style);
+        const LayoutNode* used = slot.GetSelectMark()->GetChild(style == 1 ? 0 : 1);
+        ASSERT_NE(used, nullptr);
+        const LayoutNode* tag = used->GetChild(0)->GetChild(0);
+        ASSERT_NE(tag, nullptr);
+        const QuadBox cell(slot.GetFaceOn());
+        const QuadBox box(tag);
+        EXPECT_TRUE(box.Inside(cell)) << "side " << side << " cell " << slot.GetCursor().row << ","
+                                      << slot.GetCursor().column << ": tag " << box.left << " " << box.top << " "
+                                      << box.right << " " << box.bottom << ", cell " << cell.left << " " << cell.top
+                                      << " " << cell.right << " " << cell.bottom;
+      }
+    }
+  }
+}
+
+// A cursor move plays the outgoing character's name out and the incoming one's in on the same
+// name plate: never two names on it at once.
+TEST_F(CharaSelectTest, TheNamePlateShowsOneNameAtATime) {
+  Host(Setup(kSelectColour | kSelectCountdown, kSideComputer));
+  Frames(80);
+  for (const uint32_t move : {8u, 8u, 2u}) {
+    Press(0, move);
+    for (int frame = 0; frame < 30; ++frame) {
+      PlayerSlot& slot = screen->GetSlot(0);
+      std::string shown;
+      for (int32_t i = 0; i < kSlotPortraits; ++i) {
+        const LayoutNode* name = slot.GetPortrait(i).GetName();
+        if (name == nullptr || name->GetSprite() == nullptr || (name->GetFlags() & kNodeHidden) != 0) continue;
+        if ((name->GetSprite()->GetQuad()[0].color >> 24) != 0) shown += " " + std::to_string(i);
+      }
+      EXPECT_LE(std::count(shown.begin(), shown.end(), ' '), 1) << "frame " << frame << ":" << shown;
+      Frames(1);
+    }
+  }
+}
+
 TEST_F(CharaSelectTest, AChallengerWaitsWhileEitherSidesCardIsBeingHandled) {
   Host(Setup(kSelectArcade, kSideComputer));
   EXPECT_FALSE(screen->AcceptsChallenger()) << "not during the first intro frames";

@@ -31,6 +31,10 @@ constexpr float kGridLeft = 390.0f;
 constexpr float kGridTop = 150.0f;
 constexpr float kPitch = 100.0f;
 constexpr int kCell = 92;
+// The side tags of the cursor marks, and how far inside its corner mark (6 pixels inside the
+// cell) the tag's centre sits: the tag's edge 5 pixels inside the cell, room for the bob.
+constexpr float kTagW = 90.0f, kTagH = 34.0f;
+constexpr float kTagInset = 5.0f + kTagH / 2.0f - 6.0f;
 
 // Portraits: one 320 x 400 picture and a 320 x 56 name plate per character.
 constexpr int kPortraitW = 320;
@@ -225,6 +229,21 @@ EmsSpriteDesc Slide(EmsSpriteDesc s, float dx, float dy, int16_t frames, bool ou
   return s;
 }
 
+// The same animation starting `frames` later: every keyed track holds its first key until then.
+EmsSpriteDesc Delayed(EmsSpriteDesc s, int16_t frames) {
+  s.length = static_cast<int16_t>(s.length + frames);
+  for (auto& track : s.tracks) {
+    if (!track) continue;
+    track->length = static_cast<int16_t>(track->length + frames);
+    if (track->keys.size() < 2) continue;
+    EmsKeyDesc hold = track->keys.front();
+    hold.mode = 0;
+    for (EmsKeyDesc& key : track->keys) key.frame = static_cast<int16_t>(key.frame + frames);
+    track->keys.insert(track->keys.begin(), hold);
+  }
+  return s;
+}
+
 // A carrier whose child position moves from an offset to zero: what follows it slides in.
 EmsSpriteDesc SlideCarrier(const std::string& name, float dx, float dy, int16_t frames) {
   EmsSpriteDesc s = LayoutSheet::Carrier(name, frames);
@@ -389,7 +408,7 @@ LayoutPackage CharaSelect() {
   const int pointer = sheet.Add(MakeDisc(18, 0xFFFFFFFFu, 3, 0xFF000000u));
   const std::vector<std::string> tagTexts = {"1P", "2P", "3P", "4P", "YOU", "RIVAL", "COM"};
   const TextStyle tagStyle = Style(26, 0xFFFFFFFFu, 0xFFFFE080u, 3);
-  const std::vector<int> tags = TextFrames(sheet, tagTexts, tagStyle, 90, 34);
+  const std::vector<int> tags = TextFrames(sheet, tagTexts, tagStyle, static_cast<int>(kTagW), static_cast<int>(kTagH));
   const int banner = sheet.Add(MakeBox(16, 16, 0xE0A00000u, 0xE0400000u, 0, 0));
   const int challenger = sheet.Add(RenderText("HERE COMES A NEW CHALLENGER!", Style(52, 0xFFFFFFFFu, 0xFFFFD020u, 4)));
 
@@ -504,9 +523,11 @@ LayoutPackage CharaSelect() {
     return sheet.Element("circle_" + std::to_string(side + 1) + "P", SideFlags(side), sheet.AddSprite(s), parent);
   });
 
-  // The side marks: style A points at the cell's top-left corner with its tag above, style B at
-  // the bottom-right corner with its tag below. The body follows the cell frame and carries the
-  // tag, whose frame is the mark (1P, 2P, 3P, 4P, YOU, RIVAL, COM).
+  // The side marks: style A points at the cell's top-left corner with its tag along the cell's
+  // top, style B at the bottom-right corner with its tag along the bottom. The tags stay inside
+  // the cell (the next portraits lie 8 pixels away), even when the cursor's bob lifts style A or
+  // lowers style B by 5 pixels, and two sides on one cell keep apart. The body follows the cell
+  // frame and carries the tag, whose frame is the mark (1P, 2P, 3P, 4P, YOU, RIVAL, COM).
   const int mark = sheet.Element("selectmark", 0, -1);
   for (int style = 0; style < 2; ++style) {
     const std::string prefix = style == 0 ? "mark_a" : "mark_b";
@@ -526,7 +547,9 @@ LayoutPackage CharaSelect() {
     body.length = 25;
     body.copyBits = 0x10;
     const int bodyElement = sheet.Element(prefix + "_body", 0, sheet.AddSprite(body), holder);
-    EmsSpriteDesc tag = sheet.Frames(prefix + "_tag", tags, 0, style == 0 ? -22.0f : 22.0f, kAlignCentre, 1, 0);
+    const float across = kCell / 2.0f - 6;  // from the body to the cell's middle column
+    EmsSpriteDesc tag = sheet.Frames(prefix + "_tag", tags, style == 0 ? across : -across,
+                                     style == 0 ? kTagInset : -kTagInset, kAlignCentre, 1, 0);
     sheet.Element(prefix + "_tag", 0, sheet.AddSprite(tag), bodyElement);
   }
   // The cursor's bobbing, main and sub.
@@ -979,10 +1002,15 @@ LayoutPackage Chara(bool reversed) {
     });
   };
   const float away = 160.0f;
+  constexpr int16_t kNameExitFrames = 5;  // gone before a held direction moves the cursor again
   animation("enter", [&](int side) { return Slide(portrait("enter", side, 1.0f, 150), side == 0 ? -away : away, 0, 10, false); });
-  animation("enter_name", [&](int side) { return Slide(plate("enter_name", side, 556), 0, 30, 10, false); });
+  // The name plate holds one name: the incoming name rises in only once the outgoing one has
+  // faded out below.
+  animation("enter_name", [&](int side) {
+    return Delayed(Slide(plate("enter_name", side, 556), 0, 30, 10, false), kNameExitFrames);
+  });
   animation("exit", [&](int side) { return Slide(portrait("exit", side, 1.0f, 150), side == 0 ? -away : away, 0, 8, true); });
-  animation("exit_name", [&](int side) { return Slide(plate("exit_name", side, 556), 0, 30, 8, true); });
+  animation("exit_name", [&](int side) { return Slide(plate("exit_name", side, 556), 0, 30, kNameExitFrames, true); });
   animation("decide", [&](int side) {
     EmsSpriteDesc s = portrait("decide", side, 1.0f, 150);
     s.flags = 0;
