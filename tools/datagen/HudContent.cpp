@@ -19,8 +19,9 @@ constexpr uint32_t kPaused = 0x200;
 constexpr float kScreenW = 1280.0f;
 constexpr float kRoundNumberGap = 24.0f;  // between "ROUND" and the round's number
 // The prompt to skip the entrances, centred above the arcade overlay's network icons (which
-// take the bottom 30 pixels of the screen's middle).
-constexpr float kSkipPromptY = 650.0f;
+// take the bottom 30 pixels of the screen's middle) and below the result screen's message box
+// (whose bottom edge is at 655).
+constexpr float kSkipPromptY = 672.0f;
 
 
 const char* const kNames[27] = {"AKANE", "BRUNO", "CELINE", "DARIUS", "EMIKO", "FENRIR", "GRETA",
@@ -137,8 +138,8 @@ HudPackage Cockpit() {
     sheet.AddSprite(s);
   }
 
-  // Per player, along the top from the outer edge: the vitality bar, the revenge bar under its
-  // inner half, then a row of tag, win count and win marks, then face and name.
+  // Per player, along the top from the outer edge: the vitality bar, then a row of tag, win
+  // count and win marks, then face and name, then the score.
   auto side = [&](const std::string& name, uint32_t vertical, const std::function<EmsSpriteDesc(int)>& make) {
     sheet.PerPlayer(name, [&](int p, int parent) {
       return sheet.Element(p == 0 ? "p1" : "p2", (p == 0 ? kLeft : kRight) | vertical, sheet.AddSprite(make(p)), parent);
@@ -160,11 +161,16 @@ HudPackage Cockpit() {
     s.tracks[2] = fade;
     return s;
   });
-  const float revX = 210.0f, revY = barY + 34;
-  side("revenge_frame", kTop, [&](int p) { return sheet.Sprite("revenge_frame", revFrame, SideX(p, revX), revY, SideAlign(p), 10); });
-  side("revenge", kTop, [&](int p) { return sheet.Gauge("revenge", revenge, SideX(p, revX + 4), revY + 4, p == 1); });
-  side("revenge_on", kTop, [&](int p) { return sheet.Sprite("revenge_on", revOn, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
-  side("revenge_max", kTop, [&](int p) { return sheet.Sprite("revenge_max", revMax, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
+  // The cockpit leaves the screen by two carriers (frame_out_top up 260 pixels, frame_out_bottom
+  // down 260): the revenge gauge and the super-combo group go down with the lower carrier, so they
+  // stand along the bottom; the score, wins and event counter go up with the upper one, so they
+  // stand near the top. Either group placed on the other side would cross the result screen.
+  const float scY = 680.0f;
+  const float revX = 210.0f, revY = scY - 24;
+  side("revenge_frame", kBottom, [&](int p) { return sheet.Sprite("revenge_frame", revFrame, SideX(p, revX), revY, SideAlign(p), 10); });
+  side("revenge", kBottom, [&](int p) { return sheet.Gauge("revenge", revenge, SideX(p, revX + 4), revY + 4, p == 1); });
+  side("revenge_on", kBottom, [&](int p) { return sheet.Sprite("revenge_on", revOn, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
+  side("revenge_max", kBottom, [&](int p) { return sheet.Sprite("revenge_max", revMax, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
   const float rowY = 84.0f;
   side("player", kTop, [&](int p) { return sheet.Frames("player", tags, SideX(p, 30), rowY, SideAlign(p)); });
   sheet.PerPlayer("wins", [&](int p, int parent) {
@@ -203,8 +209,7 @@ HudPackage Cockpit() {
       return s;
     });
   }
-  // Along the bottom: the super-combo gauge with its four parts, and the score above it.
-  const float scY = 680.0f;
+  // Along the bottom: the super-combo gauge with its four parts, the revenge gauge above it.
   side("sc_frame", kBottom, [&](int p) { return sheet.Sprite("sc_frame", scFrame, SideX(p, 30), scY, SideAlign(p), 10); });
   side("sc", kBottom, [&](int p) { return sheet.Gauge("sc", sc, SideX(p, 34), scY + 4, p == 1); });
   side("conbo", kBottom, [&](int p) { return sheet.Sprite("conbo", conbo, SideX(p, 30), scY - 26, SideAlign(p)); });
@@ -243,31 +248,32 @@ HudPackage Cockpit() {
       return holder;
     });
   }
+  // Under the face and name: the score, or in an event battle the event counter.
+  const float counterY = 196.0f;
   sheet.PerPlayer("score", [&](int p, int parent) {
-    const uint32_t anchor = (p == 0 ? kLeft : kRight) | kBottom;
-    const int holder = sheet.Element(p == 0 ? "p1" : "p2", anchor,
-                                     sheet.AddSprite(sheet.Sprite("score", scoreLabel, SideX(p, 110), scY - 26, SideAlign(p))), parent);
-    const float right = p == 0 ? 354.0f : kScreenW - 110.0f - 80.0f;
-    sheet.DigitRow(holder, digits, 8, right, scY - 30, 18, anchor);
+    const int holder = sheet.Element(p == 0 ? "p1" : "p2", SideAnchor(p),
+                                     sheet.AddSprite(sheet.Sprite("score", scoreLabel, SideX(p, 30), counterY + 4, SideAlign(p))), parent);
+    const float right = p == 0 ? 254.0f : kScreenW - 106.0f;
+    sheet.DigitRow(holder, digits, 8, right, counterY, 18, SideAnchor(p));
     return holder;
   });
-  side("event_counter_frame", kBottom, [&](int p) { return sheet.Sprite("event_counter_frame", eventFrame, SideX(p, 30), 610, SideAlign(p), 10); });
+  side("event_counter_frame", kTop, [&](int p) { return sheet.Sprite("event_counter_frame", eventFrame, SideX(p, 30), counterY - 2, SideAlign(p), 10); });
   for (const char* name : {"event_counter", "event_counter_max"}) {
     const bool isMax = std::string(name) == "event_counter_max";
     sheet.PerPlayer(name, [&](int p, int parent) {
-      const uint32_t anchor = (p == 0 ? kLeft : kRight) | kBottom;
+      const uint32_t anchor = SideAnchor(p);
       const int holder = sheet.Element(p == 0 ? "p1" : "p2", anchor,
-                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, SideX(p, 100), 612, kAlignCentre)) : -1,
+                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, SideX(p, 100), counterY, kAlignCentre)) : -1,
                                        parent);
       const float right = p == 0 ? (isMax ? 160.0f : 90.0f) : kScreenW - (isMax ? 40.0f : 110.0f);
-      sheet.DigitRow(holder, digits, 2, right, 612, 18, anchor);
+      sheet.DigitRow(holder, digits, 2, right, counterY, 18, anchor);
       return holder;
     });
   }
   for (const char* name : {"event_counter_clear", "event_counter_fail"}) {
     const bool isClear = std::string(name) == "event_counter_clear";
-    side(name, kBottom, [&](int p) {
-      EmsSpriteDesc s = sheet.Sprite(name, isClear ? clear : fail, SideX(p, 100), 570, kAlignCentre);
+    side(name, kTop, [&](int p) {
+      EmsSpriteDesc s = sheet.Sprite(name, isClear ? clear : fail, SideX(p, 250), counterY + 16, kAlignCentre);
       Sheet::PopIn(s, 120, 100);
       return s;
     });
@@ -374,7 +380,9 @@ HudPackage Message() {
       EmsSpriteDesc s = sheet.Sprite(name, region, x, y, kAlignLeft);
       Sheet::PopIn(s, 90, 75);
       const int holder = sheet.Element(p == 0 ? "p1" : "p2", (p == 0 ? kLeft : kRight), sheet.AddSprite(s), parent);
-      if (digitCount > 0) sheet.DigitRow(holder, digitSet, digitCount, x - 10, y - 6, digitStep, p == 0 ? kLeft : kRight);
+      // The pop-in hands its own position, scale and colour to its children, so the digits are
+      // placed relative to the word: on its line, ending just left of it.
+      if (digitCount > 0) sheet.DigitRow(holder, digitSet, digitCount, -10, -6, digitStep, p == 0 ? kLeft : kRight);
       return holder;
     });
   };
@@ -450,19 +458,22 @@ HudPackage Result() {
   const TextStyle big = Style(44, 0xFFFFFFFFu, 0xFFFFD060u, 3);
   const TextStyle line = Style(28, 0xFFFFFFFFu, 0xFFD0D8F0u, 2);
   const std::vector<int> digits = sheet.Digits(line);
-  auto place = [&](const std::string& name, int region, float x, float y, Align align = kAlignLeft) {
-    return sheet.Element(name, 0, sheet.AddSprite(sheet.Sprite(name, region, x, y, align)));
+  // Depth orders the draws (the deeper, the earlier): the backdrop circle, then the translucent
+  // panels, then their words and numbers on top.
+  auto place = [&](const std::string& name, int region, float x, float y, Align align = kAlignLeft, float z = 0.0f) {
+    return sheet.Element(name, 0, sheet.AddSprite(sheet.Sprite(name, region, x, y, align, z)));
   };
+  constexpr float kCircle = 12.0f, kPanel = 10.0f, kInner = 8.0f;
   auto number = [&](const std::string& name, int count, float right, float y) {
     const int holder = sheet.Element(name, 0, -1);
     sheet.DigitRow(holder, digits, count, right, y, 20, 0);
   };
   place("title", sheet.Text("RESULT", Style(64, 0xFFFFFFFFu, 0xFFFFB040u, 4)), 640, 90, kAlignCentre);
-  place("circle", sheet.Add(MakeDisc(200, 0x30FFFFFFu, 4, 0x80FFFFFFu)), 640, 360, kAlignCentre);
-  place("text_frame", sheet.Add(MakeBox(900, 70, 0xC0101828u, 0xC0080C14u, 2, 0xFFB0B8D0u)), 640, 620, kAlignCentre);
-  place("result_frameVS", sheet.Add(MakeBox(700, 300, 0xC0182040u, 0xC0080C18u, 3, 0xFFE0E8FFu)), 640, 350, kAlignCentre);
-  place("result_frame_grade", sheet.Add(MakeBox(600, 150, 0x60203060u, 0x60101830u, 2, 0xFFB0B8D0u)), 640, 380, kAlignCentre);
-  place("result_frame_BP", sheet.Add(MakeBox(600, 50, 0x60203060u, 0x60101830u, 2, 0xFFB0B8D0u)), 640, 500, kAlignCentre);
+  place("circle", sheet.Add(MakeDisc(200, 0x30FFFFFFu, 4, 0x80FFFFFFu)), 640, 360, kAlignCentre, kCircle);
+  place("text_frame", sheet.Add(MakeBox(900, 70, 0xC0101828u, 0xC0080C14u, 2, 0xFFB0B8D0u)), 640, 620, kAlignCentre, kPanel);
+  place("result_frameVS", sheet.Add(MakeBox(700, 300, 0xC0182040u, 0xC0080C18u, 3, 0xFFE0E8FFu)), 640, 350, kAlignCentre, kPanel);
+  place("result_frame_grade", sheet.Add(MakeBox(600, 150, 0x60203060u, 0x60101830u, 2, 0xFFB0B8D0u)), 640, 380, kAlignCentre, kInner);
+  place("result_frame_BP", sheet.Add(MakeBox(600, 50, 0x60203060u, 0x60101830u, 2, 0xFFB0B8D0u)), 640, 500, kAlignCentre, kInner);
   place("win", sheet.Text("WIN", big), 640, 230, kAlignCentre);
   place("lose", sheet.Text("LOSE", Style(44, 0xFFB0C0FFu, 0xFF4060C0u, 3)), 640, 230, kAlignCentre);
   std::vector<int> grades;
@@ -476,7 +487,7 @@ HudPackage Result() {
   number("BP_score", 8, 880, 488);
   place("class_up", sheet.Text("CLASS UP!", Style(36, 0xFFA0FFA0u, 0xFF20C020u, 3)), 640, 560, kAlignCentre);
   place("class_down", sheet.Text("CLASS DOWN", Style(36, 0xFFFFA0A0u, 0xFFE02020u, 3)), 640, 560, kAlignCentre);
-  place("result_frame", sheet.Add(MakeBox(700, 330, 0xC0182040u, 0xC0080C18u, 3, 0xFFE0E8FFu)), 640, 380, kAlignCentre);
+  place("result_frame", sheet.Add(MakeBox(700, 330, 0xC0182040u, 0xC0080C18u, 3, 0xFFE0E8FFu)), 640, 380, kAlignCentre, kPanel);
   const char* rows[][2] = {{"vital", "VITAL BONUS"}, {"time", "TIME BONUS"}, {"complete", "STRAIGHT BONUS"}, {"perfect", "PERFECT BONUS"}};
   for (int i = 0; i < 4; ++i) {
     place(rows[i][0], sheet.Text(rows[i][1], line), 330, 250 + 50.0f * i);

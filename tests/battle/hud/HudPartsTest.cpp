@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "battle/BattleSystem.h"
@@ -210,6 +211,88 @@ TEST_F(HudPartsTest, TheSkipPromptStandsClearOfTheNetworkIcons) {
   EXPECT_LT(prompt.bottom, icons.top) << prompt.top << " " << prompt.bottom;
   EXPECT_NEAR((prompt.left + prompt.right) / 2.0f, 640.0f, 1.0f);
   EXPECT_GT(prompt.top, 600.0f);  // still at the bottom of the screen
+}
+
+TEST_F(HudPartsTest, TheSkipPromptStandsBelowTheResultsMessageBox) {
+  Begin();
+  HudResultPart* result = hud->GetResultPart();
+  HudResultData shown = {};
+  shown.commentFlag = 1;  // the comment shows in its message box
+  result->Show(&shown);
+  result->RunUpdate();
+  LayoutNode* frame = ListedNamed(result, "text_frame");
+  ASSERT_NE(frame, nullptr);
+  HudIconPart* icons = hud->GetIconPart();
+  icons->ShowSkip();
+  icons->RunUpdate();
+  const Box box = QuadBox(frame);
+  const Box prompt = QuadBox(icons->GetSkipNode());
+  EXPECT_GT(prompt.top, box.bottom) << prompt.top << " " << box.bottom;
+}
+
+TEST_F(HudPartsTest, ABonusShowsItsPointsOnOneLineBesideTheirLabel) {
+  data.setup.battleMode = 0;  // against the computer: player 0's row shows points
+  Begin();
+  HudMessagePart* part = hud->GetMessagePart();
+  part->PushBonus(0, 1, 500);
+  Frames(part, 12);  // the pop-in has settled at its own size
+  const HudMessageItem& item = part->GetItem(0, 1);
+  ASSERT_NE(item.word, nullptr);
+  ASSERT_NE(item.number, nullptr);
+  const Box word = QuadBox(item.word);
+  const Box label = QuadBox(item.number);
+  // Three digits, units first, right to left, ending just before the label on its line.
+  float right = label.left;
+  for (int32_t d = 0; d < 3; ++d) {
+    const LayoutNode* digit = item.number->GetChild(d);
+    ASSERT_NE(digit, nullptr);
+    const Box box = QuadBox(digit);
+    EXPECT_LE(box.right, right + 0.5f) << d;
+    EXPECT_GT(box.right, right - 30.0f) << d;
+    EXPECT_NEAR((box.top + box.bottom) / 2.0f, (label.top + label.bottom) / 2.0f, 8.0f) << d;
+    right = box.left;
+  }
+  // Both nodes of the item stand on its line: the points right under the word, not a screen
+  // away.
+  EXPECT_GT(label.top, word.top);
+  EXPECT_LT(label.top - word.bottom, 30.0f) << word.bottom << " " << label.top;
+}
+
+// Before the result screen the judge sends the cockpit out: its upper group rides the
+// "frame_out_top" carrier, its lower group (revenge, super combo) "frame_out_bottom". Once the
+// carriers have run, nothing of the cockpit may be left on the 1280 x 720 screen, where it would
+// lie under or over the result screen.
+TEST_F(HudPartsTest, TheCockpitLeavesTheScreenWhenItFramesOut) {
+  // The human's score and wins, or an event battle's counters; the computer's challenger sign.
+  for (const int32_t mode : {0, 3}) {
+    data.setup.battleMode = mode;
+    Begin();
+    HudCockpitPart* cockpit = hud->GetCockpitPart();
+    Frames(cockpit, 5);
+    cockpit->StartFrameOut();
+    Frames(cockpit, 40);
+    std::string onScreen;
+    std::function<void(const LayoutNode*)> check = [&](const LayoutNode* node) {
+      if ((node->GetFlags() & kNodeHidden) != 0) return;
+      const Sprite* sprite = node->GetSprite();
+      if (sprite != nullptr && sprite->IsVisible()) {
+        const Box box = QuadBox(node);
+        const bool outside = box.bottom <= 0.0f || box.top >= 720.0f || box.right <= 0.0f || box.left >= 1280.0f;
+        if (!outside && box.right > box.left) {
+          onScreen += std::string(" ") + node->GetName() + "@" + std::to_string(static_cast<int>(box.top));
+        }
+      }
+      for (const LayoutNode* child = node->GetChild(0); child != nullptr; child = child->GetNextSibling()) check(child);
+    };
+    // The entries the cockpit draws: those its update and visibility masks select.
+    const uint32_t drawn = cockpit->GetUpdateMask() & cockpit->GetVisible();
+    cockpit->GetList()->ForEachSelected(drawn, kMatchAny, [&](LayoutNode* node) { check(node); });
+    EXPECT_EQ(onScreen, "") << "battle mode " << mode;
+    hud->Stop();
+    hud->Unload();
+    delete hud;
+    hud = nullptr;
+  }
 }
 
 TEST_F(HudPartsTest, TheContinueCountDown) {

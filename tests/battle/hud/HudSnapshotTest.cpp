@@ -12,6 +12,8 @@
 #include "battle/hud/HudAnnouncePart.h"
 #include "battle/hud/HudCockpitPart.h"
 #include "battle/hud/HudPart.h"
+#include "battle/hud/HudResultPart.h"
+#include "battle/hud/HudIconPart.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "platform/image/ImageDecoder.h"
 #include "tests/battle/hud/HudDataFixture.h"
@@ -78,6 +80,57 @@ TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
   hud.Unload();
 
   EXPECT_TRUE(MatchesFixturePicture(pixels, kWidth, kFixture, 24, 0.985));
+}
+
+// The result screen as the judge opens it after a won match against the computer: the cockpit
+// sent out first, then the bonuses counted up under their panel, drawn in the 1280 x 720 design
+// space of the 640 x 480 display (half width, two thirds height) and written as hud-result.png.
+TEST_F(HudSnapshotTest, TheResultsBonusesReadInWhiteOnTheirPanel) {
+  HudData data;
+  datagen::DataTree tree = data.root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  ASSERT_TRUE(data.Load());
+  ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+
+  BattleHud hud;
+  hud.Load(&data.setup);
+  RoundStartInfo info = {};
+  info.setup = &data.setup;
+  info.roundIndex = 1;
+  info.players[0][8] = 12345678;
+  hud.Start(&info);
+  hud.GetCockpitPart()->StartFrameOut();
+  HudResultData shown = {};
+  shown.commentFlag = 1;
+  shown.won = 1;
+  shown.vitalBonus = 5000;
+  shown.timeBonus = 2000;
+  shown.perfectBonus = 10000;
+  hud.GetResultPart()->Show(&shown);
+  for (int frame = 0; frame < 120; ++frame) {
+    for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunUpdate();
+  }
+  Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF203040u);
+  for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunRender(core);
+  Play();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+  std::ofstream("hud-result.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  hud.Stop();
+  hud.Unload();
+
+  // The panel's lines of words and numbers (design x 300..980, y 240..500): white text, not the
+  // panel's dark blue over it.
+  int bright = 0;
+  for (int y = 240 * 2 / 3; y < 500 * 2 / 3; ++y) {
+    for (int x = 300 / 2; x < 980 / 2; ++x) bright += Bright(At(pixels, x, y), 0xE0) ? 1 : 0;
+  }
+  EXPECT_GT(bright, 400);
 }
 
 }  // namespace
