@@ -33,7 +33,7 @@ constexpr float kPitch = 100.0f;
 constexpr int kCell = 92;
 // The side tags of the cursor marks, and how far inside its corner mark (6 pixels inside the
 // cell) the tag's centre sits: the tag's edge 5 pixels inside the cell, room for the bob.
-constexpr float kTagW = 90.0f, kTagH = 34.0f;
+constexpr float kTagW = 76.0f, kTagH = 34.0f;
 constexpr float kTagInset = 5.0f + kTagH / 2.0f - 6.0f;
 
 // Portraits: one 320 x 400 picture and a 320 x 56 name plate per character.
@@ -547,7 +547,9 @@ LayoutPackage CharaSelect() {
     body.length = 25;
     body.copyBits = 0x10;
     const int bodyElement = sheet.Element(prefix + "_body", 0, sheet.AddSprite(body), holder);
-    const float across = kCell / 2.0f - 6;  // from the body to the cell's middle column
+    // Across the cell from the mark (6 pixels inside one corner) to the tag's centre, the tag
+    // 1 pixel inside the opposite side: its left-aligned text starts clear of the mark's dot.
+    const float across = kCell - 7.0f - kTagW / 2.0f;
     EmsSpriteDesc tag = sheet.Frames(prefix + "_tag", tags, style == 0 ? across : -across,
                                      style == 0 ? kTagInset : -kTagInset, kAlignCentre, 1, 0);
     sheet.Element(prefix + "_tag", 0, sheet.AddSprite(tag), bodyElement);
