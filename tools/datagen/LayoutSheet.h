@@ -2,6 +2,7 @@
 // Layout sheets of the sample content: an ".ems" layout and the texture atlas its sprites show,
 // built together, with the sprite kinds screens are made of (still pictures, frame strips,
 // gauges, pop-ins, carriers, digit rows).
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -134,6 +135,24 @@ class LayoutSheet {
       const int s = AddSprite(Frames("digit", digits, right - step * j, y, kAlignRight));
       Element("d" + std::to_string(j), flags, s, parent);
     }
+  }
+
+  // A time in hundredths of a second: `count` digit children (units first) right-aligned at x,
+  // the whole seconds moved left to make room for the decimal point, and after the digits a
+  // child showing the point in that room. A number written into the node's first `count`
+  // children leaves the point alone.
+  void HundredthsRow(int parent, const std::vector<int>& digits, int point, int count, float right,
+                     float y, float step, uint32_t flags) {
+    const float digitWidth = static_cast<float>(atlas_.Rect(digits[0]).width);
+    const float pointWidth = static_cast<float>(atlas_.Rect(point).width);
+    const float gap = std::max(pointWidth + digitWidth - step, 0.0f);
+    for (int j = 0; j < count; ++j) {
+      const float x = right - step * j - (j >= 2 ? gap : 0.0f);
+      Element("d" + std::to_string(j), flags, AddSprite(Frames("digit", digits, x, y, kAlignRight)), parent);
+    }
+    // Between the left edge of the tenths and the right edge of the whole seconds.
+    const float left = right - 2 * step - gap;
+    Element("point", flags, AddSprite(Sprite("point", point, left, y, kAlignLeft)), parent);
   }
 
   // Two digit children whose frame 0..99 shows that number: tens and units.

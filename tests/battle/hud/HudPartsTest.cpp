@@ -77,6 +77,9 @@ class HudPartsTest : public DeviceTest {
     });
     return found;
   }
+  static const char* NameOf(const LayoutNode* node) {
+    return node != nullptr && node->GetName() != nullptr ? node->GetName() : "";
+  }
   static int32_t FrameOf(const LayoutNode* node) {
     return node->GetSprite() != nullptr ? node->GetSprite()->GetTrack(kTrackTexture).frame >> 16 : -1;
   }
@@ -482,6 +485,63 @@ TEST_F(HudPartsTest, TheTimerAndScoreDigitsShowTheJudgesValues) {
   cockpit->SetTimer(10 << 16);
   cockpit->RunUpdate();
   EXPECT_EQ(cockpit->GetTimeNode()->GetTransform().flags & 0x7u, 0u);
+}
+
+// After the result screen's frame-out the lower group of both panels (revenge and super combo,
+// masks 0xE00 of each player) has left under the bottom edge: none of it stays on the screen
+// under the result or the game-over sign, whatever state the gauges were in.
+TEST_F(HudPartsTest, TheFrameOutCarriesTheRevengeAndSuperGroupsUnderTheBottomEdge) {
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  for (int32_t p = 0; p < 2; ++p) {
+    cockpit->SetGauge(p, kHudGaugeRevenge, 1.0f);
+    cockpit->SetGauge(p, kHudGaugeSuper, 0.5f);
+  }
+  Frames(cockpit, 20);
+  ASSERT_EQ(cockpit->GetPanel(0)->revengeState, 2) << "REVENGE MAX is listed";
+  cockpit->StartFrameOut();
+  Frames(cockpit, 31);  // the carriers' 30 frames
+  int32_t checked = 0;
+  std::function<void(const LayoutNode*, bool)> offScreen = [&](const LayoutNode* node, bool siblings) {
+    for (; node != nullptr; node = siblings ? node->GetNextSibling() : nullptr) {
+      if (node->GetFlags() & kNodeHidden) continue;
+      if (node->GetSprite() != nullptr) {
+        const Box box = QuadBox(node);
+        const LayoutNode* parent = node->GetParent();
+        EXPECT_GE(box.top, 720.0f)
+            << NameOf(parent) << "/" << NameOf(node) << " spans y " << box.top << ".." << box.bottom;
+        ++checked;
+      }
+      offScreen(node->GetChild(0), true);
+    }
+  };
+  const uint32_t lowerGroups = 0x0E000E00u;
+  cockpit->GetList()->ForEachSelected(lowerGroups, kMatchAny, [&](LayoutNode* node) { offScreen(node, false); });
+  EXPECT_GE(checked, 8) << "both panels' revenge frames, bars and signs, and super frames and bars";
+}
+
+// The trial clock: hundredths of a second in five digits, and a decimal point between the
+// seconds and the hundredths.
+TEST_F(HudPartsTest, TheTrialClockReadsSecondsWithTheirHundredths) {
+  data.setup.battleMode = 2;
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  cockpit->SetTimer((177 << 16) + 0x4000);  // 177.25 s
+  Frames(cockpit, 11);
+  LayoutNode* time = cockpit->GetTimeNode();
+  ASSERT_STREQ(time->GetName(), "trial_time");
+  const int expected[5] = {5, 2, 7, 7, 1};  // 17725, units first
+  LayoutNode* digit[5] = {};
+  for (int j = 0; j < 5; ++j) {
+    digit[j] = time->GetChild(j);
+    ASSERT_NE(digit[j], nullptr) << j;
+    EXPECT_EQ(FrameOf(digit[j]), expected[j]) << j;
+  }
+  LayoutNode* point = digit[4]->GetNextSibling();
+  ASSERT_NE(point, nullptr) << "a decimal point after the five digits";
+  const Box tenths = QuadBox(digit[1]), units = QuadBox(digit[2]), dot = QuadBox(point);
+  EXPECT_LE(units.right, dot.left + 1.0f) << "the point stands right of the seconds";
+  EXPECT_LE(dot.right, tenths.left + 1.0f) << "and left of the hundredths";
 }
 
 TEST_F(HudPartsTest, WithoutATimeLimitTheInfiniteSignShows) {
