@@ -183,14 +183,16 @@ void VersusScreen::SetDrawGroups(uint32_t bits, bool on) {
   else drawGroups_ &= ~bits;
 }
 
-// The route entry of the local side decides the stage panel's kind of battle.
+// The route entry of the local side decides the stage panel's kind of battle: the first battle
+// of a route (a normal battle numbered 0), the final-boss battle, the bonus battle, or any other
+// (a battle between two humans, later route battles, the rival and the event battles).
 int32_t VersusScreen::StageType() const {
   const bool humans = setup_.builder != nullptr && setup_.builder->GetPlayerKind(0) != 2 && setup_.builder->GetPlayerKind(1) != 2;
   if (humans) return 0;
   const PlayerSetup* local = setup_.players[setup_.localSide & 1];
   const RouteBattle* battle = local != nullptr ? local->route.CurrentBattle() : nullptr;
   if (battle == nullptr) return 0;
-  if (battle->kind == 1 && battle->playerWordB == 0) return 1;
+  if (battle->kind == 1 && battle->number == 0) return 1;
   if (battle->kind == 3) return 2;
   if (battle->kind == 4) return 3;
   return 0;

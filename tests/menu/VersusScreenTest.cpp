@@ -2,7 +2,9 @@
 // frames, the stage and trial panels, the plates of card players only, and a GL view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <fstream>
 
 #include "battle/BattleSetupBuilder.h"
@@ -14,6 +16,7 @@
 #include "graphics/shader/ShaderSetup.h"
 #include "menu/MenuSystem.h"
 #include "menu/VersusScreen.h"
+#include "scene/ArcadeRoute.h"
 #include "scene/PlayerSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/menu/MenuDataFixture.h"
@@ -112,7 +115,58 @@ TEST_F(VersusScreenTest, TheTrialPanelShowsTheTimeInHundredths) {
   const int expected[5] = {0, 5, 2, 1, 0};  // 01250, units first
   for (int d = 0; d < 5; ++d) EXPECT_EQ(time->GetChild(d)->GetSprite()->GetTrack(3).frame >> 16, expected[d]) << d;
   EXPECT_EQ(trial->FindDescendant("trial_stage_num")->GetSprite()->GetTrack(3).frame >> 16, 3);
+  // A decimal point after the five digits, between the seconds and the hundredths.
+  MenuSystem::Instance()->RunUpdate();
+  LayoutNode* point = time->GetChild(4)->GetNextSibling();
+  ASSERT_NE(point, nullptr);
+  auto span = [](const LayoutNode* node) {
+    const SpriteVertex* quad = node->GetSprite()->GetQuad();
+    float left = quad[0].x, right = quad[0].x;
+    for (int i = 1; i < 4; ++i) {
+      left = std::min(left, quad[i].x);
+      right = std::max(right, quad[i].x);
+    }
+    return std::make_pair(left, right);
+  };
+  EXPECT_LE(span(time->GetChild(2)).second, span(point).first + 1.0f) << "right of the seconds";
+  EXPECT_LE(span(point).second, span(time->GetChild(1)).first + 1.0f) << "left of the hundredths";
   Unhost(screen);
+}
+
+// The stage panel names the kind of battle from the local route's current entry: its kind, and
+// for a normal battle whether it is the route's first (numbered 0). Event battles are normal
+// battles numbered 8.
+TEST_F(VersusScreenTest, TheStagePanelNamesTheKindOfBattleFromTheRoute) {
+  struct Case {
+    int32_t kind, number, playerWordB, secondKind, expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 2, 1, "the first battle of an arcade route"},
+      {1, 3, 0, 2, 0, "a later normal battle"},
+      {1, 8, 0, 2, 0, "an event battle"},
+      {2, 6, 12, 2, 0, "the rival battle"},
+      {3, 7, 13, 2, 2, "the final-boss battle"},
+      {4, 8, 0, 2, 3, "the bonus battle"},
+      {1, 0, 0, 0, 0, "two humans"},
+  };
+  for (const Case& c : cases) {
+    VersusSetupBlock setup = Setup(0x1, c.secondKind);
+    RouteBattle& battle = players[0].route.battles[2];
+    battle = RouteBattle{};
+    battle.kind = c.kind;
+    battle.number = c.number;
+    battle.playerWordB = c.playerWordB;
+    players[0].route.current = 2;
+    players[0].route.count = 9;
+    VersusScreen* screen = Host(setup);
+    LayoutNode* info = screen->GetNode(VersusScreen::kStageInfo);
+    ASSERT_NE(info, nullptr);
+    LayoutNode* type = info->FindChild("stage_type");
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetSprite()->GetTrack(3).frame >> 16, c.expected) << c.what;
+    Unhost(screen);
+  }
 }
 
 TEST_F(VersusScreenTest, AHumanWithoutACardShowsNoPlate) {

@@ -308,7 +308,7 @@ void AddVersusNodes(LayoutSheet& sheet) {
     stageNames.push_back(
         sheet.Add(Fit(RenderText(StageName(stage), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 340, 40)));
   }
-  std::vector<std::string> numbers, types = {"VERSUS", "ARCADE BATTLE", "RIVAL BATTLE", "BONUS BATTLE"};
+  std::vector<std::string> numbers, types = {"BATTLE", "FIRST BATTLE", "FINAL BATTLE", "BONUS BATTLE"};
   for (int stage = 0; stage < 22; ++stage) numbers.push_back("STAGE " + std::to_string(stage + 1));
   const std::vector<int> stageNumbers = TextFrames(sheet, numbers, Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2), 120, 26);
   const std::vector<int> stageTypes = TextFrames(sheet, types, Style(22, 0xFFFFE080u, 0xFFFF9000u, 2), 200, 28);
@@ -379,7 +379,7 @@ void AddVersusNodes(LayoutSheet& sheet) {
   sheet.Element("trial_stage_num", 0, sheet.AddSprite(sheet.Frames("trial_stage_num", trialNumbers, 640, 492, kAlignCentre, 1, 5)), title);
   sheet.Element("trial_label", 0, sheet.AddSprite(sheet.Sprite("trial_label", timeLabel, 490, 540, kAlignLeft, 5)), trial);
   const int time = sheet.Element("trial_timeleft", 0, -1, trial);
-  sheet.DigitRow(time, digits, 5, 790, 560, 20, 0);
+  sheet.HundredthsRow(time, digits, sheet.Text(".", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)), 5, 790, 560, 20, 0);
   sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", panel, 640, 560, kAlignCentre, 7), 10)));
 }
 
