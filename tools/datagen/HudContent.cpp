@@ -112,7 +112,7 @@ HudPackage Cockpit() {
   sheet.Element("time_inf", kTop, sheet.AddSprite(sheet.Sprite("time_inf", infinity, cx, 76, kAlignCentre)));
   sheet.Element("timeleft", kTop, sheet.AddSprite(sheet.Sprite("timeleft", timeLabel, cx, 24, kAlignCentre)));
   const int trial = sheet.Element("trial_time", kTop, -1);
-  sheet.HundredthsRow(trial, digits, sheet.Text(".", kDigit), 5, cx + 57, 60, 22, kTop);
+  sheet.HundredthsRow(trial, digits, sheet.Text(".", kDigit), 5, cx + 58, 60, 20, kTop);  // inside the disc
   EmsSpriteDesc plusSprite = sheet.Sprite("pulus_count", plus, cx, 150, kAlignCentre);
   Sheet::PopIn(plusSprite, 60, 45);
   sheet.Element("pulus_count", kTop, sheet.AddSprite(plusSprite));
