@@ -371,6 +371,8 @@ class BattleSystem {
   void SendCharacterEvent(int32_t event, int32_t argument);
   bool IsSequenceOver(int32_t player) const;
   bool ArePosesOver() const;
+  bool AreRoundEndStatesReached(bool timeOver) const;
+  bool HasWaitedForFighters() const;
   void PlayFlowSound(int32_t channel, int32_t cue, int32_t flags);
   void ShowSkipPrompt();
   int32_t IsEntrySideWaiting() const;

@@ -27,6 +27,11 @@ constexpr int32_t kCueGameOver = 222;
 constexpr int32_t kCueContinueAccepted = 223;
 
 constexpr Fixed kQuarterSpeed = 0x4000;
+// The longest the flow waits for the fighters to reach the stance or the state it needs after a
+// round (standing, lying down, a pose played out). A fighter can be left where it never gets
+// there (knocked out by a blow that landed after the clock ran out, held in a pose), and the
+// battle must go on all the same.
+constexpr int32_t kFighterWaitFrames = 600;
 constexpr float kMusicFadeFrames = 180.0f;
 constexpr uint32_t kStageDrawAttribute = 0x2;
 
@@ -118,6 +123,27 @@ bool BattleSystem::IsSequenceOver(int32_t player) const {
   Character* character = GetCharacter(player);
   return character == nullptr || character->IsSequenceOver();
 }
+
+// After a time-over every fighter stands; after a knock-out every loser lies down and a round
+// winner that has won the match stands.
+bool BattleSystem::AreRoundEndStatesReached(bool timeOver) const {
+  const int32_t winner = judge_->GetRoundWinner();
+  for (int32_t p = 0; p < playerCount_; ++p) {
+    Character* character = GetCharacter(p);
+    if (character == nullptr) continue;
+    const int32_t kind = character->GetStateKind();
+    if (timeOver) {
+      if (kind != kStateNeutral) return false;
+    } else if (p != winner) {
+      if (kind != kStateDown) return false;
+    } else if (judge_->IsMatchWinner(p) && kind != kStateNeutral) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool BattleSystem::HasWaitedForFighters() const { return FixedToInt(stepTimer_) >= kFighterWaitFrames; }
 
 // The poses of the round winner, or of every player when there is none.
 bool BattleSystem::ArePosesOver() const {
@@ -336,26 +362,12 @@ void BattleSystem::UpdateRoundEnd() {
       }
       break;
     case 3:
+      if (!AreRoundEndStatesReached(timeOver) && !HasWaitedForFighters()) return;
       if (timeOver) {
-        for (int32_t p = 0; p < playerCount_; ++p) {
-          Character* character = GetCharacter(p);
-          if (character != nullptr && character->GetStateKind() != kStateNeutral) return;
-        }
         SetPhase(kPhaseRoundDecided);
         return;
-      } else {
-        const int32_t winner = judge_->GetRoundWinner();
-        for (int32_t p = 0; p < playerCount_; ++p) {
-          Character* character = GetCharacter(p);
-          if (character == nullptr) continue;
-          if (p != winner && character->GetStateKind() != kStateDown) return;
-          if (p == winner && judge_->IsMatchWinner(p) &&
-              character->GetStateKind() != kStateNeutral) {
-            return;
-          }
-        }
-        SetStep(4);
       }
+      SetStep(4);
       break;
     case 4:
       if (Crossed(60)) SetPhase(kPhaseRoundDecided);
@@ -401,9 +413,10 @@ void BattleSystem::UpdateRoundResult() {
       if (judge_->GetFinishKind() != kFinishDoubleKo) {
         if (judge_->GetMusicVariant() == 1) {
           for (int32_t p = 0; p < playerCount_; ++p) {
-            if (activeSetup_->players[p].characterId == 16 && !IsSequenceOver(p)) return;
+            const bool sequenced = activeSetup_->players[p].characterId == 16;
+            if (sequenced && !IsSequenceOver(p) && !HasWaitedForFighters()) return;
           }
-        } else if (!ArePosesOver()) {
+        } else if (!ArePosesOver() && !HasWaitedForFighters()) {
           return;
         }
       }
@@ -544,7 +557,7 @@ void BattleSystem::UpdateMatchDrawOrLoss() {
   }
   switch (step_) {
     case 0:
-      if (judge_->GetFinishKind() != kFinishDoubleKo && !ArePosesOver()) break;
+      if (judge_->GetFinishKind() != kFinishDoubleKo && !ArePosesOver() && !HasWaitedForFighters()) break;
       judge_->Event(3);
       SetStep(1);
       break;

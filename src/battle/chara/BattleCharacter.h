@@ -297,6 +297,7 @@ class BattleCharacter : public BattleObject, public Character {
   MoveListEntry* GetMoveListEntry(int32_t i) { return &moveLists_[i]; }
   CancelWindow* GetCancelWindow(int32_t i) { return &cancelWindows_[i]; }
   int32_t GetNeutralCancel() const { return neutralCancel_; }
+  void SetNeutralCancel(int32_t v) { neutralCancel_ = v; }
   void SetPendingPose(int32_t script, int32_t now) {
     pendingPose_ = script;
     pendingPoseNow_ = now;

@@ -272,10 +272,9 @@ void BattleCharacter::StartRound(const RoundStartInfo* start) {
   ResetFrameLayers();
   for (Vec4& root : motionRoots_) root = Vec4{};
   freezePoseSet_ = 0;
-  stateParam_ = -1;
-  SetStateKind(kStateNeutral);
-  actionStarted_ = 0;
-  PlayMotion(0);
+  // A real state change, entry included: whatever the last round left (a knock-out lying on the
+  // floor, a pose, a move) ends here and the new round starts from the stance.
+  SetStateRequest(kStateNeutral, 0, -1, 0);
   blendReset_ = 1;
   BuildPose();
   CopyPointMatrices(0xFFFFFFFFu);
@@ -355,6 +354,10 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
   controlEnabled_ = start != nullptr ? 0 : -1;
 
   for (CharacterGauge& gauge : gauges_) gauge = CharacterGauge{};
+  // The gauges' timers and the stun condition belong to the round that set them.
+  vitalityDelay_ = superDelay_ = stunDelay_ = 0;
+  stunTimer_ = stunTimerStart_ = 0;
+  revengeState_ = 0;
   const BattlePlayerSetup* own = nullptr;
   if (start != nullptr) {
     own = PlayerBlock(start->setup, playerIndex_);
@@ -387,6 +390,10 @@ void BattleCharacter::ResetForRound(const RoundStartInfo* start) {
   scriptTimeScale_ = scriptTimeScaleBefore_ = kFixedOne;
   facing_ = sideToFace_ = -1;
   holdParams_[0] = holdParams_[1] = holdParams_[2] = -1;
+  // A pose the round flow asked for last round (the loser's, taken only once it would stand)
+  // must not start in this one.
+  pendingPose_ = -1;
+  pendingPoseNow_ = 0;
   holdingOpponent_ = heldByOpponent_ = 0;
   mirrored_ = 0;
   drawSuppressed_ = 0;

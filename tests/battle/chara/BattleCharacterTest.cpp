@@ -407,6 +407,9 @@ namespace {
 TEST_F(CharacterFixture, RecoveryEstimateByTheEntrysEndKind) {
   BattleCharacter& c = *characters[0];
   ActionScriptPlayer* player = c.GetScriptPlayer();
+  // The round began in the stance, which the neutral list may cancel; the entries played here
+  // stand for states that may not be cancelled, whose end is estimated.
+  c.SetNeutralCancel(0);
   // The neutral jump ends when the character lands: no vertical acceleration gives 1000 frames.
   player->Play(datagen::kSampleJumpUp, 0);
   c.UpdateRecoveryEstimate();

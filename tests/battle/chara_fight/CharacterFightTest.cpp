@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/BattleSystem.h"
 #include "battle/ResourceModuleRegistry.h"
+#include "battle/RoundJudge.h"
 #include "battle/chara/BattleCharacter.h"
 #include "battle/chara/BattleCharacterManager.h"
 #include "battle/chara/CharacterDataManager.h"
@@ -493,5 +495,143 @@ TEST_F(CharacterFightWithProps, PropsKnockedAwayAndTakenBackGiveTheSameFramesEve
   ASSERT_EQ(runs[0].size(), runs[1].size());
   for (size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << "frame " << i;
 }
+
+// ---- rounds of a match ----
+
+// The attacker walks up to the other side and lands a heavy kick every 80 frames; the other side
+// stands still.
+InputScript Pounding(int32_t attacker) {
+  return [attacker](int32_t f, uint32_t* w) {
+    const int32_t phase = f % 80;
+    w[attacker] = phase < 36 ? (attacker == 0 ? R : L) : (phase == 40 ? HK : 0);
+  };
+}
+
+class CharacterRounds : public CharacterFight {
+ protected:
+  // Runs frames until done() holds: the frames it took, or -1 when `limit` frames were not enough.
+  int32_t RunUntil(const std::function<bool()>& done, int32_t limit) {
+    for (int32_t i = 0; i < limit; ++i) {
+      if (done()) return i;
+      Frame();
+    }
+    return done() ? limit : -1;
+  }
+  int32_t RunUntilPhase(int32_t phase, int32_t limit) {
+    return RunUntil([phase] { return BattleSystem::Instance().GetPhase() == phase; }, limit);
+  }
+  // Both fighters stand where a round begins (player 0 at x = -1.5, player 1 at 1.5, facing each
+  // other), whole, and can be hit.
+  void ExpectBothReadyForARound() {
+    for (int32_t p = 0; p < 2; ++p) {
+      BattleCharacter* c = Chara(p);
+      EXPECT_EQ(c->GetStateKind(), 0) << "player " << p;
+      EXPECT_EQ(c->GetScriptEntryIndex(), datagen::kSampleStance) << "player " << p;
+      EXPECT_NEAR(c->GetPosition()->x, p == 0 ? -1.5f : 1.5f, 1e-3f) << "player " << p;
+      EXPECT_EQ(c->GetFacing(), p) << "player " << p;
+      EXPECT_EQ(c->IsKnockedOut(), 0) << "player " << p;
+      EXPECT_EQ(c->IsDefeated(), 0) << "player " << p;
+      EXPECT_EQ(c->GetGauge(kGaugeVitality).value, c->GetGauge(kGaugeVitality).maximum) << "player " << p;
+      EXPECT_GT(c->GetGauge(kGaugeVitality).value, 0) << "player " << p;
+      EXPECT_NE(c->GetEffectiveMask(1) | c->GetEffectiveMask(3), 0u) << "player " << p;
+    }
+  }
+};
+
+class KnockoutInTheFirstRound : public CharacterRounds, public ::testing::WithParamInterface<int32_t> {};
+
+// One side knocks the other out in the first round of three. The loser used to start the second
+// round lying where the first left it, with full vitality, out of reach of every blow: the pose
+// the round flow had asked of it (taken only once it stands) outlived the round.
+TEST_P(KnockoutInTheFirstRound, TheSecondRoundStartsWithBothStandingAndTheMatchEnds) {
+  const int32_t winner = GetParam();
+  const int32_t loser = 1 - winner;
+  ASSERT_TRUE(StartFight());
+  BattleSystem& battle = BattleSystem::Instance();
+  RoundJudge* judge = battle.GetRoundJudge();
+  ASSERT_EQ(battle.GetSetup()->rounds, 3);
+  gScript = Pounding(winner);
+  ASSERT_GE(RunUntilPhase(kPhaseRoundEnd, 4000), 0) << "the first round's knock-out";
+  ASSERT_NE(judge->GetFinishKind(), kFinishTimeOver);
+  ASSERT_EQ(judge->GetRoundWinner(), winner);
+  ASSERT_EQ(Chara(loser)->IsKnockedOut(), 1);
+
+  // The second round: the fighters stand still through its call and the fight's first frames.
+  gScript = nullptr;
+  ASSERT_GE(RunUntilPhase(kPhaseRoundStart, 3000), 0) << "the second round's call";
+  EXPECT_EQ(judge->GetRoundIndex(), 1);
+  ASSERT_GE(RunUntilPhase(kPhaseFight, 400), 0);
+  Fight([](int32_t, uint32_t*) {}, 30);
+  ExpectBothReadyForARound();
+
+  // The winner's blows reach the loser again, and the match comes to its end.
+  Fixed whole = 0;
+  Chara(loser)->GetVitality(&whole);
+  gScript = Pounding(winner);
+  EXPECT_GE(RunUntil([&] {
+    Fixed now = 0;
+    Chara(loser)->GetVitality(&now);
+    return now < whole;
+  }, 600), 0) << "a blow on the loser in the second round";
+  ASSERT_GE(RunUntil([&] { return battle.IsFinished() != 0; }, 8000), 0) << "phase " << battle.GetPhase();
+  EXPECT_EQ(battle.GetBattleRecord()->matchWinner, winner);
+  EXPECT_EQ(judge->GetMatchRecord(winner)->wins, 2);
+  EXPECT_EQ(judge->GetMatchRecord(loser)->wins, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherSide, KnockoutInTheFirstRound, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return info.param == 0 ? std::string("Player0Wins") : std::string("Player1Wins");
+                         });
+
+// Where a fighter is when a round's clock runs out, and who.
+struct ClockCase {
+  const char* name;
+  int32_t player;
+  // Done to the fighter on the first frame after the clock reached 0.
+  void (*atTimeOver)(BattleCharacter* c);
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+// A round ended by the clock waits for the fighters to stand before it goes on. Whatever state a
+// fighter is left in, the round ends, the next is called and both stand in it.
+class RoundEndedByTheClock : public CharacterRounds, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(RoundEndedByTheClock, EndsInBoundedFramesAndTheNextRoundStartsStanding) {
+  const ClockCase& c = GetParam();
+  ASSERT_TRUE(StartFight(FixedFromInt(3)));
+  BattleSystem& battle = BattleSystem::Instance();
+  ASSERT_GE(RunUntilPhase(kPhaseRoundEnd, 400), 0) << "three seconds of fight";
+  ASSERT_EQ(battle.GetRoundJudge()->GetFinishKind(), kFinishTimeOver);
+  c.atTimeOver(Chara(c.player));
+  // The finish call and 120 frames of slow-down, then the wait for both to stand, 600 frames at
+  // most: the round's result comes within 1000 frames. Its poses (600 frames at most), 40 frames
+  // and the fade: the next round's call within 1600 more.
+  EXPECT_GE(RunUntilPhase(kPhaseRoundResult, 1000), 0) << "phase " << battle.GetPhase() << " step " << battle.GetStep();
+  ASSERT_GE(RunUntilPhase(kPhaseRoundStart, 1600), 0) << "phase " << battle.GetPhase() << " step " << battle.GetStep();
+  EXPECT_EQ(battle.GetRoundJudge()->GetRoundIndex(), 1);
+  ASSERT_GE(RunUntilPhase(kPhaseFight, 400), 0);
+  Fight([](int32_t, uint32_t*) {}, 30);
+  ExpectBothReadyForARound();
+}
+
+const ClockCase kClockCases[] = {
+    {"BothStanding", 0, [](BattleCharacter*) {}},
+    // A pose whose script holds its last frame for good: the one the round flow gives a loser.
+    {"Player0InAPoseThatNeverEnds", 0, [](BattleCharacter* c) { c->SetPendingPose(datagen::kSampleLoss, 1); }},
+    {"Player1InAPoseThatNeverEnds", 1, [](BattleCharacter* c) { c->SetPendingPose(datagen::kSampleLoss, 1); }},
+    // Lying down gets up when its time is over.
+    {"Player0LyingDown", 0, [](BattleCharacter* c) { c->SetStateRequest(19, 0, datagen::kSampleDown, 0); }},
+    // A blow that lands once the clock has run out knocks out for good.
+    {"Player1KnockedOutAfterTheClock", 1,
+     [](BattleCharacter* c) {
+       c->SetKnockedOut(1);
+       c->SetStateRequest(19, 0, datagen::kSampleDown, 0);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundEndedByTheClock, ::testing::ValuesIn(kClockCases),
+                         [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
