@@ -311,3 +311,37 @@ TEST_F(FlowFixture, TheGameOverEventNamesTheLocalSide) {
   ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFinished() != 0; }));
   EXPECT_EQ(LogEntries("chara 11 "), (std::vector<std::string>{"chara 11 1"}));
 }
+
+// The result screen shows the human player's comment about the opponent after a win and after a
+// loss alike: outside a LAN session it is the winner when the winner is human, else the first
+// human player, whose "won" word is then clear.
+struct ShownPlayerCase {
+  int32_t computerSide;
+  int32_t loser;
+  int32_t shown;
+  int32_t won;
+};
+
+class ResultShownPlayer : public RoundFlowFixture,
+                          public ::testing::WithParamInterface<ShownPlayerCase> {};
+
+TEST_P(ResultShownPlayer, IsTheHumanWhetherHeWonOrLost) {
+  const ShownPlayerCase c = GetParam();
+  Begin([&](BattleSetupBuilder* b) {
+    b->SetRounds(1);
+    b->SetEntranceKind(0, 0);
+    b->SetEntranceKind(1, 0);
+    b->SetPlayerKind(c.computerSide, 2);
+    b->SetPlayerKind(1 - c.computerSide, 0);
+  });
+  KnockoutNextFight(c.loser);
+  ASSERT_TRUE(world.RunUntil([&] { return !LogEntries("result show").empty(); }));
+  const HudResultData& shown = world.hud.result.last;
+  EXPECT_EQ(shown.player, c.shown);
+  EXPECT_EQ(shown.won, c.won);
+  EXPECT_EQ(shown.commentFlag, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ResultShownPlayer,
+                         ::testing::Values(ShownPlayerCase{1, 1, 0, 1}, ShownPlayerCase{1, 0, 0, 0},
+                                           ShownPlayerCase{0, 0, 1, 1}, ShownPlayerCase{0, 1, 1, 0}));

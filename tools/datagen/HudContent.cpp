@@ -568,6 +568,31 @@ std::string HudRosterCode(int c) {
 
 std::string HudCharacterName(int c) { return c >= 0 && c < 27 ? kNames[c] : "FIGHTER"; }
 
+// The result screen shows the same comment whether its player won or lost, so no line claims
+// an outcome: each is a word to the opponent that reads right either way.
+std::string HudOpponentComment(int opponent) {
+  static const char* const kLines[4] = {"%s, that was a fight worth having.",
+                                        "We will meet again, %s.",
+                                        "%s... I will remember this bout.",
+                                        "Until the next bell, %s."};
+  const std::string name = HudCharacterName(opponent);
+  char line[96];
+  std::snprintf(line, sizeof line, kLines[(opponent % 4 + 4) % 4], name.c_str());
+  return line;
+}
+
+std::string HudRandomComment(int number) {
+  static const char* const kLines[5] = {"Every fight teaches me something.", "What a bout that was.",
+                                        "Back to training tomorrow.",
+                                        "The crowd got a real fight today.",
+                                        "Hands up, chin down. Always."};
+  return number >= 1 && number <= 5 ? kLines[number - 1] : "";
+}
+
+std::string HudSpecialComment(int number) {
+  return number == 0 ? "The road goes on." : number == 1 ? "The final bell has rung." : "";
+}
+
 HudPackage BuildHudPackage(const std::string& name, int character) {
   if (name == "cockpit") return Cockpit();
   if (name == "message") return Message();
@@ -610,15 +635,13 @@ void BuildHudContent(DataTree& tree) {
   // Every character's comment container holds the same lines: one about each opponent, five
   // random, six for the mobile service and two specials.
   EmbWriter comments;
-  for (int c = 0; c < 19; ++c) {
-    comments.Add(HudRosterCode(c) + ".tex.emz", CommentTexture("Is that all you have, " + HudCharacterName(c) + "?"));
+  for (int c = 0; c < kHudCommentOpponents; ++c) {
+    comments.Add(HudRosterCode(c) + ".tex.emz", CommentTexture(HudOpponentComment(c)));
   }
-  const char* randomLines[5] = {"Train harder and come back.", "A fine warm-up.", "Next!",
-                                "You fought well.", "The crowd wanted more."};
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 1; i <= 5; ++i) {
     char item[24];
-    std::snprintf(item, sizeof item, "RND_%02d.tex.emz", i + 1);
-    comments.Add(item, CommentTexture(randomLines[i]));
+    std::snprintf(item, sizeof item, "RND_%02d.tex.emz", i);
+    comments.Add(item, CommentTexture(HudRandomComment(i)));
   }
   for (int i = 1; i <= 6; ++i) {
     char item[24];
@@ -628,7 +651,7 @@ void BuildHudContent(DataTree& tree) {
   for (int i = 0; i <= 1; ++i) {
     char item[24];
     std::snprintf(item, sizeof item, "SPC_%02d.tex.emz", i);
-    comments.Add(item, CommentTexture(i == 0 ? "A champion stands before you." : "The final bell has rung."));
+    comments.Add(item, CommentTexture(HudSpecialComment(i)));
   }
   const Bytes container = comments.Build();
   for (int c = 0; c < 19; ++c) {

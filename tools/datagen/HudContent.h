@@ -16,6 +16,14 @@ namespace datagen {
 std::string HudRosterCode(int c);
 std::string HudCharacterName(int c);
 
+// The result screen's comment lines ("Battle\Hud\<language>\Comment\"): the line about opponent
+// c (items "F00".."F18"), random line n (items "RND_01".."RND_05", n = 1..5) and special line n
+// (items "SPC_00", "SPC_01"); the same line is shown after a win and after a loss.
+constexpr int kHudCommentOpponents = 19;
+std::string HudOpponentComment(int opponent);
+std::string HudRandomComment(int number);
+std::string HudSpecialComment(int number);
+
 // One system slot's files: the layout data (uncompressed) and its texture pack.
 using HudPackage = LayoutPackage;
 // name: "cockpit", "message", "announce", "result", "pause", "continue", "icon", "chara" (with
