@@ -8,6 +8,7 @@
 
 #include "arcade/backup/BackupStore.h"
 #include "arcade/bookkeeping/ConfigRecord.h"
+#include "arcade/input/NameEntry.h"
 #include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
 #include "platform/system/ExecutableDirectory.h"
@@ -99,11 +100,21 @@ void NoteSceneStart(int32_t id) {
   if (playedScript != nullptr) playedScript->NoteSceneStart(id);
 }
 
-// A run that ends with its script held at a wait did not see that scene start.
+// The script's waits for a name entry are answered by the arcade's name entry.
+void NoteNameEntryStart(int32_t player) {
+  if (playedScript != nullptr) playedScript->NoteNameEntryStart(player);
+}
+
+// A run that ends with its script held at a wait did not see that scene or name entry start.
 void ReportUnfinishedScript() {
-  if (playedScript == nullptr || playedScript->AwaitedScene() < 0) return;
-  std::fprintf(stderr, "vorlax4: the panel script still waits for scene %d\n",
-               playedScript->AwaitedScene());
+  if (playedScript == nullptr) return;
+  if (playedScript->AwaitedScene() >= 0) {
+    std::fprintf(stderr, "vorlax4: the panel script still waits for scene %d\n",
+                 playedScript->AwaitedScene());
+  } else if (playedScript->AwaitedNameEntry() >= 0) {
+    std::fprintf(stderr, "vorlax4: the panel script still waits for the name entry of %dP\n",
+                 playedScript->AwaitedNameEntry() + 1);
+  }
 }
 
 void RunGame() {
@@ -119,6 +130,7 @@ void RunGame() {
     SimCabinet::SetScript(script);
     playedScript = script;
     SceneManager::SetStartObserver(NoteSceneStart);
+    NameEntry::SetStartObserver(NoteNameEntryStart);
     hooks.beforeJvsPoll = FinishExchangeThenUpdatePanel;
     // The simulated board answers from a thread of this process, which a busy machine may not
     // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
@@ -128,6 +140,7 @@ void RunGame() {
   if (simulated) {
     ReportUnfinishedScript();
     SceneManager::SetStartObserver(nullptr);
+    NameEntry::SetStartObserver(nullptr);
     playedScript = nullptr;
     SimCabinet::Uninstall();
   }

@@ -67,6 +67,10 @@ TEST(PanelScript, RejectsBadLinesWithTheirNumber) {
       {"scene 99999\n", 1},
       {"10 TEST press\nscene 6\n12 TEST release\nscene 7 TEST\n", 4},
       {"scene 6\n9 TEST press\n3 TEST release\n", 3},  // order starts over only at a wait
+      {"nameentry\n", 1},
+      {"nameentry 3P\n", 1},
+      {"nameentry 1P 2P\n", 1},
+      {"scene 6\nnameentry 1p\n", 2},
   };
   for (const Case& c : cases) {
     PanelScript script;
@@ -138,6 +142,37 @@ TEST(PanelScript, AWaitIsPassedOnlyByAStartAfterThePreviousWait) {
   script.NoteSceneStart(12);
   EXPECT_EQ(script.Step().switches[0], 0u);
   EXPECT_EQ(script.AwaitedScene(), -1);
+}
+
+// The name entry starts when the game is over, after a fight of any length: the letters are
+// entered from its start, which only that side's name entry gives.
+TEST(PanelScript, ANameEntryWaitIsPassedOnlyByThatSidesNameEntry) {
+  PanelScript script;
+  ASSERT_EQ(Parse(script,
+                  "scene 15\n"
+                  "0 1P_RIGHT press\n"
+                  "nameentry 1P\n"
+                  "0 1P_RIGHT release\n"
+                  "2 1P_BUTTON1 press\n",
+                  nullptr),
+            kOk);
+  ASSERT_EQ(script.Events().size(), 5u);
+  EXPECT_EQ(script.Events()[2].kind, PanelScriptEvent::kWaitNameEntry);
+  EXPECT_EQ(script.Events()[2].side, 0);
+  script.NoteSceneStart(15);
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kRight);
+  EXPECT_EQ(script.AwaitedScene(), -1);
+  EXPECT_EQ(script.AwaitedNameEntry(), 0);
+  // Neither a scene start nor the other side's name entry passes it.
+  script.NoteSceneStart(0);
+  script.NoteNameEntryStart(1);
+  for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kRight);
+  EXPECT_EQ(script.AwaitedNameEntry(), 0);
+  script.NoteNameEntryStart(0);
+  EXPECT_EQ(script.Step().switches[0], 0u);  // the block's frame 0
+  EXPECT_EQ(script.AwaitedNameEntry(), -1);
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kButton1);  // frame 2
 }
 
 TEST(PanelScript, PlaysTheCabinetsSwitchesCoinsAndCard) {

@@ -75,10 +75,28 @@ bool ParseWait(const std::string& line, PanelScriptEvent* event) {
   return true;
 }
 
+// "nameentry 1P" or "nameentry 2P".
+bool ParseNameEntryWait(const std::string& line, PanelScriptEvent* event) {
+  std::istringstream words(line);
+  std::string keyword, side, extra;
+  if (!(words >> keyword >> side) || keyword != "nameentry" || (words >> extra)) return false;
+  if (side != "1P" && side != "2P") return false;
+  event->kind = PanelScriptEvent::kWaitNameEntry;
+  event->side = side == "1P" ? 0 : 1;
+  return true;
+}
+
+bool IsWait(const PanelScriptEvent& event) {
+  return event.kind == PanelScriptEvent::kWaitScene || event.kind == PanelScriptEvent::kWaitNameEntry;
+}
+
 bool ParseLine(const std::string& line, PanelScriptEvent* event) {
   const size_t first = line.find_first_not_of(" \t");
   if (first != std::string::npos && line.compare(first, 6, "scene ") == 0) {
     return ParseWait(line, event);
+  }
+  if (first != std::string::npos && line.compare(first, 10, "nameentry ") == 0) {
+    return ParseNameEntryWait(line, event);
   }
   std::istringstream words(line);
   std::string frame, name, action, id, extra;
@@ -137,13 +155,13 @@ Result PanelScript::Parse(const char* text, size_t size, int32_t* badLine) {
     if (first == std::string::npos || line[first] == '#') continue;
     PanelScriptEvent event;
     const bool parsed = ParseLine(line, &event);
-    const bool wait = parsed && event.kind == PanelScriptEvent::kWaitScene;
+    const bool wait = parsed && IsWait(event);
     if (!parsed || (!wait && event.frame < last)) {
       events_.clear();
       if (badLine != nullptr) *badLine = number;
       return kErrBadData;
     }
-    // The frames after a wait count from the scene's start.
+    // The frames after a wait count from the start it waited for.
     last = wait ? 0 : event.frame;
     events_.push_back(event);
   }
@@ -168,7 +186,7 @@ const PanelScriptState& PanelScript::Step() {
     state_.cardChanged[side] = false;
   }
   while (next_ < events_.size()) {
-    if (events_[next_].kind == PanelScriptEvent::kWaitScene) {
+    if (IsWait(events_[next_])) {
       if (!PassWait()) break;
       continue;
     }
@@ -201,9 +219,10 @@ const PanelScriptState& PanelScript::Step() {
 }
 
 bool PanelScript::PassWait() {
-  const int32_t id = events_[next_].scene;
+  const PanelScriptEvent& wait = events_[next_];
+  const int32_t id = wait.kind == PanelScriptEvent::kWaitScene ? wait.scene : wait.side;
   for (size_t i = 0; i < starts_.size(); ++i) {
-    if (starts_[i] != id) continue;
+    if (starts_[i].kind != wait.kind || starts_[i].id != id) continue;
     // A start is noted after the frame's panel update, so this is the first frame that can
     // answer it (or a later one when earlier lines were still to be played).
     anchor_ = frame_;
@@ -214,15 +233,24 @@ bool PanelScript::PassWait() {
   return false;
 }
 
-void PanelScript::NoteSceneStart(int32_t id) {
+void PanelScript::Note(int32_t kind, int32_t id) {
   // Only starts after the last passed wait can pass a later one; a run that never waits keeps
   // few of them.
   constexpr size_t kKept = 256;
   if (starts_.size() >= kKept) starts_.erase(starts_.begin());
-  starts_.push_back(id);
+  starts_.push_back(Noted{kind, id});
 }
+
+void PanelScript::NoteSceneStart(int32_t id) { Note(PanelScriptEvent::kWaitScene, id); }
+
+void PanelScript::NoteNameEntryStart(int32_t side) { Note(PanelScriptEvent::kWaitNameEntry, side); }
 
 int32_t PanelScript::AwaitedScene() const {
   if (next_ >= events_.size() || events_[next_].kind != PanelScriptEvent::kWaitScene) return -1;
   return events_[next_].scene;
+}
+
+int32_t PanelScript::AwaitedNameEntry() const {
+  if (next_ >= events_.size() || events_[next_].kind != PanelScriptEvent::kWaitNameEntry) return -1;
+  return events_[next_].side;
 }

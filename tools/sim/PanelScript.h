@@ -6,6 +6,7 @@
 //   <frame> <side>_CARD insert <16 characters of the card id>
 //   <frame> <side>_CARD remove
 //   scene <id>
+//   nameentry <side>
 //
 // frame counts the panel's updates from 0 (one per game frame); switches are TEST, and per side
 // (1P or 2P) COIN, START, SERVICE, UP, DOWN, LEFT, RIGHT, BUTTON1 to BUTTON6, written like
@@ -18,6 +19,10 @@
 // each screen presses its buttons on that screen whatever the machine's speed. A start the game
 // reported before the script came to the wait counts, as long as it came after the previous
 // wait's scene start; the lines after it then count from the frame the script came to the wait.
+//
+// "nameentry 1P" (or 2P) waits in the same way until the arcade starts that side's ranking name
+// entry (the game tells the script through NoteNameEntryStart): the entry starts when a game
+// ends, after a fight whose length the script cannot know.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,12 +37,13 @@ struct PanelScriptEvent {
     kCardInsert = 2,
     kCardRemove = 3,
     kWaitScene = 4,
+    kWaitNameEntry = 5,
   };
 
   int64_t frame = 0;     // for a wait: 0
   int32_t scene = -1;    // the scene a wait is for
   int32_t kind = kPress;
-  int32_t side = 0;      // 0 for 1P, 1 for 2P; TEST is on 1P
+  int32_t side = 0;      // 0 for 1P, 1 for 2P; TEST is on 1P; the side a name entry wait is for
   uint32_t switches = 0; // SimJvsPanel switch bits of the side's word, 0 for TEST and cards
   bool test = false;
   bool coin = false;
@@ -67,19 +73,31 @@ class PanelScript {
   const PanelScriptState& Step();
   // The game started the scene of `id`; it counts from the next Step on.
   void NoteSceneStart(int32_t id);
+  // The arcade started the name entry of `side` (0 or 1); it counts from the next Step on.
+  void NoteNameEntryStart(int32_t side);
   // The scene a wait holds the script at, -1 while none does.
   int32_t AwaitedScene() const;
+  // The side whose name entry a wait holds the script for, -1 while none does.
+  int32_t AwaitedNameEntry() const;
   const std::vector<PanelScriptEvent>& Events() const { return events_; }
   int64_t Frame() const { return frame_; }
 
  private:
-  // Passes the wait at next_ when its scene has started; false while it holds.
+  // Something the game told the script: a scene start (kWaitScene, the scene's id) or a name
+  // entry start (kWaitNameEntry, the side).
+  struct Noted {
+    int32_t kind;
+    int32_t id;
+  };
+
+  // Passes the wait at next_ when its scene or name entry has started; false while it holds.
   bool PassWait();
+  void Note(int32_t kind, int32_t id);
 
   std::vector<PanelScriptEvent> events_;
   size_t next_ = 0;
   int64_t frame_ = 0;
   int64_t anchor_ = 0;          // the frame the current block's frames count from
-  std::vector<int32_t> starts_;  // scenes started since the last passed wait, oldest first
+  std::vector<Noted> starts_;  // starts since the last passed wait, oldest first
   PanelScriptState state_;
 };

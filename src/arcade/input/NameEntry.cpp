@@ -20,6 +20,8 @@ static_assert(sizeof(kBlockedWords) / sizeof(kBlockedWords[0]) == 27);
 
 constexpr const char* kDefaultNames[] = {"BEK", "MOR"};  // even and odd draws
 
+NameEntry::StartObserver startObserver = nullptr;
+
 const char* OrdinalSuffix(int32_t place) {
   if (place % 100 >= 11 && place % 100 <= 13) return "TH";
   switch (place % 10) {
@@ -65,7 +67,10 @@ void NameEntry::Start(int32_t player, int32_t place, int32_t time) {
     std::snprintf(rankText_, sizeof(rankText_), "%d%s ", place, OrdinalSuffix(place));
   }
   FormatOutputLine();
+  if (startObserver != nullptr) startObserver(player);
 }
+
+void NameEntry::SetStartObserver(StartObserver observer) { startObserver = observer; }
 
 void NameEntry::Reset() {
   name_[0] = 0;

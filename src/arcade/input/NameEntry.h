@@ -42,6 +42,11 @@ class NameEntry {
   // True when the name is one of the words the cabinet does not show.
   static bool IsBlocked(const char* name);
 
+  // Told the player of every name entry as it starts (null: nobody). Tools that play the
+  // running game, such as the simulated panel's script, install one before the game starts.
+  using StartObserver = void (*)(int32_t player);
+  static void SetStartObserver(StartObserver observer);
+
   int32_t GetState() const { return state_; }
   int32_t GetTimeLeft() const { return timeLeft_; }
   int32_t GetWheel() const { return wheel_; }

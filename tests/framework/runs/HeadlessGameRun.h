@@ -21,6 +21,8 @@ class HeadlessGameRun {
 
   // Where the game reads them: the run's backup folder.
   void StoreSettings(const ConfigRecord& config);
+  // The run's backup folder, where the game keeps its settings, bookkeeping and rankings.
+  std::string BackupFolder() const { return scratch_.File("backup"); }
 
   // Plays the script from power-on. The run ends when the scene starts `until` have come in a
   // row (see SceneStarts) and `shotsAfter` more snapshots were written since (the game is then
@@ -64,10 +66,11 @@ inline bool IsAudioKitMessage(const std::string& line) {
 }
 
 // Fails the test on any sign of a fault in the program's log: a sanitizer report, a file that
-// could not be loaded, a suspended game, a panel script still waiting for its screen, or an error
-// or warning of the audio kit.
+// could not be loaded, a suspended game, a panel script still waiting for its screen or its name
+// entry, or an error or warning of the audio kit.
 inline void ExpectCleanLog(const std::string& log) {
-  for (const char* sign : {"runtime error", "cannot load", "game suspended", "still waits for scene"}) {
+  for (const char* sign :
+       {"runtime error", "cannot load", "game suspended", "panel script still waits for"}) {
     EXPECT_EQ(log.find(sign), std::string::npos) << sign << "\n" << log;
   }
   for (size_t start = 0; start < log.size();) {
