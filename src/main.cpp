@@ -1,6 +1,8 @@
 // The program's entry point: reads the launcher's settings (the settings file beside the
-// executable, then the options), puts the simulated cabinet behind the serial port unless a real
-// JVS device is configured, and runs the game main. The process always ends with exit code 0.
+// executable, then the options), makes the folders they name, puts the simulated cabinet behind
+// the serial port unless a real JVS device is configured, and runs the game main. The exit code
+// is 0 for a run that ended (its frames played, or asked to stop), 1 when start-up failed and 2
+// for a bad option; a failure says why on stderr.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,8 +14,11 @@
 #include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
 #include "platform/system/ExecutableDirectory.h"
+#include "platform/system/HostFolder.h"
+#include "platform/system/HostPath.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/RunDirectory.h"
 #include "platform/system/Thread.h"
 #include "platform/video/Window.h"
 #include "scene/SceneManager.h"
@@ -23,6 +28,8 @@
 namespace {
 
 constexpr uint32_t kSimulatedReplyTimeoutMs = 250;
+constexpr int kExitStartFailed = 1;
+constexpr int kExitBadOption = 2;
 
 PanelScript* playedScript = nullptr;
 
@@ -40,7 +47,8 @@ bool ReadSettings(int argc, char** argv) {
     std::fprintf(stderr,
                  "vorlax4: %s\nusage: vorlax4 [--headless] [--fullscreen] [--frames N] "
                  "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] "
-                 "[--panel-script FILE] [--backup-dir DIR] [--lan-port N]\n",
+                 "[--panel-script FILE] [--backup-dir DIR] [--lan-address A] [--lan-broadcast B] "
+                 "[--lan-port N]\n",
                  error.c_str());
     return false;
   }
@@ -117,7 +125,31 @@ void ReportUnfinishedScript() {
   }
 }
 
-void RunGame() {
+// The run folder, the backup folder and the snapshot folder are made with their parents before
+// the game starts: one that cannot be made ends the start-up, named with the reason.
+bool MakeFolders() {
+  std::string why;
+  if (platform::RunDirectory(&why).empty()) {
+    std::fprintf(stderr, "vorlax4: cannot make the run folder %s: %s\n",
+                 platform::RunDirectoryPath().c_str(), why.c_str());
+    return false;
+  }
+  const std::string backup = platform::BackupRoot();
+  if (!platform::MakeFolderWithParents(backup, 0755, &why)) {
+    std::fprintf(stderr, "vorlax4: cannot make the backup folder %s: %s\n", backup.c_str(),
+                 why.c_str());
+    return false;
+  }
+  const std::string& shots = platform::Settings().snapshotDir;
+  if (!shots.empty() && !platform::MakeFolderWithParents(shots, 0755, &why)) {
+    std::fprintf(stderr, "vorlax4: cannot make the snapshot folder %s: %s\n", shots.c_str(),
+                 why.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunGame() {
   LaunchHooks hooks;
   hooks.frameLimit = platform::Settings().frames;
   const bool simulated = platform::Settings().jvsDevice.empty();
@@ -136,7 +168,7 @@ void RunGame() {
     // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
     JvsLink::SetReplyTimeout(kSimulatedReplyTimeoutMs);
   }
-  GameMain(hooks);
+  const int status = GameMain(hooks);
   if (simulated) {
     ReportUnfinishedScript();
     SceneManager::SetStartObserver(nullptr);
@@ -144,12 +176,14 @@ void RunGame() {
     playedScript = nullptr;
     SimCabinet::Uninstall();
   }
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::SetInstanceHandle(static_cast<uintptr_t>(getpid()));
-  if (ReadSettings(argc, argv)) RunGame();
-  return 0;
+  if (!ReadSettings(argc, argv)) return kExitBadOption;
+  if (!MakeFolders()) return kExitStartFailed;
+  return RunGame();
 }

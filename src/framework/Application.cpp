@@ -5,6 +5,7 @@
 #include "core/AlignedAlloc.h"
 #include "graphics/render/RenderCommandPlayer.h"
 #include "platform/system/Clock.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/InstanceMutex.h"
 
@@ -76,9 +77,14 @@ Result Application::Initialize(const AppParams* params) {
 Result Application::CreateMainWindow(const AppParams& params) {
   instanceHandle_ = platform::GetInstanceHandle();
   bool alreadyExists = false;
-  if (platform::CreateMutex(params.windowClassName, &alreadyExists) == 0) return kErrWindowFailure;
+  if (platform::CreateMutex(params.windowClassName, &alreadyExists) == 0) {
+    platform::OutputDebugString("framework: the instance lock cannot be made in the run folder\n");
+    return kErrWindowFailure;
+  }
   if (alreadyExists) {
     // Another instance runs: bring it to the front and let this one end.
+    platform::OutputDebugString(
+        "framework: another instance runs on this run folder; it is asked to show its window\n");
     const platform::WindowHandle first = platform::FindWindow(params.windowClassName);
     if (first != 0) platform::SetForegroundWindow(first);
     return kErrWindowFailure;

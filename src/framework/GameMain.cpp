@@ -50,10 +50,12 @@ int GameMain(const LaunchHooks& hooks) {
   GameLayer* gameLayer = NewLayer<GameLayer>();
   ServiceLayer* serviceLayer = NewLayer<ServiceLayer>(static_cast<AppCallback*>(gameLayer));
   PlatformLayer* platformLayer = NewLayer<PlatformLayer>(static_cast<AppCallback*>(serviceLayer));
+  int status = 1;
   if (gameLayer != nullptr && serviceLayer != nullptr && platformLayer != nullptr) {
     platformLayer->SetBeforePoll(hooks.beforeJvsPoll);
     const AppParams params = MakeGameParams(platformLayer);
     const Result result = app.Initialize(&params);
+    status = result == kOk ? 0 : 1;
     if (result != kOk) {
       std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
       app.RequestExit(result);
@@ -69,5 +71,5 @@ int GameMain(const LaunchHooks& hooks) {
   DeleteLayer(platformLayer);
   DeleteLayer(serviceLayer);
   DeleteLayer(gameLayer);
-  return 0;
+  return status;
 }

@@ -17,5 +17,5 @@ struct LaunchHooks {
 // The game's start-up record with `callback` as the outermost layer.
 AppParams MakeGameParams(AppCallback* callback);
 
-// Returns 0 whatever happened.
+// 0 after a run that started; 1 when start-up failed (the reason is on stderr).
 int GameMain(const LaunchHooks& hooks);

@@ -123,9 +123,13 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   const pid_t second = SpawnGame({"--headless", "--run-dir", run, "--snapshot-dir", secondShots,
                                   "--snapshot-every", "1"},
                                  secondLog);
-  EXPECT_EQ(WaitForExit(second, kSafetyNet), 0)
+  // Its start-up failed, and it says so with its status and why.
+  EXPECT_EQ(WaitForExit(second, kSafetyNet), 1)
       << "the second instance did not end within " << kSafetyNet << " s\n" << ReadTextFile(secondLog);
   EXPECT_TRUE(Snapshots(secondShots).empty()) << ReadTextFile(secondLog);
+  EXPECT_NE(ReadTextFile(secondLog).find("another instance runs on this run folder"),
+            std::string::npos)
+      << ReadTextFile(secondLog);
   EXPECT_NE(ReadTextFile(secondLog).find("vorlax4: start-up failed: 0x80010001"), std::string::npos)
       << ReadTextFile(secondLog);
 
@@ -147,6 +151,77 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   EXPECT_EQ(WaitForExit(first, kSafetyNet), 0)
       << "the first instance did not end within " << kSafetyNet << " s of its termination request\n"
       << ReadTextFile(firstLog);
+}
+
+// The README's recipes give folders below folders that do not exist yet: each is made with its
+// parents, as `mkdir -p` makes them, and the run plays.
+TEST(Launcher, RunBackupAndSnapshotFoldersAreMadeWithTheirParents) {
+  ScratchDirectory scratch;
+  const std::string run = scratch.File("cab-b/run");
+  const std::string backup = scratch.File("cab-b/saved/backup");
+  const std::string shots = scratch.File("out/shots");
+  const pid_t game = SpawnGame({"--headless", "--frames", "2", "--snapshot-dir", shots,
+                                "--snapshot-every", "1", "--run-dir", run, "--backup-dir", backup,
+                                "--lan-port", OwnLanPort()},
+                               scratch.File("log"));
+  ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
+  EXPECT_TRUE(std::filesystem::is_directory(run));
+  EXPECT_TRUE(std::filesystem::is_directory(backup));
+  EXPECT_FALSE(Snapshots(shots).empty()) << ReadTextFile(scratch.File("log"));
+}
+
+// A start-up that cannot go on ends with a status that says so (1: start-up failed, 2: a bad
+// option) and a line that names what failed and why.
+TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
+  ScratchDirectory scratch;
+  const std::string file = scratch.File("a-file");
+  std::ofstream(file) << "in the way\n";
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--run-dir", file + "/run"}, 1,
+       "cannot make the run folder " + file + "/run: " + file + " is not a folder"},
+      {{"--run-dir", file}, 1, "cannot make the run folder " + file + ": " + file + " is not a folder"},
+      {{"--backup-dir", file + "/backup"}, 1,
+       "cannot make the backup folder " + file + "/backup: " + file + " is not a folder"},
+      {{"--snapshot-dir", file + "/shots"}, 1,
+       "cannot make the snapshot folder " + file + "/shots: " + file + " is not a folder"},
+      {{"--windowed"}, 2, "unknown option --windowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> arguments = {"--headless", "--frames", "2", "--lan-port", OwnLanPort()};
+    if (c.options[0] != "--run-dir") {
+      arguments.push_back("--run-dir");
+      arguments.push_back(scratch.File("run"));
+    }
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const pid_t game = SpawnGame(arguments, scratch.File("log"));
+    EXPECT_EQ(WaitForExit(game, 120.0), c.status) << ReadTextFile(scratch.File("log"));
+    EXPECT_NE(ReadTextFile(scratch.File("log")).find(c.message), std::string::npos)
+        << ReadTextFile(scratch.File("log"));
+  }
+}
+
+// Every path option is taken from the folder the command was given in, as a command-line user
+// means it (the program itself works in the executable's folder).
+TEST(Launcher, RelativePathOptionsAreTakenFromTheCurrentFolder) {
+  ScratchDirectory scratch;
+  std::ofstream(scratch.File("panel.txt")) << "1 TEST press\n";
+  const pid_t game = SpawnGame({"--headless", "--frames", "2", "--snapshot-dir", "shots",
+                                "--snapshot-every", "1", "--run-dir", "cab/run", "--backup-dir",
+                                "cab/backup", "--panel-script", "panel.txt", "--lan-port",
+                                OwnLanPort()},
+                               scratch.File("log"), scratch.Path());
+  ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
+  EXPECT_FALSE(Snapshots(scratch.File("shots")).empty()) << ReadTextFile(scratch.File("log"));
+  EXPECT_TRUE(std::filesystem::exists(scratch.File("cab/run/Vorlax_00204.lock")));
+  EXPECT_TRUE(std::filesystem::is_directory(scratch.File("cab/backup")));
+  EXPECT_EQ(ReadTextFile(scratch.File("log")).find("panel.txt"), std::string::npos)
+      << "the script was read\n" << ReadTextFile(scratch.File("log"));
 }
 
 // The count of pixels inside the rectangle that are bright (text drawn in white).

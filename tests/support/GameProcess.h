@@ -34,23 +34,31 @@ inline void StoreCabinetSettings(const std::string& backup, const ConfigRecord& 
 
 inline std::string GameProgram() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
 
-// Starts the game with `arguments`, its standard output and error into `log`; the process id, or
-// -1 when it cannot be started. The program is started anew (not a forked copy of the test), so
-// nothing of the test's threads can hold it up.
-inline pid_t SpawnGame(const std::vector<std::string>& arguments, const std::string& log) {
-  std::string program = GameProgram();
+// Starts `program` with `arguments`, its standard output and error into `log`, in the current
+// folder or in `folder` when one is given; the process id, or -1 when it cannot be started.
+inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& arguments,
+                          const std::string& log, const std::string& folder = std::string()) {
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = -1;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
+}
+
+// Starts the game with `arguments`, its standard output and error into `log` (in `folder` when
+// one is given); the process id, or -1 when it cannot be started. The program is started anew
+// (not a forked copy of the test), so nothing of the test's threads can hold it up.
+inline pid_t SpawnGame(const std::vector<std::string>& arguments, const std::string& log,
+                       const std::string& folder = std::string()) {
+  return SpawnProgram(GameProgram(), arguments, log, folder);
 }
 
 // The process's exit status once it ended; -1 when it did not end by itself (killed by a signal,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/system/HostFile.h"
+#include "platform/system/HostFolder.h"
 #include "platform/system/HostPath.h"
 
 namespace platform {
@@ -25,17 +26,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The backup folder is made on first use, with its parents.
-void EnsureFolder(const std::string& folder) {
-  std::string prefix;
-  size_t from = 0;
-  while (from <= folder.size()) {
-    size_t slash = folder.find('/', from);
-    if (slash == std::string::npos) slash = folder.size();
-    prefix = folder.substr(0, slash);
-    if (!prefix.empty()) ::mkdir(prefix.c_str(), 0755);
-    from = slash + 1;
-  }
-}
+void EnsureFolder(const std::string& folder) { MakeFolderWithParents(folder, 0755, nullptr); }
 
 bool SyncFolder(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

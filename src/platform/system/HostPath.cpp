@@ -82,6 +82,8 @@ std::string DataRoot() {
   return root.empty() ? ExecutableDirectory() : root;
 }
 
+}  // namespace
+
 // Cabinets sharing one machine each need their own backup folder, or one cabinet's settings
 // and bookkeeping would overwrite the other's.
 std::string BackupRoot() {
@@ -90,8 +92,6 @@ std::string BackupRoot() {
   const std::string& configured = Settings().backupDir;
   return configured.empty() ? DataRoot() + "/backup" : configured;
 }
-
-}  // namespace
 
 std::string ContentRoot() {
   const std::string& root = Paths().contentRoot;

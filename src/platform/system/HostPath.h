@@ -21,6 +21,8 @@ PathSettings& Paths();
 // in no letter case is kept as given, so a new file is created under the name the game uses.
 std::string MapGamePath(const char* gamePath);
 
+// The host folder of "d:\", the cabinet's backup folder.
+std::string BackupRoot();
 // The folder where the network service leaves downloaded content files.
 std::string ContentRoot();
 // True when the host path names an existing file inside the folder once every link and ".."

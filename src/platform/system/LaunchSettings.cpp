@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/HostFolder.h"
+
 namespace platform {
 namespace {
 
@@ -38,8 +40,20 @@ void SetHeadless(LaunchSettings* settings, bool headless) {
   settings->pacing = !headless;
 }
 
-// Applies one setting by key; false for an unknown key or a bad value.
-bool ApplySetting(const std::string& key, const std::string& value, LaunchSettings* settings) {
+// The settings that name a file or a folder.
+bool IsPathKey(const std::string& key) {
+  for (const char* path : {"snapshot_dir", "jvs_device", "run_dir", "panel_script", "backup_dir",
+                           "content_dir"}) {
+    if (key == path) return true;
+  }
+  return false;
+}
+
+// Applies one setting by key; false for an unknown key or a bad value. A relative path is
+// taken from `base` (kept relative when base is empty).
+bool ApplySetting(const std::string& key, const std::string& given, LaunchSettings* settings,
+                  const std::string& base) {
+  const std::string value = IsPathKey(key) ? PathFrom(base, given) : given;
   if (key == "headless") {
     bool headless = false;
     if (!ParseFlag(value, &headless)) return false;
@@ -112,14 +126,42 @@ std::string Trim(const char* begin, const char* end) {
 }
 
 // One line without its newline; true when it is empty, a comment or a good setting.
-bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings) {
+bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
+               const std::string& base) {
   const std::string line = Trim(begin, end);
   if (line.empty() || line[0] == '#') return true;
   const size_t equals = line.find('=');
   if (equals == std::string::npos || line.find('\0') != std::string::npos) return false;
   const std::string key = Trim(line.data(), line.data() + equals);
   const std::string value = Trim(line.data() + equals + 1, line.data() + line.size());
-  return ApplySetting(key, value, settings);
+  return ApplySetting(key, value, settings, base);
+}
+
+Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* settings,
+                             int32_t* badLine, const std::string& base) {
+  if (settings == nullptr || (text == nullptr && size != 0)) return kErrInvalid;
+  Result result = kOk;
+  int32_t lineNumber = 0;
+  const char* end = text + size;
+  for (const char* line = text; line < end;) {
+    ++lineNumber;
+    const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
+    const char* lineEnd = newline != nullptr ? newline : end;
+    if (!ApplyLine(line, lineEnd, settings, base) && result == kOk) {
+      result = kErrBadData;
+      if (badLine != nullptr) *badLine = lineNumber;
+    }
+    if (newline == nullptr) break;
+    line = newline + 1;
+  }
+  return result;
+}
+
+// The folder part of a file's path ("" for a bare name: its paths stay relative).
+std::string FolderOfFile(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
@@ -131,22 +173,7 @@ LaunchSettings& Settings() {
 
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine) {
-  if (settings == nullptr || (text == nullptr && size != 0)) return kErrInvalid;
-  Result result = kOk;
-  int32_t lineNumber = 0;
-  const char* end = text + size;
-  for (const char* line = text; line < end;) {
-    ++lineNumber;
-    const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
-    const char* lineEnd = newline != nullptr ? newline : end;
-    if (!ApplyLine(line, lineEnd, settings) && result == kOk) {
-      result = kErrBadData;
-      if (badLine != nullptr) *badLine = lineNumber;
-    }
-    if (newline == nullptr) break;
-    line = newline + 1;
-  }
-  return result;
+  return ApplySettingsTextFrom(text, size, settings, badLine, std::string());
 }
 
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine) {
@@ -156,7 +183,7 @@ Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32
   const size_t size = std::fread(text.data(), 1, text.size(), file);
   std::fclose(file);
   if (size > static_cast<size_t>(kMaxSettingsFileBytes)) return kErrBadData;
-  return ApplySettingsText(text.data(), size, settings, badLine);
+  return ApplySettingsTextFrom(text.data(), size, settings, badLine, FolderOfFile(path));
 }
 
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
@@ -172,6 +199,8 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
       {"--lan-broadcast", "lan_broadcast"}, {"--panel-script", "panel_script"},
       {"--backup-dir", "backup_dir"},   {"--lan-port", "lan_port"},
   };
+  // A command-line user means paths from where the command was given.
+  const std::string here = CurrentFolder();
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--headless") {
@@ -195,7 +224,7 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
       return kErrInvalid;
     }
     const std::string value = argv[++i];
-    if (!ApplySetting(match->key, value, settings)) {
+    if (!ApplySetting(match->key, value, settings, here)) {
       if (error != nullptr) *error = "bad value for " + option + ": " + value;
       return kErrInvalid;
     }

@@ -41,14 +41,16 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines and lines starting with '#'
 // are skipped). Every good line is applied; a line with an
 // unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
-// *badLine (the first one) when badLine is not null.
+// *badLine (the first one) when badLine is not null. Paths are kept as written.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine);
-// Reads and applies a settings file; kErrOpenFailure when it cannot be read.
+// Reads and applies a settings file; kErrOpenFailure when it cannot be read. Its relative paths
+// are taken from the file's own folder.
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
 // --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B,
-// --panel-script FILE, --backup-dir DIR, --lan-port N). On a
+// --panel-script FILE, --backup-dir DIR, --lan-port N); relative paths are taken from the
+// current folder, as a command-line user means them. On a
 // bad option returns kErrInvalid with a message in *error; the options before it are applied.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error);

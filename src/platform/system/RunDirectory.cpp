@@ -1,12 +1,12 @@
 #include "platform/system/RunDirectory.h"
 
-#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/HostFolder.h"
 #include "platform/system/LaunchSettings.h"
 
 namespace platform {
@@ -19,9 +19,12 @@ bool IsPrivateDirectory(const std::string& path) {
   return S_ISDIR(info.st_mode) && info.st_uid == getuid();
 }
 
-bool MakePrivateDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return IsPrivateDirectory(path);
+// Made with its parents, as the launcher's folders are.
+bool MakePrivateDirectory(const std::string& path, std::string* why) {
+  if (!MakeFolderWithParents(path, 0700, why)) return false;
+  if (IsPrivateDirectory(path)) return true;
+  if (why != nullptr) *why = path + " is a link or a folder of another user";
+  return false;
 }
 
 std::string DefaultRunDirectory() {
@@ -32,10 +35,14 @@ std::string DefaultRunDirectory() {
 
 }  // namespace
 
-std::string RunDirectory() {
-  std::string path = Settings().runDir;
-  if (path.empty()) path = DefaultRunDirectory();
-  if (!MakePrivateDirectory(path)) return {};
+std::string RunDirectoryPath() {
+  const std::string& configured = Settings().runDir;
+  return configured.empty() ? DefaultRunDirectory() : configured;
+}
+
+std::string RunDirectory(std::string* why) {
+  const std::string path = RunDirectoryPath();
+  if (!MakePrivateDirectory(path, why)) return {};
   return path;
 }
 

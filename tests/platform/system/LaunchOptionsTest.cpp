@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,43 @@ TEST(LaunchOptions, CommandLineOptionsSetTheSettings) {
   EXPECT_EQ(settings.snapshotEvery, 5);
   EXPECT_EQ(settings.jvsDevice, "/dev/ttyUSB0");
   EXPECT_EQ(settings.runDir, "/tmp/r");
+}
+
+// A command-line user means a relative path from where the command was given; absolute paths
+// and the other options stay as given.
+TEST(LaunchOptions, RelativePathOptionsAreTakenFromTheCurrentFolder) {
+  const std::string here = std::filesystem::current_path().string();
+  const char* argv[] = {"vorlax4",         "--snapshot-dir", "out/shots", "--run-dir",
+                        "/tmp/cab-a/run",  "--backup-dir",   "cab/../backup", "--panel-script",
+                        "tools/lan/x.txt", "--jvs-device",   "ttyS9",     "--lan-address",
+                        "127.0.0.2"};
+  LaunchSettings settings;
+  std::string error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(13, argv, &settings, &error), kOk) << error;
+  EXPECT_EQ(settings.snapshotDir, here + "/out/shots");
+  EXPECT_EQ(settings.runDir, "/tmp/cab-a/run");
+  EXPECT_EQ(settings.backupDir, here + "/cab/../backup");
+  EXPECT_EQ(settings.panelScript, here + "/tools/lan/x.txt");
+  EXPECT_EQ(settings.jvsDevice, here + "/ttyS9");
+  EXPECT_EQ(settings.lanAddress, "127.0.0.2");
+}
+
+// The settings file lies beside the executable, and its relative paths are taken from there.
+TEST(LaunchOptions, SettingsFilePathsAreTakenFromTheFilesFolder) {
+  ScratchDirectory directory;
+  const std::string path = directory.File(platform::kSettingsFileName);
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fputs("run_dir = run\nbackup_dir = /var/tmp/backup\ncontent_dir = downloads/news\n"
+             "lan_address = 127.0.0.4\n",
+             file);
+  std::fclose(file);
+  LaunchSettings settings;
+  EXPECT_EQ(platform::ReadSettingsFile(path, &settings, nullptr), kOk);
+  EXPECT_EQ(settings.runDir, directory.File("run"));
+  EXPECT_EQ(settings.backupDir, "/var/tmp/backup");
+  EXPECT_EQ(settings.contentDir, directory.File("downloads/news"));
+  EXPECT_EQ(settings.lanAddress, "127.0.0.4");
 }
 
 TEST(LaunchOptions, BadOptionsAreRefusedWithAMessage) {
