@@ -109,6 +109,14 @@ const char* const kRankRegions[] = {"NORTH", "EAST", "SOUTH", "WEST", "BAY", "HI
 const char* const kRankGuilds[] = {"IRON FIST",   "BLUE LOTUS", "NIGHT OWLS",  "RED COMET",  "TIGER DEN",   "STORM CLUB",
                                    "QUIET RIVER", "GOLD CREST", "WILD CARDS",  "SKY HOOKS",  "EMBER TEAM",  "NOVA CREW"};
 
+// One content file, whole; false when it cannot be written.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream file(path, std::ios::binary);
+  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  file.close();
+  return !file.fail();
+}
+
 }  // namespace
 
 SimNesysService::SimNesysService() = default;
@@ -118,9 +126,9 @@ SimNesysService::~SimNesysService() { Stop(); }
 bool SimNesysService::Start(const char* pipeName, const std::string& contentFolder,
                             const std::string& passPhrase) {
   Stop();
-  if (!contentFolder.empty()) {
-    WriteContent(contentFolder, passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
-  }
+  contentWritten_ = contentFolder.empty() ||
+                    WriteContent(contentFolder,
+                                 passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
   if (!server_.Listen(pipeName)) return false;
   running_ = true;
   thread_ = std::thread([this] { Serve(); });
@@ -217,8 +225,16 @@ std::string SimNesysService::DefaultRankingText(int32_t listId) {
   return text;
 }
 
-void SimNesysService::WriteContent(const std::string& folder, const std::string& passPhrase) {
+bool SimNesysService::WriteContent(const std::string& folder, const std::string& passPhrase) {
   contentFiles_.clear();
+  bool written = true;
+  const auto keep = [&](const std::string& path, const void* data, size_t size) {
+    if (WriteWholeFile(path, data, size)) {
+      contentFiles_.push_back(path);
+    } else {
+      written = false;
+    }
+  };
   // News: a banner picture.
   std::vector<uint32_t> pixels(320 * 120);
   for (uint32_t y = 0; y < 120; ++y) {
@@ -229,25 +245,17 @@ void SimNesysService::WriteContent(const std::string& folder, const std::string&
   }
   const Bytes news = datagen::WritePng(320, 120, pixels, false);
   newsPath_ = folder + "/news_" + kStamp + ".png";
-  std::ofstream(newsPath_, std::ios::binary).write(reinterpret_cast<const char*>(news.data()),
-                                                    static_cast<std::streamsize>(news.size()));
-  contentFiles_.push_back(newsPath_);
+  keep(newsPath_, news.data(), news.size());
   // Ticker: UTF-16 text.
   const std::u16string ticker =
       u"VORLAX 4 WEEKEND EVENT: clear three battles for 500 coins and a new title!";
-  const std::string tickerPath = folder + "/ticker_" + kStamp + ".txt";
-  std::ofstream(tickerPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(ticker.data()),
-             static_cast<std::streamsize>(ticker.size() * 2));
-  contentFiles_.push_back(tickerPath);
+  keep(folder + "/ticker_" + kStamp + ".txt", ticker.data(), ticker.size() * 2);
   // Event data: encrypted as one RC4 stream under the pass phrase's key.
   Bytes event = datagen::WriteEventFile(datagen::SampleEvents(), {});
   platform::Rc4Cipher cipher = platform::DeriveRc4FromPassPhrase(passPhrase.data(), passPhrase.size());
   cipher.Crypt(event.data(), event.size());
-  const std::string eventPath = folder + "/event_" + kStamp + ".bin";
-  std::ofstream(eventPath, std::ios::binary).write(reinterpret_cast<const char*>(event.data()),
-                                                    static_cast<std::streamsize>(event.size()));
-  contentFiles_.push_back(eventPath);
+  keep(folder + "/event_" + kStamp + ".bin", event.data(), event.size());
+  return written;
 }
 
 void SimNesysService::Serve() {

@@ -37,7 +37,8 @@ class SimNesysService {
   ~SimNesysService();
 
   // Listens on the pipe and serves until Stop; false when the pipe cannot be made. With a
-  // content folder the news, ticker and event files are written there first.
+  // content folder the news, ticker and event files are written there first (see
+  // ContentWritten).
   bool Start(const char* pipeName, const std::string& contentFolder = std::string(),
              const std::string& passPhrase = std::string());
   void Stop();
@@ -56,6 +57,8 @@ class SimNesysService {
   static std::string DefaultRankingText(int32_t listId);
   // The content files written by Start.
   const std::vector<std::string>& ContentFiles() const { return contentFiles_; }
+  // False when Start was given a content folder and could not write every file into it.
+  bool ContentWritten() const { return contentWritten_; }
 
  private:
   void Serve();
@@ -63,7 +66,7 @@ class SimNesysService {
   bool Answer(platform::LocalPipe& pipe, uint32_t kind, const uint8_t* payload, int32_t size);
   bool Send(platform::LocalPipe& pipe, const std::vector<std::vector<uint8_t>>& replies);
   std::vector<uint8_t> CardReply(uint32_t kind, const uint8_t* payload, int32_t size);
-  void WriteContent(const std::string& folder, const std::string& passPhrase);
+  bool WriteContent(const std::string& folder, const std::string& passPhrase);
 
   mutable std::mutex lock_;
   Misbehaviour misbehaviour_;
@@ -71,6 +74,7 @@ class SimNesysService {
   std::vector<std::pair<int32_t, std::string>> rankingTexts_;
   int32_t seen_[32] = {};
   std::vector<std::string> contentFiles_;
+  bool contentWritten_ = true;
   std::string newsPath_;
 
   platform::LocalPipeServer server_;

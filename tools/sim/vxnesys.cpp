@@ -1,6 +1,9 @@
 // vxnesys: the simulated network service as a program of its own. It serves the game's pipe in
 // the run directory until interrupted. Options: --run-dir DIR (where the game looks for the
-// pipe), --content DIR (where the downloaded files are written; default: none).
+// pipe), --content DIR (where the downloaded files are written, made with its parents when
+// missing; default: none), --help. Relative paths are taken from the current folder. Exit codes:
+// 0 after serving (or after --help), 1 when a folder or the pipe cannot be had, 2 for a bad
+// option.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -8,34 +11,107 @@
 #include <thread>
 
 #include "net/nesys/NesysWire.h"
+#include "platform/system/HostFolder.h"
 #include "platform/system/LaunchSettings.h"
+#include "platform/system/RunDirectory.h"
 #include "tools/sim/SimNesysService.h"
 
 namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitBadOption = 2;
+
+constexpr char kUsage[] =
+    "usage: vxnesys [--run-dir DIR] [--content DIR] [--help]\n"
+    "  --run-dir DIR   the game's run folder, where the service's pipe is made\n"
+    "                  (the game's default when not given)\n"
+    "  --content DIR   writes a news picture, a ticker text and an event file there and offers\n"
+    "                  them for download (the game reads them from its own content folder)\n";
+
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+struct Options {
+  std::string content;
+  bool help = false;
+};
+
+// False for an unknown option or an option without its value.
+bool ReadOptions(int argc, char** argv, Options* options) {
+  const std::string here = platform::CurrentFolder();
+  for (int i = 1; i < argc; ++i) {
+    const char* option = argv[i];
+    if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-h") == 0) {
+      options->help = true;
+      continue;
+    }
+    const bool runDir = std::strcmp(option, "--run-dir") == 0;
+    const bool content = std::strcmp(option, "--content") == 0;
+    if (!runDir && !content) {
+      std::fprintf(stderr, "vxnesys: unknown option %s\n", option);
+      return false;
+    }
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      std::fprintf(stderr, "vxnesys: %s needs a folder\n", option);
+      return false;
+    }
+    const std::string folder = platform::PathFrom(here, argv[++i]);
+    if (runDir) platform::Settings().runDir = folder;
+    if (content) options->content = folder;
+  }
+  return true;
+}
+
+// The run folder and the content folder, made with their parents; false (said why) when one
+// cannot be made.
+bool MakeFolders(const Options& options) {
+  std::string why;
+  if (platform::RunDirectory(&why).empty()) {
+    std::fprintf(stderr, "vxnesys: cannot make the run folder %s: %s\n",
+                 platform::RunDirectoryPath().c_str(), why.c_str());
+    return false;
+  }
+  if (!options.content.empty() && !platform::MakeFolderWithParents(options.content, 0755, &why)) {
+    std::fprintf(stderr, "vxnesys: cannot use the content folder %s: %s\n",
+                 options.content.c_str(), why.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string content;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--run-dir") == 0) {
-      platform::Settings().runDir = argv[i + 1];
-    } else if (std::strcmp(argv[i], "--content") == 0) {
-      content = argv[i + 1];
-    } else {
-      std::fprintf(stderr, "usage: vxnesys [--run-dir DIR] [--content DIR]\n");
-      return 2;
-    }
+  Options options;
+  if (!ReadOptions(argc, argv, &options)) {
+    std::fputs(kUsage, stderr);
+    return kExitBadOption;
   }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!MakeFolders(options)) return kExitFailed;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   SimNesysService service;
-  if (!service.Start(nesys::kPipeName, content)) {
-    std::fprintf(stderr, "vxnesys: cannot open the service pipe\n");
-    return 1;
+  if (!service.Start(nesys::kPipeName, options.content)) {
+    std::fprintf(stderr, "vxnesys: cannot open the service pipe in %s\n",
+                 platform::RunDirectoryPath().c_str());
+    return kExitFailed;
   }
-  std::fprintf(stderr, "vxnesys: serving\n");
+  if (!service.ContentWritten()) {
+    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
+                 options.content.c_str());
+    service.Stop();
+    return kExitFailed;
+  }
+  if (!options.content.empty()) {
+    std::fprintf(stderr, "vxnesys: %zu content files in %s\n", service.ContentFiles().size(),
+                 options.content.c_str());
+  }
+  std::fprintf(stderr, "vxnesys: serving on the run folder %s\n",
+               platform::RunDirectoryPath().c_str());
   while (g_stop == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   service.Stop();
   return 0;

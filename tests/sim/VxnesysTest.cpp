@@ -1,0 +1,100 @@
+// The simulated network service as the README starts it: its usage on request, a bad option
+// refused, and its content folder made with its parents, or named when it cannot be used.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/system/ExecutableDirectory.h"
+#include "support/GameProcess.h"
+#include "support/ScratchDirectory.h"
+
+namespace {
+
+std::string ServiceProgram() { return platform::ExecutableDirectory() + "/game/vxnesys"; }
+
+// True once the log holds the text, within the safety net's seconds.
+bool LogShows(const std::string& log, const std::string& text, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (ReadTextFile(log).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace
+
+// --help prints the usage and ends; an unknown option or one without its folder prints it too
+// and ends with a failure, and none of them starts serving.
+TEST(Vxnesys, UsageOnRequestAndForABadOption) {
+  ScratchDirectory scratch;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, ""},
+      {{"-h"}, 0, ""},
+      {{"--run-dir", scratch.File("run"), "--help"}, 0, ""},
+      {{"--serve"}, 2, "vxnesys: unknown option --serve"},
+      {{"--content"}, 2, "vxnesys: --content needs a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const std::string log = scratch.File("log");
+    const pid_t service = SpawnProgram(ServiceProgram(), c.arguments, log);
+    EXPECT_EQ(WaitForExit(service, 60.0), c.status) << ReadTextFile(log);
+    const std::string text = ReadTextFile(log);
+    EXPECT_NE(text.find("usage: vxnesys [--run-dir DIR] [--content DIR] [--help]"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_EQ(text.find("serving"), std::string::npos) << text;
+  }
+}
+
+// The README's line names a content folder that does not exist yet: it is made, with its
+// parents, and the three files are written into it.
+TEST(Vxnesys, AMissingContentFolderIsMadeAndFilled) {
+  ScratchDirectory scratch;
+  const std::string content = scratch.File("game/content");
+  const std::string log = scratch.File("log");
+  const pid_t service =
+      SpawnProgram(ServiceProgram(), {"--run-dir", scratch.File("run"), "--content", content}, log);
+  ASSERT_GT(service, 0);
+  const bool serving = LogShows(log, "vxnesys: serving", 60.0);
+  kill(service, SIGTERM);
+  EXPECT_EQ(WaitForExit(service, 60.0), 0) << ReadTextFile(log);
+  ASSERT_TRUE(serving) << ReadTextFile(log);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(content)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {"event_20261214090000.bin", "news_20261214090000.png",
+                                             "ticker_20261214090000.txt"};
+  EXPECT_EQ(names, expected);
+}
+
+// A content folder it cannot use (a file in the way) is named and the service does not start.
+TEST(Vxnesys, AContentFolderThatCannotBeMadeIsNamed) {
+  ScratchDirectory scratch;
+  const std::string file = scratch.File("game");
+  std::ofstream(file) << "in the way\n";
+  const std::string log = scratch.File("log");
+  const pid_t service = SpawnProgram(
+      ServiceProgram(), {"--run-dir", scratch.File("run"), "--content", file + "/content"}, log);
+  EXPECT_EQ(WaitForExit(service, 60.0), 1) << ReadTextFile(log);
+  EXPECT_NE(ReadTextFile(log).find("vxnesys: cannot use the content folder " + file +
+                                   "/content: " + file + " is not a folder"),
+            std::string::npos)
+      << ReadTextFile(log);
+}
