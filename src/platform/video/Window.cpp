@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/system/DebugOutput.h"
+#include "platform/system/LaunchSettings.h"
 #include "platform/video/SdlVideo.h"
 #include "platform/system/WindowBeacon.h"
 
@@ -98,6 +99,17 @@ std::string Utf8Of(const char16_t* text) {
     }
   }
   return out;
+}
+
+// The title the desktop shows. Cabinets on one machine open alike, so each adds what sets it
+// apart, its LAN address or else its run folder, for a person or a window search to tell them
+// apart. The window's own title (GetWindowTitle) stays the game's.
+std::string ShownTitle(const char16_t* title) {
+  std::string shown = Utf8Of(title);
+  const LaunchSettings& settings = Settings();
+  const std::string& cabinet = !settings.lanAddress.empty() ? settings.lanAddress : settings.runDir;
+  if (!cabinet.empty()) shown += " (" + cabinet + ")";
+  return shown;
 }
 
 int FindClass(const char16_t* name) {
@@ -249,7 +261,7 @@ WindowHandle CreateWindow(const char16_t* className, const char16_t* title, uint
   if (!CopyName(record->title, titleText)) return 0;
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) ++videoStarts;
   if (!StartVideo()) return 0;
-  const WindowHandle handle = CreateGameWindow(Utf8Of(titleText).c_str(), width, height);
+  const WindowHandle handle = CreateGameWindow(ShownTitle(titleText).c_str(), width, height);
   if (handle == 0) {
     StopVideo();
     return 0;

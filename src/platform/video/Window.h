@@ -53,6 +53,8 @@ WindowHandle FindWindow(const char16_t* className);
 // Raises the window; one of another process is asked to raise itself.
 bool SetForegroundWindow(WindowHandle window);
 bool GetClientRect(WindowHandle window, ClientRect* rect);
+// The title the window was made with. The desktop shows it followed by the cabinet's LAN address
+// (or else its run folder) in brackets, when the launcher was given one.
 const char16_t* GetWindowTitle(WindowHandle window);
 
 bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);

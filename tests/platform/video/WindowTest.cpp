@@ -69,7 +69,9 @@ class Window : public ::testing::Test {
 TEST_F(Window, IsAHiddenSdlWindowWithTheTitle) {
   SDL_Window* sdlWindow = platform::SdlWindowOf(window_);
   EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN);
-  EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "Vorlax \xE2\x85\xA3");
+  // The fixture's run folder sets this cabinet apart on the desktop.
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(sdlWindow)),
+            "Vorlax \xE2\x85\xA3 (" + scratch_.File("run") + ")");
   platform::ClientRect rect{};
   ASSERT_TRUE(platform::GetClientRect(window_, &rect));
   EXPECT_EQ(rect.right, 1);
@@ -78,6 +80,38 @@ TEST_F(Window, IsAHiddenSdlWindowWithTheTitle) {
   EXPECT_EQ(platform::FindWindow(u"No Such Class"), 0u);
   EXPECT_FALSE(platform::RegisterClass(platform::WindowClass{0, &RecordingProcedure, kClass}));
   EXPECT_EQ(platform::CreateWindow(u"No Such Class", u"", 0, 0, 0, 0, 0), 0u);
+}
+
+// Two cabinets on one machine open alike: the shown title adds the LAN address, else the run
+// folder, while the window's own title (by which the game knows it) stays the game's.
+TEST_F(Window, ShownTitleNamesTheCabinet) {
+  struct Case {
+    const char* lanAddress;
+    bool runDir;
+    std::string shown;
+  };
+  const std::string run = scratch_.File("run");
+  const Case cases[] = {
+      {"", false, "Vorlax \xE2\x85\xA3"},
+      {"", true, "Vorlax \xE2\x85\xA3 (" + run + ")"},
+      {"127.0.0.3", true, "Vorlax \xE2\x85\xA3 (127.0.0.3)"},
+      {"127.0.0.2", false, "Vorlax \xE2\x85\xA3 (127.0.0.2)"},
+  };
+  ASSERT_TRUE(platform::DestroyWindow(window_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    platform::Settings().lanAddress = c.lanAddress;
+    platform::Settings().runDir = c.runDir ? run : std::string();
+    const platform::WindowHandle window =
+        platform::CreateWindow(kClass, u"Vorlax \u2163", platform::kWsPopup,
+                               platform::kCwUseDefault, platform::kCwUseDefault, 0, 0);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(platform::SdlWindowOf(window))), c.shown);
+    EXPECT_EQ(std::u16string(platform::GetWindowTitle(window)), u"Vorlax \u2163");
+    platform::DestroyWindow(window);
+  }
+  platform::Settings().lanAddress.clear();
+  platform::Settings().runDir = run;
 }
 
 TEST_F(Window, PostedMessagesReachTheProcedureInOrderAndQuitComesLast) {
