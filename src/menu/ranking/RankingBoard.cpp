@@ -21,6 +21,7 @@
 #include "sound/CueSheet.h"
 #include "sound/CueSheetRequest.h"
 #include "sound/SoundManager.h"
+#include "sound/SoundMixer.h"
 
 namespace {
 
@@ -366,11 +367,14 @@ void RankingSoundBank::Release() {
 void RankingSoundBank::Shutdown() {
   CueSheetRequest& request = Instance();
   if (request.GetState() == CueSheetRequest::kIdle) return;
+  // A page that was still up when the program ended left its voices playing for the next page;
+  // they stop before their sheet goes, as they do when the ranking sequence ends.
+  for (int32_t voice : kRankingVoices) SoundMixer::StopVoice(voice);
   request.Release(1);
 }
 
 int32_t IsRankingVoiceBusy() {
-  for (int32_t voice : {3, 9, 10}) {
+  for (int32_t voice : kRankingVoices) {
     platform::CriAuPlayer* player = SoundManager::GetPlayer(voice);
     if (player == nullptr) continue;
     int32_t error = 0;

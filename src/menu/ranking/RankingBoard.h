@@ -142,6 +142,8 @@ class RankingBoard {
 // The ranking cue sheet "Game\Sound\BGM_RNK.csb" in cue-sheet slot 0, shared by both ranking
 // scenes: music (cue 0), announcer calls (cues 1 to 9) and the page jingle (cue 11).
 class CueSheetRequest;
+// The voices of the ranking pages: music, announcer calls and the page jingle.
+constexpr int32_t kRankingVoices[] = {3, 9, 10};
 class RankingSoundBank {
  public:
   static constexpr const char* kFileName = "Game\\Sound\\BGM_RNK.csb";
@@ -155,7 +157,7 @@ class RankingSoundBank {
   // Gives up one use: the last one unloads the sheet and releases the file.
   static void Release();
   // Drops every use at shutdown: the request outlives the game heap, so it must hold nothing
-  // when the program exits, whatever scene was running.
+  // when the program exits, whatever scene was running. The ranking voices stop first.
   static void Shutdown();
 };
 

@@ -15,7 +15,9 @@
 #include "graphics/font/FontLibrary.h"
 #include "graphics/render/DeviceFixture.h"
 #include "io/FileSystem.h"
+#include "menu/ranking/RankingBoard.h"
 #include "net/nesys/NesysAdapter.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/audio/FakeDirectSound.h"
 #include "scene/GameContext.h"
 #include "scene/SceneId.h"
@@ -90,10 +92,12 @@ class RankingScenesTest : public DeviceTest {
     ArcadeSystem::Instance().CoinFlags()[1] = 0;
   }
   void TearDown() override {
-    manager->StopAll();
-    manager->Update();
-    manager->Update();
-    delete manager;
+    if (manager != nullptr) {
+      manager->StopAll();
+      manager->Update();
+      manager->Update();
+      delete manager;
+    }
     if (NesysAdapter::Instance().IsStarted() != 0) NesysAdapter::Instance().Shutdown();
     RankingSoundBank::Release();
     RankingSoundBank::Instance().Release(1);
@@ -180,6 +184,22 @@ TEST_F(RankingScenesTest, TheAttractLoopWalksTheFourLocalPagesThenTheNews) {
   }
   ASSERT_TRUE(RunUntil([&] { return Visited(kSceneNesysNews); }));
   EXPECT_EQ(Visits().size(), 1u);
+}
+
+// The program ends (its frames played, or a stop signal) while a page plays its music and jingle
+// with more pages to come: the scene manager goes with the scene still running, then the ranking
+// cue sheet. The page's voices stop before the sheet goes, as at a scene change, so the audio
+// kit has nothing to warn about.
+TEST_F(RankingScenesTest, ShutDownOnAPageStopsItsVoicesBeforeTheCueSheetGoes) {
+  Boot(kSceneLocalRankingEvent, 0);
+  ASSERT_TRUE(RunUntil([&] { return Local() != nullptr && IsRankingVoiceBusy() != 0; }));
+  ASSERT_EQ(Local()->GetNext(), kLocalNextLocalPage);
+  platform::DebugCapture capture;
+  delete manager;
+  manager = nullptr;
+  RankingSoundBank::Shutdown();
+  EXPECT_FALSE(capture.Contains("W20071130")) << "the audio kit warned of a sheet still in use";
+  EXPECT_EQ(IsRankingVoiceBusy(), 0);
 }
 
 TEST_F(RankingScenesTest, EntryModeOpensOnThePlayersTableAndGoesOnToTheWinsPage) {
