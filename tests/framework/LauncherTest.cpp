@@ -15,8 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "arcade/bookkeeping/ConfigRecord.h"
+#include "platform/system/LaunchSettings.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
+#include "support/SourceTree.h"
 
 namespace {
 
@@ -222,6 +225,49 @@ TEST(Launcher, RelativePathOptionsAreTakenFromTheCurrentFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(scratch.File("cab/backup")));
   EXPECT_EQ(ReadTextFile(scratch.File("log")).find("panel.txt"), std::string::npos)
       << "the script was read\n" << ReadTextFile(scratch.File("log"));
+}
+
+namespace {
+
+// The operator's settings a cabinet saved in its backup folder; false when none were saved.
+bool LoadCabinetSettings(const std::string& backup, ConfigRecord* config) {
+  platform::LaunchSettings& settings = platform::Settings();
+  const std::string kept = settings.backupDir;
+  settings.backupDir = backup;
+  const bool loaded = config->Load(ConfigRecord::kBaseName, ConfigRecord::kExtension) == 1;
+  settings.backupDir = kept;
+  return loaded;
+}
+
+}  // namespace
+
+// The README's panel scripts that set a cabinet up through its test menu: one run stores the
+// peer type and the English texts in the cabinet's backup folder.
+TEST(Launcher, ShippedPanelScriptsStoreThePeerTypeAndEnglish) {
+  struct Case {
+    const char* script;
+    int32_t peerType;
+  };
+  const Case cases[] = {
+      {"tools/lan/make-slave.txt", kPeerSlave},
+      {"tools/lan/make-master.txt", kPeerMaster},
+      {"tools/lan/make-no-lan.txt", kPeerNoLan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    ScratchDirectory scratch;
+    const std::string backup = scratch.File("backup");
+    // The system options page is left, and its settings saved, 430 frames after the boot starts.
+    const pid_t game = SpawnGame({"--headless", "--frames", "600", "--run-dir", scratch.File("run"),
+                                  "--backup-dir", backup, "--panel-script",
+                                  SourceTreeFile(c.script).string(), "--lan-port", OwnLanPort()},
+                                 scratch.File("log"));
+    ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(scratch.File("log"));
+    ConfigRecord config;
+    ASSERT_TRUE(LoadCabinetSettings(backup, &config)) << ReadTextFile(scratch.File("log"));
+    EXPECT_EQ(config.peerType, c.peerType);
+    EXPECT_EQ(config.language, 1) << "English";
+  }
 }
 
 // The count of pixels inside the rectangle that are bright (text drawn in white).
