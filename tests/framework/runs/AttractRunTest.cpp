@@ -1,0 +1,39 @@
+// The attract loop on the built vorlax4, headless, with nobody playing: from power-on through the
+// notices, logos, opening movie, title and demo battle to the local ranking pages, where the
+// program is stopped while a page plays its music and jingle, as a stop signal or the end of a
+// run's frames stops it. Its log, shut-down included, must be clean: the page's voices stop
+// before its cue sheet goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/runs/HeadlessGameRun.h"
+
+namespace {
+
+const char kScript[] = "tests/framework/runs/scripts/attract-loop.txt";
+
+// The cabinet plays alone, so the boot does not search the LAN for a master.
+ConfigRecord AloneSettings() {
+  ConfigRecord config;
+  config.peerType = kPeerNoLan;
+  return config;
+}
+
+}  // namespace
+
+TEST(AttractRun, StoppedOnARankingPageTheProgramShutsDownCleanly) {
+  HeadlessGameRun run(kScript, "attract");
+  ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
+  run.StoreSettings(AloneSettings());
+  // Two snapshots (60 frames) into the first ranking page, with three more pages to come.
+  const std::vector<std::string> end = {"7 DemoBattleEvent 0", "8 LocalRankingEvent 0"};
+  ASSERT_EQ(run.Run(end, 2, 12000, 30, 3300.0), 0) << run.Log();
+  const std::string log = run.Log();
+  ExpectCleanLog(log);
+  const std::vector<std::string> starts = run.StartsFromTitle(3);
+  const std::vector<std::string> expected = {"6 Title 0", "7 DemoBattleEvent 0",
+                                             "8 LocalRankingEvent 0"};
+  EXPECT_EQ(starts, expected) << log;
+}
