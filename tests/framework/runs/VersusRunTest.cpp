@@ -14,12 +14,11 @@ namespace {
 
 const char kScript[] = "tests/framework/runs/scripts/versus-two-players.txt";
 
-// The cabinet serves both sides (no LAN); a versus match of one round with the heaviest damage
-// and the fastest clock.
+// The cabinet serves both sides (no LAN); a versus match of the factory's best of three with the
+// heaviest damage and the fastest clock.
 ConfigRecord VersusSettings() {
   ConfigRecord config;
   config.peerType = kPeerNoLan;
-  config.versusRounds = 1;
   config.damageLevel = 3;
   config.timeSpeed = 3;
   return config;
