@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,9 +45,10 @@ constexpr int64_t kGoOnFrames = 300 + 240;
 // The test's own LAN port, so that runs of other checkouts on this machine do not meet ours.
 uint16_t TestPort() { return static_cast<uint16_t>(20000 + getpid() % 12000); }
 
-// Short, decisive battles: one round to win, the heaviest damage, the fastest clock; a computer
-// of the lowest level that leaves A standing while B comes; no network service. Without the mode
-// select the title starts the arcade game at once, the game a LAN challenger may enter.
+// Short, decisive battles: the factory's best of three for the LAN match, with the heaviest
+// damage and the fastest clock; a computer of the lowest level that leaves A standing while B
+// comes; no network service. Without the mode select the title starts the arcade game at once,
+// the game a LAN challenger may enter.
 ConfigRecord CabinetSettings(int32_t peerType) {
   ConfigRecord config;
   config.peerType = peerType;
@@ -54,7 +56,6 @@ ConfigRecord CabinetSettings(int32_t peerType) {
   config.networkService = 0;
   config.modeSelect = 0;
   config.difficulty = 0;
-  config.versusRounds = 1;
   config.cpuRounds = 7;
   config.damageLevel = 3;
   config.timeSpeed = 3;
@@ -190,11 +191,17 @@ TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
     EXPECT_EQ(digest, other->second) << "round " << key.first << " frame " << key.second;
   }
   EXPECT_GE(shared, 3) << "a battle of some seconds\nA:\n" << a_.Log() << "\nB:\n" << b_.Log();
+  // Best of three: the match goes on past its first round, on both cabinets.
+  std::set<int> rounds;
+  for (const auto& [key, digest] : linesA) {
+    if (linesB.count(key) != 0) rounds.insert(key.first);
+  }
+  EXPECT_GE(rounds.size(), 2u) << "A:\n" << a_.Log() << "\nB:\n" << b_.Log();
   // A round's last line may come from one cabinet only (it stopped a frame earlier).
   int32_t alone = 0;
   for (const auto& [key, digest] : linesA) alone += linesB.count(key) == 0 ? 1 : 0;
   for (const auto& [key, digest] : linesB) alone += linesA.count(key) == 0 ? 1 : 0;
-  EXPECT_LE(alone, 2);
+  EXPECT_LE(alone, 2 * static_cast<int32_t>(rounds.size()));
   for (const Cabinet* cabinet : {&a_, &b_}) {
     EXPECT_EQ(cabinet->Log().find("communication error"), std::string::npos) << cabinet->Log();
   }
