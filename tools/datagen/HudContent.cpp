@@ -386,10 +386,18 @@ HudPackage Message() {
       return holder;
     });
   };
-  popup("combo", sheet.Text("COMBO", kMessage), 2, digits, 240, 30);
+  // The combo's count and word on top, its points on the line below. Under them the column of
+  // the other messages: the combo's grade and the bonuses take its first line, a second message
+  // its next one (the part moves it one line of 69 down). Without points the part lifts the
+  // grade by 35, into the points' line.
+  constexpr float kComboY = 240.0f;
+  constexpr float kComboPointsY = kComboY + 44.0f;
+  constexpr float kEventY = kComboPointsY + 35.0f;
+  constexpr float kEventPointsY = kEventY + 41.0f;  // a bonus's points, right under its word
+  popup("combo", sheet.Text("COMBO", kMessage), 2, digits, kComboY, 30);
   const int pts = sheet.Text("PTS", Style(22, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
-  popup("combo_pts", pts, 7, small, 284, 16);
-  popup("bonus_pts", pts, 7, small, 284, 16);
+  popup("combo_pts", pts, 7, small, kComboPointsY, 16);
+  popup("bonus_pts", pts, 7, small, kEventPointsY, 16);
   const char* words[][2] = {{"first_attack", "FIRST ATTACK"}, {"reversal", "REVERSAL"},
                             {"technical", "TECHNICAL"},       {"counter_hit", "COUNTER HIT"},
                             {"super_cancel", "SUPER CANCEL"}, {"stun", "STUN!"},
@@ -397,7 +405,7 @@ HudPackage Message() {
                             {"good", "GOOD"},   {"great", "GREAT"},     {"wonderful", "WONDERFUL"},
                             {"fantastic", "FANTASTIC"},       {"amazing", "AMAZING"},
                             {"marvelous", "MARVELOUS"}};
-  for (const auto& word : words) popup(word[0], sheet.Text(word[1], kMessage), 0, digits, 240, 0);
+  for (const auto& word : words) popup(word[0], sheet.Text(word[1], kMessage), 0, digits, kEventY, 0);
   return sheet.Build();
 }
 

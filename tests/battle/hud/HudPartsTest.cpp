@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/BattleSystem.h"
 #include "battle/hud/BattleHud.h"
@@ -615,6 +617,69 @@ TEST_F(HudPartsTest, MessagesShowCombosWithTheirGradeAndOffsets) {
   EXPECT_EQ(part->GetRow(1).combos.Capacity(), 32u);
   EXPECT_EQ(HudDigitCount(0), 1);
   EXPECT_EQ(HudDigitCount(4294967295u), 10);
+}
+
+// Beside a player's side a combo's count and word, its points, the grade word and a bonus of the
+// next line each have a place of their own: none covers another, with or without the points.
+TEST_F(HudPartsTest, AComboItsGradeAndTheNextEventStandApart) {
+  struct Case {
+    const char* name;
+    int32_t secondKind;  // player 1's kind: 2 the computer (player 0 sees points), 0 a human
+  };
+  for (const Case& c : {Case{"against the computer", 2}, Case{"two players", 0}}) {
+    SCOPED_TRACE(c.name);
+    data.setup.battleMode = 0;
+    data.setup.players[1].playerKind = c.secondKind;
+    Begin();
+    HudMessagePart* part = hud->GetMessagePart();
+    EXPECT_EQ(part->GetShowPoints(0), c.secondKind == 2 ? 1 : 0);
+    part->PushComboCount(0, 5);
+    part->PushComboEnd(0, 3000);
+    part->RunUpdate();
+    part->PushBonus(0, 3, 100);  // the grade holds the second item: the bonus takes the third
+    Frames(part, 12);
+    ASSERT_EQ(part->GetItem(0, 1).display, kDisplayGrade);
+    ASSERT_EQ(part->GetItem(0, 2).display, kDisplayBonus);
+    // The screen boxes of what an item shows: its word and its number, each with its shown
+    // children (the digits).
+    using Boxes = std::vector<std::pair<std::string, Box>>;
+    const auto ShownBoxes = [](const char* item, const HudMessageItem& shown) {
+      Boxes boxes;
+      std::function<void(const LayoutNode*, const std::string&)> add = [&](const LayoutNode* node,
+                                                                         const std::string& name) {
+        if (node == nullptr || (node->GetFlags() & kNodeHidden) != 0) return;
+        if (node->GetSprite() != nullptr) boxes.emplace_back(name, QuadBox(node));
+        for (int32_t i = 0; i < node->GetChildCount(); ++i) add(node->GetChild(i), name + "." + std::to_string(i));
+      };
+      add(shown.word, std::string(item) + " word");
+      add(shown.number, std::string(item) + " number");
+      return boxes;
+    };
+    const Boxes combo = ShownBoxes("combo", part->GetItem(0, 0));
+    const Boxes grade = ShownBoxes("grade", part->GetItem(0, 1));
+    const Boxes bonus = ShownBoxes("bonus", part->GetItem(0, 2));
+    ASSERT_FALSE(combo.empty());
+    ASSERT_FALSE(grade.empty());
+    ASSERT_FALSE(bonus.empty());
+    const auto apart = [](const Boxes& one, const Boxes& other) {
+      for (const auto& [a, boxA] : one) {
+        for (const auto& [b, boxB] : other) {
+          const bool overlap = boxA.left < boxB.right && boxB.left < boxA.right && boxA.top < boxB.bottom &&
+                               boxB.top < boxA.bottom;
+          EXPECT_FALSE(overlap) << a << " (" << boxA.left << ", " << boxA.top << ")-(" << boxA.right << ", "
+                                            << boxA.bottom << ") covers " << b << " (" << boxB.left << ", " << boxB.top
+                                            << ")-(" << boxB.right << ", " << boxB.bottom << ")";
+        }
+      }
+    };
+    apart(combo, grade);
+    apart(combo, bonus);
+    apart(grade, bonus);
+    hud->Stop();
+    hud->Unload();
+    delete hud;
+    hud = nullptr;
+  }
 }
 
 TEST_F(HudPartsTest, ACountOfOneShowsNoCombo) {
