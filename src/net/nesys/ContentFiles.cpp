@@ -2,17 +2,28 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "net/nesys/NesysClient.h"
 #include "net/nesys/NesysWire.h"
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/HostPath.h"
 
 namespace {
 
 ContentDecryptor* g_decryptor = nullptr;
+
+// Only files inside the cabinet's content folder are read. A service that wrote its files
+// elsewhere would make the downloads (the event mode among them) vanish without a word, so the
+// refusal names the file and the folder it was looked for in.
+void SayOutsideContentFolder(const char* path) {
+  const std::string line = std::string("network service: the download ") + path +
+                           " is not a file in the content folder " + platform::ContentRoot() + "\n";
+  platform::OutputDebugString(line.c_str());
+}
 
 void CopyText(char* destination, size_t size, const char* source) {
   const size_t length = strnlen(source, size - 1);
@@ -337,6 +348,10 @@ void ContentFileSlot::Release() {
 // a quick job is lost.
 ContentFileSlot* ContentFileLoader::Load(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof(jobPaths_[0])) return nullptr;
+  if (!platform::ResolvesInside(path, platform::ContentRoot())) {
+    SayOutsideContentFolder(path);
+    return nullptr;
+  }
   for (int32_t i = 0; i < kSlots; ++i) {
     if (slots_[i].state_ != ContentFileSlot::kIdle) continue;
     const int32_t serial = ++lastSerial_;

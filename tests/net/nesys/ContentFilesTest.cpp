@@ -9,6 +9,7 @@
 #include "net/nesys/NesysWire.h"
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/Thread.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
@@ -115,6 +116,18 @@ TEST_F(ContentLoaderTest, PathsOutsideTheContentFolderOrTooLongAreRefused) {
   EXPECT_EQ(loader_.Load((root_ / "content" / "missing.bin").string().c_str()), nullptr);
   EXPECT_EQ(loader_.Load(std::string(260, 'a').c_str()), nullptr);
   EXPECT_EQ(loader_.Load(nullptr), nullptr);
+}
+
+// A service that writes its files into another folder than the cabinet's content folder leaves
+// the cabinet without its event: the refusal must say which file and which folder, once.
+TEST_F(ContentLoaderTest, ARefusedDownloadIsNamedWithTheContentFolderOnTheDebugOutput) {
+  const std::string outside = (root_ / "event_20261214090000.bin").string();
+  std::ofstream(outside) << "x";
+  platform::DebugCapture capture;
+  EXPECT_EQ(loader_.Load(outside.c_str()), nullptr);
+  const std::string line = "network service: the download " + outside + " is not a file in the content folder " +
+                           (root_ / "content").string() + "\n";
+  EXPECT_EQ(capture.Texts(), std::vector<std::string>{line});
 }
 
 TEST_F(ContentLoaderTest, FourSlotsAtMostAndAReleasedSlotIsFreeAgain) {
