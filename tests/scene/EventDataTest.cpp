@@ -135,4 +135,45 @@ TEST_F(EventDataOnlineTest, TheDownloadedEventFileIsDecryptedDecompressedAndDate
   adapter.Shutdown();
 }
 
+uint32_t Get32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+         static_cast<uint32_t>(at[3]) << 24;
+}
+
+// The mode select's and the versus screen's event panels cut four 64-pixel strips (title,
+// condition, reward, text) out of the first texture of the event's first resource; without it
+// neither panel is bound and the event is never shown for what it is.
+TEST_F(EventDataOnlineTest, TheDownloadedEventCarriesThePanelPictureWithFourDrawnStrips) {
+  NesysAdapter& adapter = NesysAdapter::Instance();
+  ASSERT_EQ(adapter.Start(), kOk);
+  ASSERT_TRUE(StartService());
+  adapter.Connect();
+  EventData& events = EventData::Instance();
+  ASSERT_TRUE(WaitFor([&] { return events.Load() == 1; }, [&] { adapter.Update(); }));
+  ASSERT_TRUE(WaitFor([&] { return events.Update() == 1 && events.GetCount() == 1; }, [&] { adapter.Update(); }));
+  const uint8_t* pack = events.GetResource(0);
+  ASSERT_NE(pack, nullptr) << "the event file has no pictures";
+  const uint32_t packSize = events.GetResourceSize(0);
+  // "#EMB": item count at 12, item table at 24, each item {offset from its table entry, size}.
+  ASSERT_GE(Get32(pack + 12), 1u);
+  const uint32_t entry = Get32(pack + 24);
+  const uint32_t at = entry + Get32(pack + entry), size = Get32(pack + entry + 4);
+  ASSERT_LE(static_cast<uint64_t>(at) + size, packSize);
+  // A DDS of 32-bit pixels: "DDS ", height at 12, width at 16, the pixels (B, G, R, A) after 128 bytes.
+  const uint8_t* dds = pack + at;
+  ASSERT_EQ(std::memcmp(dds, "DDS ", 4), 0);
+  ASSERT_EQ(Get32(dds + 12), 256u);
+  ASSERT_EQ(Get32(dds + 16), 512u);
+  ASSERT_GE(size, 128u + 512u * 256u * 4u);
+  for (int strip = 0; strip < 4; ++strip) {
+    int drawn = 0;
+    for (int y = strip * 64; y < strip * 64 + 64; ++y) {
+      for (int x = 0; x < 512; ++x) drawn += dds[128 + (y * 512 + x) * 4 + 3] > 128 ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 500) << "strip " << strip << " is empty";
+  }
+  events.Release();
+  adapter.Shutdown();
+}
+
 }  // namespace

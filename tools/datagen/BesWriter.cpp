@@ -1,7 +1,12 @@
 #include "tools/datagen/BesWriter.h"
 
+#include <algorithm>
+
+#include "tools/datagen/AttractContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/EmbWriter.h"
+#include "tools/datagen/HudArt.h"
+#include "tools/datagen/LayoutSheet.h"
 
 namespace datagen {
 namespace {
@@ -14,6 +19,21 @@ void WriteRules(ByteWriter& out, const std::vector<EventRuleItem>& rules) {
     out.U16(static_cast<uint16_t>(item.value));
     out.Zeros(12);
   }
+}
+
+constexpr int kPictureWidth = 512;
+constexpr int kStripHeight = 64;
+
+// One line centred in its strip, shrunk to the strip when the face draws it wider.
+void DrawStrip(Image& picture, int strip, const std::string& text, const TextStyle& style) {
+  Image line = RenderText(text, style);
+  if (line.width == 0 || line.height == 0) return;
+  const int room = kPictureWidth - 16;
+  if (line.width > room || line.height > kStripHeight) {
+    const float scale = std::min(static_cast<float>(room) / line.width, static_cast<float>(kStripHeight) / line.height);
+    line = Resize(line, std::max(1, static_cast<int>(line.width * scale)), std::max(1, static_cast<int>(line.height * scale)));
+  }
+  Blit(picture, line, (kPictureWidth - line.width) / 2, strip * kStripHeight + (kStripHeight - line.height) / 2);
 }
 
 }  // namespace
@@ -94,6 +114,17 @@ std::vector<EventEntry> SampleEvents() {
       {-1, 12, -1, 0, 0, 0, 0, 7},
   };
   return {entry};
+}
+
+// The texts say what SampleEvents sets: three battles, at least two perfect rounds, 500 in
+// currency and a title.
+Bytes SampleEventPictures() {
+  Image picture = Blank(kPictureWidth, 4 * kStripHeight, 0x00000000u);
+  DrawStrip(picture, 0, "WEEKEND EVENT", Style(48, 0xFFFFF0A0u, 0xFFFFA020u, 3));
+  DrawStrip(picture, 1, "CLEAR: 2 PERFECT ROUNDS", Style(36, 0xFFFFFFFFu, 0xFFB0D8FFu, 3));
+  DrawStrip(picture, 2, "REWARD: 500 COINS + TITLE", Style(36, 0xFFFFFFFFu, 0xFFFFD060u, 3));
+  DrawStrip(picture, 3, "Win three battles with two perfect rounds!", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
+  return PicturePack("event.dds", picture, false);
 }
 
 }  // namespace datagen

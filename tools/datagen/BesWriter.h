@@ -46,5 +46,9 @@ Bytes WriteBes(const std::vector<EventEntry>& entries);
 Bytes WriteEventFile(const std::vector<EventEntry>& entries, const std::vector<Bytes>& resources);
 // The sample event the simulated service offers.
 std::vector<EventEntry> SampleEvents();
+// Its pictures, the event file's first resource: a texture pack of one 512 x 256 texture whose
+// four 64-pixel strips are, top to bottom, the event's title, its clear condition, its reward
+// and its line of text, as the event layout's "title", "cond", "pay" and "text" nodes cut them.
+Bytes SampleEventPictures();
 
 }  // namespace datagen

@@ -380,7 +380,9 @@ void AddVersusNodes(LayoutSheet& sheet) {
   sheet.Element("trial_label", 0, sheet.AddSprite(sheet.Sprite("trial_label", timeLabel, 490, 540, kAlignLeft, 5)), trial);
   const int time = sheet.Element("trial_timeleft", 0, -1, trial);
   sheet.HundredthsRow(time, digits, sheet.Text(".", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)), 5, 790, 560, 20, 0);
-  sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", panel, 640, 560, kAlignCentre, 7), 10)));
+  // An event battle shows the stage panel too: the event's panel stands above the VS, between
+  // the portraits (the event layout's "vs_" strips lie on it).
+  sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", panel, 640, 115, kAlignCentre, 7), 10)));
 }
 
 // ---- character select ----
@@ -914,9 +916,12 @@ LayoutPackage ModeSelect(bool japanese) {
     }
   }
   sheet.Element("framein_textarea", 0, sheet.AddSprite(FadeIn(sheet.Sprite("framein_textarea", textArea, 640, 610, kAlignCentre, 10), 10)));
+  // The event item's description takes the box's upper line: the event's own line of text (the
+  // event layout's "text", shown with it) takes the lower one.
   const int textHolder = sheet.Element("mode_text", 0, -1);
   for (int kind = 0; kind < 4; ++kind) {
-    sheet.Element(std::to_string(kind), 0, sheet.AddSprite(Slide(sheet.Sprite("mode_text", texts[kind], 640, 610, kAlignCentre, 9), 40, 0, 8, false)), textHolder);
+    const float y = kind == 3 ? 582.0f : 610.0f;
+    sheet.Element(std::to_string(kind), 0, sheet.AddSprite(Slide(sheet.Sprite("mode_text", texts[kind], 640, y, kAlignCentre, 9), 40, 0, 8, false)), textHolder);
   }
   // The event panel on the right: the rules of both sides, the closing date.
   const float px = 1240.0f - 360.0f, py = 200.0f;
@@ -946,7 +951,7 @@ LayoutPackage EventPanel() {
   LayoutSheet sheet;
   const float px = 1240.0f - 360.0f + 20.0f, py = 200.0f;
   const char* const kNames[4] = {"title", "cond", "pay", "text"};
-  const float ys[4] = {py + 16, py + 70, py + 124, 560};
+  const float ys[4] = {py + 16, py + 70, py + 124, 606};  // "text": the mode select box's lower line
   for (int i = 0; i < 4; ++i) {
     EmsSpriteDesc s;
     s.name = kNames[i];
@@ -957,7 +962,8 @@ LayoutPackage EventPanel() {
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kNames[i], i == 3 ? 0u : kRight | kTop, sheet.AddSprite(s));
   }
-  // The versus screen's event panel shows the title, condition and pay strips centred.
+  // The versus screen's event panel (centred at (640, 115)) shows the title, condition and pay
+  // strips centred.
   const char* const kVersusNames[3] = {"vs_title", "vs_cond", "vs_pay"};
   for (int i = 0; i < 3; ++i) {
     EmsSpriteDesc s;
@@ -965,7 +971,7 @@ LayoutPackage EventPanel() {
     s.length = 1;
     s.flags = kSheetPaused;
     s.rect = {-160, 0, 160, 44};
-    s.tracks[0] = ConstantTrack(PositionKey(0, 0, 640, 494.0f + i * 46.0f, 6));
+    s.tracks[0] = ConstantTrack(PositionKey(0, 0, 640, 49.0f + i * 46.0f, 6));
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kVersusNames[i], 0, sheet.AddSprite(s));
   }

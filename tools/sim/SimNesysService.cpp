@@ -251,7 +251,7 @@ bool SimNesysService::WriteContent(const std::string& folder, const std::string&
       u"VORLAX 4 WEEKEND EVENT: clear three battles for 500 coins and a new title!";
   keep(folder + "/ticker_" + kStamp + ".txt", ticker.data(), ticker.size() * 2);
   // Event data: encrypted as one RC4 stream under the pass phrase's key.
-  Bytes event = datagen::WriteEventFile(datagen::SampleEvents(), {});
+  Bytes event = datagen::WriteEventFile(datagen::SampleEvents(), {datagen::SampleEventPictures()});
   platform::Rc4Cipher cipher = platform::DeriveRc4FromPassPhrase(passPhrase.data(), passPhrase.size());
   cipher.Crypt(event.data(), event.size());
   keep(folder + "/event_" + kStamp + ".bin", event.data(), event.size());
