@@ -23,6 +23,8 @@ class HeadlessGameRun {
   void StoreSettings(const ConfigRecord& config);
   // The run's backup folder, where the game keeps its settings, bookkeeping and rankings.
   std::string BackupFolder() const { return scratch_.File("backup"); }
+  // The run's run folder, where the game looks for the network service's pipe.
+  std::string RunFolder() const { return scratch_.File("run"); }
 
   // Plays the script from power-on. The run ends when the scene starts `until` have come in a
   // row (see SceneStarts) and `shotsAfter` more snapshots were written since (the game is then
