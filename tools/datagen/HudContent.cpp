@@ -338,8 +338,8 @@ HudPackage Character(int c) {
   Sheet sheet;
   const std::string name = HudCharacterName(c);
   const Image nameText = RenderText(name, Style(24, 0xFFFFFFFFu, 0xFFD0E0FFu, 2));
-  const int nameRegions[2] = {sheet.Add(Fit(nameText, 240, 32)), sheet.Add(Fit(nameText, 240, 32, true))};
-  const int winsRegion = sheet.Add(Fit(RenderText(name + " WINS", kCall), 1000, 120));
+  const int nameRegions[2] = {sheet.Add(Fit(nameText, 240, 32)), sheet.Add(Fit(nameText, 240, 32, kAlignRight))};
+  const int winsRegion = sheet.Add(Fit(RenderText(name + " WINS", kCall), 1000, 120, kAlignCentre));
   const uint32_t hue = 0xFF000000u | static_cast<uint32_t>((c * 0x3B7u + 0x406080u) & 0xFFFFFFu);
   Image face = MakeBox(64, 64, hue, 0xFF101018u, 3, 0xFFFFFFFFu);
   const Image initial = RenderText(name.substr(0, 1), Style(40, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
@@ -351,7 +351,7 @@ HudPackage Character(int c) {
     }
   }
   const int faceRegion = sheet.Add(face);
-  const int flagRegion = sheet.Add(Fit(RenderText(name, Style(40, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 400, 60));
+  const int flagRegion = sheet.Add(Fit(RenderText(name, Style(40, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 400, 60, kAlignCentre));
   for (const char* element : {"name", "face"}) {
     const bool isName = std::string(element) == "name";
     sheet.PerPlayer(element, [&](int p, int parent) {

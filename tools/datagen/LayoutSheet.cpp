@@ -11,13 +11,13 @@ TextStyle Style(int size, uint32_t top, uint32_t bottom, int outline) {
   return style;
 }
 
-Image Fit(const Image& image, int width, int height, bool right) {
+Image Fit(const Image& image, int width, int height, Align align) {
   Image out;
   out.width = width;
   out.height = height;
   out.pixels.assign(static_cast<size_t>(width) * height, 0);
   const int top = (height - image.height) / 2;
-  const int left = right ? width - image.width : 0;
+  const int left = align == kAlignRight ? width - image.width : align == kAlignCentre ? (width - image.width) / 2 : 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
       const int ty = top + y, tx = left + x;

@@ -26,8 +26,9 @@ struct LayoutPackage {
 
 TextStyle Style(int size, uint32_t top, uint32_t bottom, int outline = 3);
 // Places an image inside a canvas of a fixed size (so that atlases of one kind keep the same
-// rectangles), left- or right-aligned and centred vertically.
-Image Fit(const Image& image, int width, int height, bool right = false);
+// rectangles), left-aligned, centred or right-aligned and centred vertically. A sprite placed by
+// its centre needs a centred image, or what it shows leans to one side.
+Image Fit(const Image& image, int width, int height, Align align = kAlignLeft);
 
 // A layout and its atlas, with the sprite kinds the HUD and the menus use.
 class LayoutSheet {

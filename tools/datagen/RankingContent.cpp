@@ -156,14 +156,14 @@ class RankingArt {
     }
     const TextStyle digit = Style(digitSize, 0xFFFFFFFFu, 0xFF80B0FFu, 2);
     for (int d = 0; d <= 9; ++d) {
-      units.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), 2 * w, h, true)));
-      if (d >= 1) tens.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), w, h, true)));
+      units.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), 2 * w, h, kAlignRight)));
+      if (d >= 1) tens.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), w, h, kAlignRight)));
     }
     tens.push_back(sheet_.Add(none));  // 18
     units.push_back(sheet_.Add(Blank(2 * w, h)));  // 19
     tens.push_back(sheet_.Add(none));
-    units.push_back(sheet_.Add(Fit(RenderText("-", digit), 2 * w, h, true)));  // 20
-    tens.push_back(sheet_.Add(Fit(RenderText("-", digit), w, h, true)));
+    units.push_back(sheet_.Add(Fit(RenderText("-", digit), 2 * w, h, kAlignRight)));  // 20
+    tens.push_back(sheet_.Add(Fit(RenderText("-", digit), w, h, kAlignRight)));
   }
 
   // A small square face of a character: its outfit colour, skin and hair, and its initials.

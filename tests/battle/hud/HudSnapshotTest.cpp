@@ -4,9 +4,12 @@
 // a kept image within a tolerance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "battle/hud/BattleHud.h"
 #include "battle/hud/HudAnnouncePart.h"
@@ -131,6 +134,72 @@ TEST_F(HudSnapshotTest, TheResultsBonusesReadInWhiteOnTheirPanel) {
     for (int x = 300 / 2; x < 980 / 2; ++x) bright += Bright(At(pixels, x, y), 0xE0) ? 1 : 0;
   }
   EXPECT_GT(bright, 400);
+}
+
+// The winner's call ("... WINS") and the shown player's name on the result screen are placed by
+// their centres on the middle of the screen: what they show, the letters, stands centred there
+// too, not leaning to the left of their boxes.
+TEST_F(HudSnapshotTest, TheWinnersCallAndTheResultsNameStandCentred) {
+  HudData data;
+  datagen::DataTree tree = data.root.Tree();
+  datagen::BuildShaders(tree);
+  ClearShaderSet();
+  LoadBuiltinShaderSet();
+  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+  ASSERT_TRUE(data.Load());
+  ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+  struct Case {
+    const char* name;
+    float top, bottom;  // the band of design rows the words stand in
+    std::function<HudPart*(BattleHud&)> show;
+  };
+  const Case cases[] = {
+      {"the winner's call", 280.0f, 380.0f,
+       [](BattleHud& hud) -> HudPart* {
+         HudAnnouncePart* part = hud.GetAnnouncePart();
+         part->SetWinner(0);
+         part->Queue(kAnnounceWinner);
+         return part;
+       }},
+      {"the result's name", 145.0f, 195.0f,
+       [](BattleHud& hud) -> HudPart* {
+         HudResultData shown = {};
+         shown.won = 1;
+         hud.GetResultPart()->Show(&shown);
+         return hud.GetResultPart();
+       }},
+  };
+  const uint32_t background = 0xFF203040u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BattleHud hud;
+    hud.Load(&data.setup);
+    RoundStartInfo info = {};
+    info.setup = &data.setup;
+    info.roundIndex = 1;
+    hud.Start(&info);
+    HudPart* part = c.show(hud);
+    for (int frame = 0; frame < 40; ++frame) part->RunUpdate();  // past the pop-in, before the fade
+    Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, background);
+    part->RunRender(core);
+    Play();
+    const std::vector<uint32_t> pixels = ReadBackBuffer();
+    hud.Stop();
+    hud.Unload();
+    // The columns of the band where anything but the background shows.
+    int left = kWidth, right = -1;
+    const int top = static_cast<int>(c.top * kHeight / 720.0f), bottom = static_cast<int>(c.bottom * kHeight / 720.0f);
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if ((At(pixels, x, y) & 0xFFFFFFu) == (background & 0xFFFFFFu)) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    ASSERT_GE(right, left) << "nothing shows in the band";
+    EXPECT_NEAR((left + right) / 2.0f, kWidth / 2.0f, 3.0f) << left << " .. " << right;
+  }
 }
 
 }  // namespace
