@@ -861,8 +861,9 @@ LayoutPackage ModeSelect(bool japanese) {
     EmsSpriteDesc back = sheet.Sprite(name, timerBack, cx, 86, kAlignCentre, 5);
     const int timer = sheet.Element(name, kRight | kTop, sheet.AddSprite(back));
     const std::vector<int>& set = out ? redDigits : digits;
-    sheet.Element("d0", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx + 32, 92, kAlignCentre)), timer);
-    sheet.Element("d1", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx - 10, 92, kAlignCentre)), timer);
+    // The two digits side by side about the disc's centre, so that neither crosses its rim.
+    sheet.Element("d0", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx + 20, 86, kAlignCentre)), timer);
+    sheet.Element("d1", kRight | kTop, sheet.AddSprite(sheet.Frames("digit", set, cx - 20, 86, kAlignCentre)), timer);
   }
   // The list: items are placed by the screen at (280, 215 + 75 j); their sprites sit at the
   // origin. States: 0 sliding in, 1 not chosen, 2 selected, 3 deselected.

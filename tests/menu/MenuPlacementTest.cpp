@@ -1,9 +1,11 @@
-// Where the sample menu layouts put the event's own pictures. An event battle's versus screen
-// shows the stage panel and the event panel at once, and the mode select shows the event item's
-// description and the event's line of text at once: neither may cover the other.
+// Where the sample menu layouts put parts that are shown together. An event battle's versus
+// screen shows the stage panel and the event panel at once, and the mode select shows the event
+// item's description and the event's line of text at once: neither may cover the other. The
+// mode select's countdown keeps its digits inside its disc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,7 @@ bool Overlap(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-class EventPanelLayoutTest : public DeviceTest {
+class MenuPlacementTest : public DeviceTest {
  protected:
   void TearDown() override {
     if (list_ != nullptr) list_->Release();
@@ -98,7 +100,7 @@ class EventPanelLayoutTest : public DeviceTest {
   SpriteList* list_ = nullptr;
 };
 
-TEST_F(EventPanelLayoutTest, TheVersusScreensEventPanelLeavesTheStagePanelFree) {
+TEST_F(MenuPlacementTest, TheVersusScreensEventPanelLeavesTheStagePanelFree) {
   MenuLayout* versus = Open(kMenuSlotCharaSelect);
   MenuLayout* event = Open(kMenuSlotEvent);
   Show(versus->GetNodeByName("event_info"), "event_info", 0);
@@ -109,13 +111,46 @@ TEST_F(EventPanelLayoutTest, TheVersusScreensEventPanelLeavesTheStagePanelFree) 
   ExpectApart(panel, Boxes(1));
 }
 
-TEST_F(EventPanelLayoutTest, TheEventsLineOfTextLeavesTheEventItemsDescriptionFree) {
+TEST_F(MenuPlacementTest, TheEventsLineOfTextLeavesTheEventItemsDescriptionFree) {
   MenuLayout* modes = Open(kMenuSlotModeSelect);
   MenuLayout* event = Open(kMenuSlotEvent);
   Show(event->GetNodeByName("text"), "text", 0);
   Show(modes->GetNthNodeNamed("mode_text", 3), "mode_text 3", 1);
   const std::vector<Box> text = Boxes(0);
   ExpectApart(text, Boxes(1));
+}
+
+TEST_F(MenuPlacementTest, TheCountdownsDigitsStayInsideTheirDisc) {
+  MenuLayout* modes = Open(kMenuSlotModeSelect);
+  for (const char* name : {"timer", "timer_out"}) {
+    SCOPED_TRACE(name);
+    LayoutNode* timer = modes->GetNodeByName(name);
+    ASSERT_NE(timer, nullptr);
+    nodes_.push_back(timer);
+    groups_.push_back(-1);
+    if (list_ == nullptr) list_ = SpriteList::Create();
+    timer->Reset();
+    list_->Add(timer, 1, 0, 0.0f);
+    for (int i = 0; i < 30; ++i) list_->Update(0xFFFFFFFFu, kMatchAny);
+    std::vector<Box> boxes;
+    Collect(timer, name, &boxes);
+    ASSERT_EQ(boxes.size(), 3u) << "the disc and its two digits";
+    // The disc is round: every corner of a digit's picture lies within its radius.
+    const Box& disc = boxes[0];
+    const float cx = (disc.left + disc.right) / 2, cy = (disc.top + disc.bottom) / 2;
+    const float radius = (disc.right - disc.left) / 2;
+    for (size_t i = 1; i < boxes.size(); ++i) {
+      const Box& digit = boxes[i];
+      for (const float x : {digit.left, digit.right}) {
+        for (const float y : {digit.top, digit.bottom}) {
+          EXPECT_LE(std::hypot(x - cx, y - cy), radius)
+              << digit.name << " (" << digit.left << ", " << digit.top << ")-(" << digit.right << ", " << digit.bottom
+              << ") leaves the disc centred at (" << cx << ", " << cy << ") of radius " << radius;
+        }
+      }
+    }
+    list_->Remove(1, kMatchAny);
+  }
 }
 
 }  // namespace
