@@ -51,8 +51,11 @@ int32_t GameBattleEnvironment::GetSideCount(int32_t side) {
   return BattleEnvironment::Standalone()->GetSideCount(side);
 }
 
+// The judge grades against the session's table, which the network service may replace row by
+// row; a kind or grade outside the table has no threshold.
 int32_t GameBattleEnvironment::GetRatingThreshold(int32_t kind, int32_t grade) {
-  return BattleEnvironment::Standalone()->GetRatingThreshold(kind, grade);
+  if (kind < 0 || kind >= 3 || grade < 0 || grade >= 5) return 0;
+  return GameContext::Instance().ratingThresholds.rows[kind][grade];
 }
 
 void GameBattleEnvironment::StoreMatchResult(const BattleRecord& record) {

@@ -58,6 +58,27 @@ TEST_F(GameBattleEnvironmentTest, TheSessionsSideModeAndResultAreTheGameContexts
   context.lanPlay = keptLan;
 }
 
+// The factory table grades every kind against {0, 36, 49, 70, 78}; a row the network service
+// replaced is the one the judge reads from then on.
+TEST_F(GameBattleEnvironmentTest, TheJudgesGradeThresholdsAreTheSessionsTable) {
+  GameContext& context = GameContext::Instance();
+  const RatingThresholds kept = context.ratingThresholds;
+  InitRatingThresholds(context.ratingThresholds);
+  const struct {
+    int32_t kind, grade, threshold;
+  } kCases[] = {{0, 1, 36}, {0, 4, 78}, {1, 2, 49}, {2, 3, 70}, {2, 0, 0}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(env->GetRatingThreshold(c.kind, c.grade), c.threshold) << c.kind << " " << c.grade;
+  }
+  const int32_t replaced[5] = {0, 10, 20, 30, 40};
+  for (int32_t g = 0; g < 5; ++g) context.ratingThresholds.rows[2][g] = replaced[g];
+  EXPECT_EQ(env->GetRatingThreshold(2, 3), 30);
+  EXPECT_EQ(env->GetRatingThreshold(0, 3), 70) << "the other rows stay";
+  EXPECT_EQ(env->GetRatingThreshold(3, 1), 0) << "no fourth kind";
+  EXPECT_EQ(env->GetRatingThreshold(0, 5), 0) << "no sixth grade";
+  context.ratingThresholds = kept;
+}
+
 TEST_F(GameBattleEnvironmentTest, RemovedTheBattleIsStandaloneAgain) {
   RemoveGameBattleEnvironment();
   BattleEnvironment* standalone = BattleSystem::Instance().GetEnvironment();
