@@ -9,15 +9,17 @@
 #include "platform/system/MessageBox.h"
 #include "platform/video/RecordingDevice.h"
 #include "tests/io/TempDataRoot.h"
-#include "tools/datagen/SampleTree.h"
+#include "tests/support/BuiltSampleTree.h"
 #include "tools/datagen/ShaderContent.h"
 
 TEST(ShaderContent, TheSampleTreeHoldsTheShaderFilesAndTheyLoadWithoutComplaint) {
+  // The tree the build wrote with the generator's whole run; the game reads it from there.
   TempDataRoot root;
-  ASSERT_TRUE(datagen::BuildSampleTree(root.Root().string()));
+  const std::filesystem::path tree = BuiltSampleTree();
+  platform::Paths().dataRoot = tree.string();
   for (const char* file : {"VsUserShader.emb", "PsUserShader.emb", "VsBgShader.emb",
                            "PsBgShader.emb", "setting_technique.sds"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(root.Root() / "Shader" / file)) << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(tree / "Shader" / file)) << file;
   }
   platform::RecordingDevice device;
   Renderer::Instance().device = &device;

@@ -25,8 +25,8 @@
 #include "platform/audio/CriAuPlayer.h"
 #include "platform/audio/FakeDirectSound.h"
 #include "sound/SoundManager.h"
+#include "support/BuiltSampleTree.h"
 #include "tests/script/ScriptTestSupport.h"
-#include "tools/datagen/SampleTree.h"
 
 namespace {
 
@@ -49,14 +49,13 @@ class ComMatch : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     data_ = new TempDataRoot;
-    ASSERT_TRUE(datagen::BuildSampleTree(data_->Root().string()));
   }
   static void TearDownTestSuite() {
     delete data_;
     data_ = nullptr;
   }
   void SetUp() override {
-    platform::Paths().dataRoot = data_->Root().string();
+    platform::Paths().dataRoot = BuiltSampleTree();
     SetScriptHeap(&ScriptTestHeap());  // the stage's scripts
     const FileSystemCounts counts = {256, 256, 256};
     ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
