@@ -4,9 +4,10 @@
 #include "battle/chara/ActionScriptPlayer.h"
 #include "tests/battle/chara/ScriptTestOwner.h"
 
-using namespace datagen;
+// A namespace of this file's own keeps the using-directive out of the other sources.
+namespace action_script_player_test {
 
-namespace {
+using namespace datagen;  // the script block's specs and elements
 
 class ScriptFixture : public ::testing::Test {
  protected:
@@ -47,7 +48,7 @@ TEST_F(ScriptFixture, EntryWithoutLoopStopsOnItsLastFrameAndReportsTheEnd) {
 }
 
 TEST_F(ScriptFixture, LoopAddsASegmentAndFiresFrameZeroInstantRangesAgain) {
-  Load({{Entry(4, kEntryLoop, {Track(kTrackCommand, {Range(0, 1, CommandElement(1, 0, 77))})})},
+  Load({{Entry(4, kEntryLoop, {Track(kTrackCommand, {Range(0, 1, datagen::CommandElement(1, 0, 77))})})},
         {}});
   player.Play(0, 0);
   player.SetSpeed(FixedFromFloat(1.5f));
@@ -122,7 +123,7 @@ TEST_F(ScriptFixture, InvalidEntryFallsBackToEntryZero) {
 }
 
 TEST_F(ScriptFixture, FrameZeroCommandFiresInTheStartingFrameWhenStartedOutsideTheUpdate) {
-  Load({{Entry(10, 0, {Track(kTrackCommand, {Range(0, 1, CommandElement(1, 0, 5))})})}, {}});
+  Load({{Entry(10, 0, {Track(kTrackCommand, {Range(0, 1, datagen::CommandElement(1, 0, 5))})})}, {}});
   owner.SetActionStarted(0);
   owner.PlayMotion(0);
   EXPECT_EQ(owner.Count(kTrackCommand), 1);
@@ -239,4 +240,4 @@ TEST(ScriptBlockValidation, RejectsOffsetsAndCountsOutsideTheBlock) {
   EXPECT_NE(ValidateScriptBlock(badRanges.data(), static_cast<int32_t>(badRanges.size())), 0);
 }
 
-}  // namespace
+}  // namespace action_script_player_test

@@ -12,19 +12,14 @@
 #include "core/Result.h"
 #include "graphics/model/ModelInstance.h"
 #include "graphics/model/Motion.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 
 namespace {
 
-ResourceRequest CharacterRequest(int32_t id, int32_t costume, int32_t colour) {
-  ResourceRequest request(kRequestCharacter);
-  request.words[1] = id;
-  request.words[2] = costume;
-  request.words[3] = colour;
-  return request;
-}
+using charatest::CharacterRequest;
 
 // Two generated characters loaded, set up and started as a round begins.
 class CharacterFixture : public ::testing::Test {

@@ -10,12 +10,15 @@
 #include "battle/chara/ActionScriptFormat.h"
 #include "battle/chara/CharacterDataManager.h"
 #include "core/Result.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/EmbWriter.h"
 
 namespace {
+
+using charatest::CharacterRequest;
 
 TEST(CharacterFiles, NamesPerRosterCostumeAndColour) {
   char path[256];
@@ -44,14 +47,6 @@ TEST(CharacterFiles, RosterMasks) {
                         {10, 7},       {12, 0x7FFFFFF}, {13, 0x90FF}, {16, 1},   {17, 0x500},
                         {18, 0xF00},   {19, 0}};
   for (const Case& c : cases) EXPECT_EQ(GetCharacterSetMask(7, c.id), c.mask) << c.id;
-}
-
-ResourceRequest CharacterRequest(int32_t id, int32_t costume, int32_t colour) {
-  ResourceRequest request(kRequestCharacter);
-  request.words[1] = id;
-  request.words[2] = costume;
-  request.words[3] = colour;
-  return request;
 }
 
 class CharacterDataFixture : public ::testing::Test {

@@ -7,26 +7,19 @@
 #include "battle/chara/CommandInterpreter.h"
 #include "core/Result.h"
 #include "tests/battle/ForgetTheBattle.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 
 namespace {
 
-// Player input words: bits 0-3 up, down, left, right; 4-9 attack buttons.
-constexpr uint32_t U = 0x1, D = 0x2, L = 0x4, R = 0x8, LP = 0x10;
+using namespace charatest;  // the input words and the character request
 
-ResourceRequest CharacterRequest(int32_t id) {
-  ResourceRequest request(kRequestCharacter);
-  request.words[1] = id;
-  request.words[2] = 0;
-  request.words[3] = 0;
-  return request;
-}
-
-class Environment : public CommandEnvironment {
+// Every question answered for a fighting character that guards.
+class GuardingEnvironment : public CommandEnvironment {
  public:
-  explicit Environment(BattleCharacter** character) : character_(character) {}
+  explicit GuardingEnvironment(BattleCharacter** character) : character_(character) {}
   bool FillMoveContext(int32_t, MoveContext* context) override { return (*character_)->FillMoveContext(context); }
   int32_t GetOption(int32_t, int32_t k) override { return k == 7 ? 0 : 1; }
   int32_t IsFighting() override { return 1; }
@@ -121,7 +114,7 @@ class CharacterStates : public ::testing::Test {
   BattleSetup setup;
   RoundStartInfo start = {};
   BattleCharacter* characters[2] = {};
-  Environment environment{&characters[0]};
+  GuardingEnvironment environment{&characters[0]};
   CommandInterpreter interpreter;
 };
 

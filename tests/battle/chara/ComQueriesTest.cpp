@@ -2,11 +2,12 @@
 // attack asks for, the contact word of its own attacks and the body's invulnerable and armoured
 // stretches.
 #include "battle/chara/AttackBoxRecord.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
 
-constexpr uint32_t L = 0x4;
+using namespace charatest;  // the input words
 
 using ComQueries = fighters::TwoFighters;
 

@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "battle/chara/CommandInterpreter.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 
 namespace {
 
-// Player input words: bits 0-3 up, down, left, right; 4-9 attack buttons; 10-11 two more.
-constexpr uint32_t U = 0x1, D = 0x2, L = 0x4, R = 0x8;
-constexpr uint32_t A1 = 0x10, A2 = 0x20, A4 = 0x80;
+using namespace charatest;  // the input words
 
 void Push(CommandInterpreter& ci, uint32_t input, int frames = 1) {
   for (int i = 0; i < frames; ++i) {

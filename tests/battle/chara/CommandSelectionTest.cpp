@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "battle/chara/CommandInterpreter.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 
 namespace {
 
-constexpr uint32_t U = 0x1, D = 0x2, L = 0x4, R = 0x8;
-constexpr uint32_t A1 = 0x10, A2 = 0x20, A4 = 0x80;
+using namespace charatest;  // the input words
 
 class FakeEnvironment : public CommandEnvironment {
  public:

@@ -8,17 +8,15 @@
 #include "battle/chara/DamageData.h"
 #include "core/Result.h"
 #include "io/EmbContainer.h"
+#include "tests/support/ByteFields.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/CharacterContent.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) { std::memcpy(&b[at], &v, 2); }
-void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); }
-
 // A hand-laid block: 24-byte header with the damage table at 24, a table of two offsets (the
 // second out of the block), and one set at 32 whose row 0 deals 30 and row 3 is a guard row.
-std::vector<uint8_t> HandBlock() {
+std::vector<uint8_t> HandLaidDamageBlock() {
   std::vector<uint8_t> b(32 + kDamageSetSize, 0);
   Put32(b, 20, 24);
   Put32(b, 24, 32);
@@ -37,7 +35,7 @@ std::vector<uint8_t> HandBlock() {
 }
 
 TEST(DamageData, ReadsTheHandLaidRows) {
-  const std::vector<uint8_t> b = HandBlock();
+  const std::vector<uint8_t> b = HandLaidDamageBlock();
   const DamageRow* rows = FindDamageSet(b.data(), static_cast<uint32_t>(b.size()), 0);
   ASSERT_NE(rows, nullptr);
   EXPECT_EQ(rows[0].damage, 30);
@@ -52,7 +50,7 @@ TEST(DamageData, ReadsTheHandLaidRows) {
 }
 
 TEST(DamageData, RefusesWhatDoesNotLieInsideTheBlock) {
-  std::vector<uint8_t> b = HandBlock();
+  std::vector<uint8_t> b = HandLaidDamageBlock();
   const uint32_t size = static_cast<uint32_t>(b.size());
   struct Case {
     const char* what;

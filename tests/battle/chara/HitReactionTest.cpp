@@ -1,11 +1,12 @@
 #include <cmath>
 
 #include "battle/chara/DamageData.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
 
-constexpr uint32_t D = 0x2, L = 0x4;
+using namespace charatest;  // the input words
 
 float Whole(Fixed v) { return FixedToFloat(v); }
 
@@ -52,7 +53,7 @@ datagen::DamageSetSpec HandDamageSet() {
   return set;
 }
 
-std::vector<uint8_t> HandBlock() {
+std::vector<uint8_t> HandDamageScriptBlock() {
   datagen::ScriptBlockSpec spec;
   spec.entries.resize(1);
   spec.entries[0].length = 10;
@@ -69,7 +70,7 @@ std::vector<uint8_t> HandBlock() {
 
 class HitReaction : public fighters::TwoFighters {
  protected:
-  std::vector<uint8_t> AttackBlock() override { return HandBlock(); }
+  std::vector<uint8_t> AttackBlock() override { return HandDamageScriptBlock(); }
 };
 
 TEST_F(HitReaction, AJabTakesItsRowAndStartsTheReaction) {

@@ -12,20 +12,13 @@
 #include "battle/vfx/VfxManager.h"
 #include "graphics/model/Motion.h"
 #include "graphics/model/MotionChannels.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tools/datagen/CharacterCameraContent.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
 
-// A script command record: u16 type, u16 kind, then seven data words.
-std::vector<uint8_t> Command(uint16_t type, uint16_t kind, std::initializer_list<int32_t> data) {
-  std::vector<uint8_t> bytes(32, 0);
-  std::memcpy(&bytes[0], &type, 2);
-  std::memcpy(&bytes[2], &kind, 2);
-  int i = 0;
-  for (int32_t d : data) std::memcpy(&bytes[4 + 4 * i++], &d, 4);
-  return bytes;
-}
+using charatest::ScriptCommand;
 
 class MotionRing : public fighters::TwoFighters {};
 
@@ -130,7 +123,7 @@ TEST_F(MotionRing, ThePoseIsMissingWhileTheScriptSaysSo) {
 TEST_F(MotionRing, TheSlowRateOfCommandSeventeenLastsOneScriptFrame) {
   BattleCharacter* c = defender();
   c->OnScriptFrame();
-  c->ExecuteScriptCommand(Command(0, 17, {-1}).data());
+  c->ExecuteScriptCommand(ScriptCommand(0, 17, {-1}).data());
   EXPECT_EQ(c->GetSpecialValues().rateSlow, 1);
   EXPECT_FLOAT_EQ(c->GetSpecialValues().rateSign, -1.0f);
   c->OnScriptFrame();
@@ -318,7 +311,7 @@ TEST_F(ScriptEffectObjects, CommandTwoSpawnsAtThePointWithTheMovesScaleAndSerial
   BattleCharacter* c = attacker();
   c->SetScriptScale(FixedFromInt(3));
   c->SetScriptIndex(17);
-  Run(c, Command(0, 2, {0, 25}));
+  Run(c, ScriptCommand(0, 2, {0, 25}));
   ASSERT_EQ(objects.CountLive(1), 1);
   EXPECT_EQ(objects.CountLive(0), 0);
   EffectObject* object = objects.GetGroup(1)->First();
@@ -338,20 +331,20 @@ TEST_F(ScriptEffectObjects, CommandTwoSpawnsAtThePointWithTheMovesScaleAndSerial
 }
 
 TEST_F(ScriptEffectObjects, FrameFlagCommandEndsOwnOrOpponentsObjects) {
-  Run(attacker(), Command(0, 2, {0, 0}));
-  Run(attacker(), Command(0, 2, {0, 0}));
-  Run(defender(), Command(0, 2, {0, 0}));
+  Run(attacker(), ScriptCommand(0, 2, {0, 0}));
+  Run(attacker(), ScriptCommand(0, 2, {0, 0}));
+  Run(defender(), ScriptCommand(0, 2, {0, 0}));
   ASSERT_EQ(objects.CountLive(1), 2);
   ASSERT_EQ(objects.CountLive(0), 1);
-  Run(defender(), Command(2, 4, {0, 0, 0, 0, 0, 0, 1}));  // d6: the opponent's
+  Run(defender(), ScriptCommand(2, 4, {0, 0, 0, 0, 0, 0, 1}));  // d6: the opponent's
   EXPECT_EQ(objects.CountLive(1), 0);
   EXPECT_EQ(objects.CountLive(0), 1);
-  Run(defender(), Command(2, 4, {0, 0, 0, 0, 0, 1, 0}));  // d5: its own
+  Run(defender(), ScriptCommand(2, 4, {0, 0, 0, 0, 0, 1, 0}));  // d5: its own
   EXPECT_EQ(objects.CountLive(0), 0);
 }
 
 TEST_F(ScriptEffectObjects, AnEffectObjectsBoxHitsAndEndsTheObjectAtItsLimit) {
-  Run(attacker(), Command(0, 2, {0, 0}));
+  Run(attacker(), ScriptCommand(0, 2, {0, 0}));
   EffectObject* object = objects.GetGroup(1)->First();
   ASSERT_NE(object, nullptr);
   // A strike box of the object around the defender's waist, one hit at most.
@@ -381,7 +374,7 @@ TEST_F(ScriptEffectObjects, AnEffectObjectsBoxHitsAndEndsTheObjectAtItsLimit) {
 }
 
 TEST_F(ScriptEffectObjects, TheEffectsAskTheModuleForAnObjectsModelEffect) {
-  Run(attacker(), Command(0, 2, {0, 0}));
+  Run(attacker(), ScriptCommand(0, 2, {0, 0}));
   EffectObject* object = objects.GetGroup(1)->First();
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(VfxLinks().modelEffectHandle(object), -1);  // it carries none

@@ -16,22 +16,17 @@
 #include "core/Result.h"
 #include "graphics/model/ModelInstance.h"
 #include "tests/battle/ForgetTheBattle.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 
 namespace {
 
+using charatest::CharacterRequest;
+
 constexpr Fixed kOne = kFixedOne;
 constexpr int32_t kCarrier = 9;
-
-ResourceRequest CharacterRequest(int32_t id, int32_t costume) {
-  ResourceRequest request(kRequestCharacter);
-  request.words[1] = id;
-  request.words[2] = costume;
-  request.words[3] = 0;
-  return request;
-}
 
 class PropCharacter : public ::testing::TestWithParam<int32_t> {
  protected:

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "battle/chara/CommandInterpreter.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tools/datagen/CharacterContent.h"
 
 namespace {
 
-// Player input words: bits 0-3 up, down, left, right; 4-9 attack buttons.
-constexpr uint32_t D = 0x2, L = 0x4, R = 0x8;
-constexpr uint32_t LP = 0x10, HP = 0x40, LK = 0x80, HK = 0x200;
+using namespace charatest;  // the input words
 
-class Environment : public CommandEnvironment {
+// The answers of a fighting character; the move context is the test's own.
+class ContextEnvironment : public CommandEnvironment {
  public:
   bool FillMoveContext(int32_t, MoveContext* out) override {
     *out = context;
@@ -55,7 +55,7 @@ class RosterCommands : public ::testing::Test {
 
   datagen::CharacterLook look;
   datagen::Bytes block;
-  Environment env;
+  ContextEnvironment env;
   CommandInterpreter ci;
 };
 

@@ -12,6 +12,7 @@
 #include "battle/chara/ScdFormat.h"
 #include "core/Quat.h"
 #include "graphics/model/ModelInstance.h"
+#include "tests/support/ByteFields.h"
 #include "tools/datagen/BsrWriter.h"
 #include "tools/datagen/EmoWriter.h"
 
@@ -26,11 +27,7 @@ const std::string kLimitName(32, 'M');  // exactly at the limit
 // ---- a hand-made block: header, one chain, one pinned record, two particles, one distance
 // constraint, node names "PIN" and "TIP" ----
 
-void Put16(Bytes& b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
-void Put32(Bytes& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
-void PutF(Bytes& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
-
-Bytes HandBlock() {
+Bytes HandLaidChainBlock() {
   Bytes b(220, 0);
   std::memcpy(&b[0], "#BSR", 4);
   Put16(b, 4, 0xFFFE);
@@ -71,7 +68,7 @@ Bytes HandBlock() {
 }
 
 TEST(ScdBlockTest, AHandMadeBlockReadsItsRecords) {
-  const Bytes b = HandBlock();
+  const Bytes b = HandLaidChainBlock();
   ScdBlock block;
   ASSERT_EQ(block.Bind(b.data(), static_cast<uint32_t>(b.size())), kOk);
   ASSERT_EQ(block.ChainCount(), 1u);
@@ -107,7 +104,7 @@ TEST(ScdBlockTest, BadBlocksAreRejectedWithTheirResult) {
       {"constraint offset overflow", 96, 0xFFFFFFF0u, 4},
   };
   for (const Case& c : cases) {
-    Bytes b = HandBlock();
+    Bytes b = HandLaidChainBlock();
     if (c.width == 4) Put32(b, c.at, c.value);
     else Put16(b, c.at, static_cast<uint16_t>(c.value));
     ScdBlock block;
@@ -115,7 +112,7 @@ TEST(ScdBlockTest, BadBlocksAreRejectedWithTheirResult) {
     EXPECT_FALSE(block.IsBound()) << c.what;
     EXPECT_EQ(block.ChainCount(), 0u) << c.what;
   }
-  const Bytes b = HandBlock();
+  const Bytes b = HandLaidChainBlock();
   ScdBlock block;
   EXPECT_EQ(block.Bind(nullptr, 100), kErrInvalid);
   EXPECT_EQ(block.Bind(b.data(), 35), kErrBadData);

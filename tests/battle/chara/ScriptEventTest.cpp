@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "battle/chara/ActionScriptFormat.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
@@ -15,15 +16,7 @@ std::vector<uint8_t> Record(Words... words) {
   return bytes;
 }
 
-// A script command record: u16 type, u16 kind, then seven data words.
-std::vector<uint8_t> Command(uint16_t type, uint16_t kind, std::initializer_list<int32_t> data) {
-  std::vector<uint8_t> bytes(32, 0);
-  std::memcpy(&bytes[0], &type, 2);
-  std::memcpy(&bytes[2], &kind, 2);
-  int i = 0;
-  for (int32_t d : data) std::memcpy(&bytes[4 + 4 * i++], &d, 4);
-  return bytes;
-}
+using charatest::ScriptCommand;
 
 // The attacker plays a block whose script 5 (the jump the leaps copy) rises with no speed, so a
 // leap onto the opponent comes down at once, and whose script 3 is a short pose for holds.
@@ -144,24 +137,24 @@ TEST_F(ScriptEvents, Conditions) {
 TEST_F(ScriptEvents, GaugeAndSpeedCommands) {
   BattleCharacter* c = defender();
   c->SetGaugeValue(kGaugeVitality, FixedFromInt(500));
-  Run(c, Command(0, 18, {100, 50, 20, 30}));
+  Run(c, ScriptCommand(0, 18, {100, 50, 20, 30}));
   EXPECT_EQ(c->GetGauge(kGaugeVitality).value, FixedFromInt(600));
   EXPECT_EQ(c->GetGauge(kGaugeSuper).value, FixedFromInt(50));
   EXPECT_EQ(c->GetGauge(kGaugeRevenge).value, FixedFromInt(20));
   EXPECT_EQ(c->GetGauge(kGaugeStun).value, FixedFromInt(30));
-  Run(c, Command(0, 18, {0, -20, -5, -10}));
+  Run(c, ScriptCommand(0, 18, {0, -20, -5, -10}));
   EXPECT_EQ(c->GetGauge(kGaugeSuper).value, FixedFromInt(30));
   EXPECT_EQ(c->GetGauge(kGaugeRevenge).value, FixedFromInt(15));
   EXPECT_EQ(c->GetGauge(kGaugeStun).value, FixedFromInt(20));
   // Extreme words are held to the gauge's range.
-  Run(c, Command(0, 18, {0, INT32_MIN, 0, 0}));
+  Run(c, ScriptCommand(0, 18, {0, INT32_MIN, 0, 0}));
   EXPECT_EQ(c->GetGauge(kGaugeSuper).value, 0);
   // While the move's buttons are held, the script runs at an eighth.
-  Run(c, Command(0, 16, {}));
+  Run(c, ScriptCommand(0, 16, {}));
   EXPECT_EQ(c->GetScriptTimeScale(), 8192);
   // Kinds 3, 4 and above 19 of type 0 do nothing at all.
   c->SetScriptTimeScale(kFixedOne);
-  for (uint16_t kind : {3, 4, 20, 300}) Run(c, Command(0, kind, {1, 1, 1, 1, 1, 1, 1}));
+  for (uint16_t kind : {3, 4, 20, 300}) Run(c, ScriptCommand(0, kind, {1, 1, 1, 1, 1, 1, 1}));
   EXPECT_EQ(c->GetScriptTimeScale(), kFixedOne);
   EXPECT_EQ(c->GetGauge(kGaugeVitality).value, FixedFromInt(600));
 }
@@ -170,13 +163,13 @@ TEST_F(ScriptEvents, LeapOntoTheOpponentWithAFlatJumpDividesByOneFrame) {
   BattleCharacter* c = attacker();
   const float before = c->GetPosition()->x;
   const float target = defender()->GetPosition()->x;
-  Run(c, Command(0, 12, {}));
+  Run(c, ScriptCommand(0, 12, {}));
   c->StepMovement(kFixedOne);
   // The jump's arc gives 0 frames in the air: the whole way in one frame, not a division by 0.
   EXPECT_NEAR(c->GetPosition()->x, target, 1e-4f);
   EXPECT_NE(before, target);
   // The leap at the opponent from the ground at a flat jump has no time either.
-  Run(c, Command(0, 14, {}));
+  Run(c, ScriptCommand(0, 14, {}));
   EXPECT_TRUE(std::isfinite(c->GetMovementBody()->GetVelocity().x));
 }
 
@@ -230,13 +223,13 @@ TEST_F(ScriptEvents, MoveSoundsOfTheFirstFrameWaitForTheCommit) {
   c->StartQueuedMove();
   ASSERT_EQ(c->GetStateKind(), 16);
   ASSERT_NE(c->GetCurrentMove().starting, nullptr);
-  Run(c, Command(2, 0, {141}));  // not a move sound: plays at once
+  Run(c, ScriptCommand(2, 0, {141}));  // not a move sound: plays at once
   EXPECT_EQ(c->GetPendingMoveSound(), -1);
-  Run(c, Command(2, 1, {139}));
+  Run(c, ScriptCommand(2, 1, {139}));
   EXPECT_EQ(c->GetPendingMoveSound(), 139);
-  Run(c, Command(0, 1, {23}));
+  Run(c, ScriptCommand(0, 1, {23}));
   EXPECT_EQ(c->GetPendingMoveVoice(), 23);
-  Run(c, Command(6, 20, {}));
+  Run(c, ScriptCommand(6, 20, {}));
   EXPECT_EQ(c->GetPendingMoveEffect(), 20);
   c->CommitMove();
   EXPECT_EQ(c->GetPendingMoveSound(), -1);
@@ -244,7 +237,7 @@ TEST_F(ScriptEvents, MoveSoundsOfTheFirstFrameWaitForTheCommit) {
   EXPECT_EQ(c->GetPendingMoveEffect(), -1);
   EXPECT_EQ(c->GetVoiceKind(), 0);  // voice 23 is of kind 0
   // Once committed, the same cue plays at once.
-  Run(c, Command(2, 0, {139}));
+  Run(c, ScriptCommand(2, 0, {139}));
   EXPECT_EQ(c->GetPendingMoveSound(), -1);
 }
 

@@ -16,20 +16,13 @@
 #include "battle/chara/CommandInterpreter.h"
 #include "core/Result.h"
 #include "tests/battle/ForgetTheBattle.h"
+#include "tests/battle/chara/CharaTestSupport.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/ActionScriptWriter.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/CompressWriters.h"
 
 namespace fighters {
-
-inline ResourceRequest CharacterRequest(int32_t id) {
-  ResourceRequest request(kRequestCharacter);
-  request.words[1] = id;
-  request.words[2] = 0;
-  request.words[3] = 0;
-  return request;
-}
 
 class Environment : public CommandEnvironment {
  public:
@@ -73,7 +66,7 @@ class TwoFighters : public ::testing::Test {
       player.options[23] = 1;
       player.options[25] = 1;
       Write(p);
-      manager->Request(CharacterRequest(p), 1);
+      manager->Request(charatest::CharacterRequest(p), 1);
     }
     BattleSystem::Instance().UseSetupDirectly(setup);
     BattleSystem::Instance().SetPhase(kPhaseFight);
@@ -159,6 +152,5 @@ class TwoFighters : public ::testing::Test {
   std::vector<uint8_t> block;
   int32_t serial_ = 0;
 };
-
 
 }  // namespace fighters

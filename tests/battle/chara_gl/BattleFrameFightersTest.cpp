@@ -29,13 +29,16 @@
 #include "platform/audio/FakeDirectSound.h"
 #include "sound/SoundManager.h"
 #include "tests/platform/video/GlDeviceFixture.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/PngWriter.h"
 
 namespace {
 
-using namespace com_fight_bench;
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+using com_fight_bench::EndComFight;
+using com_fight_bench::FightChoice;
+using com_fight_bench::SampleData;
+using com_fight_bench::StartComFight;
+using com_fight_bench::StepServices;
 
 int Difference(uint32_t a, uint32_t b) {
   int sum = 0;

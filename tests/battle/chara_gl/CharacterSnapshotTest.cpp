@@ -14,14 +14,13 @@
 #include "tests/battle/chara_gl/SampleCharacterGlTest.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
 
 namespace {
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 struct Coverage {
   int count = 0;

@@ -6,9 +6,10 @@
 #include "graphics/view/LightSource.h"
 #include "tools/datagen/EmaWriter.h"
 
-using namespace datagen;
+// A namespace of this file's own keeps the using-directive out of the other sources.
+namespace battle_lights_test {
 
-namespace {
+using namespace datagen;  // the motion writer
 
 // A light motion of one animation of `frames` frames moving the light along x from 0 to 10, and
 // a second animation of 10 frames.
@@ -169,4 +170,4 @@ TEST(BattleLights, StartOfAMatchAndStopKillTheirOwnersLights) {
   EXPECT_EQ(module.GetLockedWord(), 7);
 }
 
-}  // namespace
+}  // namespace battle_lights_test

@@ -23,9 +23,10 @@
 #include "tools/datagen/CueSheetWriter.h"
 #include "tools/datagen/Speech.h"
 
-using namespace datagen;
+// A namespace of this file's own keeps the using-directive out of the other sources.
+namespace battle_sound_test {
 
-namespace {
+using namespace datagen;  // the sound and music writers
 
 // A sheet of one-second tones whose cue names are the given texts (the narration reads its delays
 // from them); cue IDs count from 0.
@@ -44,7 +45,7 @@ std::vector<std::string> Numbered(int32_t count, const std::string& text) {
   return std::vector<std::string>(static_cast<size_t>(count), text);
 }
 
-BattleSetup MakeSetup(int32_t kind0, int32_t kind1, int32_t entrance0, int32_t mode) {
+BattleSetup SoundSetup(int32_t kind0, int32_t kind1, int32_t entrance0, int32_t mode) {
   BattleSetup setup;
   setup.Reset();
   setup.playerCount = 2;
@@ -108,7 +109,7 @@ TEST(BattleSoundPan, FollowsTheAngleFromTheLineOfSight) {
 TEST_F(BattleSoundTest, FifthSoundOnAFourSlotChannelTakesTheOldestSlot) {
   LoadSystemSheet();
   BattleSound sound;
-  BattleSetup setup = MakeSetup(0, 2, 1, 0);
+  BattleSetup setup = SoundSetup(0, 2, 1, 0);
   sound.Load(&setup);
   BattleSoundHandle handles[5];
   for (int32_t i = 0; i < 4; ++i) {
@@ -133,7 +134,7 @@ TEST_F(BattleSoundTest, FifthSoundOnAFourSlotChannelTakesTheOldestSlot) {
 TEST_F(BattleSoundTest, ProtectedSlotsAreNeverTakenAndOtherChannelsAreRefused) {
   LoadSystemSheet();
   BattleSound sound;
-  BattleSetup setup = MakeSetup(0, 2, 1, 0);
+  BattleSetup setup = SoundSetup(0, 2, 1, 0);
   sound.Load(&setup);
   BattleSoundHandle h;
   EXPECT_NE(sound.PlaySound(&h, 0, kSystemSoundSheet, 0, kSoundFlagProtected, nullptr), kEmptySoundHandle);
@@ -148,7 +149,7 @@ TEST_F(BattleSoundTest, ProtectedSlotsAreNeverTakenAndOtherChannelsAreRefused) {
 TEST_F(BattleSoundTest, WaitingSoundStartsWhenTheVoiceFallsSilent) {
   LoadSystemSheet();
   BattleSound sound;
-  BattleSetup setup = MakeSetup(0, 2, 1, 0);
+  BattleSetup setup = SoundSetup(0, 2, 1, 0);
   sound.Load(&setup);
   BattleSoundHandle first;
   BattleSoundHandle second;
@@ -168,7 +169,7 @@ TEST_F(BattleSoundTest, WaitingSoundStartsWhenTheVoiceFallsSilent) {
 TEST_F(BattleSoundTest, ReplaysAndModeFiveKeepOnlyThreeSystemCues) {
   LoadSystemSheet();
   BattleSound sound;
-  BattleSetup setup = MakeSetup(0, 2, 1, 5);
+  BattleSetup setup = SoundSetup(0, 2, 1, 5);
   sound.Load(&setup);
   BattleSoundHandle h;
   EXPECT_EQ(sound.PlaySound(&h, 0, kSystemSoundSheet, 1, 0, nullptr), kEmptySoundHandle);
@@ -220,7 +221,7 @@ TEST_F(BattleSoundTest, SingleTrackMusicAndNoData) {
 TEST_F(BattleSoundTest, PauseWordThreeThenZeroRestoresEverything) {
   const Bytes music = ToneSheet(Numbered(3, "BGM"));
   BattleSound sound;
-  BattleSetup setup = MakeSetup(0, 2, 1, 0);
+  BattleSetup setup = SoundSetup(0, 2, 1, 0);
   sound.Load(&setup);
   sound.SetPauseState(3);
   EXPECT_FLOAT_EQ(SoundMixer::GetCategoryVolume(3), 0.5f);
@@ -243,7 +244,7 @@ TEST_F(BattleSoundTest, NarrationExistsOnlyForTwoHumansOrASpecialEntrance) {
       {0, 1, 1, 5, -1},  // modes above 4
   };
   for (const Case& c : cases) {
-    BattleSetup setup = MakeSetup(c.kind0, c.kind1, c.entrance, c.mode);
+    BattleSetup setup = SoundSetup(c.kind0, c.kind1, c.entrance, c.mode);
     EXPECT_EQ(NarrationKindOfSetup(setup, 1), c.expected);
     BattleSound sound;
     sound.Load(&setup);
@@ -256,7 +257,7 @@ TEST_F(BattleSoundTest, NarrationExistsOnlyForTwoHumansOrASpecialEntrance) {
       EXPECT_EQ(sound.QueueNarration(21, 0, 0), 0);
     }
   }
-  BattleSetup setup = MakeSetup(0, 1, 1, 0);
+  BattleSetup setup = SoundSetup(0, 1, 1, 0);
   EXPECT_EQ(NarrationKindOfSetup(setup, 0), -1);  // the operator switched narration off
 }
 
@@ -328,7 +329,7 @@ TEST_F(BattleSoundTest, ACharacterBankSpeaksOfThePlayersCharacterAndOfTheOpponen
   BattleSoundBank* bank = BattleSoundBank::Instance();
   bank->SetOptionGetters([] { return 1; }, [] { return 0; });
   ASSERT_EQ(bank->Initialize(), 0);
-  BattleSetup setup = MakeSetup(0, 2, 3, 0);
+  BattleSetup setup = SoundSetup(0, 2, 3, 0);
   setup.players[0].characterId = 21;
   setup.players[1].characterId = 4;
   ResourceRequest request(kRequestWholeSetup);
@@ -395,7 +396,7 @@ TEST_F(BattleSoundTest, BankCountsMusicPerFileAcrossBattles) {
   BattleSoundBank* bank = BattleSoundBank::Instance();
   bank->SetOptionGetters([] { return 0; }, [] { return 0; });
   ASSERT_EQ(bank->Initialize(), 0);
-  BattleSetup setup = MakeSetup(0, 2, 1, 0);
+  BattleSetup setup = SoundSetup(0, 2, 1, 0);
   setup.musicId = 0;
   ResourceRequest request(kRequestWholeSetup);
   request.setup = &setup;
@@ -436,9 +437,9 @@ TEST(BattleSoundBankNames, TablesOfFiles) {
   EXPECT_STREQ(NarrationArchiveFile(28), "Battle\\Narration\\NAR_F26.cpk");
 }
 
-}  // namespace
+}  // namespace battle_sound_test
 
-namespace {
+namespace battle_sound_test {
 
 TEST_F(BattleSoundTest, GeneratedMusicBanksHoldThreeLoopingLayers) {
   for (uint32_t tune = 0; tune < datagen::kBattleMusicTunes; ++tune) {
@@ -455,4 +456,4 @@ TEST_F(BattleSoundTest, GeneratedMusicBanksHoldThreeLoopingLayers) {
   bgm.Stop();
 }
 
-}  // namespace
+}  // namespace battle_sound_test

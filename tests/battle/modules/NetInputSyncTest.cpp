@@ -13,7 +13,7 @@
 
 namespace {
 
-BattleSetup MakeSetup(int32_t kind0, int32_t kind1, int32_t lan) {
+BattleSetup LanSetup(int32_t kind0, int32_t kind1, int32_t lan) {
   BattleSetup setup;
   setup.Reset();
   setup.playerCount = 2;
@@ -60,7 +60,7 @@ TEST(NetInputSync, MasksFollowThePlayerKinds) {
   };
   for (const Case& c : cases) {
     NetInputSync sync;
-    const BattleSetup setup = MakeSetup(c.kind0, c.kind1, 0);
+    const BattleSetup setup = LanSetup(c.kind0, c.kind1, 0);
     sync.Load(&setup);
     EXPECT_EQ(sync.GetLocalMask(), c.local) << c.kind0 << "," << c.kind1;
     EXPECT_EQ(sync.GetRemoteMask(), c.remote) << c.kind0 << "," << c.kind1;
@@ -70,7 +70,7 @@ TEST(NetInputSync, MasksFollowThePlayerKinds) {
 
 TEST(NetInputSync, LocalInputsPlayOneFrameLater) {
   NetInputSync sync;
-  const BattleSetup setup = MakeSetup(0, 0, 0);
+  const BattleSetup setup = LanSetup(0, 0, 0);
   sync.Load(&setup);
   const RoundStartInfo info = Round(0);
   sync.Start(&info);
@@ -92,7 +92,7 @@ TEST(NetInputSync, LocalInputsPlayOneFrameLater) {
 
 TEST(NetInputSync, LocalSkipIsGivenByTheSkipButton) {
   NetInputSync sync;
-  const BattleSetup setup = MakeSetup(0, 2, 0);
+  const BattleSetup setup = LanSetup(0, 2, 0);
   sync.Load(&setup);
   const RoundStartInfo info = Round(0);
   sync.Start(&info);
@@ -111,7 +111,7 @@ class NetInputSyncLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(NetworkSystem::Instance().Start(), kOk);
-    const BattleSetup setup = MakeSetup(0, 1, 1);
+    const BattleSetup setup = LanSetup(0, 1, 1);
     sync_.Load(&setup);
     const RoundStartInfo info = Round(2);
     sync_.Start(&info);
@@ -189,7 +189,7 @@ TEST(NetInputSyncStall, GivesUpAfter480WaitingFramesThatLastedEightSeconds) {
     LanConnection* peer = net.ConnectPeer(params);
     ASSERT_NE(peer, nullptr);
     NetInputSync sync;
-    const BattleSetup setup = MakeSetup(0, 1, 1);
+    const BattleSetup setup = LanSetup(0, 1, 1);
     sync.Load(&setup);
     const RoundStartInfo info = Round(0);
     sync.Start(&info);

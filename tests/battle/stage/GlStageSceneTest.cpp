@@ -10,6 +10,7 @@
 
 #include "battle/stage/StageManager.h"
 #include "graphics/post/LensFlare.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "graphics/material/MaterialLibrary.h"
@@ -22,8 +23,6 @@
 #include "tools/datagen/StageContent.h"
 
 namespace {
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 class GlStageSceneTest : public GlGraphicsTest {
  protected:

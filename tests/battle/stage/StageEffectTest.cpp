@@ -18,6 +18,7 @@
 #include "battle/stage/StagePack.h"
 #include "battle/vfx/particle/ParticleEngine.h"
 #include "graphics/model/ModelInstance.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -31,7 +32,7 @@ namespace {
 
 using datagen::Bytes;
 
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+using stagetest::Text;
 
 datagen::EmeRecordSpec Billboard(float life) {
   datagen::EmeRecordSpec p;

@@ -12,6 +12,7 @@
 #include "battle/stage/StageReactionSet.h"
 #include "battle/stage/StageSignalList.h"
 #include "battle/stage/StageTexturePool.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -261,7 +262,7 @@ TEST_F(StageReactionTest, AnAllZeroListLeavesTheObjectWithoutMotion) {
   EXPECT_EQ(set->List(kReactionBlow)->chosen, -1);
 }
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+using stagetest::Text;
 
 class ReactionLibraryTest : public ::testing::Test {
  protected:

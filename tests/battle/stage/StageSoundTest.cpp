@@ -14,6 +14,7 @@
 #include "platform/system/DebugOutput.h"
 #include "sound/CriSmpSoundOutput.h"
 #include "sound/SoundManager.h"
+#include "tests/battle/stage/ScriptStageFixture.h"
 #include "tests/script/ScriptTestSupport.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/StageContent.h"
@@ -208,7 +209,7 @@ TEST_F(StageSoundLayer, PositionalParametersFollowTheListener) {
   EXPECT_NEAR(sound.LastValue(0, 1), 0.5f, 1e-5f);
 }
 
-datagen::Bytes Text(const std::string& text) { return datagen::Bytes(text.begin(), text.end()); }
+using stagetest::Text;
 
 TEST_F(StageSoundLayer, ScriptsBuildTheirCueTable) {
   SetScriptHeap(&ScriptTestHeap());

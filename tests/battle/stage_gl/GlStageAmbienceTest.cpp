@@ -17,6 +17,7 @@
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
 #include "tests/script/ScriptTestSupport.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 int Brightness(uint32_t pixel) { return Channel(pixel, 16) + Channel(pixel, 8) + Channel(pixel, 0); }
 
 class GlStageAmbienceTest : public GlGraphicsTest {

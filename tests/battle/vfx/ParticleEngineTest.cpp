@@ -11,6 +11,7 @@
 #include "battle/vfx/particle/ParticleFormat.h"
 #include "battle/vfx/particle/ParticleModifiers.h"
 #include "tests/battle/vfx/ParticleTestData.h"
+#include "tests/support/ByteFields.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ using datagen::EmeGroupSpec;
 using datagen::EmeRecordSpec;
 
 constexpr float kDt = 1.0f / 60.0f;
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
-void PutF(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) { std::memcpy(&b[at], &v, 2); }
 
 // Laid out by hand: the header, a point group at 96 (116 bytes) and its billboard at 212
 // (208 bytes): the group lives 10 frames and emits one particle a frame, up to 10.

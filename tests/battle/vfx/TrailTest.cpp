@@ -8,6 +8,7 @@
 #include "battle/chara/BattleEntity.h"
 #include "battle/vfx/trail/TrailGenerator.h"
 #include "graphics/view/Camera.h"
+#include "tests/support/ByteFields.h"
 #include "tools/datagen/BtrWriter.h"
 
 namespace {
@@ -59,9 +60,6 @@ BtrItemSpec Item(float duration, float life) {
   item.node2 = 1;
   return item;
 }
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
-void PutF(std::vector<uint8_t>& b, size_t at, float v) { std::memcpy(&b[at], &v, 4); }
 
 // By hand: header, one item at 20 with one layer at item offset 192 (mode 2, one key).
 std::vector<uint8_t> HandMadeTrail() {

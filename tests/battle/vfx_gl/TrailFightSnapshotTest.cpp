@@ -33,6 +33,7 @@
 #include "graphics/shader/ShaderSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/CharacterContent.h"
 #include "tools/datagen/DataTree.h"
 #include "tools/datagen/PngWriter.h"
@@ -55,8 +56,6 @@ uint32_t Word(int32_t player, int32_t f) {
 }
 
 uint32_t FightWord(int32_t player) { return Word(player, gFightFrame); }
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 // Distance in pixels from (x, y) to the polyline of screen points {x0, y0, x1, y1, ...}.
 float DistanceToPath(const std::vector<int>& path, int x, int y) {
