@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-
 CornerColors All(uint32_t color) { return CornerColors{color, color, color, color}; }
 
 }  // namespace

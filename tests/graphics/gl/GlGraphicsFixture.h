@@ -16,8 +16,6 @@
 
 class GlGraphicsTest : public GlDeviceTest {
  protected:
-  static constexpr uint32_t kBlack = 0xFF000000u;
-
   void SetUp() override {
     GlDeviceTest::SetUp();
     if (HasFatalFailure()) return;

@@ -13,6 +13,7 @@
 #include "platform/system/MessageBox.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmaWriter.h"
 #include "tools/datagen/EmbWriter.h"
@@ -21,8 +22,6 @@
 #include "tools/datagen/ShaderContent.h"
 
 namespace {
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 // Vertex format 0x207: position, normal, texture coordinate, blend indices, blend weights.
 datagen::Bytes LitVertices(const float corners[4][2], uint8_t slot) {

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Camera at the origin looking down +z (left-handed, y up): c0 = (x scale, y scale, z scale,
 // z offset) of a perspective projection; the colour is c0 of the pixel stage.
 constexpr char kCameraVertex[] =
@@ -83,9 +82,9 @@ class GlPixelPathTest : public GlShaderPairTest {
 
 };
 
-constexpr float kRed[4] = {1, 0, 0, 1};
-constexpr float kGreen[4] = {0, 1, 0, 1};
-constexpr float kBlue[4] = {0, 0, 1, 1};
+constexpr float kRedRgba[4] = {1, 0, 0, 1};
+constexpr float kGreenRgba[4] = {0, 1, 0, 1};
+constexpr float kBlueRgba[4] = {0, 0, 1, 1};
 
 }  // namespace
 
@@ -103,9 +102,9 @@ TEST_F(GlPixelPathTest, TheNearerQuadWinsAtPredictedPixelsAndBackFacesAreCulled)
   Facing(-5, -5, 5, 5, 10, farQuad);
   Backwards(-1, -1, 1, 1, 3, back);
   ClearTo(kBlack);
-  Quad(nearQuad, kGreen);
-  Quad(farQuad, kRed);
-  Quad(back, kBlue);
+  Quad(nearQuad, kGreenRgba);
+  Quad(farQuad, kRedRgba);
+  Quad(back, kBlueRgba);
   Play();
   std::vector<uint32_t> pixels = ReadBackBuffer();
   ExpectColour(At(pixels, 400, 180), 0, 255, 0);  // both: the nearer green
@@ -122,8 +121,8 @@ TEST_F(GlPixelPathTest, TheNearerQuadWinsAtPredictedPixelsAndBackFacesAreCulled)
   Writer().SetRenderState(platform::kRsZEnable, 1);
   Writer().SetRenderState(platform::kRsCullMode, platform::kCullNone);
   ClearTo(kBlack);
-  Quad(farQuad, kRed);
-  Quad(back, kBlue);
+  Quad(farQuad, kRedRgba);
+  Quad(back, kBlueRgba);
   Play();
   pixels = ReadBackBuffer();
   // z 3: x +-0.25 (columns 240-400), y +-1/3 (rows 160-320), over the red.

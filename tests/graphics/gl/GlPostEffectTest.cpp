@@ -10,11 +10,10 @@
 #include "graphics/shader/ShaderSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/ShaderContent.h"
 
 namespace {
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 class GlPostEffectTest : public GlGraphicsTest {
  protected:

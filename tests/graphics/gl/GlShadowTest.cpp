@@ -11,14 +11,13 @@
 #include "graphics/shader/ShaderSetup.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/SampleScene.h"
 #include "tools/datagen/ShaderContent.h"
 
 namespace {
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 ModelInstance* gCube = nullptr;
 ModelInstance* gFloor = nullptr;

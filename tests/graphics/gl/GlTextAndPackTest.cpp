@@ -11,14 +11,13 @@
 #include "graphics/font/FontLibrary.h"
 #include "graphics/font/TextTexture.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
+#include "tests/support/PixelChannels.h"
 #include "tools/datagen/DdsWriter.h"
 #include "tools/datagen/EmbWriter.h"
 
 namespace {
 
 constexpr uint32_t kAlphaBlend = 0x06250625u;
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
 }  // namespace
 

@@ -9,14 +9,6 @@
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tools/datagen/DdsWriter.h"
 
-namespace {
-
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-}  // namespace
-
 TEST_F(GlGraphicsTest, APoolTextureIsDrawnTopRowFirstAndMadeAgainAfterAReset) {
   datagen::DdsSpec spec;
   const datagen::Bytes dds = datagen::WriteDds(

@@ -6,11 +6,11 @@
 #include "graphics/view/Camera.h"
 #include "graphics/model/Motion.h"
 #include "graphics/model/MotionChannels.h"
+#include "tests/graphics/view/ViewTestSupport.h"
 #include "tools/datagen/EmaWriter.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr float kDegree = kPi / 180.0f;
 
 Vec4 Point(float x, float y, float z) { return Vec4{x, y, z, 1.0f}; }
@@ -25,13 +25,6 @@ Vec4 Transform(const Vec4& v, const Mat44& m) {
 float ClipDepth(const Camera& camera, float viewZ) {
   const Vec4 clip = Transform(Point(0, 0, viewZ), camera.projection);
   return clip.z / clip.w;
-}
-
-void ExpectVec(const Vec4& v, float x, float y, float z, float w, float tolerance = 1e-5f) {
-  EXPECT_NEAR(v.x, x, tolerance);
-  EXPECT_NEAR(v.y, y, tolerance);
-  EXPECT_NEAR(v.z, z, tolerance);
-  EXPECT_NEAR(v.w, w, tolerance);
 }
 
 // Node 0 of an evaluated motion: row 0 words, then component rows.

@@ -13,20 +13,12 @@
 #include "graphics/model/Motion.h"
 #include "graphics/model/MotionChannels.h"
 #include "graphics/render/Renderer.h"
+#include "tests/graphics/view/ViewTestSupport.h"
 #include "tools/datagen/EmaWriter.h"
 
 using testing::ElementsAre;
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
-
-void ExpectVec(const Vec4& v, float x, float y, float z, float w, float tolerance = 1e-5f) {
-  EXPECT_NEAR(v.x, x, tolerance);
-  EXPECT_NEAR(v.y, y, tolerance);
-  EXPECT_NEAR(v.z, z, tolerance);
-  EXPECT_NEAR(v.w, w, tolerance);
-}
 
 // A white directional light: its weight is its intensity times the luminance of white (1).
 LightSource* AddDirectional(LightManager& lights, float weight, uint32_t flags = 0) {

@@ -14,10 +14,7 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-constexpr char kVertexBody[] =
+constexpr char kPositionVertexBody[] =
     "layout(location = 0) in vec4 position;\n"
     "void main() { vxEmitPosition(position); }\n";
 constexpr char kFragmentBody[] =
@@ -40,7 +37,7 @@ GLuint Compile(GLenum type, const std::string& text) {
   return shader;
 }
 
-struct Vertex {
+struct PositionVertex {
   float x, y, z, w;
 };
 
@@ -52,7 +49,7 @@ class GlConventionsTest : public GlDeviceTest {
     GlDeviceTest::SetUp();
     if (HasFatalFailure()) return;
     const GLuint vs = Compile(GL_VERTEX_SHADER, std::string("#version 330 core\n") +
-                                                    GlFixedStages::VertexPrelude() + kVertexBody);
+                                                    GlFixedStages::VertexPrelude() + kPositionVertexBody);
     const GLuint fs =
         Compile(GL_FRAGMENT_SHADER,
                 std::string("#version 330 core\n") + GlFixedStages::FragmentPrelude() + kFragmentBody);
@@ -77,21 +74,21 @@ class GlConventionsTest : public GlDeviceTest {
   }
 
   // Vertices in Direct3D screen pixels of the current viewport (y down) at clip depth z.
-  Vertex Screen(float x, float y, float z = 0.5f) const {
+  PositionVertex Screen(float x, float y, float z = 0.5f) const {
     const Viewport& v = gl_->CurrentViewport();
     return {x / static_cast<float>(v.width) * 2.0f - 1.0f,
             1.0f - y / static_cast<float>(v.height) * 2.0f, z, 1.0f};
   }
 
-  void Draw(const std::vector<Vertex>& vertices, GLenum mode, float alpha = 1.0f) {
+  void Draw(const std::vector<PositionVertex>& vertices, GLenum mode, float alpha = 1.0f) {
     ASSERT_TRUE(gl_->PrepareDraw());
     glUseProgram(program_);
     glUniform4f(glGetUniformLocation(program_, "colour"), 1.0f, 1.0f, 1.0f, alpha);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PositionVertex)),
                  vertices.data(), GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(PositionVertex), nullptr);
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     glUseProgram(0);
   }
@@ -131,11 +128,11 @@ TEST_F(GlConventionsTest, AScreenQuadAtMinusHalfCoversExactlyTheViewport) {
 }
 
 TEST_F(GlConventionsTest, CullModesFollowTheWindingSeenOnScreen) {
-  const std::vector<Vertex> clockwise = {Screen(10, 10), Screen(40, 10), Screen(10, 40)};
-  const std::vector<Vertex> counterClockwise = {Screen(10, 10), Screen(10, 40), Screen(40, 10)};
+  const std::vector<PositionVertex> clockwise = {Screen(10, 10), Screen(40, 10), Screen(10, 40)};
+  const std::vector<PositionVertex> counterClockwise = {Screen(10, 10), Screen(10, 40), Screen(40, 10)};
   struct Case {
     uint32_t cull;
-    const std::vector<Vertex>* triangle;
+    const std::vector<PositionVertex>* triangle;
     uint32_t expected;
   };
   const Case cases[] = {
@@ -233,12 +230,12 @@ TEST_F(GlConventionsTest, VertexColoursAreReadAsDirect3DColourWords) {
 
   // position FLOAT4, colour D3DCOLOR 0xFF336699, blend indices UBYTE4 (7, 200, 0, 0).
   struct ColouredVertex {
-    Vertex position;
+    PositionVertex position;
     uint32_t colour;
     uint8_t indices[4];
   };
   std::vector<ColouredVertex> vertices;
-  for (const Vertex& v : {Screen(0, 0), Screen(64, 0), Screen(64, 64), Screen(0, 64)}) {
+  for (const PositionVertex& v : {Screen(0, 0), Screen(64, 0), Screen(64, 64), Screen(0, 64)}) {
     vertices.push_back({v, 0xFF336699u, {7, 200, 0, 0}});
   }
   const GlVertexFormat* colour = GlVertexFormatOf(kDeclTypeColor);

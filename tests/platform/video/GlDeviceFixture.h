@@ -18,6 +18,12 @@ class GlDeviceTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kWidth = 640;
   static constexpr uint32_t kHeight = 480;
+  // Opaque colours as 0xAARRGGBB words, the way pixels are read back.
+  static constexpr uint32_t kBlack = 0xFF000000u;
+  static constexpr uint32_t kWhite = 0xFFFFFFFFu;
+  static constexpr uint32_t kRed = 0xFFFF0000u;
+  static constexpr uint32_t kGreen = 0xFF00FF00u;
+  static constexpr uint32_t kBlue = 0xFF0000FFu;
 
   static platform::PresentParameters GameParameters(uint32_t width, uint32_t height) {
     platform::PresentParameters params = {};

@@ -17,7 +17,6 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kAll = kClearTarget | kClearZBuffer | kClearStencil;
-constexpr uint32_t kBlack = 0xFF000000u;
 
 GLint Integer(GLenum name) {
   GLint value = 0;

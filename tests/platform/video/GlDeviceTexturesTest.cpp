@@ -22,13 +22,7 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-
-constexpr char kVertexBody[] =
+constexpr char kTexturedVertexBody[] =
     "layout(location = 0) in vec4 position;\n"
     "layout(location = 1) in vec2 uv;\n"
     "out vec2 texcoord;\n"
@@ -58,7 +52,7 @@ constexpr char kFlatBody[] =
     "out vec4 result;\n"
     "void main() { result = colour; }\n";
 
-struct Vertex {
+struct TexturedVertex {
   float x, y, z, w, u, v;
 };
 
@@ -82,10 +76,10 @@ class GlTextureTest : public GlDeviceTest {
   void SetUp() override {
     GlDeviceTest::SetUp();
     if (HasFatalFailure()) return;
-    texel_ = LinkProgram(kVertexBody, kTexelBody);
-    alpha_ = LinkProgram(kVertexBody, kAlphaBody);
-    cube_ = LinkProgram(kVertexBody, kCubeBody);
-    flat_ = LinkProgram(kVertexBody, kFlatBody);
+    texel_ = LinkProgram(kTexturedVertexBody, kTexelBody);
+    alpha_ = LinkProgram(kTexturedVertexBody, kAlphaBody);
+    cube_ = LinkProgram(kTexturedVertexBody, kCubeBody);
+    flat_ = LinkProgram(kTexturedVertexBody, kFlatBody);
     ASSERT_TRUE(texel_ != 0 && alpha_ != 0 && cube_ != 0 && flat_ != 0);
     glGenBuffers(1, &buffer_);
     ClearTo(kBlack);
@@ -127,20 +121,20 @@ class GlTextureTest : public GlDeviceTest {
     const auto height = static_cast<float>(view.height);
     // Direct3D's pixel centres are on integers: edges lie half a pixel before them.
     auto at = [&](float x, float y, float u, float v) {
-      return Vertex{(x - 0.5f) / width * 2.0f - 1.0f, 1.0f - (y - 0.5f) / height * 2.0f, 0.5f,
+      return TexturedVertex{(x - 0.5f) / width * 2.0f - 1.0f, 1.0f - (y - 0.5f) / height * 2.0f, 0.5f,
                     1.0f, u, v};
     };
-    const Vertex vertices[4] = {at(left, top, u0, v0), at(right, top, u1, v0),
+    const TexturedVertex vertices[4] = {at(left, top, u0, v0), at(right, top, u1, v0),
                                 at(right, bottom, u1, v1), at(left, bottom, u0, v1)};
     ASSERT_TRUE(gl_->PrepareDraw());
     glUseProgram(program);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TexturedVertex),
+                          reinterpret_cast<const void*>(offsetof(TexturedVertex, u)));
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     glDisableVertexAttribArray(1);
     glUseProgram(0);

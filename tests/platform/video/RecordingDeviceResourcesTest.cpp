@@ -28,8 +28,8 @@ TEST(RecordingDeviceResources, BuffersKeepWhatWasWrittenThroughALock) {
 TEST(RecordingDeviceResources, CreationFailuresAreScriptedAndBadRequestsRefused) {
   RecordingDevice device;
   ObjectId object = 7;
-  device.createVertexBufferResults.Push(kErrOutOfMemory);
-  EXPECT_EQ(device.CreateVertexBuffer(16, 0, 0, kPoolDefault, &object), kErrOutOfMemory);
+  device.createVertexBufferResults.Push(platform::kErrOutOfMemory);
+  EXPECT_EQ(device.CreateVertexBuffer(16, 0, 0, kPoolDefault, &object), platform::kErrOutOfMemory);
   EXPECT_EQ(object, 0u);
   EXPECT_EQ(device.CreateVertexBuffer(0, 0, 0, kPoolDefault, &object), kD3dErrInvalidCall);
   EXPECT_EQ(device.CreateIndexBuffer(16, 0, kFmtA8R8G8B8, kPoolDefault, &object),
