@@ -11,10 +11,10 @@
 #include "core/AlignedAlloc.h"
 #include "core/GlobalNew.h"
 #include "core/Heap.h"
+#include "tests/core/PointerAddress.h"
 
 namespace {
 
-uintptr_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 bool Aligned(const void* pointer, size_t alignment) { return Address(pointer) % alignment == 0; }
 uint8_t OffsetByte(const void* pointer) { return *reinterpret_cast<const uint8_t*>(Address(pointer) - 1); }
 

@@ -8,6 +8,7 @@
 
 #include "core/Heap.h"
 #include "platform/system/Thread.h"
+#include "tests/core/PointerAddress.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr size_t kHandleEntry = sizeof(HeapHandle) + sizeof(HeapHandle*);
 HeapBlockHead* HeadOf(void* user) { return static_cast<HeapBlockHead*>(user) - 1; }
 HeapBlockTail* TailOf(void* user) { return HeadOf(user)->ownTail; }
 void* UserOf(HeapBlockHead* head) { return head + 1; }
-uintptr_t Address(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 bool Aligned64(const void* pointer) { return Address(pointer) % 64 == 0; }
 // The main region ends on a whole granule, so that blocks taken from its top stay aligned too.
 size_t RoundDown64(size_t size) { return size / 64 * 64; }

@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr size_t kRate = datagen::kBattleCallRate;
+constexpr size_t kCallRate = datagen::kBattleCallRate;
 
-double Seconds(const std::vector<float>& s) { return static_cast<double>(s.size()) / kRate; }
+double Seconds(const std::vector<float>& s) { return static_cast<double>(s.size()) / kCallRate; }
 
 using sound_measures::MeanSquare;
 
 // The frequency, among a grid from 50 Hz to 6 kHz, that holds the most power over the stretch.
-double Strongest(const std::vector<float>& s, size_t from, size_t count) {
-  return sound_measures::Strongest(s, from, count, kRate, 50.0, 6000.0, 1.02);
+double StrongestCallHz(const std::vector<float>& s, size_t from, size_t count) {
+  return sound_measures::Strongest(s, from, count, kCallRate, 50.0, 6000.0, 1.02);
 }
 
 // Every cue ID the round flow, the judge and the gauges ask of the common sheet.
@@ -45,10 +45,10 @@ TEST(BattleCallSound, EveryRequestedCueSoundsWithoutClippingForASensibleTime) {
       EXPECT_GE(peak, 0.5f) << id;  // as loud as its neighbours
       // It ends quietly: the last 20 ms far below the loudest 20 ms.
       double loudest = 0.0;
-      for (size_t at = 0; at + kRate / 50 <= s.size(); at += kRate / 100) {
-        loudest = std::max(loudest, MeanSquare(s, at, kRate / 50));
+      for (size_t at = 0; at + kCallRate / 50 <= s.size(); at += kCallRate / 100) {
+        loudest = std::max(loudest, MeanSquare(s, at, kCallRate / 50));
       }
-      EXPECT_LT(MeanSquare(s, s.size() - kRate / 50, kRate / 50), loudest / 30.0) << id;
+      EXPECT_LT(MeanSquare(s, s.size() - kCallRate / 50, kCallRate / 50), loudest / 30.0) << id;
     }
   }
   EXPECT_TRUE(datagen::MakeBattleCallSound(131, true).empty());
@@ -57,32 +57,32 @@ TEST(BattleCallSound, EveryRequestedCueSoundsWithoutClippingForASensibleTime) {
 
 TEST(BattleCallSound, GongRingsLowAndDecays) {
   const std::vector<float> s = datagen::MakeBattleCallSound(149, true);
-  const double hz = Strongest(s, kRate / 10, kRate / 2);
+  const double hz = StrongestCallHz(s, kCallRate / 10, kCallRate / 2);
   EXPECT_GT(hz, 90.0);
   EXPECT_LT(hz, 110.0);
-  EXPECT_GT(MeanSquare(s, kRate / 10, kRate / 5), 20.0 * MeanSquare(s, s.size() - kRate / 5, kRate / 5));
+  EXPECT_GT(MeanSquare(s, kCallRate / 10, kCallRate / 5), 20.0 * MeanSquare(s, s.size() - kCallRate / 5, kCallRate / 5));
 }
 
 TEST(BattleCallSound, RoundCallOpensOnTheBellsPitch) {
   // The round bell is a middle C (261.6 Hz) stroke, heard before the words start.
   const std::vector<float> s = datagen::MakeBattleCallSound(211, false);
-  EXPECT_NEAR(Strongest(s, 0, kRate / 4), 261.6, 6.0);
+  EXPECT_NEAR(StrongestCallHz(s, 0, kCallRate / 4), 261.6, 6.0);
 }
 
 TEST(BattleCallSound, KnockoutBoomSitsLow) {
   const std::vector<float> s = datagen::MakeBattleCallSound(150, true);
-  EXPECT_LT(Strongest(s, 0, kRate / 4), 120.0);
-  EXPECT_GT(MeanSquare(s, 0, kRate / 10), 50.0 * MeanSquare(s, s.size() - kRate / 10, kRate / 10));
+  EXPECT_LT(StrongestCallHz(s, 0, kCallRate / 4), 120.0);
+  EXPECT_GT(MeanSquare(s, 0, kCallRate / 10), 50.0 * MeanSquare(s, s.size() - kCallRate / 10, kCallRate / 10));
 }
 
 TEST(BattleCallSound, GaugeChimeClimbsAndTheSecondPlayersSitsHigher) {
   const std::vector<float> first = datagen::MakeBattleCallSound(134, true);
   const std::vector<float> second = datagen::MakeBattleCallSound(135, true);
   // Notes every 70 ms: the first note's pitch below the last's.
-  const double low = Strongest(first, kRate * 10 / 1000, kRate * 55 / 1000);
-  const double high = Strongest(first, kRate * 220 / 1000, kRate * 55 / 1000);
+  const double low = StrongestCallHz(first, kCallRate * 10 / 1000, kCallRate * 55 / 1000);
+  const double high = StrongestCallHz(first, kCallRate * 220 / 1000, kCallRate * 55 / 1000);
   EXPECT_GT(high, 1.5 * low);
-  EXPECT_GT(Strongest(second, kRate * 10 / 1000, kRate * 55 / 1000), 1.3 * low);
+  EXPECT_GT(StrongestCallHz(second, kCallRate * 10 / 1000, kCallRate * 55 / 1000), 1.3 * low);
 }
 
 TEST(BattleCallSound, TickIsShort) {
@@ -96,8 +96,8 @@ TEST(BattleCallSound, SpokenCallsCarryTheirEnergyInTheVoiceBand) {
     EXPECT_GT(Seconds(s), 0.25) << id;
     EXPECT_LT(Seconds(s), 2.0) << id;
     // A voice: the strongest frequency over its middle lies between 80 Hz and 4 kHz.
-    const size_t middle = s.size() / 2 - kRate / 10;
-    const double hz = Strongest(s, middle, kRate / 5);
+    const size_t middle = s.size() / 2 - kCallRate / 10;
+    const double hz = StrongestCallHz(s, middle, kCallRate / 5);
     EXPECT_GT(hz, 80.0) << id;
     EXPECT_LT(hz, 4000.0) << id;
     // Speech differs from the plain brass figure it replaces.

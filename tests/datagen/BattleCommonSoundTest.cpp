@@ -7,18 +7,15 @@
 
 #include "sound/CueSheet.h"
 #include "sound/KitTestSupport.h"
+#include "tests/datagen/SoundMeasures.h"
 #include "tools/datagen/SoundContent.h"
 
 namespace {
 
-constexpr size_t kRate = 48000;
-constexpr size_t kWindow = kRate / 20;  // 50 ms
+constexpr size_t kCommonSheetRate = 48000;
+constexpr size_t kWindow = kCommonSheetRate / 20;  // 50 ms
 
-double MeanSquare(const std::vector<float>& samples, size_t from, size_t count) {
-  double sum = 0.0;
-  for (size_t i = from; i < from + count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return sum / static_cast<double>(count);
-}
+using sound_measures::MeanSquare;
 
 struct PercussiveCase {
   const char* what;
@@ -32,7 +29,7 @@ class PercussiveCue : public ::testing::TestWithParam<PercussiveCase> {};
 TEST_P(PercussiveCue, IsShortAndDecaying) {
   const std::vector<float> sound = datagen::MakeBattleCommonSound(GetParam().id);
   ASSERT_GT(sound.size(), 2 * kWindow) << GetParam().what;
-  EXPECT_LT(sound.size(), kRate / 2) << GetParam().what;
+  EXPECT_LT(sound.size(), kCommonSheetRate / 2) << GetParam().what;
   const double first = MeanSquare(sound, 0, kWindow);
   const double last = MeanSquare(sound, sound.size() - kWindow, kWindow);
   EXPECT_GT(first, 1e-3) << GetParam().what;  // audible, not a near-silent burst
@@ -53,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(CommonSheet, PercussiveCue,
 TEST(BattleCommonSound, SwingSwellsAndFades) {
   const std::vector<float> sound = datagen::MakeBattleCommonSound(datagen::kBattleSwingCue + 1);
   ASSERT_GT(sound.size(), 3 * kWindow / 2);
-  EXPECT_LT(sound.size(), kRate / 2);
+  EXPECT_LT(sound.size(), kCommonSheetRate / 2);
   const size_t middle = sound.size() / 3 - kWindow / 4;
   const double peak = MeanSquare(sound, middle, kWindow / 2);
   EXPECT_GT(peak, 4.0 * MeanSquare(sound, 0, kWindow / 10));

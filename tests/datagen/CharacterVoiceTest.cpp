@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr size_t kRate = datagen::kCharacterVoiceRate;
+constexpr size_t kVoiceRate = datagen::kCharacterVoiceRate;
 
 // The buzz's pitch over a stretch: the strongest frequency between 70 and 450 Hz.
 double Pitch(const std::vector<float>& s, size_t from, size_t count) {
-  return sound_measures::Strongest(s, from, count, kRate, 70.0, 450.0, 1.01);
+  return sound_measures::Strongest(s, from, count, kVoiceRate, 70.0, 450.0, 1.01);
 }
 
 TEST(CharacterVoice, EveryCueIsAShortUnclippedSound) {
   for (int32_t index : {0, 2, 5, 18}) {
     for (uint32_t cue = 0; cue < datagen::kCharacterVoiceCues; ++cue) {
       const std::vector<float> s = datagen::MakeCharacterVoice(index, cue);
-      ASSERT_GT(s.size(), kRate / 10) << index << " " << cue;
-      EXPECT_LT(s.size(), kRate * 6 / 10) << index << " " << cue;
+      ASSERT_GT(s.size(), kVoiceRate / 10) << index << " " << cue;
+      EXPECT_LT(s.size(), kVoiceRate * 6 / 10) << index << " " << cue;
       float peak = 0.0f;
       for (float v : s) peak = std::max(peak, std::fabs(v));
       EXPECT_GT(peak, 0.5f);
@@ -36,7 +36,7 @@ TEST(CharacterVoice, EveryCueIsAShortUnclippedSound) {
 TEST(CharacterVoice, TheBuzzSitsAtItsPitchAndGlides) {
   // Fighter 0: base 105 Hz. The hurt grunt falls from 1.25x to 0.9x the base.
   const std::vector<float> hurt = datagen::MakeCharacterVoice(0, datagen::kVoiceHurt);
-  const size_t window = kRate / 25;  // 40 ms
+  const size_t window = kVoiceRate / 25;  // 40 ms
   const double start = Pitch(hurt, 0, window);
   const double end = Pitch(hurt, hurt.size() - 2 * window, window);
   EXPECT_NEAR(start, 105.0 * 1.2, 15.0);
@@ -48,7 +48,7 @@ TEST(CharacterVoice, TheBuzzSitsAtItsPitchAndGlides) {
 
 TEST(CharacterVoice, HigherVoicesSitHigher) {
   // Fighters 2 and 5 have the higher voice (base 210 Hz and up), 0 and 3 the lower.
-  const size_t window = kRate / 25;
+  const size_t window = kVoiceRate / 25;
   const double low = Pitch(datagen::MakeCharacterVoice(0, datagen::kVoiceShout), window / 2, window);
   const double high = Pitch(datagen::MakeCharacterVoice(2, datagen::kVoiceShout), window / 2, window);
   EXPECT_GT(high, 1.6 * low);

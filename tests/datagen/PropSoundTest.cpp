@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr uint32_t kRate = 24000;  // the voice sheet's rate
+constexpr uint32_t kPropVoiceRate = 24000;  // the voice sheet's rate
 
-size_t Samples(double seconds) { return static_cast<size_t>(seconds * kRate); }
+size_t Samples(double seconds) { return static_cast<size_t>(seconds * kPropVoiceRate); }
 
 using sound_measures::MeanSquare;
 
 // The strongest frequency between 200 Hz and 3 kHz over a stretch.
-double Strongest(const std::vector<float>& s, size_t from, size_t count) {
-  return sound_measures::Strongest(s, from, count, kRate, 200.0, 3000.0, 1.005);
+double StrongestPropHz(const std::vector<float>& s, size_t from, size_t count) {
+  return sound_measures::Strongest(s, from, count, kPropVoiceRate, 200.0, 3000.0, 1.005);
 }
 
 // The props' cues as they were meant: name and length.
@@ -85,14 +85,14 @@ TEST(PropSound, TheCarriersSheetHoldsThePropCuesBelowItsCueCount) {
     const char* name = sheet->GetCueNameById(cue.id, error);
     ASSERT_NE(name, nullptr) << cue.id;
     EXPECT_STREQ(name, cue.name);
-    EXPECT_NEAR(sheet.Length(cue.name), cue.seconds * kRate, kRate / 1000.0) << cue.name;
+    EXPECT_NEAR(sheet.Length(cue.name), cue.seconds * kPropVoiceRate, kPropVoiceRate / 1000.0) << cue.name;
   }
   // The fighter's own voices stay where they were; the IDs between hold short silences.
   EXPECT_STREQ(sheet->GetCueNameById(0, error), "VOICE_ATTACK");
   EXPECT_STREQ(sheet->GetCueNameById(4, error), "VOICE_HURT_HEAVY");
   const char* between = sheet->GetCueNameById(30, error);
   ASSERT_NE(between, nullptr);
-  EXPECT_LE(sheet.Length(between), kRate / 50);
+  EXPECT_LE(sheet.Length(between), kPropVoiceRate / 50);
 }
 
 TEST(PropSound, OtherFightersSheetsHaveNoPropCues) {
@@ -101,8 +101,8 @@ TEST(PropSound, OtherFightersSheetsHaveNoPropCues) {
   EXPECT_EQ(sheet->GetNumCues(), datagen::kCharacterVoiceCues);
   int32_t error = 0;
   EXPECT_EQ(sheet->GetCueNameById(60, error), nullptr);
-  EXPECT_EQ(datagen::MakePropSound(59, kRate).size(), 0u);
-  EXPECT_EQ(datagen::MakePropSound(66, kRate).size(), 0u);
+  EXPECT_EQ(datagen::MakePropSound(59, kPropVoiceRate).size(), 0u);
+  EXPECT_EQ(datagen::MakePropSound(66, kPropVoiceRate).size(), 0u);
   EXPECT_EQ(datagen::PropSoundName(66), nullptr);
 }
 
@@ -119,9 +119,9 @@ TEST(PropSound, SteelRingsAndWoodKnocks) {
       {63, 520.0, false},   // the mask knocked off
   };
   for (const auto& c : cases) {
-    const std::vector<float> s = datagen::MakePropSound(c.id, kRate);
+    const std::vector<float> s = datagen::MakePropSound(c.id, kPropVoiceRate);
     ASSERT_GT(s.size(), Samples(0.15)) << c.id;
-    EXPECT_NEAR(Strongest(s, Samples(0.005), Samples(0.04)), c.hertz, c.hertz * 0.04) << c.id;
+    EXPECT_NEAR(StrongestPropHz(s, Samples(0.005), Samples(0.04)), c.hertz, c.hertz * 0.04) << c.id;
     const double tail = MeanSquare(s, Samples(0.1), Samples(0.05)) / MeanSquare(s, 0, Samples(0.05));
     if (c.rings) {
       EXPECT_GT(tail, 0.05) << c.id;
@@ -130,8 +130,8 @@ TEST(PropSound, SteelRingsAndWoodKnocks) {
     }
   }
   // The mask's landing knock sits lower than its crack.
-  const std::vector<float> knock = datagen::MakePropSound(64, kRate);
-  EXPECT_NEAR(Strongest(knock, Samples(0.005), Samples(0.04)), 360.0, 360.0 * 0.04);
+  const std::vector<float> knock = datagen::MakePropSound(64, kPropVoiceRate);
+  EXPECT_NEAR(StrongestPropHz(knock, Samples(0.005), Samples(0.04)), 360.0, 360.0 * 0.04);
 }
 
 // A landing is a blow and, a moment later, the bounce: the sound grows louder again there.
@@ -141,7 +141,7 @@ TEST(PropSound, LandingsBounce) {
     double bounce;  // seconds
   } cases[] = {{61, 0.14}, {64, 0.09}};
   for (const auto& c : cases) {
-    const std::vector<float> s = datagen::MakePropSound(c.id, kRate);
+    const std::vector<float> s = datagen::MakePropSound(c.id, kPropVoiceRate);
     const size_t at = Samples(c.bounce);
     EXPECT_GT(MeanSquare(s, at, Samples(0.01)), 1.5 * MeanSquare(s, at - Samples(0.01), Samples(0.01))) << c.id;
   }
@@ -150,7 +150,7 @@ TEST(PropSound, LandingsBounce) {
 // A pick-up is a swish: quiet as it starts, loudest inside.
 TEST(PropSound, PickUpsSwish) {
   for (uint32_t id : {62u, 65u}) {
-    const std::vector<float> s = datagen::MakePropSound(id, kRate);
+    const std::vector<float> s = datagen::MakePropSound(id, kPropVoiceRate);
     ASSERT_GT(s.size(), Samples(0.2));
     const double start = MeanSquare(s, 0, Samples(0.01));
     const double inside = MeanSquare(s, Samples(0.07), Samples(0.02));
@@ -160,12 +160,12 @@ TEST(PropSound, PickUpsSwish) {
 
 TEST(PropSound, EveryPropSoundIsShortAndUnclipped) {
   for (const PropCue& cue : kPropCues) {
-    const std::vector<float> s = datagen::MakePropSound(cue.id, kRate);
+    const std::vector<float> s = datagen::MakePropSound(cue.id, kPropVoiceRate);
     float peak = 0.0f;
     for (float v : s) peak = std::max(peak, std::fabs(v));
     EXPECT_NEAR(peak, 0.8f, 1e-4f) << cue.name;
     EXPECT_LE(s.size(), Samples(0.7)) << cue.name;
-    EXPECT_EQ(s, datagen::MakePropSound(cue.id, kRate)) << cue.name;
+    EXPECT_EQ(s, datagen::MakePropSound(cue.id, kPropVoiceRate)) << cue.name;
   }
 }
 

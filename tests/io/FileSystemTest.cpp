@@ -8,22 +8,21 @@
 #include "io/FileRef.h"
 #include "io/FileSystem.h"
 #include "io/TempDataRoot.h"
+#include "tests/io/ByteSizes.h"
 #include "tools/datagen/CompressWriters.h"
 
 using datagen::Bytes;
 
 namespace {
 
-constexpr uint32_t kMiB = 0x100000;
-
-Bytes Pattern(size_t size, uint32_t seed = 1) {
+Bytes RandomBytes(size_t size, uint32_t seed = 1) {
   std::mt19937 random(seed);
   Bytes data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(random());
   return data;
 }
 
-Bytes Contents(const FileStream* file) {
+Bytes RequestContents(const FileStream* file) {
   const uint8_t* data = static_cast<const uint8_t*>(file->GetData());
   return data == nullptr ? Bytes() : Bytes(data, data + file->GetSize());
 }
@@ -53,7 +52,7 @@ class FileSystemTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(FileSystemTest, ReadsAFileInPassesOfAtMostOneMebibyte) {
-  const Bytes data = Pattern(3 * kMiB);
+  const Bytes data = RandomBytes(3 * kMiB);
   root_.Write("Battle\\big.bin", data);
   FileRequest* request = system_.OpenRead("battle\\BIG.bin", 0);
   ASSERT_NE(request, nullptr);
@@ -71,7 +70,7 @@ TEST_F(FileSystemTest, ReadsAFileInPassesOfAtMostOneMebibyte) {
   EXPECT_EQ(request->GetStatus(), kFileTransferring);
   system_.ServicePass();
   EXPECT_EQ(request->GetStatus(), kFileDone);
-  EXPECT_EQ(Contents(request), data);
+  EXPECT_EQ(RequestContents(request), data);
   EXPECT_STREQ(request->GetPath(), "battle\\BIG.bin");
 
   EXPECT_EQ(system_.Close(request), 1);
@@ -82,18 +81,18 @@ TEST_F(FileSystemTest, ReadsAFileInPassesOfAtMostOneMebibyte) {
 }
 
 TEST_F(FileSystemTest, DecompressesWhileReading) {
-  const Bytes data = Pattern(2 * kMiB + 17, 3);
+  const Bytes data = RandomBytes(2 * kMiB + 17, 3);
   root_.Write("Battle\\pack.tex.emz", datagen::WriteEmz(data));
   FileRequest* request = system_.OpenRead("Battle\\pack.tex.emz", kFileDecompress | 0x0B);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(PassesUntilSettled(request), 3);
   EXPECT_EQ(request->GetStatus(), kFileDone);
-  EXPECT_EQ(Contents(request), data);
+  EXPECT_EQ(RequestContents(request), data);
   request->Close();
 }
 
 TEST_F(FileSystemTest, ShareableRequestsForOnePathShareOneFile) {
-  const Bytes data = Pattern(1000, 5);
+  const Bytes data = RandomBytes(1000, 5);
   root_.Write("Game\\shared.bin", data);
   FileRequest* first = system_.OpenRead("Game\\shared.bin", kFileShareable);
   FileRequest* second = system_.OpenRead("GAME\\SHARED.BIN", kFileShareable);
@@ -105,20 +104,20 @@ TEST_F(FileSystemTest, ShareableRequestsForOnePathShareOneFile) {
   ASSERT_EQ(second->GetStatus(), kFileDone);
   EXPECT_EQ(first->GetData(), second->GetData());
   EXPECT_NE(own->GetData(), first->GetData());
-  EXPECT_EQ(Contents(second), data);
+  EXPECT_EQ(RequestContents(second), data);
 
   first->Close();
   own->Close();
   system_.ServicePass();
   EXPECT_EQ(system_.GetFilesInUse(), 1);
-  EXPECT_EQ(Contents(second), data);  // still held by the second request
+  EXPECT_EQ(RequestContents(second), data);  // still held by the second request
   second->Close();
   system_.ServicePass();
   EXPECT_EQ(system_.GetFilesInUse(), 0);
 }
 
 TEST_F(FileSystemTest, ServesUrgentRequestsFirstAndBackgroundOnesLast) {
-  for (const char* name : {"a", "b", "c", "urgent", "late"}) root_.Write(name, Pattern(kMiB));
+  for (const char* name : {"a", "b", "c", "urgent", "late"}) root_.Write(name, RandomBytes(kMiB));
   FileRequest* late = system_.OpenRead("late", kFilePriorityBackground);
   FileRequest* a = system_.OpenRead("a", 0);
   FileRequest* b = system_.OpenRead("b", kFilePriorityNormal);
@@ -148,8 +147,8 @@ TEST_F(FileSystemTest, AMissingFileFailsAndTheRequestsBehindItAreServed) {
       {"urgent", kFilePriorityUrgent, 1},
       {"shared", kFileShareable, 2},
   };
-  const Bytes first = Pattern(100, 3);
-  const Bytes second = Pattern(kMiB / 2, 4);
+  const Bytes first = RandomBytes(100, 3);
+  const Bytes second = RandomBytes(kMiB / 2, 4);
   root_.Write("present.bin", first);
   root_.Write("Game\\second.bin", second);
   for (const Case& c : cases) {
@@ -162,9 +161,9 @@ TEST_F(FileSystemTest, AMissingFileFailsAndTheRequestsBehindItAreServed) {
     EXPECT_EQ(missing[0]->GetData(), nullptr) << c.name;
     EXPECT_EQ(missing[0]->GetSize(), -1) << c.name;
     ASSERT_EQ(present->GetStatus(), kFileDone) << c.name;
-    EXPECT_EQ(Contents(present), first) << c.name;
+    EXPECT_EQ(RequestContents(present), first) << c.name;
     ASSERT_EQ(later->GetStatus(), kFileDone) << c.name;
-    EXPECT_EQ(Contents(later), second) << c.name;
+    EXPECT_EQ(RequestContents(later), second) << c.name;
     // Further passes leave the failure as it is; the file is held until the close.
     system_.ServicePass();
     EXPECT_EQ(missing[0]->GetStatus(), kFileOpenFailed) << c.name;
@@ -184,14 +183,14 @@ TEST_F(FileSystemTest, AFailedRequestStaysFailedAndANewRequestReadsTheFileOnceIt
   FileRequest* missing = system_.OpenRead("later.bin", 0);
   system_.ServicePass();
   EXPECT_EQ(missing->GetStatus(), kFileOpenFailed);
-  const Bytes data = Pattern(300, 7);
+  const Bytes data = RandomBytes(300, 7);
   root_.Write("LATER.BIN", data);
   system_.ServicePass();
   EXPECT_EQ(missing->GetStatus(), kFileOpenFailed);
   missing->Close();
   FileRequest* again = system_.OpenRead("later.bin", 0);
   EXPECT_EQ(PassesUntilSettled(again), 1);
-  EXPECT_EQ(Contents(again), data);
+  EXPECT_EQ(RequestContents(again), data);
   again->Close();
   system_.ServicePass();
   EXPECT_EQ(system_.GetFilesInUse(), 0);
@@ -200,19 +199,19 @@ TEST_F(FileSystemTest, AFailedRequestStaysFailedAndANewRequestReadsTheFileOnceIt
 // A file shorter than it was when it was sized fails in the middle of its transfer; the request
 // behind it is served all the same.
 TEST_F(FileSystemTest, AFileThatBreaksOffWhileReadFailsAndTheNextIsServed) {
-  root_.Write("shrinks.bin", Pattern(3 * kMiB, 5));
-  const Bytes data = Pattern(1000, 6);
+  root_.Write("shrinks.bin", RandomBytes(3 * kMiB, 5));
+  const Bytes data = RandomBytes(1000, 6);
   root_.Write("after.bin", data);
   FileRequest* shrinking = system_.OpenRead("shrinks.bin", 0);
   FileRequest* after = system_.OpenRead("after.bin", kFilePriorityBackground);
   system_.ServicePass();  // sized, then the first mebibyte
   EXPECT_EQ(shrinking->GetStatus(), kFileTransferring);
-  root_.Write("shrinks.bin", Pattern(kMiB + 10, 5));
+  root_.Write("shrinks.bin", RandomBytes(kMiB + 10, 5));
   system_.ServicePass();
   EXPECT_EQ(shrinking->GetStatus(), kFileFailed);
   EXPECT_EQ(shrinking->GetData(), nullptr);
   EXPECT_EQ(after->GetStatus(), kFileDone);
-  EXPECT_EQ(Contents(after), data);
+  EXPECT_EQ(RequestContents(after), data);
   shrinking->Close();
   after->Close();
   system_.ServicePass();
@@ -220,7 +219,7 @@ TEST_F(FileSystemTest, AFileThatBreaksOffWhileReadFailsAndTheNextIsServed) {
 }
 
 TEST_F(FileSystemTest, ACloseBeforeTheOpenWasProcessedReleasesTheFile) {
-  root_.Write("quick.bin", Pattern(10));
+  root_.Write("quick.bin", RandomBytes(10));
   FileRequest* request = system_.OpenRead("quick.bin", 0);
   EXPECT_EQ(system_.Close(request), 1);
   EXPECT_EQ(system_.GetCommandsInUse(), 2);
@@ -248,7 +247,7 @@ TEST_F(FileSystemTest, WithEveryRequestInUseOpenReadQueuesNothing) {
 }
 
 TEST_F(FileSystemTest, WritesTheCallersDataInPasses) {
-  const Bytes data = Pattern(kMiB + 500, 9);
+  const Bytes data = RandomBytes(kMiB + 500, 9);
   FileRequest* request = system_.OpenWrite("d:\\ranking.bin", data.data(),
                                            static_cast<uint32_t>(data.size()),
                                            kFilePriorityUrgent | kFileShareable);
@@ -281,7 +280,7 @@ TEST_F(FileSystemTest, StartsOnceAndTakesAtLeastOneOfEach) {
 
 TEST(FileSystem, TheLoaderThreadServesARequestWhenKicked) {
   TempDataRoot root;
-  const Bytes data = Pattern(2 * kMiB + 3, 11);
+  const Bytes data = RandomBytes(2 * kMiB + 3, 11);
   root.Write("Game\\thread.bin", data);
   FileSystem system;
   ASSERT_EQ(system.Start(nullptr), kOk);
@@ -293,7 +292,7 @@ TEST(FileSystem, TheLoaderThreadServesARequestWhenKicked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(request->GetStatus(), kFileDone);
-  EXPECT_EQ(Contents(request), data);
+  EXPECT_EQ(RequestContents(request), data);
   request->Close();
   system.Stop();
   EXPECT_FALSE(system.IsRunning());
@@ -301,7 +300,7 @@ TEST(FileSystem, TheLoaderThreadServesARequestWhenKicked) {
 
 TEST(FileRef, SynchronousAcquisitionReadsAtOnceAndCounts) {
   TempDataRoot root;
-  const Bytes data = Pattern(4000, 13);
+  const Bytes data = RandomBytes(4000, 13);
   root.Write("Battle\\Chara\\F00\\F00.cmn.emz", datagen::WriteEmz(data));
   FileRef ref;
   EXPECT_EQ(ref.Acquire("Battle\\Chara\\F00\\F00.cmn.emz", 1, 0x400B), 1);
@@ -325,7 +324,7 @@ TEST(FileRef, SynchronousAcquisitionReadsAtOnceAndCounts) {
 
 TEST(FileRef, AsynchronousAcquisitionGoesThroughTheLoaderThread) {
   TempDataRoot root;
-  const Bytes data = Pattern(3000, 17);
+  const Bytes data = RandomBytes(3000, 17);
   root.Write("Battle\\Hud\\CMN\\cockpit.ems.emz", datagen::WriteEmz(data));
   FileSystem& system = FileSystem::Instance();
   const FileSystemCounts counts = {2, 1, 8};

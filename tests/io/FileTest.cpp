@@ -12,7 +12,8 @@ using datagen::Bytes;
 
 namespace {
 
-Bytes Pattern(size_t size, uint32_t seed = 1) {
+// Random letters a to h: text that compresses well.
+Bytes LetterText(size_t size, uint32_t seed = 1) {
   std::mt19937 random(seed);
   Bytes data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>('a' + random() % 8);
@@ -26,7 +27,7 @@ Bytes Noise(size_t size) {
   return data;
 }
 
-Bytes Contents(const File& file) {
+Bytes FileContents(const File& file) {
   const uint8_t* data = static_cast<const uint8_t*>(file.GetData());
   return data == nullptr ? Bytes() : Bytes(data, data + file.GetSize());
 }
@@ -35,7 +36,7 @@ Bytes Contents(const File& file) {
 
 TEST(File, LoadSyncReadsTheWholeFileByItsWindowsName) {
   TempDataRoot root;
-  const Bytes data = Pattern(5000);
+  const Bytes data = LetterText(5000);
   root.Write("Game\\Data\\Sample.bin", data);
 
   File file;
@@ -43,7 +44,7 @@ TEST(File, LoadSyncReadsTheWholeFileByItsWindowsName) {
   EXPECT_EQ(file.GetStatus(), kFileDone);
   EXPECT_EQ(file.GetSize(), 5000);
   EXPECT_STREQ(file.GetPath(), "GAME\\data\\sample.BIN");
-  EXPECT_EQ(Contents(file), data);
+  EXPECT_EQ(FileContents(file), data);
 
   file.Close();
   EXPECT_EQ(file.GetStatus(), kFileIdle);
@@ -54,7 +55,7 @@ TEST(File, LoadSyncReadsTheWholeFileByItsWindowsName) {
 
 TEST(File, LoadSyncOfAMissingFileOrWithoutABufferFails) {
   TempDataRoot root;
-  root.Write("there.bin", Pattern(10));
+  root.Write("there.bin", LetterText(10));
   File file;
   EXPECT_EQ(file.LoadSync("missing.bin", 0), 0);
   EXPECT_EQ(file.LoadSync("there.bin", kFileBufferNone), 0);
@@ -73,7 +74,7 @@ TEST(File, AnEmptyFileLoads) {
 
 TEST(File, DeliversCompressedFilesUncompressedOnlyWhenAsked) {
   TempDataRoot root;
-  const Bytes data = Pattern(200000, 4);
+  const Bytes data = LetterText(200000, 4);
   datagen::GzipFields named;
   named.name = "original-name.bin";
   const Bytes emz = datagen::WriteEmz(data);
@@ -99,13 +100,13 @@ TEST(File, DeliversCompressedFilesUncompressedOnlyWhenAsked) {
     File file;
     ASSERT_EQ(file.LoadSync("case.bin", c.flags), 1) << c.what;
     EXPECT_EQ(file.GetSize(), static_cast<int32_t>(c.expected.size())) << c.what;
-    EXPECT_TRUE(Contents(file) == c.expected) << c.what;
+    EXPECT_TRUE(FileContents(file) == c.expected) << c.what;
   }
 }
 
 TEST(File, RejectsDamagedCompressedFiles) {
   TempDataRoot root;
-  const Bytes data = Pattern(100000, 5);
+  const Bytes data = LetterText(100000, 5);
   const Bytes emz = datagen::WriteEmz(data);
   auto patched = [](Bytes bytes, size_t at, uint32_t value) {
     std::memcpy(bytes.data() + at, &value, 4);
@@ -164,7 +165,7 @@ TEST(File, AWrongCrcFailsOnlyAfterTheLastByte) {
 
 TEST(File, SaveSyncWritesTheCallersDataUnderTheBackupDrive) {
   TempDataRoot root;
-  const Bytes data = Pattern(3000, 8);
+  const Bytes data = LetterText(3000, 8);
   File writer;
   ASSERT_EQ(writer.SaveSync("d:\\bookkeeping.bin", data.data(), 3000), 1);
   EXPECT_EQ(writer.GetData(), data.data());  // never copied
@@ -176,6 +177,6 @@ TEST(File, SaveSyncWritesTheCallersDataUnderTheBackupDrive) {
 
   File reader;
   ASSERT_EQ(reader.LoadSync("D:\\BOOKKEEPING.BIN", 0), 1);
-  EXPECT_EQ(Contents(reader), data);
+  EXPECT_EQ(FileContents(reader), data);
   EXPECT_EQ(writer.SaveSync("q:\\nowhere.bin", data.data(), 3000), 0);
 }

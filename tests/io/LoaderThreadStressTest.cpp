@@ -14,20 +14,21 @@
 
 #include "io/FileSystem.h"
 #include "io/TempDataRoot.h"
+#include "tests/io/ByteSizes.h"
 #include "tools/datagen/CompressWriters.h"
 
 using datagen::Bytes;
 
 namespace {
 
-constexpr uint32_t kMiB = 0x100000;
 constexpr int kRounds = 4;
 constexpr int kSharedFiles = 2;
 constexpr int kSharers = 4;  // requests on each shared file per round
 constexpr int kPackedFiles = 3;
 constexpr int kClosedEarly = 4;
 
-Bytes Pattern(size_t size, uint32_t seed) {
+// Random byte values below 61.
+Bytes SmallByteValues(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
   Bytes data(size);
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(random() % 61);
@@ -43,15 +44,15 @@ class LoaderThreadStress : public testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < kSharedFiles; ++i) {
-      shared_.push_back(Pattern(kMiB + 4096 * i + 7, 100 + i));
+      shared_.push_back(SmallByteValues(kMiB + 4096 * i + 7, 100 + i));
       root_.Write(SharedPath(i), shared_.back());
     }
     for (int i = 0; i < kPackedFiles; ++i) {
-      packed_.push_back(Pattern(kMiB / 2 + 999 * i, 200 + i));
+      packed_.push_back(SmallByteValues(kMiB / 2 + 999 * i, 200 + i));
       root_.Write(PackedPath(i), datagen::WriteEmz(packed_.back()));
     }
     // Large enough to take several passes, so a close lands mid-transfer.
-    large_ = Pattern(3 * kMiB + 5, 300);
+    large_ = SmallByteValues(3 * kMiB + 5, 300);
     root_.Write("Battle\\large.bin", large_);
     const FileSystemCounts counts = {32, 64, 64};
     ASSERT_EQ(system_.Start(&counts), kOk);

@@ -16,15 +16,10 @@
 #include "platform/video/RecordingDevice.h"
 #include "tests/arcade/jvs/JvsTestSupport.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/menu/TestPads.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
 namespace {
-
-class Pad : public InputReader {
- public:
-  uint32_t Press() const override { return pressed; }
-  uint32_t pressed = 0;
-};
 
 constexpr uint32_t kDecide = 0x20;
 constexpr uint32_t kMove = 0x8;
@@ -119,7 +114,7 @@ class CardSessionTest : public NesysServiceFixture {
   NesysAdapter& adapter_ = NesysAdapter::Instance();
   SpriteList* list_ = nullptr;
   SelectSetupBlock setup_;
-  Pad pad_;
+  PressPad pad_;
   std::unique_ptr<CardSession> session_;
 };
 

@@ -22,6 +22,7 @@
 #include "platform/system/DebugOutput.h"
 #include "scene/PlayerSetup.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/menu/TestPads.h"
 
 namespace {
 
@@ -101,19 +102,11 @@ TEST(CharaSelectGridTest, ColourButtons) {
   }
 }
 
-// Buttons a test presses for one side.
-class Pad : public InputReader {
- public:
-  uint32_t Press() const override { return pressed; }
-  uint32_t Repeat() const override { return 0; }
-  uint32_t pressed = 0;
-};
-
 struct Report {
   int32_t event, side, character;
 };
 std::vector<Report> gReports;
-void Record(int32_t event, int32_t side, const PlayerSetup* profile) {
+void RecordReport(int32_t event, int32_t side, const PlayerSetup* profile) {
   gReports.push_back({event, side, profile->character});
 }
 
@@ -139,7 +132,7 @@ class CharaSelectTest : public DeviceTest {
       setup.sides[side].player = &players[side];
     }
     setup.sides[1].playerKind = otherKind;
-    setup.callback = &Record;
+    setup.callback = &RecordReport;
     return setup;
   }
   // Loads, starts and runs the screen as a hosting scene does.
@@ -167,7 +160,7 @@ class CharaSelectTest : public DeviceTest {
   platform::DebugCapture debug;
   MenuData data;
   PlayerSetup players[2];
-  Pad pads[2];
+  ScriptedPad pads[2];
   CharaSelectScreen* screen = nullptr;
 };
 

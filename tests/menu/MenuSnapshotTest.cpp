@@ -22,19 +22,13 @@
 #include "tests/graphics/gl/FixturePicture.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/menu/TestPads.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/ShaderContent.h"
 
 namespace {
 
 const char kFixture[] = "tests/menu/fixtures/chara-select.png";
-
-class Pad : public InputReader {
- public:
-  uint32_t Press() const override { return pressed; }
-  uint32_t Repeat() const override { return 0; }
-  uint32_t pressed = 0;
-};
 
 class MenuSnapshotTest : public GlGraphicsTest {};
 
@@ -79,7 +73,7 @@ TEST_F(MenuSnapshotTest, TheCharacterSelectShowsTheGridBothCursorsAndThePortrait
   }));
   MenuSystem::Instance()->AddSystemTasks();
   screen->CreateTasks();
-  Pad pads[2];
+  ScriptedPad pads[2];
   for (int side = 0; side < 2; ++side) screen->GetSlot(side).SetInput(&pads[side]);
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) MenuSystem::Instance()->RunUpdate();

@@ -18,6 +18,7 @@
 #include "menu/UserPlate.h"
 #include "scene/PlayerSetup.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/menu/TestPads.h"
 #include "tools/datagen/UserContent.h"
 
 namespace {
@@ -37,18 +38,18 @@ TEST(MenuTextTest, NamesAreCentredInTwentyColumns) {
   EXPECT_EQ(Centred(u"ＡＢＣＤＥＦＧＨＩＪＫ"), u"ＡＢＣＤＥＦＧＨＩＪＫ") << "wider than the field: no padding";
 }
 
-std::u16string Record(int32_t wins, int32_t losses, bool onlyCount) {
+std::u16string RecordText(int32_t wins, int32_t losses, bool onlyCount) {
   char16_t out[kMenuRecordUnits];
   FormatMenuRecord(wins, losses, onlyCount, out);
   return out;
 }
 
 TEST(MenuTextTest, RecordsAndRates) {
-  EXPECT_EQ(Record(0, 0, false), u"    0戦    0勝（0.00％）");
-  EXPECT_EQ(Record(3, 1, false), u"    4戦    3勝（75.00％）");
-  EXPECT_EQ(Record(2, 1, false), u"    3戦    2勝（66.67％）");
-  EXPECT_EQ(Record(12345, 0, false), u"12345戦12345勝（100.00％）");
-  EXPECT_EQ(Record(3, 1, true), u"\u3000\u3000\u3000\u3000試合数     4戦");
+  EXPECT_EQ(RecordText(0, 0, false), u"    0戦    0勝（0.00％）");
+  EXPECT_EQ(RecordText(3, 1, false), u"    4戦    3勝（75.00％）");
+  EXPECT_EQ(RecordText(2, 1, false), u"    3戦    2勝（66.67％）");
+  EXPECT_EQ(RecordText(12345, 0, false), u"12345戦12345勝（100.00％）");
+  EXPECT_EQ(RecordText(3, 1, true), u"\u3000\u3000\u3000\u3000試合数     4戦");
   EXPECT_EQ(MenuWinRate(1, 2), 3333);
   EXPECT_EQ(MenuWinRate(-5, 0), 0);
   EXPECT_EQ(MenuWinRate(200000, 0), 10000);
@@ -65,12 +66,6 @@ TEST(MenuTextTest, CommentsBreakAfterTwentyCharacters) {
   BreakMenuComment(long40, out);
   EXPECT_EQ(std::u16string(out).size(), 41u) << "40 characters and one line feed";
 }
-
-class Pad : public InputReader {
- public:
-  uint32_t Press() const override { return pressed; }
-  uint32_t pressed = 0;
-};
 
 class MenuWidgetsTest : public DeviceTest {
  protected:
@@ -94,7 +89,7 @@ TEST_F(MenuWidgetsTest, TheDialogIgnoresChoicesWhileOpeningAndClosesAfterEight) 
   dialog.Open(1);
   Load(dialog);
   ASSERT_TRUE(dialog.Bind(list, (1u << 16) + 128));
-  Pad pad;
+  PressPad pad;
   dialog.SetInput(&pad);
   std::memcpy(dialog.playerName, u"RYO", 8);
   dialog.count = 7;

@@ -12,15 +12,9 @@
 #include "platform/system/DebugOutput.h"
 #include "sound/SoundManager.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/menu/TestPads.h"
 
 namespace {
-
-class Pad : public InputReader {
- public:
-  uint32_t Press() const override { return pressed; }
-  uint32_t Repeat() const override { return repeated; }
-  uint32_t pressed = 0, repeated = 0;
-};
 
 class ModeSelectTest : public DeviceTest {
  protected:
@@ -59,7 +53,7 @@ class ModeSelectTest : public DeviceTest {
   }
 
   MenuData data;
-  Pad pad;
+  ScriptedPad pad;
   ModeSelectScreen* screen = nullptr;
 };
 

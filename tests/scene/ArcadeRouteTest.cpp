@@ -6,7 +6,7 @@
 
 namespace {
 
-RouteBattle MakeBattle(int32_t kind) {
+RouteBattle RouteBattleWithMusic(int32_t kind) {
   RouteBattle b{};
   b.kind = kind;
   b.opponent = 7;
@@ -21,7 +21,7 @@ class ArcadeRouteTest : public testing::Test {
     route.Reset();
     route.count = 9;
     route.character = 3;
-    for (int i = 0; i < 9; ++i) route.battles[i] = MakeBattle(kRouteBattleNormal);
+    for (int i = 0; i < 9; ++i) route.battles[i] = RouteBattleWithMusic(kRouteBattleNormal);
     route.battles[8].kind = kRouteBattleBonus;
     route.battles[8].skip = 1;
     record.Reset();

@@ -31,7 +31,7 @@ class CountingModule : public NullResourceModule {
   int releases = 0;
 };
 
-RouteBattle MakeBattle(int32_t kind) {
+RouteBattle OpponentBattle(int32_t kind) {
   RouteBattle b{};
   b.kind = kind;
   b.cpuLevel = 5;
@@ -73,7 +73,7 @@ PlayerSetup MakePlayer() {
   p.route.count = 9;
   p.route.current = 2;
   p.route.character = 5;
-  for (int i = 0; i < 9; ++i) p.route.battles[i] = MakeBattle(kRouteBattleNormal);
+  for (int i = 0; i < 9; ++i) p.route.battles[i] = OpponentBattle(kRouteBattleNormal);
   p.route.battles[8].kind = kRouteBattleBonus;
   p.route.battles[8].skip = 1;
   return p;

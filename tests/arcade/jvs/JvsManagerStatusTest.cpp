@@ -25,10 +25,6 @@ class OversizedDevice final : public JvsDevice {
   int length_;
 };
 
-struct ManagerSession {
-  ~ManagerSession() { JvsManager::Shutdown(); }
-};
-
 }  // namespace
 
 // A switch-and-coin board at address 1 and a node without features at address 2, where the

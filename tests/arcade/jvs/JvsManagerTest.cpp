@@ -24,11 +24,6 @@ std::unique_ptr<SimJvsBoard> Cabinet(std::vector<SimJvsNode> nodes) {
   return board;
 }
 
-// Shuts the manager down when a test ends, before the bus goes.
-struct ManagerSession {
-  ~ManagerSession() { JvsManager::Shutdown(); }
-};
-
 std::vector<std::vector<uint8_t>> CommandsTo(SimJvsBoard& board, uint8_t node) {
   std::vector<std::vector<uint8_t>> frames;
   for (const SimJvsBoard::HostFrame& frame : board.TakeHostFrames()) {

@@ -1,10 +1,12 @@
 #pragma once
-// Helpers shared by the JVS tests: a simulated bus behind the serial port and short link pauses.
+// Helpers shared by the JVS tests: a simulated bus behind the serial port, short link pauses and
+// the manager's shut-down at the end of a test.
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "arcade/jvs/JvsLink.h"
+#include "arcade/jvs/JvsManager.h"
 #include "tools/sim/SimJvsBoard.h"
 
 // Replies may be late on a machine busy with other builds; the protocol's 20 ms would make
@@ -40,4 +42,9 @@ class SimulatedBus {
 
  private:
   std::unique_ptr<SimJvsBoard> board_;
+};
+
+// Shuts the manager down when a test ends, before the bus goes.
+struct ManagerSession {
+  ~ManagerSession() { JvsManager::Shutdown(); }
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kScript[] = "tests/framework/runs/scripts/arcade-knock-out.txt";
+const char kKnockOutScript[] = "tests/framework/runs/scripts/arcade-knock-out.txt";
 
 // The factory's settings, but for a cabinet that plays alone, so the boot does not search the
 // LAN for a master.
@@ -24,7 +24,7 @@ ConfigRecord FactoryRoundsAlone() {
 }  // namespace
 
 TEST(ArcadeKnockOutRun, TheMatchWonByKnockOutGoesOnToTheNextBattle) {
-  HeadlessGameRun run(kScript, "arcade-knock-out");
+  HeadlessGameRun run(kKnockOutScript, "arcade-knock-out");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(FactoryRoundsAlone());
   const std::vector<std::string> end = {"12 ArcadeFlow 3", "14 ArcadeLoading 0", "15 ArcadeBattle 0"};

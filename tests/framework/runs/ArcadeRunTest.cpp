@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kScript[] = "tests/framework/runs/scripts/arcade-against-computer.txt";
+const char kArcadeScript[] = "tests/framework/runs/scripts/arcade-against-computer.txt";
 
 // One round against the hardest computer, the heaviest damage and the fastest clock, so the
 // match is short; the cabinet plays alone, so the boot does not search the LAN for a master.
@@ -30,7 +30,7 @@ ConfigRecord ShortMatchSettings() {
 }  // namespace
 
 TEST(ArcadeRun, ACoinAndAStartPlayAGameAgainstTheComputerToGameOver) {
-  HeadlessGameRun run(kScript, "arcade");
+  HeadlessGameRun run(kArcadeScript, "arcade");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(ShortMatchSettings());
   // After the battle the flow's game-over step sends the cabinet, its credit spent, back to the

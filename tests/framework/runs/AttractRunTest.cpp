@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kScript[] = "tests/framework/runs/scripts/attract-loop.txt";
+const char kAttractScript[] = "tests/framework/runs/scripts/attract-loop.txt";
 
 // The cabinet plays alone, so the boot does not search the LAN for a master.
 ConfigRecord AloneSettings() {
@@ -24,7 +24,7 @@ ConfigRecord AloneSettings() {
 }  // namespace
 
 TEST(AttractRun, StoppedOnARankingPageTheProgramShutsDownCleanly) {
-  HeadlessGameRun run(kScript, "attract");
+  HeadlessGameRun run(kAttractScript, "attract");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(AloneSettings());
   // Two snapshots (60 frames) into the first ranking page, with three more pages to come.

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kScript[] = "tests/framework/runs/scripts/arcade-name-entry.txt";
+const char kNameEntryScript[] = "tests/framework/runs/scripts/arcade-name-entry.txt";
 
 // One round against the hardest computer, the heaviest damage and the fastest clock, and no
 // continue, so the game is over as soon as the match is lost; the cabinet plays alone.
@@ -44,7 +44,7 @@ class CabinetBackup {
 }  // namespace
 
 TEST(NameEntryRun, AScoreThatPlacesShowsTheNameEntryAndTheRankingKeepsTheEnteredName) {
-  HeadlessGameRun run(kScript, "name-entry");
+  HeadlessGameRun run(kNameEntryScript, "name-entry");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(ShortGameSettings());
   {

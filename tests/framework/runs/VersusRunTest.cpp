@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kScript[] = "tests/framework/runs/scripts/versus-two-players.txt";
+const char kVersusScript[] = "tests/framework/runs/scripts/versus-two-players.txt";
 
 // The cabinet serves both sides (no LAN); a versus match of the factory's best of three with the
 // heaviest damage and the fastest clock.
@@ -27,7 +27,7 @@ ConfigRecord VersusSettings() {
 }  // namespace
 
 TEST(VersusRun, TwoPlayersStartAVersusGameAndPlayItToItsEnd) {
-  HeadlessGameRun run(kScript, "versus");
+  HeadlessGameRun run(kVersusScript, "versus");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(VersusSettings());
   // The battle, the flow's step after the match and the game over it asks for, with three more

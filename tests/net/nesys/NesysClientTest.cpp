@@ -12,7 +12,7 @@ namespace {
 std::mutex g_lock;
 std::vector<std::pair<int32_t, int32_t>> g_events;  // (online, event), from the dispatcher
 
-int32_t Record(int32_t online, int32_t event, int32_t) {
+int32_t RecordDispatchedEvent(int32_t online, int32_t event, int32_t) {
   std::lock_guard<std::mutex> hold(g_lock);
   g_events.emplace_back(online, event);
   return 0;
@@ -50,7 +50,7 @@ class NesysClientTest : public NesysServiceFixture {
 };
 
 TEST_F(NesysClientTest, WithoutAServiceTheOpenReportsEvent255AndRequestsFail) {
-  EXPECT_EQ(NesysClientOpen(&Record), 1);
+  EXPECT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   ASSERT_EQ(Events().size(), 1u);
   EXPECT_EQ(Events()[0], std::make_pair(0, 255));
   EXPECT_EQ(NesysClientSendStart(), 0);
@@ -58,7 +58,7 @@ TEST_F(NesysClientTest, WithoutAServiceTheOpenReportsEvent255AndRequestsFail) {
 }
 
 TEST_F(NesysClientTest, OnlyTheFourthFailedWriteInARowRaisesEvent255) {
-  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   const size_t afterOpen = Events().size();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(NesysClientSendStart(), 0);
   EXPECT_EQ(Events().size(), afterOpen);
@@ -68,7 +68,7 @@ TEST_F(NesysClientTest, OnlyTheFourthFailedWriteInARowRaisesEvent255) {
 }
 
 TEST_F(NesysClientTest, AServiceStartedAfterTheGameIsReachedByTheNextRequest) {
-  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   TakeEvents(1);
   ASSERT_TRUE(StartService());
   EXPECT_EQ(NesysClientSendStart(), 1);
@@ -86,7 +86,7 @@ TEST_F(NesysClientTest, SplitAndCoalescedRepliesAreEachDispatchedWhole) {
     mode.coalesce = !split;
     service_.SetMisbehaviour(mode);
     ASSERT_TRUE(StartService());
-    ASSERT_EQ(NesysClientOpen(&Record), 1);
+    ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
     EXPECT_EQ(TakeEvents(4), (std::vector<int32_t>{1, 3, 6, 22}));
     nesys::LocationRecord location;
     NesysClientGetLocationRecord(&location);
@@ -101,7 +101,7 @@ TEST_F(NesysClientTest, SplitAndCoalescedRepliesAreEachDispatchedWhole) {
 
 TEST_F(NesysClientTest, ARequestWrittenWhileRepliesWaitLosesNone) {
   ASSERT_TRUE(StartService());
-  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   // Nothing is released: the replies queue up behind the first event.
   ASSERT_TRUE(WaitFor([] { return NesysClientIsOnline() == 1; }));
   EXPECT_EQ(NesysClientRequestServiceVersion(), 1);
@@ -114,7 +114,7 @@ TEST_F(NesysClientTest, ABadLengthOrAClosedPipeEndsOfflineAndTheNextRequestRecon
   mode.badLength = true;
   service_.SetMisbehaviour(mode);
   ASSERT_TRUE(StartService());
-  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   EXPECT_EQ(TakeEvents(1), (std::vector<int32_t>{255}));
   EXPECT_EQ(NesysClientIsOnline(), 0);
   EXPECT_EQ(NesysClientSendStart(), 1);
@@ -130,7 +130,7 @@ TEST_F(NesysClientTest, ABadLengthOrAClosedPipeEndsOfflineAndTheNextRequestRecon
 
 TEST_F(NesysClientTest, RtQueriesAreBoundedAndReportModeTakesOnly0Or1) {
   ASSERT_TRUE(StartService());
-  ASSERT_EQ(NesysClientOpen(&Record), 1);
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
   TakeEvents(4);
   EXPECT_EQ(NesysClientRequestRt(""), 0);
   EXPECT_EQ(NesysClientRequestRt(std::string(33, 'a').c_str()), 0);

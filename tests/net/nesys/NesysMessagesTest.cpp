@@ -14,10 +14,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::pair<int32_t, int32_t>> g_events;  // (online, event)
+std::vector<std::pair<int32_t, int32_t>> g_connectEvents;  // (online, event)
 
-int32_t Record(int32_t online, int32_t event, int32_t) {
-  g_events.emplace_back(online, event);
+int32_t RecordConnectEvent(int32_t online, int32_t event, int32_t) {
+  g_connectEvents.emplace_back(online, event);
   return 0;
 }
 
@@ -32,11 +32,11 @@ Bytes Reply(const char* tag, const Bytes& body) {
 
 class NesysMessages : public ::testing::Test {
  protected:
-  void SetUp() override { g_events.clear(); }
+  void SetUp() override { g_connectEvents.clear(); }
   bool Handle(const Bytes& reply) {
     return client_.HandleReply(reply.data(), static_cast<int32_t>(reply.size()));
   }
-  nesys::NesysConnect client_{&Record, "\\\\.\\pipe\\no-such-service"};
+  nesys::NesysConnect client_{&RecordConnectEvent, "\\\\.\\pipe\\no-such-service"};
 };
 
 TEST(NesysWire, TagsAreTheirCharactersAsALittleEndianWord) {
@@ -76,8 +76,8 @@ TEST_F(NesysMessages, AFailedStatusReplyStoresItsDigits) {
   EXPECT_EQ(client_.GetReplyValue1(), 9);
   EXPECT_EQ(client_.GetReplyValue2(), 8);
   EXPECT_EQ(client_.GetStatusWords().resultFlag, 0);
-  ASSERT_EQ(g_events.size(), 1u);
-  EXPECT_EQ(g_events[0].second, 7);
+  ASSERT_EQ(g_connectEvents.size(), 1u);
+  EXPECT_EQ(g_connectEvents[0].second, 7);
 }
 
 TEST_F(NesysMessages, TheSmallestStartReplyIs119BytesAndReportsTwoEvents) {
@@ -91,9 +91,9 @@ TEST_F(NesysMessages, TheSmallestStartReplyIs119BytesAndReportsTwoEvents) {
   EXPECT_EQ(std::string(client_.GetLocationRecord().name), "SHOP");
   EXPECT_EQ(client_.GetStartEntryCount(), 0);
   EXPECT_EQ(client_.IsOnline(), 1);
-  ASSERT_EQ(g_events.size(), 2u);
-  EXPECT_EQ(g_events[0], std::make_pair(1, 1));
-  EXPECT_EQ(g_events[1], std::make_pair(1, 3));
+  ASSERT_EQ(g_connectEvents.size(), 2u);
+  EXPECT_EQ(g_connectEvents[0], std::make_pair(1, 1));
+  EXPECT_EQ(g_connectEvents[1], std::make_pair(1, 3));
   EXPECT_FALSE(Handle(Reply("-s..", Bytes(118, 0))));  // too short: not dispatched
 }
 
@@ -151,14 +151,14 @@ TEST_F(NesysMessages, ADamagedSessionReplyIsNoSessionAndReportsTheClientError) {
     good[0] = 7;  // location id 7
     ASSERT_TRUE(Handle(Reply("-s..", good)));
     ASSERT_EQ(client_.IsOnline(), 1);
-    g_events.clear();
+    g_connectEvents.clear();
     platform::DebugCapture log;
     EXPECT_FALSE(Handle(Reply(c.tag, c.body)));
     EXPECT_FALSE(Handle(Reply(c.tag, c.body)));
     EXPECT_EQ(client_.IsOnline(), 0);
     const int32_t locationId = client_.GetLocationRecord().locationId;
     EXPECT_EQ(locationId, 0);
-    EXPECT_EQ(g_events, (std::vector<std::pair<int32_t, int32_t>>{{0, 255}, {0, 255}}));
+    EXPECT_EQ(g_connectEvents, (std::vector<std::pair<int32_t, int32_t>>{{0, 255}, {0, 255}}));
     int32_t said = 0;
     for (const std::string& text : log.Texts()) said += text.find(c.reason) != std::string::npos;
     EXPECT_EQ(said, 1) << "the reason, once";
@@ -174,7 +174,7 @@ TEST_F(NesysMessages, ANetworkConfigurationWithStatus0IsDroppedButStillReported)
   EXPECT_EQ(std::string(client_.GetNetworkConfig()->ipAddress.text), "10.0.0.5");
   ASSERT_TRUE(Handle(Reply("cn..", {0, 0, 0, 0})));
   EXPECT_EQ(client_.GetNetworkConfig(), nullptr);
-  EXPECT_EQ(g_events.back().second, 20);
+  EXPECT_EQ(g_connectEvents.back().second, 20);
 }
 
 TEST_F(NesysMessages, RepliesOfWrongLengthOrUnknownTagAreNotDispatched) {
@@ -182,7 +182,7 @@ TEST_F(NesysMessages, RepliesOfWrongLengthOrUnknownTagAreNotDispatched) {
   reply[4] = 9;  // says 9 bytes, has 8
   EXPECT_FALSE(Handle(reply));
   EXPECT_FALSE(Handle(Reply("zz..", {})));
-  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(g_connectEvents.empty());
 }
 
 TEST_F(NesysMessages, GlobalAddressKeepsThePreviousTextUnlessStatusIs1) {

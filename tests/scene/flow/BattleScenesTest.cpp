@@ -41,16 +41,16 @@ ChallengerOperations FakeOperations() {
   return operations;
 }
 
-Result gFailure = kOk;
+Result gBattleSceneFailure = kOk;
 
 class BattleScenesTest : public FlowTest {
  protected:
   void SetUp() override {
     FlowTest::SetUp();
     gCalls = ChallengerCalls{};
-    gFailure = kOk;
+    gBattleSceneFailure = kOk;
     ChallengerLink::Install(FakeOperations());
-    SetSceneFailureSink([](Result code) { gFailure = code; });
+    SetSceneFailureSink([](Result code) { gBattleSceneFailure = code; });
     BattleSystem::Instance().ResetState(true);
     PlayAgainstComputer(true);
   }
@@ -243,11 +243,11 @@ TEST_F(BattleScenesTest, ABattleThatCannotLoadEndsOnTheErrorScreenNamingTheScene
   builder.SetPlayerCount(0);
   battle->Load();
   EXPECT_EQ(battle->IsReady(), 0);
-  EXPECT_EQ(gFailure, kErrGameData);
+  EXPECT_EQ(gBattleSceneFailure, kErrGameData);
   EXPECT_TRUE(capture.Contains("scene TrialBattle: cannot load")) << "the debug output names it";
-  gFailure = kOk;
+  gBattleSceneFailure = kOk;
   EXPECT_EQ(battle->IsReady(), 0);
-  EXPECT_EQ(gFailure, kOk) << "reported once";
+  EXPECT_EQ(gBattleSceneFailure, kOk) << "reported once";
   battle->Unload();
 }
 
@@ -258,7 +258,7 @@ TEST_F(BattleScenesTest, ASetupLeftIncompleteIsNotWaitedFor) {
   builder.SetPlayerCount(2);
   battle->Load();
   EXPECT_EQ(battle->IsReady(), 0);
-  EXPECT_EQ(gFailure, kErrGameData);
+  EXPECT_EQ(gBattleSceneFailure, kErrGameData);
   EXPECT_TRUE(capture.Contains("scene VersusBattle: cannot load its battle setup (incomplete)"));
   battle->Unload();
 }

@@ -19,9 +19,9 @@
 namespace {
 
 // An event record whose reward is 2750 with title 9.
-class RewardEvent : public EventDataSource {
+class TitleRewardEvent : public EventDataSource {
  public:
-  RewardEvent() : entry(kEventEntrySize, 0) {
+  TitleRewardEvent() : entry(kEventEntrySize, 0) {
     const int32_t amount = 2750, title = 9;
     std::memcpy(&entry[76], &amount, 4);
     std::memcpy(&entry[80], &title, 4);
@@ -74,7 +74,7 @@ class GlResultSceneTest : public GlSampleSceneTest {
     return Share(pixels, x0, y0, x1, y1, [](uint32_t p) { return (p & 0xFFFFFFu) > 0x101010u; });
   }
 
-  RewardEvent event;
+  TitleRewardEvent event;
 };
 
 TEST_F(GlResultSceneTest, TheTrialResultShowsTheCharacterAndThenTheGameOverBackdrop) {

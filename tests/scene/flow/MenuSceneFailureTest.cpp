@@ -27,7 +27,7 @@
 
 namespace {
 
-Result gFailure = kOk;
+Result gMenuSceneFailure = kOk;
 
 class MenuSceneFailureTest : public FlowTest {
  protected:
@@ -47,8 +47,8 @@ class MenuSceneFailureTest : public FlowTest {
     FontLibrary::Initialize({nullptr, nullptr, nullptr});
     UserAssetBank::Instance()->LoadAll();
     ASSERT_EQ(MenuSystem::Instance()->Initialize(), 0);
-    gFailure = kOk;
-    SetSceneFailureSink([](Result code) { gFailure = code; });
+    gMenuSceneFailure = kOk;
+    SetSceneFailureSink([](Result code) { gMenuSceneFailure = code; });
   }
   void TearDown() override {
     SetSceneFailureSink(nullptr);
@@ -72,12 +72,12 @@ TEST_F(MenuSceneFailureTest, AMissingLayoutEndsOnTheErrorScreenNamingTheFile) {
   ModeSelectScene* scene = new ModeSelectScene(SceneFactoryRecord{manager, 0});
   scene->Load();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (gFailure == kOk && std::chrono::steady_clock::now() < deadline) {
+  while (gMenuSceneFailure == kOk && std::chrono::steady_clock::now() < deadline) {
     EXPECT_EQ(scene->IsReady(), 0);
     FileSystem::Instance().Kick();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(gFailure, kErrGameData);
+  EXPECT_EQ(gMenuSceneFailure, kErrGameData);
   EXPECT_TRUE(capture.Contains("scene ModeSelect: cannot load")) << "the scene is named";
   EXPECT_TRUE(capture.Contains("mselect.ems.emz")) << "and so is the file";
   EXPECT_EQ(scene->HasFailed(), 1);

@@ -24,9 +24,9 @@ class RecordingBridge : public ArcadeBridge {
 };
 
 // An event record with only its reward filled in.
-class RewardEvent : public EventDataSource {
+class OptionalRewardEvent : public EventDataSource {
  public:
-  RewardEvent() : entry(kEventEntrySize, 0) {
+  OptionalRewardEvent() : entry(kEventEntrySize, 0) {
     const int32_t amount = 1500;
     std::memcpy(&entry[76], &amount, 4);
   }
@@ -85,7 +85,7 @@ class ResultSceneTest : public FlowFixture {
   EntrySide& Side(int32_t side) { return *PlayerEntryState::Instance().Side(side); }
 
   RecordingBridge bridge;
-  RewardEvent event;
+  OptionalRewardEvent event;
   Scene* scene = nullptr;
 };
 
