@@ -22,6 +22,21 @@ set(VORLAX_WHOLE_TEST_FOLDERS arcade arcade_backup arcade_bookkeeping arcade_car
     platform_input platform_media platform_system platform_text platform_video scene scene_attract
     scene_challenger scene_closing scene_ending scene_flow scene_movie scene_ranking script
     script_lib sim sound)
+# Unity builds of the test programs: each folder's sources compile as batches of included
+# sources, so gtest, gmock and the game's headers are parsed, and their templates instantiated,
+# once a batch instead of once a file; under AddressSanitizer at -O0 that cuts the tests' compile
+# time to about a third. Batches of 8: a cold build on two cores still has dozens of batches to
+# spread, and a one-file edit recompiles at most seven neighbours. The sources of a folder must
+# therefore be able to share one file: no two of them may define the same name at file scope or
+# in an anonymous namespace, and a using-directive at file scope reaches the sources after it.
+# Off (-DVORLAX_UNITY_TESTS=OFF) every source compiles alone, which shows a source that does not
+# include what it uses.
+option(VORLAX_UNITY_TESTS "Compile each test folder's sources in unity batches" ON)
+set(VORLAX_UNITY_TEST_BATCH 8)
+# Sources that must compile alone: they include game headers that cannot meet the folder's other
+# sources in one file (the arcade's and the battle's entry-state names).
+set(VORLAX_SEPARATE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/framework/ArcadeSidesForTests.cpp)
+set_source_files_properties(${VORLAX_SEPARATE_TEST_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 # The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
@@ -46,6 +61,14 @@ foreach(dir ${test_folders})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   set(target test_${label})
   add_executable(${target} ${sources})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VORLAX_UNITY_TESTS}
+                                             UNITY_BUILD_BATCH_SIZE ${VORLAX_UNITY_TEST_BATCH})
+  # GCC warns of a test class whose fixture sits in an anonymous namespace when the source is
+  # included into another file, as a batch does; each batch is one program's own file, so the
+  # test classes cannot meet another file's.
+  if(VORLAX_UNITY_TESTS)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   vorlax_link_all(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(TARGET vx_test_support)
