@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kScript[] = "tools/play/event-battle.txt";
+const char kEventScript[] = "tools/play/event-battle.txt";
 
 // The game reads downloads only from the "content" folder beside it.
 std::string GameContentFolder() {
@@ -30,7 +30,7 @@ std::string GameContentFolder() {
 }  // namespace
 
 TEST(EventRun, TheModeSelectOffersTheServicesEventAndItsBattleIsPlayed) {
-  HeadlessGameRun run(kScript, "event");
+  HeadlessGameRun run(kEventScript, "event");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   ConfigRecord config;
   config.peerType = kPeerNoLan;  // the boot does not search the LAN for a master
