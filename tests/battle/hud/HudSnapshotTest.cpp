@@ -29,16 +29,22 @@ namespace {
 
 const char kFixture[] = "tests/battle/hud/fixtures/battle-frame-hud.png";
 
-class HudSnapshotTest : public GlGraphicsTest {};
+class HudSnapshotTest : public GlGraphicsTest {
+ protected:
+  // The sample shaders and the HUD's data, loaded as the game loads them.
+  void LoadShadersAndHud(HudData& data) {
+    datagen::DataTree tree = data.root.Tree();
+    datagen::BuildShaders(tree);
+    ClearShaderSet();
+    LoadBuiltinShaderSet();
+    ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
+    ASSERT_TRUE(data.Load());
+  }
+};
 
 TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
   HudData data;
-  datagen::DataTree tree = data.root.Tree();
-  datagen::BuildShaders(tree);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  ASSERT_TRUE(data.Load());
+  ASSERT_NO_FATAL_FAILURE(LoadShadersAndHud(data));
   ScreenRect design{960.0f, 720.0f, 0.75f, 0.75f};
   SpriteManager::Instance().SetScreenRect(&design);
 
@@ -90,12 +96,7 @@ TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
 // space of the 640 x 480 display (half width, two thirds height) and written as hud-result.png.
 TEST_F(HudSnapshotTest, TheResultsBonusesReadInWhiteOnTheirPanel) {
   HudData data;
-  datagen::DataTree tree = data.root.Tree();
-  datagen::BuildShaders(tree);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  ASSERT_TRUE(data.Load());
+  ASSERT_NO_FATAL_FAILURE(LoadShadersAndHud(data));
   ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
   SpriteManager::Instance().SetScreenRect(&design);
 
@@ -141,12 +142,7 @@ TEST_F(HudSnapshotTest, TheResultsBonusesReadInWhiteOnTheirPanel) {
 // too, not leaning to the left of their boxes.
 TEST_F(HudSnapshotTest, TheWinnersCallAndTheResultsNameStandCentred) {
   HudData data;
-  datagen::DataTree tree = data.root.Tree();
-  datagen::BuildShaders(tree);
-  ClearShaderSet();
-  LoadBuiltinShaderSet();
-  ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-  ASSERT_TRUE(data.Load());
+  ASSERT_NO_FATAL_FAILURE(LoadShadersAndHud(data));
   ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
   SpriteManager::Instance().SetScreenRect(&design);
   struct Case {
