@@ -13,11 +13,17 @@ namespace {
 
 const char kKnockOutScript[] = "tests/framework/runs/scripts/arcade-knock-out.txt";
 
-// The factory's settings, but for a cabinet that plays alone, so the boot does not search the
-// LAN for a master.
+// The factory's rounds (best of three), on a cabinet that plays alone, so the boot does not
+// search the LAN for a master. The battle's random seed follows the frames counted since
+// power-on, which the boot's loading times change from run to run, and with it the computer's
+// play: on the factory's difficulty a player who only walks in and attacks loses to some seeds
+// or trades time-over rounds. The easiest computer and the heaviest damage lose to that player
+// whatever the seed.
 ConfigRecord FactoryRoundsAlone() {
   ConfigRecord config;
   config.peerType = kPeerNoLan;
+  config.difficulty = 0;
+  config.damageLevel = 3;
   return config;
 }
 
