@@ -15,7 +15,7 @@
 #include "platform/system/CriticalSection.h"
 #include "platform/video/Device.h"
 
-class SampleGrabberCallback : public platform::SampleGrabberCB {
+class SampleGrabberCallback final : public platform::SampleGrabberCB {
  public:
   SampleGrabberCallback() = default;
   ~SampleGrabberCallback();

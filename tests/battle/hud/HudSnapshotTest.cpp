@@ -187,7 +187,7 @@ TEST_F(HudSnapshotTest, TheWinnersCallAndTheResultsNameStandCentred) {
     int left = kWidth, right = -1;
     const int top = static_cast<int>(c.top * kHeight / 720.0f), bottom = static_cast<int>(c.bottom * kHeight / 720.0f);
     for (int y = top; y < bottom; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
         if ((At(pixels, x, y) & 0xFFFFFFu) == (background & 0xFFFFFFu)) continue;
         left = std::min(left, x);
         right = std::max(right, x);

@@ -83,7 +83,9 @@ TEST(EffectObjectState, FarStateAndRemovalBeyondTheStage) {
     object->StepMovement(kFixedOne, base);
     object->StepState();
     ++frames;
-    if (object->GetPosition()->x < 3.5f) EXPECT_EQ(object->GetState(), kEffectNear);
+    if (object->GetPosition()->x < 3.5f) {
+      EXPECT_EQ(object->GetState(), kEffectNear);
+    }
   }
   EXPECT_EQ(object->GetState(), kEffectEnding);
   EXPECT_EQ(object->GetEndReason(), kEndScriptOrStage);

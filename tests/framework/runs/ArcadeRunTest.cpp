@@ -14,25 +14,12 @@ namespace {
 
 const char kArcadeScript[] = "tests/framework/runs/scripts/arcade-against-computer.txt";
 
-// One round against the hardest computer, the heaviest damage and the fastest clock, so the
-// match is short; the cabinet plays alone, so the boot does not search the LAN for a master.
-ConfigRecord ShortMatchSettings() {
-  ConfigRecord config;
-  config.peerType = kPeerNoLan;
-  config.difficulty = 7;
-  config.damageLevel = 3;
-  config.timeSpeed = 3;
-  config.cpuRounds = 1;
-  config.continuePlay = 1;
-  return config;
-}
-
 }  // namespace
 
 TEST(ArcadeRun, ACoinAndAStartPlayAGameAgainstTheComputerToGameOver) {
   HeadlessGameRun run(kArcadeScript, "arcade");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
-  run.StoreSettings(ShortMatchSettings());
+  run.StoreSettings(ShortLostGameSettings(1));
   // After the battle the flow's game-over step sends the cabinet, its credit spent, back to the
   // attract loop; two more snapshots show it.
   const std::vector<std::string> end = {"15 ArcadeBattle 0", "12 ArcadeFlow 4", "3 LogoMorbek 0"};

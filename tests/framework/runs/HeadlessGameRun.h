@@ -56,6 +56,20 @@ class HeadlessGameRun {
   std::string shots_;
 };
 
+// A cabinet that plays alone, so the boot does not search the LAN for a master, with one round
+// against the hardest computer, the heaviest damage and the fastest clock: a scripted player's
+// match is short and lost. `continuePlay` 0 ends the game at once; 1 offers the continue.
+inline ConfigRecord ShortLostGameSettings(int32_t continuePlay) {
+  ConfigRecord config;
+  config.peerType = kPeerNoLan;
+  config.difficulty = 7;
+  config.damageLevel = 3;
+  config.timeSpeed = 3;
+  config.cpuRounds = 1;
+  config.continuePlay = continuePlay;
+  return config;
+}
+
 // A message of the audio kit: a line that begins with its code, "E" (error) or "W" (warning) and
 // at least six digits, then a letter, a colon or the line's end.
 inline bool IsAudioKitMessage(const std::string& line) {

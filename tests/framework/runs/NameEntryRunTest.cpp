@@ -16,19 +16,6 @@ namespace {
 
 const char kNameEntryScript[] = "tests/framework/runs/scripts/arcade-name-entry.txt";
 
-// One round against the hardest computer, the heaviest damage and the fastest clock, and no
-// continue, so the game is over as soon as the match is lost; the cabinet plays alone.
-ConfigRecord ShortGameSettings() {
-  ConfigRecord config;
-  config.peerType = kPeerNoLan;
-  config.difficulty = 7;
-  config.damageLevel = 3;
-  config.timeSpeed = 3;
-  config.cpuRounds = 1;
-  config.continuePlay = 0;
-  return config;
-}
-
 // Saves or loads a ranking table in a cabinet's backup folder, as the game does in its own.
 class CabinetBackup {
  public:
@@ -46,7 +33,7 @@ class CabinetBackup {
 TEST(NameEntryRun, AScoreThatPlacesShowsTheNameEntryAndTheRankingKeepsTheEnteredName) {
   HeadlessGameRun run(kNameEntryScript, "name-entry");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
-  run.StoreSettings(ShortGameSettings());
+  run.StoreSettings(ShortLostGameSettings(0));
   {
     // A cabinet whose score ranking holds a single entry: any score places second.
     CabinetBackup backup(run.BackupFolder());

@@ -87,7 +87,9 @@ TEST(HeapBlocks, AFileReadInStepsKeepsOneBlockOfEitherKind) {
       status = file.ReadStep(&budget);
       // What the first step took is all the file holds until it is closed.
       if (steps++ == 0) liveWhileReading = heap.GetLiveCount();
-      if (status == kFileTransferring) EXPECT_EQ(heap.GetLiveCount(), liveWhileReading) << steps;
+      if (status == kFileTransferring) {
+        EXPECT_EQ(heap.GetLiveCount(), liveWhileReading) << steps;
+      }
     }
     ASSERT_EQ(status, kFileDone);
     EXPECT_GT(steps, 1);

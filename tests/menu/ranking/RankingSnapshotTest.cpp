@@ -167,7 +167,7 @@ TEST_F(RankingSnapshotTest, ARowEntersFromBehindTheColumnHeader) {
     const std::vector<uint32_t> pixels = Draw(board, "ranking-entry.png");
     int differing = 0, top = kHeight, bottom = -1;
     for (int y = 0; y < listTop; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
         if (!Visible(At(pixels, x, y), At(empty, x, y))) continue;
         ++differing;
         top = std::min(top, y);

@@ -274,8 +274,12 @@ TEST_F(ChallengerDetectTest, TheNoticeAnimates201FramesAndFades21) {
   while (GetIntrusionNotifyUpdateTask() != nullptr && frames < 1000) {
     manager->Update();
     ++frames;
-    if (frames == 201) EXPECT_EQ(IsIntrusionNotifyFading(), 1);
-    if (frames == 200) EXPECT_EQ(IsIntrusionNotifyFading(), 0);
+    if (frames == 201) {
+      EXPECT_EQ(IsIntrusionNotifyFading(), 1);
+    }
+    if (frames == 200) {
+      EXPECT_EQ(IsIntrusionNotifyFading(), 0);
+    }
   }
   EXPECT_EQ(frames, 222);
   EXPECT_EQ(IsIntrusionNotifyShowing(), 1);
