@@ -3,23 +3,21 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "support/BuiltSampleTree.h"
 #include "tools/datagen/ContainerList.h"
 #include "tools/datagen/EmbWriter.h"
-#include "tools/datagen/SampleTree.h"
 
 using datagen::Bytes;
 
+// The tree that the build's generator wrote beside the game (vxdata build, which stamps the folder
+// once it succeeded): writing a second one here would take a minute and a half under the
+// sanitizers.
 TEST(SampleTree, WritesTheTopFolders) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("vxdata-tree-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  ASSERT_TRUE(datagen::BuildSampleTree(root.string()));
+  const std::filesystem::path root = BuiltSampleTree();
+  ASSERT_TRUE(std::filesystem::exists(root / ".data-stamp")) << root;
   for (const char* folder : {"Shader", "Game", "Battle"}) {
     EXPECT_TRUE(std::filesystem::is_directory(root / folder)) << folder;
   }
-  std::filesystem::remove_all(root);
 }
 
 TEST(ContainerList, ListsNestedEntriesWithNamesSizesAndMagicWords) {
