@@ -433,12 +433,14 @@ HudPackage Continue() {
 
 HudPackage Pause() {
   Sheet sheet;
+  // The part draws deepest first, and sprites of one depth in no set order: the dim sheet over
+  // the battle lies deepest, the menu's panel above it, the title, choices and arrow on top.
   sheet.Element("fade", 0, sheet.AddSprite([&] {
-    EmsSpriteDesc s = sheet.Sprite("fade", sheet.Add(MakeBox(16, 16, 0xA0000000u, 0xA0000000u, 0, 0)), 0, 0, kAlignLeft);
+    EmsSpriteDesc s = sheet.Sprite("fade", sheet.Add(MakeBox(16, 16, 0xA0000000u, 0xA0000000u, 0, 0)), 0, 0, kAlignLeft, 10);
     s.tracks[1] = ConstantTrack(ScaleKey(0, 0, 80.0f, 45.0f));
     return s;
   }()));
-  sheet.Element("frame", 0, sheet.AddSprite(sheet.Sprite("frame", sheet.Add(MakeBox(420, 360, 0xE0203050u, 0xE0101828u, 3, 0xFFE0E8FFu)), 640, 380, kAlignCentre)));
+  sheet.Element("frame", 0, sheet.AddSprite(sheet.Sprite("frame", sheet.Add(MakeBox(420, 360, 0xE0203050u, 0xE0101828u, 3, 0xFFE0E8FFu)), 640, 380, kAlignCentre, 5)));
   sheet.Element("pause", 0, sheet.AddSprite(sheet.Sprite("pause", sheet.Text("PAUSE", Style(56, 0xFFFFFFFFu, 0xFFB0C8FFu, 3)), 640, 240, kAlignCentre)));
   const char* choices[][2] = {{"continue", "CONTINUE"}, {"restart", "RESTART"}, {"select", "CHARACTER SELECT"}, {"exit", "EXIT"}};
   for (int i = 0; i < 4; ++i) {

@@ -17,6 +17,7 @@
 #include "battle/hud/HudPart.h"
 #include "battle/hud/HudResultPart.h"
 #include "battle/hud/HudIconPart.h"
+#include "battle/hud/HudPausePart.h"
 #include "graphics/shader/ShaderSetup.h"
 #include "platform/image/ImageDecoder.h"
 #include "tests/battle/hud/HudDataFixture.h"
@@ -199,3 +200,60 @@ TEST_F(HudSnapshotTest, TheWinnersCallAndTheResultsNameStandCentred) {
 }
 
 }  // namespace
+
+// The pause menu as a player opens it mid-fight and moves the cursor down once, onto RESTART:
+// the dim sheet over the battle, the menu's panel, and on it the four choices, each readable
+// (grey) and the one under the cursor lit (white and gold), drawn in the 1280 x 720 design space
+// of the 640 x 480 display and written as hud-pause.png.
+TEST_F(HudSnapshotTest, ThePauseMenusChoicesReadOnItsPanelWithTheCursorsOneLit) {
+  struct DownOnce : HudPauseInput {
+    int32_t frame = 0;
+    uint32_t Pressed() override { return 0; }
+    uint32_t Repeated() override { return ++frame == 3 ? 0x2u : 0u; }
+  } input;
+  HudData data;
+  ASSERT_NO_FATAL_FAILURE(LoadShadersAndHud(data));
+  ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+  SpriteManager::Instance().SetScreenRect(&design);
+
+  BattleHud hud;
+  hud.Load(&data.setup);
+  RoundStartInfo info = {};
+  info.setup = &data.setup;
+  hud.Start(&info);
+  HudPausePart* pause = hud.GetPause();
+  pause->Open(&input, 0);
+  for (int frame = 0; frame < 10; ++frame) pause->RunUpdate();
+  ASSERT_EQ(pause->GetCursor(), 1);
+  Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF808890u);
+  pause->RunRender(core);
+  Play();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+  std::ofstream("hud-pause.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  hud.Stop();
+  hud.Unload();
+
+  // Each choice's row (design x 500..800, 40 high around y 320 + 56 i): letters at least mid
+  // grey stand out of the panel's dark blue; only the cursor's row has white and gold ones.
+  const auto grey = [](uint32_t p) { return ((p >> 8) & 0xFF) >= 0x70; };
+  const auto lit = [](uint32_t p) { return ((p >> 16) & 0xFF) >= 0xE0 && ((p >> 8) & 0xFF) >= 0xC0; };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    int readable = 0, bright = 0;
+    const int top = (300 + 56 * i) * 2 / 3, bottom = (340 + 56 * i) * 2 / 3;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 500 / 2; x < 800 / 2; ++x) {
+        readable += grey(At(pixels, x, y)) ? 1 : 0;
+        bright += lit(At(pixels, x, y)) ? 1 : 0;
+      }
+    }
+    EXPECT_GT(readable, 20);
+    if (i == 1) {
+      EXPECT_GT(bright, 40);
+    } else {
+      EXPECT_LT(bright, 5);
+    }
+  }
+}
