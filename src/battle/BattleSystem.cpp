@@ -34,7 +34,6 @@ constexpr Fixed kRevengeGaugeLimit = FixedFromInt(400);
 // Tables that setup words index: the computer-opponent tables (difficulty, battle number), the
 // post-effect resolution flags and the battle music banks.
 constexpr int32_t kDifficultyCount = 8;
-constexpr int32_t kBattleNumberCount = 8;
 constexpr int32_t kPostEffectQualityCount = 8;
 constexpr int32_t kMusicIdLimit = 50;
 
@@ -145,7 +144,10 @@ bool BattleSystem::IsSetupHonourable(const BattleSetup& setup) const {
   if (setup.gameSpeedIndex < 0 || setup.gameSpeedIndex > 2) return false;
   if (setup.postEffectQuality < 0 || setup.postEffectQuality >= kPostEffectQualityCount) return false;
   if (setup.difficulty < 0 || setup.difficulty >= kDifficultyCount) return false;
-  if (setup.battleNumber < 0 || setup.battleNumber >= kBattleNumberCount) return false;
+  // The battle number is the battle's place in its route: up to 8 in an arcade route (the bonus
+  // battle), 11 in a trial and 12 in an event. The computer opponent's level table, the only
+  // reader, takes every place past its eighth column as the last.
+  if (setup.battleNumber < 0) return false;
   if (setup.musicId < -1 || setup.musicId >= kMusicIdLimit) return false;
   for (int32_t p = 0; p < setup.playerCount; ++p) {
     const BattlePlayerSetup& player = setup.players[p];

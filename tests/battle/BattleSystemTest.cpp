@@ -280,6 +280,22 @@ TEST(BattleSystem, SetupThatCannotBeHonouredIsRefused) {
   EXPECT_EQ(world.battle.Setup(&builder), 1);
 }
 
+// The battle number is the battle's place in its route, which runs past the computer's eight
+// level columns: the arcade route's bonus battle is its ninth (8), a trial's last battle its
+// twelfth (11), an event's last its thirteenth (12). Those battles are set up like the others.
+TEST(BattleSystem, BattlesLaterInALongRouteAreSetUp) {
+  for (int32_t number : {7, 8, 11, 12}) {
+    BattleTestWorld world;
+    BattleSetupBuilder builder;
+    world.FillBuilder(&builder);
+    builder.SetBattleNumber(number);
+    EXPECT_EQ(world.battle.Setup(&builder), 1) << number;
+    EXPECT_EQ(world.battle.GetState(), kBattleLoading) << number;
+    ASSERT_NE(world.battle.GetSetup(), nullptr) << number;
+    EXPECT_EQ(world.battle.GetSetup()->battleNumber, number);
+  }
+}
+
 TEST(BattleSystem, IncompleteBuilderIsNotSetUp) {
   BattleTestWorld world;
   BattleSetupBuilder builder;  // battle mode unset
