@@ -46,6 +46,25 @@ Bytes BuildCharacterCameraMotions(float height) {
   const float angles2[3] = {-5.0f, 30.0f, 0.0f};
   AddComponent(swoop, 2, angles0, angles1, angles2, 2);
   file.animations.push_back(swoop);
+
+  // The fighter alone, head to foot, from the usual side: the battle camera is not moved to it
+  // when the round flow sets it at its start position.
+  AnimationSpec solo;
+  solo.name = "solo_camera";
+  solo.kind = 1;
+  solo.frameCount = kSoloPoseFrames + 1;
+  const float soloEye[3] = {-3.4f, 1.1f * h, 0.0f};
+  const float soloLook[3] = {0.0f, 0.9f * h, 0.0f};
+  const float soloAngles[3] = {0.0f, 40.0f, 0.0f};
+  const uint8_t axes[3] = {3, 3, 2};
+  const float* values[3] = {soloEye, soloLook, soloAngles};
+  for (uint8_t component = 0; component < 3; ++component) {
+    for (uint8_t axis = 0; axis < axes[component]; ++axis) {
+      const float v = values[component][axis];
+      solo.tracks.push_back(LinearTrack(0, component, axis, Keys{{0, v}, {kSoloPoseFrames, v}}, true));
+    }
+  }
+  file.animations.push_back(solo);
   return WriteEma(file);
 }
 

@@ -772,7 +772,15 @@ Bytes BuildScripts(const CharacterLook& look) {
   spec.entries[kSampleTimeOverWin] = piece("win", 90, -1);
   spec.entries[kSampleLoss] = piece("knockout", 60, -1);
   spec.entries[kSampleMatchWin] = piece("win", 90, -1);
-  for (int i = 0; i < 3; ++i) spec.entries[kSampleContinue + i] = piece(i == 1 ? "win" : "stance", 90, -1);
+  // The round flow sets the fighter of these poses alone at its start position without moving
+  // the battle camera, which may still look at the far end of the stage: each pose brings its
+  // own view of the fighter (extra layer B) for as long as it is held.
+  for (int i = 0; i < 3; ++i) {
+    ScriptEntrySpec entry = piece(i == 1 ? "win" : "stance", kSoloPoseFrames, -1);
+    entry.tracks.push_back(OneRangeTrack(1, 0, kSoloPoseFrames,
+                                         MotionElement(kSoloCameraAnimation, 4, 0, 0, kSoloPoseFrames)));
+    spec.entries[kSampleContinue + i] = entry;
+  }
   spec.sizeTable = SizeTable(look);
   return WriteActionScript(spec);
 }

@@ -14,6 +14,7 @@
 #include "graphics/model/MotionChannels.h"
 #include "tests/battle/chara/CharaTestSupport.h"
 #include "tools/datagen/CharacterCameraContent.h"
+#include "tools/datagen/CharacterContent.h"
 #include "tests/battle/chara/TwoFighters.h"
 
 namespace {
@@ -201,6 +202,37 @@ TEST_F(ScriptedCamera, ASuperSwoopsTheCameraRoundToTheFightersFace) {
     EXPECT_GT((camera.eye.x - x) * ahead, 1.0f) << c->GetPlayerIndex() << " eye x " << camera.eye.x;
     EXPECT_LT((camera.eye.x - x) * ahead, 3.0f) << c->GetPlayerIndex();
     c->OnScriptFrame();
+  }
+}
+
+// The continue count-down and game-over poses show one fighter alone at its start position while
+// the battle camera stays where the fight ended, which may be a whole screen away: the pose's
+// own camera frames the fighter from the usual side, wherever it stands, for as long as the pose
+// is held (the count-down lasts ten seconds).
+TEST_F(ScriptedCamera, TheContinueAndGameOverPosesFrameTheFighterWhereverItStands) {
+  for (int32_t pose : {int32_t{datagen::kSampleContinue}, datagen::kSampleContinue + 2}) {
+    for (BattleCharacter* c : {defender(), attacker()}) {
+      SCOPED_TRACE(testing::Message() << "pose " << pose << " player " << c->GetPlayerIndex());
+      BattleCharacter* other = c == defender() ? attacker() : defender();
+      other->OnScriptFrame();
+      other->SetTimeScales(0);  // the other fighter is hidden and still
+      c->SetTimeScales(FixedFromInt(1));
+      const float x = c->GetPlayerIndex() == 0 ? -1.5f : 1.5f;
+      c->SetPosition(Vec4{x, 0.0f, 0.0f, 1.0f});
+      c->PlayScript(pose);
+      c->AdvanceScript(0);
+      for (int32_t frame = 0; frame < 660; ++frame) {
+        const int32_t before = camera.calls;
+        c->DriveCameraMotion();
+        ASSERT_EQ(camera.calls, before + 1) << "frame " << frame;
+        EXPECT_FLOAT_EQ(camera.lastWeight, 1.0f);
+        // On the stage's camera side, facing the fighter square on.
+        ASSERT_LT(camera.eye.z, -2.5f) << "frame " << frame;
+        ASSERT_NEAR(camera.eye.x, x, 0.25f) << "frame " << frame;
+        c->AdvanceScript(FixedFromInt(1));
+      }
+      other->SetTimeScales(FixedFromInt(1));
+    }
   }
 }
 
