@@ -32,6 +32,13 @@ const char kFixture[] = "tests/battle/hud/fixtures/battle-frame-hud.png";
 
 class HudSnapshotTest : public GlGraphicsTest {
  protected:
+  // Writes the drawn frame as a PNG file in the current folder, for a person to look at.
+  static void SavePicture(const char* file, const std::vector<uint32_t>& pixels) {
+    const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+
   // The sample shaders and the HUD's data, loaded as the game loads them.
   void LoadShadersAndHud(HudData& data) {
     datagen::DataTree tree = data.root.Tree();
@@ -75,9 +82,7 @@ TEST_F(HudSnapshotTest, ABattleFrameShowsBothVitalityBarsTheTimerAndTheNames) {
   for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunRender(core);
   Play();
   const std::vector<uint32_t> pixels = ReadBackBuffer();
-  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-  std::ofstream("hud-battle-frame.png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  SavePicture("hud-battle-frame.png", pixels);
 
   // The vitality bars: player 0's yellow fill reaches 62% of its width from the left edge,
   // player 1's 35% from the right edge (bar 472 design units = 314.7 pixels at 2/3).
@@ -123,9 +128,7 @@ TEST_F(HudSnapshotTest, TheResultsBonusesReadInWhiteOnTheirPanel) {
   for (int32_t i = 0; i < kHudPartCount; ++i) hud.GetPart(i)->RunRender(core);
   Play();
   const std::vector<uint32_t> pixels = ReadBackBuffer();
-  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-  std::ofstream("hud-result.png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  SavePicture("hud-result.png", pixels);
   hud.Stop();
   hud.Unload();
 
@@ -229,9 +232,7 @@ TEST_F(HudSnapshotTest, ThePauseMenusChoicesReadOnItsPanelWithTheCursorsOneLit) 
   pause->RunRender(core);
   Play();
   const std::vector<uint32_t> pixels = ReadBackBuffer();
-  const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-  std::ofstream("hud-pause.png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  SavePicture("hud-pause.png", pixels);
   hud.Stop();
   hud.Unload();
 
