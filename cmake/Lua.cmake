@@ -6,7 +6,10 @@ if(NOT EXISTS ${LUA_SRC}/lua.h)
   message(FATAL_ERROR "Lua source missing: run scripts/install-deps")
 endif()
 set(LUA_GEN ${CMAKE_BINARY_DIR}/lua-src)
+# file(COPY) keeps the sources' time stamps and skips those already there; luaconf.h is written
+# patched below instead, so copying the original would change its time stamp at every configure.
 file(GLOB lua_files ${LUA_SRC}/*.c ${LUA_SRC}/*.h)
+list(FILTER lua_files EXCLUDE REGEX "/luaconf\\.h$")
 file(COPY ${lua_files} DESTINATION ${LUA_GEN})
 file(READ ${LUA_SRC}/luaconf.h LUACONF)
 string(REPLACE "#define LUA_NUMBER_DOUBLE" "#define LUA_NUMBER_FLOAT" LUACONF "${LUACONF}")
@@ -16,8 +19,8 @@ string(REPLACE "#define lua_str2number(s,p)	strtod((s), (p))" "#define lua_str2n
 # With LUA_NUMBER_DOUBLE gone, lua_number2int takes the plain truncating cast. Numbers keep the
 # "%.14g" text format: the float is widened to double, so its rounding shows in the text
 # (0.1 reads "0.10000000149012"), which scripts see wherever a number is read as a name.
-file(WRITE ${LUA_GEN}/luaconf.h "${LUACONF}")
-file(WRITE ${LUA_GEN}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
+vorlax_write_if_changed(${LUA_GEN}/luaconf.h "${LUACONF}")
+vorlax_write_if_changed(${LUA_GEN}/lua5.1-deb-multiarch.h "#define DEB_HOST_MULTIARCH \"x86_64-linux-gnu\"\n")
 file(GLOB LUA_SOURCES ${LUA_GEN}/*.c)
 list(FILTER LUA_SOURCES EXCLUDE REGEX "/(lua|luac|print)\\.c$")
 add_library(lua51f STATIC ${LUA_SOURCES})

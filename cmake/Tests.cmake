@@ -103,4 +103,4 @@ endforeach()
 add_custom_target(threaded-tests DEPENDS ${threaded_targets})
 # The label expression that selects their tests: ctest -L "$(cat threaded-labels.txt)".
 list(JOIN VORLAX_THREADED_TEST_FOLDERS "|" threaded_labels)
-file(WRITE ${CMAKE_BINARY_DIR}/threaded-labels.txt "^(${threaded_labels})$")
+vorlax_write_if_changed(${CMAKE_BINARY_DIR}/threaded-labels.txt "^(${threaded_labels})$")
