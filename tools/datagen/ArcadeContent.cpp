@@ -219,15 +219,6 @@ Bytes MakeCoinStatusPack(int width, int height, int pixelSize) {
   return pack.Build();
 }
 
-void AppendLe16(Bytes& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void AppendLe32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // One animation of the ticker's frame: a strip across the screen, 47 pixels above the bottom,
 // fading in, standing or fading out over six frames.
 EmsSpriteDesc TickerStrip(LayoutSheet& sheet, int region, const std::string& name, float width,
@@ -308,21 +299,21 @@ Bytes MakeToneWave(const Tone* tones, int count) {
     }
   }
   const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-  Bytes out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  AppendLe32(out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  AppendLe32(out, 16);
-  AppendLe16(out, 1);  // PCM
-  AppendLe16(out, 1);  // mono
-  AppendLe32(out, kSampleRate);
-  AppendLe32(out, kSampleRate * 2);
-  AppendLe16(out, 2);
-  AppendLe16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  AppendLe32(out, dataBytes);
-  for (int16_t s : samples) AppendLe16(out, static_cast<uint16_t>(s));
-  return out;
+  ByteWriter out;
+  out.Append("RIFF", 4);
+  out.U32(36 + dataBytes);
+  out.Append("WAVEfmt ", 8);
+  out.U32(16);
+  out.U16(1);  // PCM
+  out.U16(1);  // mono
+  out.U32(kSampleRate);
+  out.U32(kSampleRate * 2);
+  out.U16(2);
+  out.U16(16);
+  out.Append("data", 4);
+  out.U32(dataBytes);
+  for (int16_t s : samples) out.U16(static_cast<uint16_t>(s));
+  return out.Take();
 }
 
 void BuildArcadeContent(DataTree& tree) {

@@ -98,7 +98,7 @@ constexpr uint32_t kStageMusicCues[] = {10, 11};
 // Captions and paths of a list being built; the list copies them.
 struct ListBuilder {
   SoundPlayEntry entries[kMaxEntries];
-  char captions[kMaxEntries][8];
+  char captions[kMaxEntries][12];  // room for any int, so the number is never cut
   char paths[kMaxEntries][48];
   int32_t count = 0;
 

@@ -259,7 +259,8 @@ bool VfxResourceBank::FindNode(VfxEffectId id, int32_t index, const uint8_t** no
 static void CopyName(char out[32], const char* name) {
   std::memset(out, 0, 32);
   if (name == nullptr) return;
-  std::strncpy(out, name, 32);
+  // The field holds 32 characters and needs no terminator when it is full.
+  for (int32_t i = 0; i < 32 && name[i] != '\0'; ++i) out[i] = name[i];
   int32_t dot = -1;
   for (int32_t i = 0; i < 32 && out[i] != '\0'; ++i) {
     if (out[i] == '.') dot = i;

@@ -12,7 +12,7 @@ LanConnection::LanConnection() { Reset(); }
 
 void LanConnection::SetName(const char* name) {
   std::memset(name_, 0, sizeof(name_));
-  if (name != nullptr) std::strncpy(name_, name, sizeof(name_) - 1);
+  if (name != nullptr) std::memcpy(name_, name, strnlen(name, sizeof(name_) - 1));
 }
 
 void LanConnection::Reset() {
