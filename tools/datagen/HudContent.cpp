@@ -34,6 +34,8 @@ const TextStyle kCall = Style(96, 0xFFFFF6C0u, 0xFFFF8A00u, 5);
 const TextStyle kLabel = Style(22, 0xFFFFFFFFu, 0xFFC8D8FFu, 2);
 const TextStyle kDigit = Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2);
 const TextStyle kTimer = Style(64, 0xFFFFFFFFu, 0xFFFFD040u, 4);
+// The trial clock's five digits and point fit inside the timer disc under its "TIME" label.
+const TextStyle kTrialClock = Style(24, 0xFFFFFFFFu, 0xFFE0E0E0u, 2);
 const TextStyle kMessage = Style(34, 0xFFFFFFFFu, 0xFFFFC040u, 3);
 
 
@@ -44,6 +46,18 @@ uint32_t SideAnchor(int side) { return (side == 0 ? kLeft : kRight) | kTop; }
 Align SideAlign(int side) { return side == 0 ? kAlignLeft : kAlignRight; }
 
 // ---- cockpit ----
+
+// The trial clock ("175.46"): a row of five digits with the point, centred on (cx, cy). The disc
+// is 120 pixels wide with a 4-pixel rim, so the row stays narrow and low enough that its corners
+// keep off the rim.
+void TrialClock(Sheet& sheet, int parent, float cx, float cy) {
+  const std::vector<int> digits = sheet.Digits(kTrialClock);
+  const int point = sheet.Text(".", kTrialClock);
+  const AtlasRect& digit = sheet.Rect(digits[0]);
+  const float step = static_cast<float>(digit.width);
+  const float width = 5 * step + static_cast<float>(sheet.Rect(point).width);
+  sheet.HundredthsRow(parent, digits, point, 5, cx + width / 2, cy - digit.height / 2.0f, step, kTop);
+}
 
 HudPackage Cockpit() {
   Sheet sheet;
@@ -111,8 +125,7 @@ HudPackage Cockpit() {
   sheet.TwoDigits(time, timerDigits, cx + 34, 40, 36, kTop);
   sheet.Element("time_inf", kTop, sheet.AddSprite(sheet.Sprite("time_inf", infinity, cx, 76, kAlignCentre)));
   sheet.Element("timeleft", kTop, sheet.AddSprite(sheet.Sprite("timeleft", timeLabel, cx, 24, kAlignCentre)));
-  const int trial = sheet.Element("trial_time", kTop, -1);
-  sheet.HundredthsRow(trial, digits, sheet.Text(".", kDigit), 5, cx + 58, 60, 20, kTop);  // inside the disc
+  TrialClock(sheet, sheet.Element("trial_time", kTop, -1), cx, 72);
   EmsSpriteDesc plusSprite = sheet.Sprite("pulus_count", plus, cx, 150, kAlignCentre);
   Sheet::PopIn(plusSprite, 60, 45);
   sheet.Element("pulus_count", kTop, sheet.AddSprite(plusSprite));

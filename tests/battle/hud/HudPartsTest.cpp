@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -544,6 +545,36 @@ TEST_F(HudPartsTest, TheTrialClockReadsSecondsWithTheirHundredths) {
   const Box tenths = QuadBox(digit[1]), units = QuadBox(digit[2]), dot = QuadBox(point);
   EXPECT_LE(units.right, dot.left + 1.0f) << "the point stands right of the seconds";
   EXPECT_LE(dot.right, tenths.left + 1.0f) << "and left of the hundredths";
+}
+
+// The trial clock stands inside the timer's disc: every corner of each digit and of the point
+// lies within the disc's fill, clear of its rim, and below the "TIME" label above it.
+TEST_F(HudPartsTest, TheTrialClockStandsInsideTheTimerDisc) {
+  data.setup.battleMode = 2;
+  Begin();
+  HudCockpitPart* cockpit = hud->GetCockpitPart();
+  cockpit->SetTimer((175 << 16) + (46 << 16) / 100);  // "175.46"
+  Frames(cockpit, 11);
+  LayoutNode* disc = ListedNamed(cockpit, "ko_frame");
+  LayoutNode* label = cockpit->GetKoNode();
+  ASSERT_NE(disc, nullptr);
+  ASSERT_STREQ(NameOf(label), "timeleft");
+  const Box d = QuadBox(disc);
+  const Box l = QuadBox(label);
+  const float cx = (d.left + d.right) / 2.0f, cy = (d.top + d.bottom) / 2.0f;
+  const float rim = 4.0f;  // the disc's drawn border
+  const float inner = (d.right - d.left) / 2.0f - rim;
+  int32_t checked = 0;
+  for (LayoutNode* child = cockpit->GetTimeNode()->GetChild(0); child != nullptr; child = child->GetNextSibling()) {
+    const Box b = QuadBox(child);
+    for (const auto& [x, y] : {std::pair{b.left, b.top}, {b.right, b.top}, {b.left, b.bottom}, {b.right, b.bottom}}) {
+      EXPECT_LE(std::hypot(x - cx, y - cy), inner)
+          << NameOf(child) << " corner (" << x << ", " << y << ") of the disc at (" << cx << ", " << cy << ")";
+    }
+    EXPECT_GE(b.top, l.bottom) << NameOf(child) << " overlaps the label";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6) << "five digits and the point";
 }
 
 TEST_F(HudPartsTest, WithoutATimeLimitTheInfiniteSignShows) {
