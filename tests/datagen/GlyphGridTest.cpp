@@ -97,6 +97,7 @@ class GlyphGridTest : public ::testing::Test {
 TEST_F(GlyphGridTest, EveryPrintableCharacterIsTheWholeGlyphOfTheFaceOnOneBaseline) {
   int baseline = INT_MIN;  // cell row of the baseline shared by all characters
   for (int code = datagen::kFirstPrintable; code <= datagen::kLastPrintable; ++code) {
+    if (code == '\\') continue;  // the face's own is the yen sign: see below
     const std::string what = std::string("'") + static_cast<char>(code) + "'";
     int faceTop = 0;
     const Ink face = FaceGlyph(face_, code, &faceTop);
@@ -109,6 +110,25 @@ TEST_F(GlyphGridTest, EveryPrintableCharacterIsTheWholeGlyphOfTheFaceOnOneBaseli
     if (baseline == INT_MIN) baseline = rowOfBaseline;
     EXPECT_EQ(rowOfBaseline, baseline) << what << " stands off the line";
   }
+}
+
+// The system text shows file paths ("Game\\Warning\\..."): code 0x5C is the backslash, not the
+// yen sign the Japanese face draws there. It is the slash turned over left to right, on the
+// slash's rows and inside its own 12-pixel slot.
+TEST_F(GlyphGridTest, TheBackslashIsTheSlashTurnedOverNotTheYenSign) {
+  const Ink slash = CellInk('/');
+  const Ink backslash = CellInk('\\');
+  ASSERT_FALSE(slash.Empty());
+  std::vector<std::pair<int, int>> turned;
+  for (const auto& [x, y] : slash.pixels) turned.emplace_back(slash.right - slash.left - x, y);
+  std::sort(turned.begin(), turned.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  EXPECT_EQ(backslash.pixels, turned);
+  EXPECT_EQ(backslash.top, slash.top);
+  EXPECT_EQ(backslash.bottom, slash.bottom);
+  EXPECT_GE(backslash.left, 2);
+  EXPECT_LE(backslash.right, 13);
 }
 
 TEST_F(GlyphGridTest, PixelsAreOpaqueWhiteOrClearSoNoLetterIsBrighterThanAnother) {

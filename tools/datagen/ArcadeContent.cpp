@@ -87,8 +87,20 @@ MonoGlyph RenderMonoGlyph(FT_Face face, uint32_t code) {
   return glyph;
 }
 
+// The glyph turned over left to right, standing in the same advance.
+MonoGlyph Mirrored(MonoGlyph glyph) {
+  Image& image = glyph.image;
+  for (int row = 0; row < image.height; ++row) {
+    auto line = image.pixels.begin() + static_cast<ptrdiff_t>(row) * image.width;
+    std::reverse(line, line + image.width);
+  }
+  glyph.left = glyph.advance - glyph.left - image.width;
+  return glyph;
+}
+
 // The printable ASCII characters of the system face, in code order (none when the face is
-// missing).
+// missing). The face is a Japanese one that draws code 0x5C as the yen sign; the system text is
+// ASCII and shows file paths, so its backslash is the face's slash turned over.
 std::vector<MonoGlyph> RenderPrintableGlyphs() {
   std::vector<MonoGlyph> glyphs;
   FT_Library library = nullptr;
@@ -97,7 +109,8 @@ std::vector<MonoGlyph> RenderPrintableGlyphs() {
   if (FT_New_Face(library, platform::Paths().systemFont.c_str(), 0, &face) == 0) {
     FT_Set_Pixel_Sizes(face, 0, kGlyphPixelSize);
     for (int code = kFirstPrintable; code <= kLastPrintable; ++code) {
-      glyphs.push_back(RenderMonoGlyph(face, static_cast<uint32_t>(code)));
+      glyphs.push_back(code == '\\' ? Mirrored(RenderMonoGlyph(face, '/'))
+                                      : RenderMonoGlyph(face, static_cast<uint32_t>(code)));
     }
     FT_Done_Face(face);
   }
