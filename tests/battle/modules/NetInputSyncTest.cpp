@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "battle/BattleSystem.h"
 #include "battle/modules/NetCardUpdate.h"
 #include "battle/modules/NetInputSync.h"
+#include "core/TaskList.h"
+#include "core/TaskManager.h"
 #include "net/lan/LanCardDigest.h"
 #include "net/lan/LanChannelTable.h"
+#include "net/lan/LanMatch.h"
+#include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
 #include "net/lan/LanTestSupport.h"
 #include "platform/system/Clock.h"
@@ -212,6 +221,90 @@ TEST(NetInputSyncStall, GivesUpAfter480WaitingFramesThatLastedEightSeconds) {
     platform::SetClock(nullptr);
     BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
   }
+}
+
+// The stall is timed from the last frame played, not from the start of the round: a battle that
+// has played ten seconds at 60 frames a second, and whose opponent then stops sending while this
+// cabinet's frames run fast (1000 a second), keeps the opponent through the 480th waiting frame
+// and on for the whole 8 seconds, and gives it up at the 8000th. The opponent is a cabinet whose
+// stream is connected and whose messages the test puts into the input channel, on the clock the
+// test sets (6000 ticks a second).
+TEST(NetInputSyncStall, AStallAfterSecondsOfPlayStillWaitsItsFullEightSeconds) {
+  platform::ManualClock clock(6000);
+  platform::SetClock(&clock);
+  lantest::UseCabinetAddress(2);
+  NetworkSystem& net = NetworkSystem::Instance();
+  ASSERT_EQ(net.Start(), kOk);
+  MatchSession& session = MatchSession::Instance();
+  session.Init();
+  TaskList* updates = TaskManager::Instance().CreateTaskList(&kDefaultTaskListDesc);
+  session.Start(MatchSessionParams{0, kLanPeerMaster, kLanInGroup, updates, nullptr});
+  ASSERT_NE(session.GetMatch(), nullptr);
+  const int cabinet = lantest::BoundSocket(SOCK_STREAM, lantest::Loopback(3), lantest::TestPort());
+  ASSERT_GE(cabinet, 0);
+  ASSERT_EQ(listen(cabinet, 1), 0);
+  LanConnectParams params{};
+  params.address.Set(lantest::Loopback(3));
+  params.udpPort = params.tcpPort = lantest::TestPort();
+  LanConnection* peer = net.ConnectPeer(params);
+  ASSERT_NE(peer, nullptr);
+  for (int i = 0; i < 200 && peer->GetState() != kLanConnected; ++i) {
+    net.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(peer->GetState(), kLanConnected);
+  const LanPeerId opponent = lantest::Loopback(3);
+  session.GetMatch()->SetOpponent(&opponent);
+
+  NetInputSync sync;
+  const BattleSetup setup = LanSetup(0, 1, 1);
+  sync.Load(&setup);
+  ASSERT_EQ(sync.GetOpponentId(), opponent);
+  const RoundStartInfo info = Round(0);
+  sync.Start(&info);
+  LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelInput);
+  ASSERT_NE(channel, nullptr);
+  const auto fromOpponent = [&](const NetSyncMessage& m) {
+    uint8_t bytes[12];
+    std::memcpy(bytes, &m, 12);
+    channel->Push(LanChannelMessage{0, 12, bytes, kLanTcp}, opponent);
+  };
+  fromOpponent(NetSyncMessage{1, 0, 0, 0, kSignalStart, 0});
+  // Ten seconds of play: each frame the opponent's input for the frame to play arrives.
+  for (int32_t frame = 0; frame < 600; ++frame) {
+    clock.Advance(100);
+    sync.SetLocalInput(0, 0x10);
+    sync.SendInputs();
+    fromOpponent(NetSyncMessage{1, 0, 1, 0, sync.GetAppliedFrame(), 0x20});
+    sync.RunMain();
+  }
+  ASSERT_GE(sync.GetAppliedFrame(), 590) << "the battle played";
+  ASSERT_EQ(sync.GetStallCount(), 0);
+  // The opponent stops; this cabinet's frames run at 1000 a second.
+  const auto wait = [&](int32_t frames) {
+    for (int32_t frame = 0; frame < frames; ++frame) {
+      clock.Advance(6);
+      sync.SendInputs();
+      sync.RunMain();
+    }
+  };
+  wait(480);
+  EXPECT_EQ(peer->GetState(), kLanConnected) << "480 waiting frames of 0.48 s";
+  wait(7999 - 480);
+  EXPECT_EQ(sync.GetStallCount(), 7999);
+  EXPECT_EQ(peer->GetState(), kLanConnected) << "7999 waiting frames, just under 8 s";
+  wait(1);
+  EXPECT_EQ(peer->GetState(), kLanClosing) << "given up when the stall reaches 8 s";
+
+  sync.Stop();
+  sync.Unload();
+  close(cabinet);
+  session.Release();
+  net.Stop();
+  TaskManager::Instance().DestroyTaskList(updates);
+  lantest::ForgetCabinetAddress();
+  platform::SetClock(nullptr);
+  BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
 }
 
 TEST(NetCardUpdate, FinishKindsPackThreeBitsPerKindInTheirOrder) {
