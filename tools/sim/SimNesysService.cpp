@@ -177,7 +177,10 @@ void SimNesysService::SetRankingText(int32_t listId, const std::string& text) {
 // "<id>," then the list's fields: id, value, count, records. Every list holds 30 records whose
 // fields are where the ranking boards read them: players with their character, points or time,
 // area code, title and shop; guilds with their flag, points, members and leader; the monthly
-// lists with each entry's previous rank.
+// lists with each entry's previous rank. Records by list: 0 and 4 rank, character, name, points,
+// area code, title, region, shop (8 fields); 1 and 5 the same, then 0 and the previous rank (10);
+// 8 rank, guild, flag, points, members, leader (6); 9 the same, then 0 and the previous rank (8);
+// 14 and 16 rank, name, 0, 0, time, title, region, shop, character, area code (10).
 std::string SimNesysService::DefaultRankingText(int32_t listId) {
   std::string text = std::to_string(listId) + "," + std::to_string(listId) + ",0,";
   if (listId == 20) return text.substr(0, text.size() - 2) + "0,78,70,49,36,80,72,51,38,82,74,53,40";
@@ -216,7 +219,7 @@ std::string SimNesysService::DefaultRankingText(int32_t listId) {
       }
       default: {  // 14, 16: the time left at the end of a trial, in hundredths of a second
         const std::string time = std::to_string(9850 - rank * 173 - listId * 3);
-        text += "," + r + "," + name + ",0,0," + time + "," + title + "," + region + "," + shop + ",0," + chara + "," +
+        text += "," + r + "," + name + ",0,0," + time + "," + title + "," + region + "," + shop + "," + chara + "," +
                 areaCode;
         break;
       }
