@@ -62,7 +62,9 @@ GridCell FindGridCell(int32_t character) {
 }
 
 int32_t GridCursorFrame(int32_t row, int32_t column) {
-  return row >= 0 && row <= 5 && column >= 0 && column <= 3 ? row * 4 + column : kGridOtherFrame;
+  if (row >= 0 && row <= 5 && column >= 0 && column <= 3) return row * 4 + column;
+  if (row == 6) return column == 4 ? kGridCornerFrame : kGridWideFrame;
+  return row <= 2 ? kGridTallTopFrame : kGridTallBottomFrame;
 }
 
 GridCell MoveGridCursor(GridCell from, uint32_t pressed, uint32_t repeated, uint32_t availability) {

@@ -6,7 +6,12 @@
 
 constexpr int32_t kGridRows = 7;
 constexpr int32_t kGridColumns = 5;
-constexpr int32_t kGridOtherFrame = 24;
+// Cursor frames of the cells outside columns 0-3 of rows 0-5: each cell the cursor can stand on
+// has its own, so the cursor's marks frame the cell that is chosen.
+constexpr int32_t kGridTallTopFrame = 24;     // character 18, column 4 of rows 0-2
+constexpr int32_t kGridTallBottomFrame = 25;  // character 16, column 4 of rows 3-5
+constexpr int32_t kGridWideFrame = 26;        // character 17, row 6
+constexpr int32_t kGridCornerFrame = 27;      // the empty corner
 
 // Availability bits: 0 the main grid, 1 the wide cell, 2 character 18, 3 character 16, 4 row 5,
 // 5 row 0.
@@ -23,7 +28,7 @@ uint32_t GridBitAt(int32_t row, int32_t column);
 bool GridSelectable(int32_t row, int32_t column, uint32_t availability);
 // The first cell (row by row) holding the character; row 6, column 4 when none does.
 GridCell FindGridCell(int32_t character);
-// row x 4 + column in columns 0-3 of rows 0-5, 24 elsewhere.
+// row x 4 + column in columns 0-3 of rows 0-5; the tall, wide and corner frames elsewhere.
 int32_t GridCursorFrame(int32_t row, int32_t column);
 // The cell reached from (row, column) by the pressed and repeated direction bits (up 1, down 2,
 // left 4, right 8): up to 7 steps over unselectable cells, character 0's cell when none is

@@ -77,7 +77,11 @@ TEST(CharaSelectGridTest, CellsFramesAndCharacters) {
   EXPECT_EQ(GridCursorFrame(1, 3), 7);
   EXPECT_EQ(GridCursorFrame(5, 0), 20);
   EXPECT_EQ(GridCursorFrame(1, 4), 24);
-  EXPECT_EQ(GridCursorFrame(6, 0), 24);
+  EXPECT_EQ(GridCursorFrame(0, 4), 24) << "one frame for the whole tall cell of character 18";
+  EXPECT_EQ(GridCursorFrame(5, 4), 25) << "the tall cell of character 16 has its own";
+  EXPECT_EQ(GridCursorFrame(6, 0), 26) << "and so has the wide cell";
+  EXPECT_EQ(GridCursorFrame(6, 3), 26);
+  EXPECT_EQ(GridCursorFrame(6, 4), 27) << "and the empty corner";
   EXPECT_FALSE(GridSelectable(0, 0, kGridAlways));
   EXPECT_TRUE(GridSelectable(0, 4, kGridAlways));
   EXPECT_FALSE(GridSelectable(3, 4, kGridAlways));
@@ -272,6 +276,7 @@ TEST_F(CharaSelectTest, MarksShowTheSidesAndFollowTheCursor) {
 
 // The screen box of a node's quad as its last update left it (1280 x 720 screen).
 struct QuadBox {
+  QuadBox(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
   explicit QuadBox(const LayoutNode* node) {
     const SpriteVertex* quad = node->GetSprite()->GetQuad();
     left = right = quad[0].x;
@@ -318,6 +323,68 @@ TEST_F(CharaSelectTest, EachSidesTagStaysInsideItsCursorsCell) {
                                       << slot.GetCursor().column << ": tag " << box.left << " " << box.top << " "
                                       << box.right << " " << box.bottom << ", cell " << cell.left << " " << cell.top
                                       << " " << cell.right << " " << cell.bottom;
+      }
+    }
+  }
+}
+
+// The cursor frames the cell it stands on: the highlight covers that cell's picture on the
+// sample grid, and the side's mark with its tag stays on it, for both mark styles (1P points at
+// the top-left corner, 2P at the bottom-right one). The sample grid's design: its top-left
+// corner at (390, 150), 92-pixel cells on a 100-pixel pitch; rows 1-4 of columns 0-3 are drawn
+// (rows 0 and 5 are never offered by this cabinet and have no picture), column 4 holds the tall
+// cells of characters 18 (rows 0-2) and 16 (rows 3-5), row 6 the wide cell of character 17 and
+// the empty corner.
+TEST_F(CharaSelectTest, TheCursorFramesTheCellItStandsOn) {
+  struct Case {
+    int32_t row, column;
+    QuadBox cell;
+  };
+  std::vector<Case> cases;
+  for (int32_t row = 1; row <= 4; ++row) {
+    for (int32_t column = 0; column < 4; ++column) {
+      const float left = 390.0f + 100.0f * column, top = 150.0f + 100.0f * (row - 1);
+      cases.push_back({row, column, {left, top, left + 92, top + 92}});
+    }
+  }
+  for (int32_t row = 0; row <= 5; ++row) {
+    const float top = row <= 2 ? 150.0f : 350.0f;
+    cases.push_back({row, 4, {790, top, 882, top + 192}});
+  }
+  for (int32_t column = 0; column < 4; ++column) cases.push_back({6, column, {390, 550, 782, 642}});
+  cases.push_back({6, 4, {790, 550, 882, 642}});
+
+  Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
+  Frames(56);
+  // Without input the slots leave their cursors where they are put, also on the cells that are
+  // not offered (character 16's and the corner).
+  for (int side = 0; side < 2; ++side) screen->GetSlot(side).inputEnabled = 0;
+  for (const Case& c : cases) {
+    for (int side = 0; side < 2; ++side) screen->GetSlot(side).SetCursor(c.row, c.column);
+    // Over half the bob's 30 frames, from its rest to its far end.
+    for (int frame = 0; frame < 16; ++frame) {
+      Frames(1);
+      for (int side = 0; side < 2; ++side) {
+        PlayerSlot& slot = screen->GetSlot(side);
+        const std::string where = "side " + std::to_string(side) + " on row " + std::to_string(c.row) +
+                                  ", column " + std::to_string(c.column);
+        const QuadBox highlight(slot.GetFaceOn());
+        EXPECT_TRUE(highlight.Inside(c.cell) && c.cell.Inside(highlight))
+            << where << ": highlight " << highlight.left << " " << highlight.top << " " << highlight.right << " "
+            << highlight.bottom;
+        int32_t indicator = -1, style = -1;
+        slot.IndicatorOf(&indicator, &style);
+        ASSERT_EQ(style, side == 0 ? 1 : 0) << "each side shows one of the two styles";
+        // The mark's dot sits on the cell's corner, its tag inside the cell.
+        const LayoutNode* body = slot.GetSelectMark()->GetChild(style == 1 ? 0 : 1)->GetChild(0);
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(body->GetChild(0), nullptr);
+        const QuadBox dot(body);
+        const float x = (dot.left + dot.right) / 2, y = (dot.top + dot.bottom) / 2;
+        EXPECT_TRUE(QuadBox(x, y, x, y).Inside(c.cell)) << where << ": the mark at " << x << " " << y;
+        const QuadBox tag(body->GetChild(0));
+        EXPECT_TRUE(tag.Inside(c.cell)) << where << ": tag " << tag.left << " " << tag.top << " " << tag.right << " "
+                                        << tag.bottom;
       }
     }
   }

@@ -182,6 +182,28 @@ Image GridPicture() {
   return grid;
 }
 
+// The screen rectangle of the cell a cursor frame shows: 0-23 the cells of columns 0-3 (the
+// hidden rows 0 and 5 on rows 1 and 4), 24 and 25 the tall cells of characters 18 and 16, 26 the
+// wide cell of character 17, 27 the empty corner beside it.
+constexpr int kCursorFrames = 28;
+
+struct CellRect {
+  float left, top, width, height;
+  float CentreX() const { return left + width / 2.0f; }
+  float CentreY() const { return top + height / 2.0f; }
+};
+
+CellRect CursorCell(int frame) {
+  const float tall = kPitch * 2 - 8, wide = kPitch * 4 - 8;
+  if (frame == 24) return {kGridLeft + 4 * kPitch, kGridTop, kCell, tall};
+  if (frame == 25) return {kGridLeft + 4 * kPitch, kGridTop + 2 * kPitch, kCell, tall};
+  if (frame == 26) return {kGridLeft, kGridTop + 4 * kPitch, wide, kCell};
+  if (frame == 27) return {kGridLeft + 4 * kPitch, kGridTop + 4 * kPitch, kCell, kCell};
+  const int row = frame / 4, column = frame % 4;
+  const int visual = row == 0 ? 0 : row == 5 ? 3 : row - 1;
+  return {kGridLeft + column * kPitch, kGridTop + visual * kPitch, kCell, kCell};
+}
+
 // Frame strips.
 std::vector<int> TextFrames(LayoutSheet& sheet, const std::vector<std::string>& texts, const TextStyle& style,
                             int width, int height) {
@@ -403,8 +425,6 @@ LayoutPackage CharaSelect() {
   const std::vector<int> redDigits = sheet.Digits(Style(64, 0xFFFFA0A0u, 0xFFE02020u, 4));
   const int timerBack = sheet.Add(MakeDisc(110, 0xC0101830u, 4, 0xFFFFD060u));
   const int timeLabel = sheet.Add(RenderText("TIME", Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
-  const int cursor1 = sheet.Add(MakeBox(kCell, kCell, 0x30FF3030u, 0x30FF3030u, 5, 0xFFFF3030u));
-  const int cursor2 = sheet.Add(MakeBox(kCell, kCell, 0x303070FFu, 0x303070FFu, 5, 0xFF3070FFu));
   const int ring1 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x80FF4040u));
   const int ring2 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x804080FFu));
   const int pointer = sheet.Add(MakeDisc(18, 0xFFFFFFFFu, 3, 0xFF000000u));
@@ -493,21 +513,28 @@ LayoutPackage CharaSelect() {
     sheet.Element("label", 0, sheet.AddSprite(sheet.Sprite("time", timeLabel, 640, 48, kAlignCentre, 4)), timer);
   }
 
-  // Per side: the cell highlight following the cursor frame (0-23 the cells of columns 0-3,
-  // 24 the tall cell of column 4) and the ring behind the portrait.
+  // Per side: the cell highlight following the cursor frame, framing the cell of that frame with
+  // a box of the cell's own size (its border keeps its width on the tall and wide cells), and the
+  // ring behind the portrait.
   sheet.PerPlayer("face_on", [&](int side, int parent) {
-    EmsSpriteDesc s = sheet.Sprite("face_on", side == 0 ? cursor1 : cursor2, 0, 0, kAlignCentre, 2);
+    const uint32_t fill = side == 0 ? 0x30FF3030u : 0x303070FFu, edge = side == 0 ? 0xFFFF3030u : 0xFF3070FFu;
+    auto box = [&](const CellRect& c) {
+      return sheet.Add(MakeBox(static_cast<int>(c.width), static_cast<int>(c.height), fill, fill, 5, edge));
+    };
+    const int cell = box(CursorCell(0)), tall = box(CursorCell(24)), wide = box(CursorCell(26));
+    std::vector<int> boxes(kCursorFrames, cell);
+    boxes[24] = boxes[25] = tall;
+    boxes[26] = wide;
+    EmsSpriteDesc s = sheet.Frames("face_on", boxes, 0, 0, kAlignCentre, 1, 2);
     EmsTrackDesc move, size;
-    move.length = size.length = 25;
-    for (int f = 0; f <= 24; ++f) {
-      const GridCellCentre c = f < 24 ? MenuGridCell(f / 4, f % 4) : MenuGridCell(1, 4);
-      move.keys.push_back(PositionKey(static_cast<int16_t>(f), 0, c.x, c.y, static_cast<float>(2 - side)));
-      size.keys.push_back(ScaleKey(static_cast<int16_t>(f), 0, 1.0f, f < 24 ? 1.0f : 200.0f / kCell));
+    move.length = size.length = kCursorFrames;
+    for (int f = 0; f < kCursorFrames; ++f) {
+      const CellRect c = CursorCell(f);
+      move.keys.push_back(PositionKey(static_cast<int16_t>(f), 0, c.CentreX(), c.CentreY(), static_cast<float>(2 - side)));
+      size.keys.push_back(ScaleKey(static_cast<int16_t>(f), 0, c.width / kCell, c.height / kCell));
     }
     s.tracks[0] = move;
     s.tracks[1] = size;
-    s.tracks[3]->length = 25;
-    s.length = 25;
     return sheet.Element("face_on_" + std::to_string(side + 1) + "P", 0, sheet.AddSprite(s), parent);
   });
   sheet.PerPlayer("circle", [&](int side, int parent) {
@@ -536,17 +563,16 @@ LayoutPackage CharaSelect() {
     const int holder = sheet.Element(prefix, 0, sheet.AddSprite(LayoutSheet::Carrier(prefix, 1)), mark);
     EmsSpriteDesc body = sheet.Sprite(prefix + "_body", pointer, 0, 0, kAlignCentre, 0);
     EmsTrackDesc move;
-    move.length = 25;
-    for (int f = 0; f <= 24; ++f) {
-      const GridCellCentre c = f < 24 ? MenuGridCell(f / 4, f % 4) : MenuGridCell(1, 4);
-      const float half = f < 24 ? kCell / 2.0f : 100.0f;
-      const float x = style == 0 ? c.x - kCell / 2.0f + 6 : c.x + kCell / 2.0f - 6;
-      const float y = style == 0 ? c.y - half + 6 : c.y + half - 6;
+    move.length = kCursorFrames;
+    for (int f = 0; f < kCursorFrames; ++f) {
+      const CellRect c = CursorCell(f);
+      const float x = style == 0 ? c.left + 6 : c.left + c.width - 6;
+      const float y = style == 0 ? c.top + 6 : c.top + c.height - 6;
       move.keys.push_back(PositionKey(static_cast<int16_t>(f), 0, x, y));
     }
     body.tracks[0] = move;
-    body.tracks[3]->length = 25;
-    body.length = 25;
+    body.tracks[3]->length = kCursorFrames;
+    body.length = kCursorFrames;
     body.copyBits = 0x10;
     const int bodyElement = sheet.Element(prefix + "_body", 0, sheet.AddSprite(body), holder);
     // Across the cell from the mark (6 pixels inside one corner) to the tag's centre, the tag
@@ -1061,16 +1087,6 @@ Bytes PortraitAtlas(const Image& picture, const Image& name) {
 
 
 }  // namespace
-
-GridCellCentre MenuGridCell(int row, int column) {
-  if (column == 4) {
-    const float top = row <= 2 ? kGridTop : kGridTop + 2 * kPitch;
-    return {kGridLeft + 4 * kPitch + kCell / 2.0f, top + kPitch - 4};
-  }
-  if (row == 6) return {kGridLeft + 2 * kPitch - 4, kGridTop + 4 * kPitch + kCell / 2.0f};
-  const int visual = row == 0 ? 0 : row == 5 ? 3 : row - 1;
-  return {kGridLeft + column * kPitch + kCell / 2.0f, kGridTop + visual * kPitch + kCell / 2.0f};
-}
 
 LayoutPackage BuildMenuPackage(const std::string& name) {
   if (name == "cselect") return CharaSelect();

@@ -13,13 +13,6 @@
 
 namespace datagen {
 
-// Screen positions of the character grid's cells (rows 0..6, columns 0..4), for tests and
-// snapshots: the centre of the cell a cursor frame shows.
-struct GridCellCentre {
-  float x, y;
-};
-GridCellCentre MenuGridCell(int row, int column);
-
 // name: "cselect", "card", "user", "chara", "chara_rev", "mselect" (English atlas), "mselect_jpn"
 // (Japanese atlas, same layout), "event".
 LayoutPackage BuildMenuPackage(const std::string& name);
