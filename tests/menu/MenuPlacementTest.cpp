@@ -1,7 +1,8 @@
 // Where the sample menu layouts put parts that are shown together. An event battle's versus
 // screen shows the stage panel and the event panel at once, and the mode select shows the event
 // item's description and the event's line of text at once: neither may cover the other. The
-// mode select's countdown keeps its digits inside its disc.
+// mode select's countdown keeps its digits inside its disc. The card dialog keeps what it shows
+// on its panel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteList.h"
 #include "graphics/render/DeviceFixture.h"
+#include "graphics/resource/Texture.h"
+#include "graphics/resource/TextureList.h"
+#include "menu/CardDialog.h"
 #include "menu/MenuLayout.h"
 #include "menu/MenuResourceTable.h"
 #include "tests/menu/MenuDataFixture.h"
@@ -150,6 +154,60 @@ TEST_F(MenuPlacementTest, TheCountdownsDigitsStayInsideTheirDisc) {
       }
     }
     list_->Remove(1, kMatchAny);
+  }
+}
+
+// The card dialog shows the player's name between its title and its text: the name as drawn (the
+// rendered text from its area's corner, for the empty name, which reads "ＮＯ　ＮＡＭＥ", and for
+// a name of the full 20 columns) and every other part the dialog shows lie on its panel, apart
+// from each other, on either side's panel.
+TEST_F(MenuPlacementTest, TheCardDialogKeepsWhatItShowsOnItsPanel) {
+  list_ = SpriteList::Create();
+  for (int32_t side = 0; side < 2; ++side) {
+    const char16_t* const names[] = {u"", u"ＡＢＣＤＥＦＧＨＩＪ", u"ABCDEFGHIJKLMNOPQRST"};
+    for (int n = 0; n < 3; ++n) {
+      SCOPED_TRACE("side " + std::to_string(side) + ", name " + std::to_string(n));
+      const std::u16string name = names[n];
+      CardDialog dialog;
+      dialog.Open(side);
+      ASSERT_TRUE(MenuData::WaitFor([&] { return dialog.IsLoaded(); }));
+      ASSERT_TRUE(dialog.Bind(list_, (static_cast<uint32_t>(side) << 16) + 128));
+      name.copy(dialog.playerName, 20);
+      dialog.count = 50;
+      dialog.shown = 1;
+      dialog.Show(1, 2, true);  // the card check: title, name, text, uses left and the buttons
+      for (int i = 0; i < 30; ++i) list_->Update(0xFFFFFFFFu, kMatchAny);
+
+      std::vector<Box> panel;
+      Collect(dialog.GetNode(kCardFrame), "panel", &panel);
+      ASSERT_EQ(panel.size(), 1u);
+      std::vector<Box> parts;
+      Collect(dialog.GetNode(kCardTitle)->GetChild(1), "title", &parts);
+      Collect(dialog.GetNode(kCardText)->GetChild(2), "text", &parts);
+      Collect(dialog.GetNode(kCardYesNo), "buttons", &parts);
+      Collect(dialog.GetNode(kCardRest), "uses left", &parts);
+      Collect(dialog.GetNode(kCardCount), "count", &parts);
+      std::vector<Box> area;
+      const LayoutNode* player = dialog.GetNode(kCardPlayer);
+      Collect(player, "name area", &area);
+      ASSERT_EQ(area.size(), 1u);
+      const Texture* text = player->GetSprite()->GetTextureList()->At(0);
+      ASSERT_NE(text, nullptr);
+      EXPECT_LE(static_cast<float>(text->storedWidth), area[0].right - area[0].left) << "the whole name shows";
+      EXPECT_LE(static_cast<float>(text->storedHeight), area[0].bottom - area[0].top) << "the whole name shows";
+      parts.push_back({"name", area[0].left, area[0].top,
+                       std::min(area[0].right, area[0].left + static_cast<float>(text->storedWidth)),
+                       std::min(area[0].bottom, area[0].top + static_cast<float>(text->storedHeight))});
+
+      const Box& p = panel[0];
+      for (size_t i = 0; i < parts.size(); ++i) {
+        const Box& b = parts[i];
+        EXPECT_TRUE(b.left >= p.left && b.right <= p.right && b.top >= p.top && b.bottom <= p.bottom)
+            << b.name << " (" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ") leaves the panel ("
+            << p.left << ", " << p.top << ")-(" << p.right << ", " << p.bottom << ")";
+        for (size_t j = i + 1; j < parts.size(); ++j) ExpectApart({b}, {parts[j]});
+      }
+    }
   }
 }
 

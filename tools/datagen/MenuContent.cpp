@@ -670,15 +670,17 @@ LayoutPackage Card() {
       return holder;
     });
   };
-  choices("card_title", titles, 246);
-  choices("card_text", texts, 312);
+  // Top to bottom on the panel (215-445): the title, the player's name, the text, the uses left
+  // and the buttons.
+  choices("card_title", titles, 244);
+  choices("card_text", texts, 322);
   sheet.PerPlayer("card_yesno", [&](int side, int parent) {
-    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 400, kAlignCentre, 1, 3)), parent);
+    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 410, kAlignCentre, 1, 3)), parent);
   });
   for (int b = 0; b < 2; ++b) {
     const char* name = b == 0 ? "card_yes" : "card_no";
     sheet.PerPlayer(name, [&](int side, int parent) {
-      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 400, kAlignCentre, 2);
+      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 410, kAlignCentre, 2);
       s.flags = 0;
       s.length = 8;
       EmsTrackDesc flash;
@@ -689,15 +691,17 @@ LayoutPackage Card() {
     });
   }
   sheet.PerPlayer("card_rest", [&](int side, int parent) {
-    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 356, kAlignRight, 3)), parent);
+    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 346, kAlignRight, 3)), parent);
   });
   sheet.PerPlayer("card_count", [&](int side, int parent) {
     const int holder = sheet.Element("count", SideFlags(side), -1, parent);
-    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 340, 20, SideFlags(side));
+    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 342, 20, SideFlags(side));
     return holder;
   });
+  // The name comes padded to 20 columns of 14 pixels: the area starts 140 pixels left of the
+  // panel's centre, so every name stands centred on the panel.
   sheet.PerPlayer("card_player", [&](int side, int parent) {
-    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 150, 262 - 80, 300, 32)), parent);
+    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 140, 270, 300, 32)), parent);
   });
   sheet.PerPlayer("terop_frame", [&](int side, int parent) {
     return sheet.Element("strip", SideFlags(side), sheet.AddSprite(FadeIn(sheet.Sprite("terop_frame", strip, PortraitCentre(side), 510, kAlignCentre, 3), 6)), parent);
