@@ -13,6 +13,8 @@
 #include "arcade/input/CabinetInput.h"
 #include "arcade/input/NameEntry.h"
 #include "scene/GameContext.h"
+#include "scene/LocalRankingTable.h"
+#include "scene/RankingEntries.h"
 #include "support/BackupFolder.h"
 
 namespace {
@@ -176,6 +178,62 @@ TEST_F(EntryStateTest, TimeOverLeadsThroughNameEntryToGameOverAndTheRanking) {
   EXPECT_EQ(entry_.Side(1)->open, 0);  // nobody plays: the other side closes
   Frames(500);
   EXPECT_EQ(entry_.Side(0)->state, kEntryGameOver);  // no other player: the game over stays
+}
+
+// The name of a ranking table's first entry.
+std::u16string FirstName(const LocalRankingTable& table) {
+  const RankingEntry* entry = table.GetEntry(0);
+  if (const auto* score = dynamic_cast<const ScoreEntry*>(entry)) return score->name;
+  if (const auto* time = dynamic_cast<const TimeEntry*>(entry)) return time->name;
+  return u"(none)";
+}
+
+// A result that takes the first place (place 0) of a ranking, without a card, goes to the name
+// entry like any other place: the credit line reads "1ST" and the entered name heads the table.
+TEST_F(EntryStateTest, AFirstPlaceGoesToNameEntryAsTheFirst) {
+  struct Case {
+    const char* what;
+    int32_t score;
+    Fixed remainingTime;  // a trial's time left (the time table); 0 for the score table
+  };
+  const Case cases[] = {
+      {"the best score", 60000, 0},  // above the default table's 50000
+      {"the best trial time", 100, (175 << 16) + (46 << 16) / 100},  // 175.46 s, above 0.20 s
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    entry_.MoveToSceneKind(kSceneKindAttract);
+    entry_.MoveToSceneKind(kSceneKindGame);
+    PlayerSetup& player = context_.players[0];
+    SetName(player.playerName, u"");
+    player.score = c.score;
+    context_.matchResult.mode2RemainingTime = c.remainingTime;
+    entry_.StartPlay(0);
+    entry_.OfferContinue(0);
+    entry_.EndContinue(0);
+    ASSERT_EQ(entry_.Side(0)->state, kEntryNameEntry);
+    NameEntry& name = system_.GetNameEntry(0);
+    EXPECT_EQ(std::string(name.GetRankText()), "1ST ");
+    name.Update(0);  // the arcade system's frames: the entry starts, then shows the wheel's
+    name.Update(0);  // "A" at the cursor
+    Frames(1);       // the side's display state follows its entry state
+    system_.UpdateCreditLines();
+    EXPECT_EQ(std::string(system_.GetCreditLine(0).promptText), "1ST A__ ");
+
+    // ACE, then the end symbol; the name stays 120 frames before the game over enters it.
+    for (int letter : {0, 2, 4}) {
+      while (name.GetWheel() != 2 + letter) name.Turn(1);
+      name.Select();
+    }
+    name.Update(kCabinetButton1);
+    ASSERT_EQ(name.GetState(), kNameEntryConfirmed);
+    Frames(120);
+    EXPECT_EQ(entry_.Side(0)->state, kEntryGameOver);
+    const bool trial = c.remainingTime != 0;
+    EXPECT_EQ(trial ? context_.timePlace : context_.scorePlace, 0);
+    EXPECT_EQ(FirstName(trial ? static_cast<const LocalRankingTable&>(context_.timeTable) : context_.scoreTable),
+              u"\xFF21\xFF23\xFF25");  // the full-width "ACE"
+  }
 }
 
 TEST_F(EntryStateTest, ACardHolderGoesStraightToGameOver) {
