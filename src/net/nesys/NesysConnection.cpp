@@ -39,6 +39,8 @@ void NesysConnection::Start(int32_t (*thresholdRows)[5]) {
   adapter.Connect();
   framesInState_ = 0;
   lastState_ = -1;
+  saidState_ = -1;
+  retrying_ = false;
   started_ = true;
   suspended_ = false;
 }
@@ -51,9 +53,7 @@ void NesysConnection::Update() {
   adapter.Update();
   const int32_t state = adapter.GetState();
   if (state != lastState_) {
-    char line[96];
-    std::snprintf(line, sizeof(line), "network service: %s\n", StateName(state));
-    platform::OutputDebugString(line);
+    NoteState(state);
     lastState_ = state;
     framesInState_ = 0;
   }
@@ -66,12 +66,33 @@ void NesysConnection::Update() {
   }
 }
 
+// A connection that was connecting or in error and goes to closing or offline while the cabinet
+// is not suspended is being tried again (here, or by the boot screen). The retry's steps are not
+// news: nothing is said until it ends online or in error, and a state is said only when it
+// differs from the one said last, so a service that stays away is reported once.
+void NesysConnection::NoteState(int32_t state) {
+  const bool dropped = state == kNesysTerminating || state == kNesysOffline;
+  if (!suspended_ && dropped && (lastState_ == kNesysConnecting || lastState_ == kNesysError)) {
+    retrying_ = true;
+  }
+  if (retrying_) {
+    if (state != kNesysOnline && state != kNesysError) return;
+    retrying_ = false;
+  }
+  if (state == saidState_) return;
+  char line[96];
+  std::snprintf(line, sizeof(line), "network service: %s\n", StateName(state));
+  platform::OutputDebugString(line);
+  saidState_ = state;
+}
+
 void NesysConnection::Suspend() {
   if (!started_ || suspended_) return;
   NesysAdapter& adapter = NesysAdapter::Instance();
   adapter.Disconnect();
   if (g_chain != nullptr) adapter.RemoveListener(g_chain);
   suspended_ = true;
+  retrying_ = false;
 }
 
 void NesysConnection::Resume() {

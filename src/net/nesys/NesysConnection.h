@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the cabinet connected to the network service while the game runs: starts the adapter
-// with the ranking chain and the card service of the battle's card update, connects, tries again while the service is away, and reports the
-// connection's state changes on the debug output.
+// with the ranking chain and the card service of the battle's card update, connects, tries again
+// while the service is away, and says the service's state changes on the debug output, each
+// once (not the steps of every retry).
 #include <cstdint>
 
 class NesysConnection {
@@ -22,9 +23,14 @@ class NesysConnection {
 
  private:
   NesysConnection() = default;
+  // A new state of the adapter: said on the debug output unless it is a step of a retry or was
+  // said already.
+  void NoteState(int32_t state);
 
   int32_t framesInState_ = 0;
   int32_t lastState_ = -1;
+  int32_t saidState_ = -1;  // the state last said on the debug output
+  bool retrying_ = false;   // a dropped attempt is being made again
   bool started_ = false;
   bool suspended_ = false;
 };
