@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "net/nesys/NesysClient.h"
+#include "net/nesys/NesysConnect.h"
+#include "net/nesys/NesysRequest.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
 namespace {
@@ -97,6 +100,52 @@ TEST_F(NesysClientTest, SplitAndCoalescedRepliesAreEachDispatchedWhole) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_events.clear();
   }
+}
+
+// A damaged start reply on the client's own road, through the pipe, its reader and its
+// dispatcher. The service writes the damaged start reply, its ready reply and its download list
+// at once, so the ready reply already waits in the client's queue when the dispatcher takes the
+// start reply. The damaged session ends the connection with the client error, and the replies
+// queued behind it are dropped: the ready reply would tell the adapter that the service is
+// ready and bring the cabinet online without a session. The next start request, to the mended
+// service, finds a whole session.
+TEST_F(NesysClientTest, TheRepliesQueuedBehindADamagedStartReplyAreDropped) {
+  SimNesysService::Misbehaviour damaged;
+  damaged.damagedStart = true;
+  damaged.coalesce = true;
+  service_.SetMisbehaviour(damaged);
+  ASSERT_TRUE(StartService());
+  nesys::NesysConnect client(&RecordDispatchedEvent);
+  // Events are taken as the adapter takes them: each one released once seen.
+  std::vector<int32_t> taken;
+  const auto take = [&] {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (const auto& event : g_events) {
+      taken.push_back(event.second);
+      client.ReleaseEvent();
+    }
+    g_events.clear();
+  };
+  ASSERT_EQ(client.Open(), 1);
+  // The client error, then the dispatcher through every reply that was queued behind it.
+  ASSERT_TRUE(WaitFor(
+      [&] { return !taken.empty() && client.QueuedReplies() == 0 && client.HeldEvents() == 0; },
+      take));
+  EXPECT_EQ(client.IsOnline(), 0);
+
+  service_.SetMisbehaviour(SimNesysService::Misbehaviour{});
+  EXPECT_EQ(client.Send(nesys::Request(nesys::kRequestStart)), 1);
+  const auto sessionTaken = [&] {
+    const auto start = std::find(taken.begin(), taken.end(), 1);
+    return std::find(start, taken.end(), 22) != taken.end();
+  };
+  ASSERT_TRUE(WaitFor(sessionTaken, take)) << ::testing::PrintToString(taken);
+  // Nothing of the damaged session's connection came between its client error and the next
+  // session's start event.
+  EXPECT_EQ(taken, (std::vector<int32_t>{255, 1, 3, 6, 22}));
+  EXPECT_EQ(client.IsOnline(), 1);
+  const int32_t locationId = client.GetLocationRecord().locationId;  // a packed record's field
+  EXPECT_EQ(locationId, 1234);
 }
 
 TEST_F(NesysClientTest, ARequestWrittenWhileRepliesWaitLosesNone) {
