@@ -84,17 +84,33 @@ TEST(Vxnesys, AMissingContentFolderIsMadeAndFilled) {
   EXPECT_EQ(names, expected);
 }
 
-// A content folder it cannot use (a file in the way) is named and the service does not start.
-TEST(Vxnesys, AContentFolderThatCannotBeMadeIsNamed) {
+// A content folder it cannot use (a file in the way) or content it cannot write there (a
+// folder where a file goes) is named, and the service does not start: it makes nothing, not
+// even its run folder, where a game would find no service.
+TEST(Vxnesys, ContentItCannotOfferIsNamedAndNothingIsMade) {
   ScratchDirectory scratch;
   const std::string file = scratch.File("game");
   std::ofstream(file) << "in the way\n";
-  const std::string log = scratch.File("log");
-  const pid_t service = SpawnProgram(
-      ServiceProgram(), {"--run-dir", scratch.File("run"), "--content", file + "/content"}, log);
-  EXPECT_EQ(WaitForExit(service, 60.0), 1) << ReadTextFile(log);
-  EXPECT_NE(ReadTextFile(log).find("vxnesys: cannot use the content folder " + file +
-                                   "/content: " + file + " is not a folder"),
-            std::string::npos)
-      << ReadTextFile(log);
+  const std::string taken = scratch.File("taken");
+  std::filesystem::create_directories(taken + "/news_20261214090000.png");
+  struct Case {
+    std::string content;
+    std::string message;
+  };
+  const Case cases[] = {
+      {file + "/content",
+       "vxnesys: cannot use the content folder " + file + "/content: " + file + " is not a folder"},
+      {taken, "vxnesys: cannot write the content files in " + taken},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string run = scratch.File("run-" + std::to_string(++number));
+    const std::string log = scratch.File("log");
+    const pid_t service =
+        SpawnProgram(ServiceProgram(), {"--run-dir", run, "--content", c.content}, log);
+    EXPECT_EQ(WaitForExit(service, 60.0), 1) << ReadTextFile(log);
+    EXPECT_NE(ReadTextFile(log).find(c.message), std::string::npos) << ReadTextFile(log);
+    EXPECT_FALSE(std::filesystem::exists(run)) << "the run folder is not made";
+  }
 }

@@ -129,7 +129,8 @@ bool SimNesysService::Start(const char* pipeName, const std::string& contentFold
   contentWritten_ = contentFolder.empty() ||
                     WriteContent(contentFolder,
                                  passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
-  if (!server_.Listen(pipeName)) return false;
+  // Without its content the service would offer files that are not there.
+  if (!contentWritten_ || !server_.Listen(pipeName)) return false;
   running_ = true;
   thread_ = std::thread([this] { Serve(); });
   return true;

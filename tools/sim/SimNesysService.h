@@ -37,8 +37,8 @@ class SimNesysService {
   ~SimNesysService();
 
   // Listens on the pipe and serves until Stop; false when the pipe cannot be made. With a
-  // content folder the news, ticker and event files are written there first (see
-  // ContentWritten).
+  // content folder the news, ticker and event files are written there first; when they cannot
+  // be (see ContentWritten) the service does not start and makes no pipe.
   bool Start(const char* pipeName, const std::string& contentFolder = std::string(),
              const std::string& passPhrase = std::string());
   void Stop();

@@ -62,21 +62,30 @@ bool ReadOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-// The run folder and the content folder, made with their parents; false (said why) when one
-// cannot be made.
-bool MakeFolders(const Options& options) {
+// The content folder, made with its parents; false (said why) when it cannot be made.
+bool MakeContentFolder(const Options& options) {
   std::string why;
-  if (platform::RunDirectory(&why).empty()) {
+  if (options.content.empty() || platform::MakeFolderWithParents(options.content, 0755, &why)) {
+    return true;
+  }
+  std::fprintf(stderr, "vxnesys: cannot use the content folder %s: %s\n", options.content.c_str(),
+               why.c_str());
+  return false;
+}
+
+// Why the service did not start: its content files, its run folder or its pipe.
+void SayWhyNotStarted(const SimNesysService& service, const Options& options) {
+  std::string why;
+  if (!service.ContentWritten()) {
+    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
+                 options.content.c_str());
+  } else if (platform::RunDirectory(&why).empty()) {
     std::fprintf(stderr, "vxnesys: cannot make the run folder %s: %s\n",
                  platform::RunDirectoryPath().c_str(), why.c_str());
-    return false;
+  } else {
+    std::fprintf(stderr, "vxnesys: cannot open the service pipe in %s\n",
+                 platform::RunDirectoryPath().c_str());
   }
-  if (!options.content.empty() && !platform::MakeFolderWithParents(options.content, 0755, &why)) {
-    std::fprintf(stderr, "vxnesys: cannot use the content folder %s: %s\n",
-                 options.content.c_str(), why.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -91,19 +100,14 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!MakeFolders(options)) return kExitFailed;
+  // The content comes first: a service that cannot offer it does not start, and leaves no run
+  // folder behind that a game would look into.
+  if (!MakeContentFolder(options)) return kExitFailed;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   SimNesysService service;
   if (!service.Start(nesys::kPipeName, options.content)) {
-    std::fprintf(stderr, "vxnesys: cannot open the service pipe in %s\n",
-                 platform::RunDirectoryPath().c_str());
-    return kExitFailed;
-  }
-  if (!service.ContentWritten()) {
-    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
-                 options.content.c_str());
-    service.Stop();
+    SayWhyNotStarted(service, options);
     return kExitFailed;
   }
   if (!options.content.empty()) {
