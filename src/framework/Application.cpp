@@ -1,6 +1,8 @@
 #include "framework/Application.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/AlignedAlloc.h"
 #include "graphics/render/RenderCommandPlayer.h"
@@ -8,6 +10,7 @@
 #include "platform/system/DebugOutput.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/InstanceMutex.h"
+#include "platform/system/RunDirectory.h"
 
 namespace {
 
@@ -26,6 +29,14 @@ constexpr int32_t kMaxFrameEntries = 0x1000000;
 
 // The Application whose window receives the messages.
 Application* windowOwner = nullptr;
+
+// The instance check's outcome, with the run folder it was made on: several cabinets of one
+// machine tell themselves apart by it.
+void SayAboutRunFolder(const char* format) {
+  char line[512];
+  std::snprintf(line, sizeof(line), format, platform::RunDirectoryPath().c_str());
+  platform::OutputDebugString((std::string("framework: ") + line).c_str());
+}
 
 }  // namespace
 
@@ -78,13 +89,12 @@ Result Application::CreateMainWindow(const AppParams& params) {
   instanceHandle_ = platform::GetInstanceHandle();
   bool alreadyExists = false;
   if (platform::CreateMutex(params.windowClassName, &alreadyExists) == 0) {
-    platform::OutputDebugString("framework: the instance lock cannot be made in the run folder\n");
+    SayAboutRunFolder("the instance lock cannot be made in the run folder %s\n");
     return kErrWindowFailure;
   }
   if (alreadyExists) {
     // Another instance runs: bring it to the front and let this one end.
-    platform::OutputDebugString(
-        "framework: another instance runs on this run folder; it is asked to show its window\n");
+    SayAboutRunFolder("another instance runs on the run folder %s; it is asked to show its window\n");
     const platform::WindowHandle first = platform::FindWindow(params.windowClassName);
     if (first != 0) platform::SetForegroundWindow(first);
     return kErrWindowFailure;

@@ -57,7 +57,11 @@ int GameMain(const LaunchHooks& hooks) {
     const Result result = app.Initialize(&params);
     status = result == kOk ? 0 : 1;
     if (result != kOk) {
-      std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
+      // The instance check has said in words what went wrong with the run folder; other
+      // failures are told by their code.
+      if (result != kErrWindowFailure) {
+        std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
+      }
       app.RequestExit(result);
     }
     int64_t frames = 0;

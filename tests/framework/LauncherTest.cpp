@@ -130,10 +130,14 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   EXPECT_EQ(WaitForExit(second, kSafetyNet), 1)
       << "the second instance did not end within " << kSafetyNet << " s\n" << ReadTextFile(secondLog);
   EXPECT_TRUE(Snapshots(secondShots).empty()) << ReadTextFile(secondLog);
-  EXPECT_NE(ReadTextFile(secondLog).find("another instance runs on this run folder"),
+  // The run folder is named (cabinets of one machine are told apart by it), and no bare code
+  // follows.
+  EXPECT_NE(ReadTextFile(secondLog).find("another instance runs on the run folder " + run +
+                                         "; it is asked to show its window\n"),
             std::string::npos)
       << ReadTextFile(secondLog);
-  EXPECT_NE(ReadTextFile(secondLog).find("vorlax4: start-up failed: 0x80010001"), std::string::npos)
+  EXPECT_EQ(ReadTextFile(secondLog).find("0x8"), std::string::npos) << ReadTextFile(secondLog);
+  EXPECT_EQ(ReadTextFile(secondLog).find("start-up failed"), std::string::npos)
       << ReadTextFile(secondLog);
 
   // The request was made before the second ended; the first takes it at its next frame, well
