@@ -3,17 +3,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/system/LaunchSettings.h"
+#include "platform/system/Socket.h"
+
+namespace {
+
+// An address the LAN would pin: dotted IPv4 and neither 0.0.0.0 nor the all-ones address.
+bool PinsAnAddress(const std::string& text) {
+  const uint32_t address = platform::TextToAddress(text.c_str());
+  return address != 0 && address != 0xFFFFFFFFu;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::LaunchSettings settings;
   int32_t badLine = 0;
+  std::string error;
   const Result result = platform::ApplySettingsText(reinterpret_cast<const char*>(data), size,
-                                                    &settings, &badLine);
+                                                    &settings, &badLine, &error);
   if (result != kOk && result != kErrBadData) std::abort();
-  if (result == kErrBadData && badLine < 1) std::abort();
+  if (result == kErrBadData && (badLine < 1 || error.empty())) std::abort();
   if (settings.snapshotEvery < 1) std::abort();
   if (settings.pacing == settings.headless) std::abort();
+  if (settings.frames < -1) std::abort();
+  if (settings.lanPort < 0 || settings.lanPort > 65535) std::abort();
+  if (!settings.lanAddress.empty() && !PinsAnAddress(settings.lanAddress)) std::abort();
+  if (settings.backupPassPhrase.empty() || settings.contentPassPhrase.empty()) std::abort();
   return 0;
 }

@@ -1,8 +1,9 @@
 // The program's entry point: reads the launcher's settings (the settings file beside the
 // executable, then the options), makes the folders they name, puts the simulated cabinet behind
 // the serial port unless a real JVS device is configured, and runs the game main. The exit code
-// is 0 for a run that ended (its frames played, or asked to stop), 1 when start-up failed and 2
-// for a bad option; a failure says why on stderr.
+// is 0 for a run that ended (its frames played, or asked to stop) or the usage asked for with
+// --help, 1 when start-up failed and 2 for an option or a settings line that cannot be read;
+// a failure says why on stderr.
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,33 +29,39 @@
 namespace {
 
 constexpr uint32_t kSimulatedReplyTimeoutMs = 250;
+constexpr int kExitDone = 0;
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadOption = 2;
 
 PanelScript* playedScript = nullptr;
 
-// False when an option is bad: the launcher then only explains its usage.
-bool ReadSettings(int argc, char** argv) {
+constexpr char kUsage[] =
+    "usage: vorlax4 [--help] [--headless] [--fullscreen] [--frames N] [--snapshot-dir DIR]\n"
+    "               [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] [--backup-dir DIR]\n"
+    "               [--panel-script FILE] [--lan-address A] [--lan-broadcast B] [--lan-port N]\n"
+    "The same settings stand in vorlax4.cfg beside the executable as \"key = value\" lines\n"
+    "(frames, run_dir, lan_address, ...); the options win over the file.\n";
+
+enum class Launch { kRun, kUsageShown, kRefused };
+
+// Reads the settings file beside the executable and the options. A value that cannot be read
+// is refused, named with its option or line, rather than run with a setting it did not ask for.
+Launch ReadSettings(int argc, char** argv) {
   platform::LaunchSettings& settings = platform::Settings();
   const std::string file = platform::ExecutableDirectory() + "/" + platform::kSettingsFileName;
-  int32_t badLine = 0;
-  if (platform::ReadSettingsFile(file, &settings, &badLine) == kErrBadData) {
-    std::fprintf(stderr, "vorlax4: %s: line %d is not a setting and was skipped\n", file.c_str(),
-                 badLine);
-  }
   std::string error;
-  if (platform::ApplyLaunchOptions(argc, argv, &settings, &error) != kOk) {
-    std::fprintf(stderr,
-                 "vorlax4: %s\nusage: vorlax4 [--headless] [--fullscreen] [--frames N] "
-                 "[--snapshot-dir DIR] [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] "
-                 "[--panel-script FILE] [--backup-dir DIR] [--lan-address A] [--lan-broadcast B] "
-                 "[--lan-port N]\n",
-                 error.c_str());
-    return false;
+  switch (platform::ReadLaunchSettings(file, argc, argv, &settings, &error)) {
+    case platform::LaunchStart::kUsage:
+      std::fputs(kUsage, stdout);
+      return Launch::kUsageShown;
+    case platform::LaunchStart::kRefused:
+      std::fprintf(stderr, "vorlax4: %s\n%s", error.c_str(), kUsage);
+      return Launch::kRefused;
+    case platform::LaunchStart::kRun: break;
   }
   // A message box waits for the player only in a windowed run; headless runs go on.
   platform::SetInteractiveMessageBoxes(!settings.headless);
-  return true;
+  return Launch::kRun;
 }
 
 // The panel script of the settings, or null without one; a script that cannot be read or has a
@@ -183,7 +190,9 @@ int RunGame() {
 
 int main(int argc, char** argv) {
   platform::SetInstanceHandle(static_cast<uintptr_t>(getpid()));
-  if (!ReadSettings(argc, argv)) return kExitBadOption;
+  const Launch launch = ReadSettings(argc, argv);
+  if (launch == Launch::kUsageShown) return kExitDone;
+  if (launch == Launch::kRefused) return kExitBadOption;
   if (!MakeFolders()) return kExitStartFailed;
   return RunGame();
 }

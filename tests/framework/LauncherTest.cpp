@@ -177,8 +177,9 @@ TEST(Launcher, RunBackupAndSnapshotFoldersAreMadeWithTheirParents) {
   EXPECT_FALSE(Snapshots(shots).empty()) << ReadTextFile(scratch.File("log"));
 }
 
-// A start-up that cannot go on ends with a status that says so (1: start-up failed, 2: a bad
-// option) and a line that names what failed and why.
+// A start-up that cannot go on ends with a status that says so (1: start-up failed, 2: an
+// option whose value cannot be read) and a line that names what failed and why; a refused
+// option makes no folder. --help shows the usage and ends well, making nothing either.
 TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
   ScratchDirectory scratch;
   const std::string file = scratch.File("a-file");
@@ -196,20 +197,32 @@ TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
        "cannot make the backup folder " + file + "/backup: " + file + " is not a folder"},
       {{"--snapshot-dir", file + "/shots"}, 1,
        "cannot make the snapshot folder " + file + "/shots: " + file + " is not a folder"},
-      {{"--windowed"}, 2, "unknown option --windowed"},
+      {{"--windowed"}, 2, "vorlax4: unknown option --windowed\nusage: vorlax4"},
+      {{"--lan-address", "999.1.1.1"}, 2,
+       "vorlax4: bad value for --lan-address: 999.1.1.1 (this cabinet's IPv4 address"},
+      {{"--frames", "-5"}, 2, "vorlax4: bad value for --frames: -5 (a number of frames, 0 or more)"},
+      {{"--snapshot-every", "0"}, 2, "vorlax4: bad value for --snapshot-every: 0 ("},
+      {{"--lan-port", "65536"}, 2, "vorlax4: bad value for --lan-port: 65536 (a port from 1 to 65535)"},
+      {{"--lan-broadcast", "127.255.255"}, 2, "vorlax4: bad value for --lan-broadcast: 127.255.255 ("},
+      {{"--help"}, 0, "usage: vorlax4 [--help] [--headless]"},
   };
+  int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
+    const std::string run = scratch.File("run-" + std::to_string(++number));
     std::vector<std::string> arguments = {"--headless", "--frames", "2", "--lan-port", OwnLanPort()};
     if (c.options[0] != "--run-dir") {
       arguments.push_back("--run-dir");
-      arguments.push_back(scratch.File("run"));
+      arguments.push_back(run);
     }
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const pid_t game = SpawnGame(arguments, scratch.File("log"));
     EXPECT_EQ(WaitForExit(game, 120.0), c.status) << ReadTextFile(scratch.File("log"));
     EXPECT_NE(ReadTextFile(scratch.File("log")).find(c.message), std::string::npos)
         << ReadTextFile(scratch.File("log"));
+    if (c.status != 1) {
+      EXPECT_FALSE(std::filesystem::exists(run)) << "nothing is made";
+    }
   }
 }
 

@@ -1,11 +1,11 @@
 #include "platform/system/LaunchSettings.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/system/HostFolder.h"
+#include "platform/system/Socket.h"
 
 namespace platform {
 namespace {
@@ -13,17 +13,105 @@ namespace {
 // Settings files are a few lines; anything larger is not one.
 constexpr long kMaxSettingsFileBytes = 64 * 1024;
 
-bool ParseInteger(const std::string& text, int64_t* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || end != text.c_str() + text.size()) return false;
-  *value = parsed;
+// How a setting's value is read.
+enum class ValueKind {
+  kFlag,        // yes or no
+  kFrameCount,  // a number of frames, 0 or more
+  kFrameStep,   // a number of frames, 1 or more
+  kPort,        // 1 to 65535
+  kAddress,     // the cabinet's own IPv4 address
+  kBroadcast,   // an IPv4 address broadcasts go to
+  kPath,        // a file or a folder, taken from a base folder when relative
+  kPhrase,      // a text that is not empty
+};
+
+// One setting: its key in the settings file, its option on the command line (null: the file
+// only) and the field its value is stored in (the one of its kind).
+struct SettingRule {
+  const char* key;
+  const char* option;
+  ValueKind kind;
+  bool LaunchSettings::*flag = nullptr;
+  int64_t LaunchSettings::*number = nullptr;
+  std::string LaunchSettings::*text = nullptr;
+};
+
+const SettingRule kSettingRules[] = {
+    {.key = "headless", .option = "--headless", .kind = ValueKind::kFlag,
+     .flag = &LaunchSettings::headless},
+    {.key = "fullscreen", .option = "--fullscreen", .kind = ValueKind::kFlag,
+     .flag = &LaunchSettings::fullscreen},
+    {.key = "frames", .option = "--frames", .kind = ValueKind::kFrameCount,
+     .number = &LaunchSettings::frames},
+    {.key = "snapshot_dir", .option = "--snapshot-dir", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::snapshotDir},
+    {.key = "snapshot_every", .option = "--snapshot-every", .kind = ValueKind::kFrameStep,
+     .number = &LaunchSettings::snapshotEvery},
+    {.key = "jvs_device", .option = "--jvs-device", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::jvsDevice},
+    {.key = "run_dir", .option = "--run-dir", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::runDir},
+    {.key = "lan_address", .option = "--lan-address", .kind = ValueKind::kAddress,
+     .text = &LaunchSettings::lanAddress},
+    {.key = "lan_broadcast", .option = "--lan-broadcast", .kind = ValueKind::kBroadcast,
+     .text = &LaunchSettings::lanBroadcast},
+    {.key = "lan_port", .option = "--lan-port", .kind = ValueKind::kPort,
+     .number = &LaunchSettings::lanPort},
+    {.key = "panel_script", .option = "--panel-script", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::panelScript},
+    {.key = "backup_dir", .option = "--backup-dir", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::backupDir},
+    {.key = "content_dir", .option = nullptr, .kind = ValueKind::kPath,
+     .text = &LaunchSettings::contentDir},
+    {.key = "backup_pass_phrase", .option = nullptr, .kind = ValueKind::kPhrase,
+     .text = &LaunchSettings::backupPassPhrase},
+    {.key = "content_pass_phrase", .option = nullptr, .kind = ValueKind::kPhrase,
+     .text = &LaunchSettings::contentPassPhrase},
+};
+
+// What a value of the kind must be, as the operator is told.
+const char* Expected(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kFlag: return "yes or no";
+    case ValueKind::kFrameCount: return "a number of frames, 0 or more";
+    case ValueKind::kFrameStep: return "a number of frames, 1 or more";
+    case ValueKind::kPort: return "a port from 1 to 65535";
+    case ValueKind::kAddress: return "this cabinet's IPv4 address, such as 127.0.0.3";
+    case ValueKind::kBroadcast: return "an IPv4 address, such as 127.255.255.255";
+    case ValueKind::kPhrase:
+    case ValueKind::kPath: break;
+  }
+  return "a text that is not empty";
+}
+
+const SettingRule* RuleForKey(const std::string& key) {
+  for (const SettingRule& rule : kSettingRules) {
+    if (key == rule.key) return &rule;
+  }
+  return nullptr;
+}
+
+const SettingRule* RuleForOption(const std::string& option) {
+  for (const SettingRule& rule : kSettingRules) {
+    if (rule.option != nullptr && option == rule.option) return &rule;
+  }
+  return nullptr;
+}
+
+// Decimal digits only (no sign, no blanks) within [least, most].
+bool ReadNumber(const std::string& text, int64_t least, int64_t most, int64_t* value) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number < least || number > most) return false;
+  *value = number;
   return true;
 }
 
-bool ParseFlag(const std::string& text, bool* value) {
+bool ReadFlag(const std::string& text, bool* value) {
   if (text == "1" || text == "true" || text == "yes" || text == "on") {
     *value = true;
     return true;
@@ -35,88 +123,53 @@ bool ParseFlag(const std::string& text, bool* value) {
   return false;
 }
 
-void SetHeadless(LaunchSettings* settings, bool headless) {
-  settings->headless = headless;
-  settings->pacing = !headless;
+// A dotted IPv4 address; 0.0.0.0 never pins anything, and neither does the all-ones address
+// as the cabinet's own.
+bool IsAddress(const std::string& text, bool ownAddress) {
+  const uint32_t address = TextToAddress(text.c_str());
+  if (address == 0) return false;
+  if (address != 0xFFFFFFFFu) return true;
+  return !ownAddress && text == "255.255.255.255";
 }
 
-// The settings that name a file or a folder.
-bool IsPathKey(const std::string& key) {
-  for (const char* path : {"snapshot_dir", "jvs_device", "run_dir", "panel_script", "backup_dir",
-                           "content_dir"}) {
-    if (key == path) return true;
+// Reads the value by the rule into the settings; false (the settings unchanged) when it cannot
+// be read. A relative path is taken from `base` (kept relative when base is empty).
+bool ApplyRule(const SettingRule& rule, const std::string& value, LaunchSettings* settings,
+               const std::string& base) {
+  switch (rule.kind) {
+    case ValueKind::kFlag: {
+      bool flag = false;
+      if (!ReadFlag(value, &flag)) return false;
+      settings->*rule.flag = flag;
+      // A headless run is never paced.
+      if (rule.flag == &LaunchSettings::headless) settings->pacing = !flag;
+      return true;
+    }
+    case ValueKind::kFrameCount:
+    case ValueKind::kFrameStep:
+    case ValueKind::kPort: {
+      const int64_t least = rule.kind == ValueKind::kFrameCount ? 0 : 1;
+      const int64_t most = rule.kind == ValueKind::kPort ? 65535 : INT64_MAX;
+      return ReadNumber(value, least, most, &(settings->*rule.number));
+    }
+    case ValueKind::kAddress:
+    case ValueKind::kBroadcast:
+      if (!IsAddress(value, rule.kind == ValueKind::kAddress)) return false;
+      break;
+    case ValueKind::kPhrase:
+      if (value.empty()) return false;
+      break;
+    case ValueKind::kPath:
+      settings->*rule.text = PathFrom(base, value);
+      return true;
   }
-  return false;
+  settings->*rule.text = value;
+  return true;
 }
 
-// Applies one setting by key; false for an unknown key or a bad value. A relative path is
-// taken from `base` (kept relative when base is empty).
-bool ApplySetting(const std::string& key, const std::string& given, LaunchSettings* settings,
-                  const std::string& base) {
-  const std::string value = IsPathKey(key) ? PathFrom(base, given) : given;
-  if (key == "headless") {
-    bool headless = false;
-    if (!ParseFlag(value, &headless)) return false;
-    SetHeadless(settings, headless);
-    return true;
-  }
-  if (key == "fullscreen") return ParseFlag(value, &settings->fullscreen);
-  if (key == "frames") return ParseInteger(value, &settings->frames);
-  if (key == "snapshot_every") {
-    int64_t every = 0;
-    if (!ParseInteger(value, &every) || every < 1) return false;
-    settings->snapshotEvery = every;
-    return true;
-  }
-  if (key == "snapshot_dir") {
-    settings->snapshotDir = value;
-    return true;
-  }
-  if (key == "jvs_device") {
-    settings->jvsDevice = value;
-    return true;
-  }
-  if (key == "panel_script") {
-    settings->panelScript = value;
-    return true;
-  }
-  if (key == "backup_pass_phrase") {
-    if (value.empty()) return false;
-    settings->backupPassPhrase = value;
-    return true;
-  }
-  if (key == "content_pass_phrase") {
-    if (value.empty()) return false;
-    settings->contentPassPhrase = value;
-    return true;
-  }
-  if (key == "content_dir") {
-    settings->contentDir = value;
-    return true;
-  }
-  if (key == "backup_dir") {
-    settings->backupDir = value;
-    return true;
-  }
-  if (key == "run_dir") {
-    settings->runDir = value;
-    return true;
-  }
-  if (key == "lan_address") {
-    settings->lanAddress = value;
-    return true;
-  }
-  if (key == "lan_port") {
-    int64_t port = 0;
-    if (!ParseInteger(value, &port) || port < 0 || port > 65535) return false;
-    settings->lanPort = port;
-    return true;
-  }
-  if (key == "lan_broadcast") {
-    settings->lanBroadcast = value;
-    return true;
-  }
-  return false;
+// "bad value for NAME: VALUE (what it must be)".
+std::string BadValue(const std::string& name, const std::string& value, ValueKind kind) {
+  return "bad value for " + name + ": " + value + " (" + Expected(kind) + ")";
 }
 
 std::string Trim(const char* begin, const char* end) {
@@ -125,20 +178,31 @@ std::string Trim(const char* begin, const char* end) {
   return std::string(begin, end);
 }
 
-// One line without its newline; true when it is empty, a comment or a good setting.
+// One line without its newline; true when it is empty, a comment or a good setting, else
+// false with what is wrong in *error.
 bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
-               const std::string& base) {
+               const std::string& base, std::string* error) {
   const std::string line = Trim(begin, end);
   if (line.empty() || line[0] == '#') return true;
   const size_t equals = line.find('=');
-  if (equals == std::string::npos || line.find('\0') != std::string::npos) return false;
+  if (equals == std::string::npos || line.find('\0') != std::string::npos) {
+    *error = "not a \"key = value\" line";
+    return false;
+  }
   const std::string key = Trim(line.data(), line.data() + equals);
   const std::string value = Trim(line.data() + equals + 1, line.data() + line.size());
-  return ApplySetting(key, value, settings, base);
+  const SettingRule* rule = RuleForKey(key);
+  if (rule == nullptr) {
+    *error = "unknown setting " + key;
+    return false;
+  }
+  if (ApplyRule(*rule, value, settings, base)) return true;
+  *error = BadValue(key, value, rule->kind);
+  return false;
 }
 
 Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* settings,
-                             int32_t* badLine, const std::string& base) {
+                             int32_t* badLine, std::string* error, const std::string& base) {
   if (settings == nullptr || (text == nullptr && size != 0)) return kErrInvalid;
   Result result = kOk;
   int32_t lineNumber = 0;
@@ -147,9 +211,11 @@ Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* sett
     ++lineNumber;
     const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
     const char* lineEnd = newline != nullptr ? newline : end;
-    if (!ApplyLine(line, lineEnd, settings, base) && result == kOk) {
+    std::string wrong;
+    if (!ApplyLine(line, lineEnd, settings, base, &wrong) && result == kOk) {
       result = kErrBadData;
       if (badLine != nullptr) *badLine = lineNumber;
+      if (error != nullptr) *error = "line " + std::to_string(lineNumber) + ": " + wrong;
     }
     if (newline == nullptr) break;
     line = newline + 1;
@@ -172,64 +238,74 @@ LaunchSettings& Settings() {
 }
 
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
-                         int32_t* badLine) {
-  return ApplySettingsTextFrom(text, size, settings, badLine, std::string());
+                         int32_t* badLine, std::string* error) {
+  return ApplySettingsTextFrom(text, size, settings, badLine, error, std::string());
 }
 
-Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine) {
+Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
+                        std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return kErrOpenFailure;
   std::string text(kMaxSettingsFileBytes + 1, '\0');
   const size_t size = std::fread(text.data(), 1, text.size(), file);
   std::fclose(file);
-  if (size > static_cast<size_t>(kMaxSettingsFileBytes)) return kErrBadData;
-  return ApplySettingsTextFrom(text.data(), size, settings, badLine, FolderOfFile(path));
+  if (size > static_cast<size_t>(kMaxSettingsFileBytes)) {
+    if (error != nullptr) *error = "larger than a settings file can be (64 KiB)";
+    return kErrBadData;
+  }
+  return ApplySettingsTextFrom(text.data(), size, settings, badLine, error, FolderOfFile(path));
 }
 
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
-                          std::string* error) {
-  struct ValueOption {
-    const char* option;
-    const char* key;
-  };
-  static const ValueOption kValueOptions[] = {
-      {"--frames", "frames"},           {"--snapshot-dir", "snapshot_dir"},
-      {"--snapshot-every", "snapshot_every"}, {"--jvs-device", "jvs_device"},
-      {"--run-dir", "run_dir"},         {"--lan-address", "lan_address"},
-      {"--lan-broadcast", "lan_broadcast"}, {"--panel-script", "panel_script"},
-      {"--backup-dir", "backup_dir"},   {"--lan-port", "lan_port"},
-  };
+                          std::string* error, bool* usage) {
   // A command-line user means paths from where the command was given.
   const std::string here = CurrentFolder();
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--headless") {
-      SetHeadless(settings, true);
-      continue;
+    if (option == "--help") {
+      if (usage != nullptr) *usage = true;
+      return kOk;
     }
-    if (option == "--fullscreen") {
-      settings->fullscreen = true;
-      continue;
-    }
-    const ValueOption* match = nullptr;
-    for (const ValueOption& candidate : kValueOptions) {
-      if (option == candidate.option) match = &candidate;
-    }
-    if (match == nullptr) {
+    const SettingRule* rule = RuleForOption(option);
+    if (rule == nullptr) {
       if (error != nullptr) *error = "unknown option " + option;
       return kErrInvalid;
+    }
+    // A flag option stands alone and turns its setting on.
+    if (rule->kind == ValueKind::kFlag) {
+      ApplyRule(*rule, "yes", settings, here);
+      continue;
     }
     if (i + 1 >= argc) {
       if (error != nullptr) *error = option + " needs a value";
       return kErrInvalid;
     }
     const std::string value = argv[++i];
-    if (!ApplySetting(match->key, value, settings, here)) {
-      if (error != nullptr) *error = "bad value for " + option + ": " + value;
+    if (!ApplyRule(*rule, value, settings, here)) {
+      if (error != nullptr) *error = BadValue(option, value, rule->kind);
       return kErrInvalid;
     }
   }
   return kOk;
+}
+
+LaunchStart ReadLaunchSettings(const std::string& file, int argc, const char* const* argv,
+                               LaunchSettings* settings, std::string* error) {
+  std::string fileError;
+  const Result fromFile = ReadSettingsFile(file, settings, nullptr, &fileError);
+  std::string optionError;
+  bool usage = false;
+  const Result fromOptions = ApplyLaunchOptions(argc, argv, settings, &optionError, &usage);
+  if (usage) return LaunchStart::kUsage;
+  if (fromFile != kOk && fromFile != kErrOpenFailure) {
+    if (error != nullptr) *error = file + ": " + fileError;
+    return LaunchStart::kRefused;
+  }
+  if (fromOptions != kOk) {
+    if (error != nullptr) *error = optionError;
+    return LaunchStart::kRefused;
+  }
+  return LaunchStart::kRun;
 }
 
 }  // namespace platform

@@ -36,23 +36,44 @@ LaunchSettings& Settings();
 // The settings file's name, looked for in the executable's directory.
 constexpr char kSettingsFileName[] = "vorlax4.cfg";
 
+// Every setting is read by one rule, whether it comes from the settings file or an option, so
+// a value is taken or refused alike: counts are decimal digits only (frames 0 or more,
+// snapshot_every 1 or more), a port is 1 to 65535, lan_address is a dotted IPv4 address other
+// than 0.0.0.0 and 255.255.255.255 (which would not pin the cabinet), lan_broadcast one other
+// than 0.0.0.0, a flag is 1/0, true/false, yes/no or on/off, and a pass phrase is not empty.
+// A refused value leaves the setting as it was. Messages name the option (or the file's line
+// and key) and the value, and say what was expected.
+
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
 // snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, lan_port,
-// backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines and lines starting with '#'
-// are skipped). Every good line is applied; a line with an
-// unknown key or a bad value is skipped and makes the result kErrBadData, with its number in
-// *badLine (the first one) when badLine is not null. Paths are kept as written.
+// backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines
+// and lines starting with '#' are skipped). Every good line is applied; a line with an unknown
+// key or a bad value is skipped and makes the result kErrBadData, with its number in *badLine
+// and what is wrong with it in *error (the first one; either may be null). Paths are kept as
+// written.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
-                         int32_t* badLine);
+                         int32_t* badLine, std::string* error = nullptr);
 // Reads and applies a settings file; kErrOpenFailure when it cannot be read. Its relative paths
 // are taken from the file's own folder.
-Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine);
+Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
+                        std::string* error = nullptr);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
 // --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B,
 // --panel-script FILE, --backup-dir DIR, --lan-port N); relative paths are taken from the
-// current folder, as a command-line user means them. On a
-// bad option returns kErrInvalid with a message in *error; the options before it are applied.
+// current folder, as a command-line user means them. On a bad option returns kErrInvalid with a
+// message in *error; the options before it are applied. --help stops the reading: *usage (when
+// not null) is then set and the result is kOk.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
-                          std::string* error);
+                          std::string* error, bool* usage = nullptr);
+
+// What the launcher does once its settings are read.
+enum class LaunchStart {
+  kRun,      // the settings are filled
+  kUsage,    // the options asked for the usage (--help), whatever else is wrong
+  kRefused,  // a line of the settings file or an option cannot be read: *error says which
+};
+// Reads the settings file at `file` when there is one, then the options (which win).
+LaunchStart ReadLaunchSettings(const std::string& file, int argc, const char* const* argv,
+                               LaunchSettings* settings, std::string* error);
 
 }  // namespace platform

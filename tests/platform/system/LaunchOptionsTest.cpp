@@ -182,8 +182,11 @@ TEST(LaunchOptions, BadOptionsAreRefusedWithAMessage) {
   const Case cases[] = {
       {{"vorlax4", "--windowed"}, "unknown option --windowed"},
       {{"vorlax4", "--frames"}, "--frames needs a value"},
-      {{"vorlax4", "--snapshot-every", "0"}, "bad value for --snapshot-every: 0"},
-      {{"vorlax4", "--frames", "many"}, "bad value for --frames: many"},
+      {{"vorlax4", "--snapshot-every", "0"},
+       "bad value for --snapshot-every: 0 (a number of frames, 1 or more)"},
+      {{"vorlax4", "--frames", "many"}, "bad value for --frames: many (a number of frames, 0 or more)"},
+      // Options that only the settings file knows are not options.
+      {{"vorlax4", "--content-dir", "/tmp"}, "unknown option --content-dir"},
   };
   for (const Case& c : cases) {
     LaunchSettings settings;
@@ -192,5 +195,162 @@ TEST(LaunchOptions, BadOptionsAreRefusedWithAMessage) {
                                            &settings, &error),
               kErrInvalid);
     EXPECT_EQ(error, c.message);
+  }
+}
+
+namespace {
+
+// The stored value of a setting, written as the launcher's user writes it.
+std::string Stored(const LaunchSettings& settings, const std::string& key) {
+  if (key == "frames") return std::to_string(settings.frames);
+  if (key == "snapshot_every") return std::to_string(settings.snapshotEvery);
+  if (key == "lan_port") return std::to_string(settings.lanPort);
+  if (key == "lan_address") return settings.lanAddress;
+  if (key == "lan_broadcast") return settings.lanBroadcast;
+  if (key == "headless") return settings.headless ? "yes" : "no";
+  if (key == "backup_pass_phrase") return settings.backupPassPhrase;
+  return "?";
+}
+
+}  // namespace
+
+// One rule reads each value, whether it stands in the settings file or on the command line: a
+// good value is stored by both, a bad one refused by both with the key or option, the value and
+// what it must be, and the setting keeps what it had.
+TEST(LaunchOptions, EachValueIsTakenOrRefusedAlikeInTheFileAndAsAnOption) {
+  struct Case {
+    const char* key;
+    const char* option;  // null: the file only
+    const char* value;
+    const char* expected;  // null: a good value
+  };
+  constexpr char kFrames[] = "a number of frames, 0 or more";
+  constexpr char kStep[] = "a number of frames, 1 or more";
+  constexpr char kPort[] = "a port from 1 to 65535";
+  constexpr char kAddress[] = "this cabinet's IPv4 address, such as 127.0.0.3";
+  constexpr char kBroadcast[] = "an IPv4 address, such as 127.255.255.255";
+  const Case cases[] = {
+      {"frames", "--frames", "0", nullptr},
+      {"frames", "--frames", "3600", nullptr},
+      {"frames", "--frames", "-5", kFrames},
+      {"frames", "--frames", "-1", kFrames},
+      {"frames", "--frames", "+5", kFrames},
+      {"frames", "--frames", "ten", kFrames},
+      {"frames", "--frames", "12x", kFrames},
+      {"frames", "--frames", "1e3", kFrames},
+      {"frames", "--frames", "", kFrames},
+      {"frames", "--frames", "99999999999999999999999", kFrames},
+      {"snapshot_every", "--snapshot-every", "1", nullptr},
+      {"snapshot_every", "--snapshot-every", "120", nullptr},
+      {"snapshot_every", "--snapshot-every", "0", kStep},
+      {"snapshot_every", "--snapshot-every", "-120", kStep},
+      {"snapshot_every", "--snapshot-every", "0x10", kStep},
+      {"lan_port", "--lan-port", "1", nullptr},
+      {"lan_port", "--lan-port", "31300", nullptr},
+      {"lan_port", "--lan-port", "65535", nullptr},
+      {"lan_port", "--lan-port", "0", kPort},
+      {"lan_port", "--lan-port", "65536", kPort},
+      {"lan_port", "--lan-port", "-31300", kPort},
+      {"lan_port", "--lan-port", "31300x", kPort},
+      {"lan_address", "--lan-address", "127.0.0.30", nullptr},
+      {"lan_address", "--lan-address", "192.168.1.20", nullptr},
+      {"lan_address", "--lan-address", "999.1.1.1", kAddress},
+      {"lan_address", "--lan-address", "127.0.0", kAddress},
+      {"lan_address", "--lan-address", "127.0.0.30.1", kAddress},
+      {"lan_address", "--lan-address", "localhost", kAddress},
+      {"lan_address", "--lan-address", "0.0.0.0", kAddress},
+      {"lan_address", "--lan-address", "255.255.255.255", kAddress},
+      {"lan_address", "--lan-address", "", kAddress},
+      {"lan_broadcast", "--lan-broadcast", "127.255.255.255", nullptr},
+      {"lan_broadcast", "--lan-broadcast", "255.255.255.255", nullptr},
+      {"lan_broadcast", "--lan-broadcast", "127.255.255.256", kBroadcast},
+      {"lan_broadcast", "--lan-broadcast", "0.0.0.0", kBroadcast},
+      {"lan_broadcast", "--lan-broadcast", "all", kBroadcast},
+      {"headless", nullptr, "no", nullptr},
+      {"headless", nullptr, "maybe", "yes or no"},
+      {"backup_pass_phrase", nullptr, "", "a text that is not empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+    const LaunchSettings before;
+    LaunchSettings fromFile;
+    int32_t badLine = 0;
+    std::string fileError;
+    const std::string line = std::string(c.key) + " = " + c.value + "\n";
+    const Result fileResult =
+        platform::ApplySettingsText(line.data(), line.size(), &fromFile, &badLine, &fileError);
+    LaunchSettings fromOption;
+    std::string optionError;
+    const char* argv[] = {"vorlax4", c.option, c.value};
+    const Result optionResult =
+        c.option != nullptr ? platform::ApplyLaunchOptions(3, argv, &fromOption, &optionError)
+                            : kOk;
+    if (c.expected == nullptr) {
+      EXPECT_EQ(fileResult, kOk) << fileError;
+      EXPECT_EQ(Stored(fromFile, c.key), c.value);
+      if (c.option == nullptr) continue;
+      EXPECT_EQ(optionResult, kOk) << optionError;
+      EXPECT_EQ(Stored(fromOption, c.key), c.value);
+      continue;
+    }
+    EXPECT_EQ(fileResult, kErrBadData);
+    EXPECT_EQ(badLine, 1);
+    EXPECT_EQ(fileError,
+              std::string("line 1: bad value for ") + c.key + ": " + c.value + " (" + c.expected + ")");
+    EXPECT_EQ(Stored(fromFile, c.key), Stored(before, c.key));
+    if (c.option == nullptr) continue;
+    EXPECT_EQ(optionResult, kErrInvalid);
+    EXPECT_EQ(optionError,
+              std::string("bad value for ") + c.option + ": " + c.value + " (" + c.expected + ")");
+    EXPECT_EQ(Stored(fromOption, c.key), Stored(before, c.key));
+  }
+}
+
+// The launcher's whole reading: the file beside the executable, then the options, which win.
+// Anything that cannot be read refuses the start, named with the file and its line; --help asks
+// only for the usage, whatever else is wrong.
+TEST(LaunchOptions, TheLauncherRefusesABadSettingsFileUnlessTheUsageIsAsked) {
+  ScratchDirectory directory;
+  const std::string path = directory.File(platform::kSettingsFileName);
+  struct Case {
+    const char* file;  // null: no settings file
+    std::vector<const char*> argv;
+    platform::LaunchStart start;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nullptr, {"vorlax4", "--frames", "5"}, platform::LaunchStart::kRun, ""},
+      {"frames = 7\nlan_port = 31300\n", {"vorlax4", "--frames", "5"},
+       platform::LaunchStart::kRun, ""},
+      {"frames = 7\nframes = -5\n", {"vorlax4"}, platform::LaunchStart::kRefused,
+       path + ": line 2: bad value for frames: -5 (a number of frames, 0 or more)"},
+      {"lan_adress = 127.0.0.30\n", {"vorlax4", "--frames", "5"}, platform::LaunchStart::kRefused,
+       path + ": line 1: unknown setting lan_adress"},
+      {"# cabinet A\nrun_dir /tmp/a\n", {"vorlax4"}, platform::LaunchStart::kRefused,
+       path + ": line 2: not a \"key = value\" line"},
+      {"frames = 7\n", {"vorlax4", "--lan-address", "999.1.1.1"}, platform::LaunchStart::kRefused,
+       "bad value for --lan-address: 999.1.1.1 (this cabinet's IPv4 address, such as 127.0.0.3)"},
+      {nullptr, {"vorlax4", "--help"}, platform::LaunchStart::kUsage, ""},
+      {"frames = -5\n", {"vorlax4", "--headless", "--help"}, platform::LaunchStart::kUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file != nullptr ? c.file : "no file");
+    std::filesystem::remove(path);
+    if (c.file != nullptr) {
+      FILE* file = std::fopen(path.c_str(), "w");
+      ASSERT_NE(file, nullptr);
+      std::fputs(c.file, file);
+      std::fclose(file);
+    }
+    LaunchSettings settings;
+    std::string error;
+    EXPECT_EQ(platform::ReadLaunchSettings(path, static_cast<int>(c.argv.size()), c.argv.data(),
+                                           &settings, &error),
+              c.start);
+    EXPECT_EQ(error, c.error);
+    if (c.start == platform::LaunchStart::kRun) {
+      EXPECT_EQ(settings.frames, 5) << "the option wins over the file";
+      EXPECT_EQ(settings.lanPort, c.file != nullptr ? 31300 : 0);
+    }
   }
 }
