@@ -382,6 +382,14 @@ std::vector<Clip> MakeClips(const CharacterLook& look) {
   Pose victory = Guard();
   victory.R(kRArm1, 175, 0, 20).R(kRArm2, 10).R(kLArm1, 10, 0, -10).R(kLArm2, 80).R(kHead, -10).W(0, 0);
   add("win", 90, {{0, Guard()}, {20, victory}, {89, victory}});
+  // A round lost on time: the loser stays on its feet, arms hanging and head bowed.
+  Pose slump;
+  slump.R(kLArm1, -12, 0, -6).R(kLArm2, 14).R(kRArm1, -14, 0, 6).R(kRArm2, 18);
+  slump.R(kLLeg1, 10, 0, -4).R(kLLeg2, -16).R(kLFoot, 6).R(kRLeg1, 4, 0, 4).R(kRLeg2, -10).R(kRFoot, 6);
+  slump.R(kStomach, -6).R(kChest, -14, 6).R(kNeck, -12).R(kHead, -14).W(0, -0.04f);
+  Pose sigh = slump;
+  sigh.R(kChest, -18, 6).R(kHead, -20);
+  add("defeat", 90, {{0, Guard()}, {24, slump}, {60, sigh}, {89, slump}});
   return clips;
 }
 
@@ -770,7 +778,9 @@ Bytes BuildScripts(const CharacterLook& look) {
   spec.entries[kSampleEntrance] = piece("entrance", 90, -1);
   spec.entries[kSampleWin] = piece("win", 90, -1);
   spec.entries[kSampleTimeOverWin] = piece("win", 90, -1);
-  spec.entries[kSampleLoss] = piece("knockout", 60, -1);
+  // The loss pose starts only on a loser that stands (one knocked out stays down), so it is a
+  // standing one: the loser of a round that ran out of time, or both fighters of a drawn one.
+  spec.entries[kSampleLoss] = piece("defeat", 90, -1);
   spec.entries[kSampleMatchWin] = piece("win", 90, -1);
   // The round flow sets the fighter of these poses alone at its start position without moving
   // the battle camera, which may still look at the far end of the stage: each pose brings its

@@ -5,6 +5,7 @@
 // job scheduler's worker threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -633,5 +634,66 @@ const ClockCase kClockCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundEndedByTheClock, ::testing::ValuesIn(kClockCases),
                          [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+
+// Each fighter's vitality when the clock runs out, in percent of its maximum.
+struct TimeOverCase {
+  const char* name;
+  int32_t percent[2];
+};
+
+void PrintTo(const TimeOverCase& c, std::ostream* os) { *os << c.name; }
+
+// A round lost on time is lost on one's feet: the loser, or both fighters of a drawn round, take
+// the round-loss pose and stay standing in it until the next round is called. (Only a knocked-out
+// loser lies down; it never takes the pose.)
+class RoundLostOnTime : public CharacterRounds, public ::testing::WithParamInterface<TimeOverCase> {};
+
+TEST_P(RoundLostOnTime, TheLoserTakesItsPoseStanding) {
+  constexpr int32_t kHeadPoint = 3;  // the body point on the head bone
+  const TimeOverCase& c = GetParam();
+  ASSERT_TRUE(StartFight(FixedFromInt(3)));
+  BattleSystem& battle = BattleSystem::Instance();
+  float standingHead[2];
+  for (int32_t p = 0; p < 2; ++p) {
+    BattleCharacter* fighter = Chara(p);
+    standingHead[p] = fighter->GetPointPosition(kHeadPoint)->y;
+    ASSERT_GT(standingHead[p], 1.0f) << "player " << p;
+    const Fixed left = static_cast<Fixed>(int64_t{fighter->GetGauge(kGaugeVitality).maximum} * c.percent[p] / 100);
+    // Vitality recovers only up to the recoverable bound: lowered with it, the lead holds.
+    fighter->SetGaugeValue(kGaugeRecoverable, left);
+    fighter->SetGaugeValue(kGaugeVitality, left);
+  }
+  ASSERT_GE(RunUntilPhase(kPhaseRoundEnd, 400), 0) << "three seconds of fight";
+  ASSERT_EQ(battle.GetRoundJudge()->GetFinishKind(), kFinishTimeOver);
+  const int32_t winner = c.percent[0] == c.percent[1] ? -1 : (c.percent[0] > c.percent[1] ? 0 : 1);
+  ASSERT_EQ(battle.GetRoundJudge()->GetRoundWinner(), winner);
+
+  bool posed[2] = {false, false};
+  float lowestHead[2] = {standingHead[0], standingHead[1]};
+  const int32_t frames = RunUntil([&] {
+    for (int32_t p = 0; p < 2; ++p) {
+      if (p == winner) continue;
+      if (Chara(p)->GetScriptEntryIndex() == datagen::kSampleLoss) posed[p] = true;
+      lowestHead[p] = std::min(lowestHead[p], Chara(p)->GetPointPosition(kHeadPoint)->y);
+    }
+    return battle.GetPhase() == kPhaseRoundStart;
+  }, 2600);
+  ASSERT_GE(frames, 0) << "phase " << battle.GetPhase() << " step " << battle.GetStep();
+  for (int32_t p = 0; p < 2; ++p) {
+    if (p == winner) continue;
+    EXPECT_TRUE(posed[p]) << "player " << p << " took the round-loss pose";
+    // Bowed, but on its feet: a fall puts the head near the floor.
+    EXPECT_GT(lowestHead[p], 0.75f * standingHead[p]) << "player " << p;
+  }
+}
+
+const TimeOverCase kTimeOverCases[] = {
+    {"Player1Behind", {100, 90}},
+    {"Player0Behind", {90, 100}},
+    {"Draw", {100, 100}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundLostOnTime, ::testing::ValuesIn(kTimeOverCases),
+                         [](const ::testing::TestParamInfo<TimeOverCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
