@@ -47,7 +47,8 @@ HudCommentChoice HudResultPart::CommentChoice(const BattleSetup& setup, int32_t 
     const int32_t r = static_cast<int32_t>(static_cast<uint32_t>(setup.randomSeed) % 6u);
     if (r > 0) return HudCommentChoice{1, r};
   }
-  // Words above 14 fall back to the automatic choice.
+  // The automatic choice, and the fall-back of a word past the table (in versus too): the
+  // opponent's comment.
   const int32_t opponent = setup.playerCount > 1 ? setup.players[1 - player].characterId : 0;
   return HudCommentChoice{0, opponent};
 }

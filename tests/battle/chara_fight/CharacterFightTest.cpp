@@ -696,4 +696,53 @@ const TimeOverCase kTimeOverCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RoundLostOnTime, ::testing::ValuesIn(kTimeOverCases),
                          [](const ::testing::TestParamInfo<TimeOverCase>& info) { return std::string(info.param.name); });
 
+// What a round leaves running ends with it: a stun condition running when the round ends and
+// the gauges' delays restarted in its last frames are cleared when the next round starts, so no
+// fighter starts it stunned (a stance request in the condition turns into the stun state) or with
+// a gauge held back.
+TEST_F(CharacterRounds, TheNextRoundStartsWithTheStunConditionAndTheGaugeDelaysCleared) {
+  ASSERT_TRUE(StartFight(FixedFromInt(3)));
+  BattleSystem& battle = BattleSystem::Instance();
+  // Through the fight, every frame: a stun gain (no condition), a super-combo spend and damage's
+  // recovery delay restart the three delays.
+  ASSERT_GE(RunUntil([&] {
+    if (battle.IsFighting()) {
+      for (int32_t p = 0; p < 2; ++p) {
+        Chara(p)->AddStun(kFixedOne, 4, 0);
+        Chara(p)->SubtractSuper(kFixedOne, 0);
+        Chara(p)->SetVitalityDelay(FixedFromInt(60));
+      }
+    }
+    return battle.GetPhase() == kPhaseRoundEnd;
+  }, 400), 0) << "three seconds of fight";
+  for (int32_t p = 0; p < 2; ++p) {
+    ASSERT_GT(Chara(p)->GetStunDelay(), 0) << "player " << p;
+    ASSERT_GT(Chara(p)->GetSuperDelay(), 0) << "player " << p;
+    ASSERT_GT(Chara(p)->GetVitalityDelay(), 0) << "player " << p;
+  }
+  // On the round's last step both fall into the stun condition, whose 180 frames outlast it.
+  ASSERT_GE(RunUntil([&] { return battle.GetPhase() == kPhaseRoundResult && battle.GetStep() == 3; }, 2000), 0)
+      << "phase " << battle.GetPhase() << " step " << battle.GetStep();
+  for (int32_t p = 0; p < 2; ++p) Chara(p)->SetStunState(2);
+  int32_t stateAtTheEnd[2] = {0, 0};
+  ASSERT_GE(RunUntil([&] {
+    if (battle.GetPhase() == kPhaseRoundStart) return true;
+    for (int32_t p = 0; p < 2; ++p) stateAtTheEnd[p] = Chara(p)->GetStunState();
+    return false;
+  }, 600), 0) << "the second round's call";
+  for (int32_t p = 0; p < 2; ++p) {
+    ASSERT_EQ(stateAtTheEnd[p], 2) << "player " << p << ": the condition ran to the round's end";
+    BattleCharacter* c = Chara(p);
+    EXPECT_EQ(c->GetStunState(), 0) << "player " << p;
+    EXPECT_EQ(c->GetStunTimer(), 0) << "player " << p;
+    EXPECT_EQ(c->GetStunDelay(), 0) << "player " << p;
+    EXPECT_EQ(c->GetSuperDelay(), 0) << "player " << p;
+    EXPECT_EQ(c->GetVitalityDelay(), 0) << "player " << p;
+  }
+  ASSERT_GE(RunUntilPhase(kPhaseFight, 400), 0);
+  Fight([](int32_t, uint32_t*) {}, 30);
+  ExpectBothReadyForARound();
+  for (int32_t p = 0; p < 2; ++p) EXPECT_EQ(Chara(p)->GetStunState(), 0) << "player " << p;
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/BattleSetup.h"
 #include "battle/BattleSystem.h"
 #include "battle/hud/BattleHud.h"
 #include "battle/hud/HudAnnouncePart.h"
@@ -799,6 +800,36 @@ TEST(HudStatistics, ConditionsByMode) {
   EXPECT_FALSE(CheckStatisticCondition(off, statistics));
   EXPECT_FALSE(CheckStatisticCondition(beyond, statistics));
   EXPECT_TRUE(CheckStatisticCondition(other, statistics));
+}
+
+// Every comment word against its {type, number} entry, and the words past the table: they fall
+// back to the opponent's comment, in a versus battle too (where a word of 0 draws one).
+TEST(HudResultComment, EveryCommentWordAndTheFallBackPastThem) {
+  struct Case {
+    int32_t word;
+    bool versus;
+    int32_t type, number;
+  };
+  const Case cases[] = {
+      {1, false, 1, 1},  {2, false, 1, 2},  {3, false, 1, 3},  {4, false, 1, 4},  {5, false, 1, 5},
+      {6, false, 2, 1},  {7, false, 2, 2},  {8, false, 2, 3},  {9, false, 2, 4},  {10, false, 2, 5},
+      {11, false, 2, 6}, {12, false, 3, 0}, {13, false, 3, 1}, {14, false, 3, 1},
+      {1, true, 1, 1},   {14, true, 3, 1},  // a fixed word holds in versus
+      {0, false, 0, 3},  {0, true, 1, 2},   // automatic: the opponent's (character 3); in versus seed 8 mod 6
+      {15, false, 0, 3}, {15, true, 0, 3},  {99, false, 0, 3}, {-1, false, 0, 3},
+  };
+  BattleSetup setup;
+  setup.Reset();
+  setup.playerCount = 2;
+  setup.players[0].characterId = 0;
+  setup.players[1].characterId = 3;
+  setup.randomSeed = 8;
+  for (const Case& c : cases) {
+    setup.players[0].commentWord = c.word;
+    const HudCommentChoice choice = HudResultPart::CommentChoice(setup, 0, c.versus);
+    EXPECT_EQ(choice.type, c.type) << "word " << c.word << (c.versus ? " in versus" : "");
+    EXPECT_EQ(choice.number, c.number) << "word " << c.word << (c.versus ? " in versus" : "");
+  }
 }
 
 TEST_F(HudPartsTest, CommentChoicesFollowTheCommentWord) {

@@ -95,9 +95,12 @@ TEST(ComOpponentLevel, TablesByModeDifficultyAndOrder) {
   };
   const Case cases[] = {
       {0, 0, 0, 0}, {0, 3, 2, 4}, {0, 7, 7, 7}, {0, 5, 9, 7},  // order outside 0..7 reads 7
+      // The eighth battle of a longer route reads the last entry of its row, as the seventh.
+      {0, 0, 7, 4}, {0, 0, 8, 4}, {0, 2, 7, 5}, {0, 2, 8, 5}, {0, 3, 8, 6}, {0, 6, 8, 7}, {0, 7, 8, 7},
       {1, 6, 0, 3}, {5, 0, 3, 4}, {3, 6, 0, 6}, {7, 2, 5, 2},
   };
-  for (const Case& c : cases) EXPECT_EQ(ComTableLevel(c.mode, c.difficulty, c.order), c.level) << c.mode;
+  for (const Case& c : cases) EXPECT_EQ(ComTableLevel(c.mode, c.difficulty, c.order), c.level)
+        << "mode " << c.mode << " difficulty " << c.difficulty << " order " << c.order;
 }
 
 TEST(ComOpponentLevel, FixedStrengthStatisticAndClamp) {
@@ -105,6 +108,8 @@ TEST(ComOpponentLevel, FixedStrengthStatisticAndClamp) {
   ComOpponent com(0, &env);
   env.setup.battleMode = 0;
   env.setup.difficulty = 0;
+  env.setup.battleNumber = 8;  // difficulty 0's last entry
+  EXPECT_EQ(com.ComputeLevel(), 4);
   env.setup.battleNumber = 0;
   env.statistic = 3;
   EXPECT_EQ(com.ComputeLevel(), 3);
