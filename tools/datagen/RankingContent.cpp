@@ -14,6 +14,7 @@
 #include "tools/datagen/HudArt.h"
 #include "tools/datagen/HudContent.h"
 #include "tools/datagen/LayoutSheet.h"
+#include "tools/datagen/UserContent.h"
 
 namespace datagen {
 
@@ -22,6 +23,29 @@ namespace {
 constexpr float kRowTop = 200.0f;  // the top of the row the layout places (row 1 of the list)
 constexpr int kRowHeight = 88;
 constexpr float kRowPitch = 100.0f;  // the boards' row pitch in the 1280 x 720 layout
+// The strip along the bottom of the screen where the arcade system writes each player's credit
+// line and its network icons (from 30 pixels above the bottom edge), and a little more: the band
+// that covers it is stretched from a small picture, whose edge texels blend with what lies under.
+constexpr float kCreditStrip = 32.0f;
+// Half the width of a rank's cell and of a previous rank's (1280 x 720 pixels).
+constexpr int kRankCell = 42;
+constexpr int kPrevRankCell = 22;
+constexpr int kRankOutline = 2;  // of the digits of ranks 10 to 99
+// Widths of the character pictures and guild flag frames, the area names and the arrows.
+constexpr int kPictureSize = 64;
+constexpr int kAreaCell = 130;
+constexpr int kArrowCell = 32;
+// The usage bar at full length ends short of the share's widest number ("100.0").
+constexpr int kBarLength = 188;
+
+// Depths (deeper draws first). The usage board draws its rows and captions in one pass, so a
+// row's content lies deeper than the bands it slides under at the top and the bottom of the
+// list, and every caption text lies above those bands.
+constexpr float kDepthRowBox = 10.0f;
+constexpr float kDepthHighlight = 9.6f;  // the player's bar and panel: over the box, under the content
+constexpr float kDepthRowPicture = 9.2f;
+constexpr float kDepthRowText = 9.0f;
+constexpr float kDepthBand = 6.0f;
 
 // Which character each picture frame and each name frame shows.
 constexpr int kPictureCharacter[17] = {0, 1, 2, 6, 3, 4, 7, 5, 8, 9, 10, 11, 12, 13, 15, 14, 17};
@@ -39,16 +63,20 @@ struct Frame {
   bool narrow;
   float sx, sy;  // position scale
   float k;       // picture scale
+  float height;  // of the screen, in pixels
   float X(float x) const { return x * sx; }
   float Y(float y) const { return y * sy; }
   int P(int pixels) const { return std::max(1, static_cast<int>(std::lround(pixels * k))); }
+  // Pixels of the screen as lengths of the design space.
+  float DesignX(float pixels) const { return pixels / sx; }
+  float DesignY(float pixels) const { return pixels / sy; }
   std::string Name(const std::string& wide, const char* exception = nullptr) const {
     if (!narrow) return wide;
     return exception != nullptr ? std::string(exception) : wide + "640";
   }
 };
-constexpr Frame kWide{false, 1.0f, 1.0f, 1.0f};
-constexpr Frame kNarrow{true, 0.5f, 0.6f, 0.55f};
+constexpr Frame kWide{false, 1.0f, 1.0f, 1.0f, 720.0f};
+constexpr Frame kNarrow{true, 0.5f, 0.6f, 0.55f, 480.0f};
 
 Image Centred(const Image& image, int width, int height) {
   Image canvas = Blank(width, height);
@@ -67,11 +95,12 @@ class RankingArt {
     digits_.push_back(sheet.Add(Blank(digitW_, digitH_)));
     separator_ = sheet.Add(Centred(RenderText(".", digit), f.P(14), digitH_));
     point_ = separator_;
-    BuildRanks(f.P(56), f.P(36), rankUnits_, rankTens_, 42, true);
-    BuildRanks(f.P(28), f.P(16), prevUnits_, prevTens_, 22, false);
-    arrows_ = {sheet.Add(Centred(RenderText("▲", Style(f.P(30), 0xFF60FF60u, 0xFF20C040u, 2)), f.P(32), f.P(32))),
-               sheet.Add(Centred(RenderText("▶", Style(f.P(30), 0xFFFFF080u, 0xFFE0C040u, 2)), f.P(32), f.P(32))),
-               sheet.Add(Centred(RenderText("▼", Style(f.P(30), 0xFFFF7070u, 0xFFC03030u, 2)), f.P(32), f.P(32)))};
+    BuildRanks(f.P(56), f.P(36), rankUnits_, rankTens_, kRankCell, true);
+    BuildRanks(f.P(28), f.P(16), prevUnits_, prevTens_, kPrevRankCell, false);
+    const int arrow = f.P(kArrowCell);
+    arrows_ = {sheet.Add(Centred(RenderText("▲", Style(f.P(30), 0xFF60FF60u, 0xFF20C040u, 2)), arrow, arrow)),
+               sheet.Add(Centred(RenderText("▶", Style(f.P(30), 0xFFFFF080u, 0xFFE0C040u, 2)), arrow, arrow)),
+               sheet.Add(Centred(RenderText("▼", Style(f.P(30), 0xFFFF7070u, 0xFFC03030u, 2)), arrow, arrow))};
     for (int p = 0; p < 17; ++p) pictures_.push_back(sheet.Add(Icon(kPictureCharacter[p])));
     const TextStyle name = Style(f.P(28), 0xFFFFFFFFu, 0xFFFFE0A0u, 2);
     for (int n = 0; n < 19; ++n) {
@@ -79,13 +108,13 @@ class RankingArt {
     }
     const TextStyle area = Style(f.P(22), 0xFFE0F0FFu, 0xFF90C0FFu, 2);
     for (const char* a : kAreaNames) {
-      areas_.push_back(sheet.Add(Centred(RenderText(a, area), f.P(130), f.P(32))));
+      areas_.push_back(sheet.Add(Centred(RenderText(a, area), f.P(kAreaCell), f.P(32))));
     }
-    bar_ = sheet.Add(MakeBox(f.P(220), f.P(20), 0xFFFFC040u, 0xFFC07010u, 1, 0xFFFFE0A0u));
+    bar_ = sheet.Add(MakeBox(f.P(kBarLength), f.P(20), 0xFFFFC040u, 0xFFC07010u, 1, 0xFFFFE0A0u));
     rowBox_ = sheet.Add(MakeBox(16, 16, 0xD0284070u, 0xD0101828u, 0, 0));
     highlight_ = sheet.Add(MakeBox(16, 16, 0x90FFD040u, 0x60FFA020u, 0, 0));
     placeholder_ = sheet.Add(Blank(4, 4, 0x00000000u));
-    flagFrame_ = sheet.Add(MakeBox(f.P(64), f.P(44), 0x80000000u, 0x80000000u, 2, 0xFFA0A0A0u));
+    flagFrame_ = sheet.Add(MakeBox(f.P(kPictureSize), f.P(44), 0x80000000u, 0x80000000u, 2, 0xFFA0A0A0u));
   }
 
   // A paused strip of frames at a position (right-aligned digits, left-aligned pictures).
@@ -115,8 +144,8 @@ class RankingArt {
     int link = parent;
     for (int k = 0; k < nodes; ++k) {
       const bool separator = k == separatorAt;
-      const int s = separator ? sheet_.AddSprite(Still("sep", separator_, x, y, kAlignRight))
-                              : sheet_.AddSprite(Strip("digit", digits, x, y, kAlignRight));
+      const int s = separator ? sheet_.AddSprite(Still("sep", separator_, x, y, kAlignRight, kDepthRowText))
+                              : sheet_.AddSprite(Strip("digit", digits, x, y, kAlignRight, kDepthRowText));
       link = sheet_.Element(separator ? "sep" : "d" + std::to_string(k), 0, s, link);
       x -= separator ? 14.0f : static_cast<float>(digitW) / f_.k;
     }
@@ -125,6 +154,9 @@ class RankingArt {
     DigitChain(parent, nodes, right, y, separatorAt, digits_, digitW_);
   }
 
+  // How far left of the units node's right edge the tens node's right edge stands: half the
+  // units cell (42 or 22 pixels of the 1280 x 720 layout).
+  float TensOffset(int cell) const { return f_.DesignX(static_cast<float>(f_.P(cell))); }
   const std::vector<int>& RankUnits() const { return rankUnits_; }
   const std::vector<int>& RankTens() const { return rankTens_; }
   const std::vector<int>& PrevUnits() const { return prevUnits_; }
@@ -154,22 +186,30 @@ class RankingArt {
       units.push_back(sheet_.Add(Centred(RenderText(std::to_string(r), Style(bigSize, c[0], c[1], 3)), 2 * w, h)));
       tens.push_back(sheet_.Add(none));
     }
-    const TextStyle digit = Style(digitSize, 0xFFFFFFFFu, 0xFF80B0FFu, 2);
+    const TextStyle digit = Style(digitSize, 0xFFFFFFFFu, 0xFF80B0FFu, kRankOutline);
     for (int d = 0; d <= 9; ++d) {
-      units.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), 2 * w, h, kAlignRight)));
+      units.push_back(sheet_.Add(RightHalf(RenderText(std::to_string(d), digit), w, h)));
       if (d >= 1) tens.push_back(sheet_.Add(Fit(RenderText(std::to_string(d), digit), w, h, kAlignRight)));
     }
     tens.push_back(sheet_.Add(none));  // 18
     units.push_back(sheet_.Add(Blank(2 * w, h)));  // 19
     tens.push_back(sheet_.Add(none));
-    units.push_back(sheet_.Add(Fit(RenderText("-", digit), 2 * w, h, kAlignRight)));  // 20
+    units.push_back(sheet_.Add(RightHalf(RenderText("-", digit), w, h)));  // 20
     tens.push_back(sheet_.Add(Fit(RenderText("-", digit), w, h, kAlignRight)));
+  }
+  // A two-digit rank stands on the middle of the units node's cell, where the one-digit ranks
+  // are centred: the tens node ends there and the units digit begins there, its outline over the
+  // tens digit's as in a line of text, so that the two digits read as one number.
+  static Image RightHalf(const Image& digit, int w, int h) {
+    Image cell = Blank(2 * w, h);
+    Blit(cell, Fit(digit, w, h, kAlignLeft), w - 2 * kRankOutline, 0);
+    return cell;
   }
 
   // A small square face of a character: its outfit colour, skin and hair, and its initials.
   Image Icon(int character) {
     const CharacterLook look = RosterLook(character);
-    const int size = f_.P(64);
+    const int size = f_.P(kPictureSize);
     Image icon = MakeBox(size, size, look.top | 0xFF000000u, 0xFF101018u, 2, 0xFFFFFFFFu);
     Image face = MakeDisc(size / 2, look.skin | 0xFF000000u, 1, 0xFF000000u);
     Blit(icon, face, size / 4, size / 6);
@@ -218,6 +258,16 @@ struct RowPlan {
 constexpr RowPlan kLocalPlan = {40, 900, 170, 185, 265, 44, 880, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr RowPlan kNetPlan = {40, 1240, 170, 185, 265, 28, 1150, 360, 265, 68, 588, 14, 852, 1210, 1236, 990, 0};
 
+// The right edge of a number's digits (its units digit).
+float NumberRight(Part part, const RowPlan& plan) {
+  switch (part) {
+    case kWins: return plan.valueRight - 70;  // the word WINS follows the number
+    case kPercent: return plan.valueRight - 30;
+    case kCount: return plan.countRight;
+    default: return plan.valueRight;
+  }
+}
+
 void AddPart(RankingArt& art, const PartAt& at, int parent, const RowPlan& plan, float top) {
   LayoutSheet& sheet = art.Sheet();
   const float mid = top + kRowHeight / 2.0f;
@@ -228,67 +278,66 @@ void AddPart(RankingArt& art, const PartAt& at, int parent, const RowPlan& plan,
       sheet.Element("pad", 0, -1, parent);
       return;
     case kRankUnits:
-      element("rank_units", art.Strip("rank_units", art.RankUnits(), plan.rankRight, mid - 25, kAlignRight));
+      element("rank_units", art.Strip("rank_units", art.RankUnits(), plan.rankRight, mid - 25, kAlignRight, kDepthRowText));
       return;
     case kRankTens:
-      element("rank_tens", art.Strip("rank_tens", art.RankTens(), plan.rankRight - 42, mid - 25, kAlignRight));
+      element("rank_tens", art.Strip("rank_tens", art.RankTens(), plan.rankRight - art.TensOffset(kRankCell), mid - 25, kAlignRight, kDepthRowText));
       return;
     case kPicture:
-      element("chara", art.Strip("chara", art.Pictures(), plan.pictureX, top + 12, kAlignLeft, 1.0f));
+      element("chara", art.Strip("chara", art.Pictures(), plan.pictureX, top + 12, kAlignLeft, kDepthRowPicture));
       return;
     case kTime: {
       const int node = sheet.Element("time", 0, -1, parent);
-      art.Digits(node, 6, plan.valueRight, valueMid - 20, 2);
+      art.Digits(node, 6, NumberRight(at.part, plan), valueMid - 20, 2);
       return;
     }
     case kScore: case kPoints: case kWins: case kCount: {
       const int nodes = at.part == kScore ? 8 : at.part == kPoints ? 7 : 3;
-      const float right = at.part == kCount ? plan.countRight : at.part == kWins ? plan.valueRight - 70 : plan.valueRight;
       const int node = sheet.Element("value", 0, -1, parent);
-      art.Digits(node, nodes, right, valueMid - 20);
+      art.Digits(node, nodes, NumberRight(at.part, plan), valueMid - 20);
       return;
     }
     case kPercent: {
       const int node = sheet.Element("percent", 0, -1, parent);
-      art.Digits(node, 5, plan.valueRight - 30, valueMid - 20, 1);
+      art.Digits(node, 5, NumberRight(at.part, plan), valueMid - 20, 1);
       return;
     }
     case kWinsLabel:
-      element("wins_label", art.Still("wins_label", art.Text("WINS", 24, 0xFFFFFFFFu, 0xFFC0C0C0u), plan.valueRight - 62, valueMid - 14, kAlignLeft));
+      element("wins_label", art.Still("wins_label", art.Text("WINS", 24, 0xFFFFFFFFu, 0xFFC0C0C0u), plan.valueRight - 62, valueMid - 14, kAlignLeft, kDepthRowText));
       return;
     case kArrow:
-      element("arrow", art.Strip("arrow", art.Arrows(), plan.arrowX, top + 8, kAlignLeft));
+      element("arrow", art.Strip("arrow", art.Arrows(), plan.arrowX, top + 8, kAlignLeft, kDepthRowText));
       return;
     case kPrevUnits:
-      element("prev_units", art.Strip("prev_units", art.PrevUnits(), plan.prevRight, top + 46, kAlignRight));
+      element("prev_units", art.Strip("prev_units", art.PrevUnits(), plan.prevRight, top + 46, kAlignRight, kDepthRowText));
       return;
     case kPrevTens:
-      element("prev_tens", art.Strip("prev_tens", art.PrevTens(), plan.prevRight - 22, top + 46, kAlignRight));
+      element("prev_tens", art.Strip("prev_tens", art.PrevTens(), plan.prevRight - art.TensOffset(kPrevRankCell), top + 46, kAlignRight, kDepthRowText));
       return;
     case kArea:
-      element("area", art.Strip("area", art.Areas(), plan.areaX, mid - 16, kAlignLeft));
+      element("area", art.Strip("area", art.Areas(), plan.areaX, mid - 16, kAlignLeft, kDepthRowText));
       return;
     case kAnchor:
-      element("title_anchor", art.Still("title_anchor", art.Placeholder(), plan.anchorX, top + plan.anchorY, kAlignLeft));
+      element("title_anchor", art.Still("title_anchor", art.Placeholder(), plan.anchorX, top + plan.anchorY, kAlignLeft, kDepthRowText));
       return;
     case kName:
-      element("name", art.Still("name", art.Placeholder(), plan.nameX, top + plan.nameY, kAlignLeft));
+      element("name", art.Still("name", art.Placeholder(), plan.nameX, top + plan.nameY, kAlignLeft, kDepthRowText));
       return;
     case kText1:
-      element("text1", art.Still("text1", art.Placeholder(), plan.text1X, top + plan.textY, kAlignLeft));
+      element("text1", art.Still("text1", art.Placeholder(), plan.text1X, top + plan.textY, kAlignLeft, kDepthRowText));
       return;
     case kText2:
-      element("text2", art.Still("text2", art.Placeholder(), plan.text2X, top + plan.textY, kAlignLeft));
+      element("text2", art.Still("text2", art.Placeholder(), plan.text2X, top + plan.textY, kAlignLeft, kDepthRowText));
       return;
     case kFlag:
-      element("flag", art.Still("flag", art.FlagFrame(), plan.pictureX, top + 22, kAlignLeft, 1.0f));
+      element("flag", art.Still("flag", art.FlagFrame(), plan.pictureX, top + 22, kAlignLeft, kDepthRowPicture));
       return;
     case kCharaName:
-      element("chara_name", art.Strip("chara_name", art.Names(), plan.nameX, mid - 20, kAlignLeft));
+      element("chara_name", art.Strip("chara_name", art.Names(), plan.nameX, mid - 20, kAlignLeft, kDepthRowText));
       return;
     case kBar: {
       const int bar = art.Bar();
-      EmsSpriteDesc s = art.Sheet().Gauge("bar", bar, art.F().X(540), art.F().Y(mid - 10), false);
+      EmsSpriteDesc s = art.Sheet().Gauge("bar", bar, art.F().X(540), art.F().Y(mid - 10), false, kDepthRowPicture);
       s.length = 1000;
       s.tracks[1]->length = 1000;
       s.tracks[1]->keys[1].frame = 1000;
@@ -299,6 +348,92 @@ void AddPart(RankingArt& art, const PartAt& at, int parent, const RowPlan& plan,
       return;
     }
   }
+}
+
+// A column header: its text stands over the column of one part of the rows (for the picture
+// and the guild flag centred over them, for names from where the names begin, for numbers up to
+// where the numbers end). In the 640 x 480 layout the rows have no title, area, member count or
+// second and third texts: such a column has no header there.
+struct HeaderAt {
+  Part part;
+  const char* name;        // the header's element
+  const char* label;
+  const char* narrowLabel;  // null: no such column in the 640 x 480 layout
+};
+
+const std::vector<HeaderAt> kTimeHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                            {kPicture, "chara", "FIGHTER", "CHARA"},
+                                            {kName, "name", "NAME", "NAME"},
+                                            {kTime, "value", "TIME LEFT", "TIME LEFT"}};
+const std::vector<HeaderAt> kNetTimeHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                               {kPicture, "chara", "FIGHTER", "CHARA"},
+                                               {kName, "name", "NAME / SHOP", "NAME"},
+                                               {kAnchor, "title", "TITLE", nullptr},
+                                               {kArea, "area", "AREA", nullptr},
+                                               {kTime, "value", "TIME LEFT", "TIME LEFT"}};
+const std::vector<HeaderAt> kScoreHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                             {kPicture, "chara", "FIGHTER", "CHARA"},
+                                             {kName, "name", "NAME", "NAME"},
+                                             {kScore, "value", "SCORE", "SCORE"}};
+const std::vector<HeaderAt> kWinsHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                            {kPicture, "chara", "FIGHTER", "CHARA"},
+                                            {kName, "name", "NAME", "NAME"},
+                                            {kWins, "value", "WINS", "WINS"}};
+const std::vector<HeaderAt> kUsageHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                             {kCharaName, "chara", "CHARACTER", "CHARACTER"},
+                                             {kPercent, "value", "SHARE", "SHARE"}};
+const std::vector<HeaderAt> kPointHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                             {kPicture, "chara", "FIGHTER", "CHARA"},
+                                             {kName, "name", "NAME / SHOP", "NAME"},
+                                             {kAnchor, "title", "TITLE", nullptr},
+                                             {kArea, "area", "AREA", nullptr},
+                                             {kPoints, "value", "POINTS", "POINTS"},
+                                             {kArrow, "prev", "PREV", "PREV"}};
+const std::vector<HeaderAt> kGuildHeaders = {{kRankUnits, "rank", "RANK", "RANK"},
+                                             {kFlag, "flag", "FLAG", "FLAG"},
+                                             {kName, "name", "GUILD / LEADER", "GUILD"},
+                                             {kCount, "count", "MEMBERS", nullptr},
+                                             {kPoints, "value", "POINTS", "POINTS"},
+                                             {kArrow, "prev", "PREV", "PREV"}};
+
+void AddHeader(RankingArt& art, int strip, const HeaderAt& header, const RowPlan& plan) {
+  const Frame& f = art.F();
+  const char* label = f.narrow ? header.narrowLabel : header.label;
+  if (label == nullptr) return;
+  const int text = art.Sheet().Text(label, Style(f.P(20), 0xFFFFFFFFu, 0xFFC8D8FFu, 3));
+  const float width = f.DesignX(static_cast<float>(art.Sheet().Rect(text).width));
+  auto over = [&](float left, float pixels) { return left + (f.DesignX(static_cast<float>(f.P(pixels))) - width) / 2; };
+  float left = 0.0f;
+  switch (header.part) {
+    case kRankUnits:  // the middle of the units node's cell, where ranks stand
+      left = plan.rankRight - art.TensOffset(kRankCell) - width / 2;
+      break;
+    case kPicture: case kFlag:
+      left = over(plan.pictureX, kPictureSize);
+      break;
+    case kCharaName:  // the picture and the name after it
+      left = plan.pictureX;
+      break;
+    case kName:
+      left = plan.nameX;
+      break;
+    case kAnchor:  // title pictures are drawn at their own size in the 1280 x 720 space
+      left = plan.anchorX + (kTitleWidth - width) / 2;
+      break;
+    case kArea:
+      left = over(plan.areaX, kAreaCell);
+      break;
+    case kArrow: {  // the arrow and the previous rank below it
+      const float lo = std::min(plan.arrowX, plan.prevRight - 2 * art.TensOffset(kPrevRankCell));
+      const float hi = std::max(plan.arrowX + f.DesignX(static_cast<float>(f.P(kArrowCell))), plan.prevRight);
+      left = (lo + hi - width) / 2;
+      break;
+    }
+    default:
+      left = NumberRight(header.part, plan) - width;
+      break;
+  }
+  art.Sheet().Element(header.name, 0, art.Sheet().AddSprite(art.Still(header.name, text, left, 164, kAlignLeft)), strip);
 }
 
 // A row or tag element: its own sprite (a carrier for rows that slide out), then its parts in
@@ -327,7 +462,7 @@ void AddRowElement(RankingArt& art, const std::string& name, const std::vector<P
     if (found != nullptr) {
       AddPart(art, *found, row, plan, top);
     } else if (i == 0 && withBox) {
-      sheet.Element("box", 0, sheet.AddSprite(art.Box("box", art.RowBox(), plan.left, top, plan.right, top + kRowHeight, 10.0f)), row);
+      sheet.Element("box", 0, sheet.AddSprite(art.Box("box", art.RowBox(), plan.left, top, plan.right, top + kRowHeight, kDepthRowBox)), row);
     } else {
       sheet.Element("pad", 0, -1, row);
     }
@@ -366,7 +501,7 @@ void AddCaptions(RankingArt& art) {
   LayoutSheet& sheet = art.Sheet();
   const uint32_t white = 0xFFFFFFFFu, pale = 0xFFC8D8FFu, gold = 0xFFFFE070u, amber = 0xFFFFA020u;
   const int screen = sheet.Add(MakeBox(f.P(32), f.P(32), 0xFF10204Au, 0xFF04060Cu, 0, 0));
-  EmsSpriteDesc background = art.Box("background", screen, 0, 0, 1280, 720, 20.0f);
+  EmsSpriteDesc background = art.Box("background", screen, 0, 0, 1280, f.DesignY(f.height), 20.0f);
   sheet.Element(f.Name("background"), 0, sheet.AddSprite(background));
   const int band = sheet.Add(MakeBox(f.P(32), f.P(32), 0xE0304080u, 0xE0182040u, 0, 0));
   EmsSpriteDesc teropBand = art.Box("terop", band, 0, 0, 1280, 56, 5.0f);
@@ -385,27 +520,33 @@ void AddCaptions(RankingArt& art) {
                 {"title_BP", "BATTLE POINT RANKING"}, {"title_GLD", "GUILD RANKING"}};
   for (const auto& t : titles) AddCaption(art, t.name, art.Text(t.text, 40, gold, amber), 50, 76, kStill);
   // Opaque, and reaching a row's pitch above the list: a row enters there (the boards place the
-  // row above the first one a pitch higher) and must slide out from under the header.
-  const int headerBand = sheet.Add(MakeBox(f.P(32), f.P(32), 0xFF1A2646u, 0xFF101830u, 0, 0));
+  // row above the first one a pitch higher) and must slide out from under the header. Stretched
+  // over the screen's width from a picture wide enough that the texels its edges blend with the
+  // atlas around it stay within a pixel or two of the edges, or the rows would show through there.
+  const int headerBand = sheet.Add(MakeBox(f.P(512), f.P(64), 0xFF1A2646u, 0xFF101830u, 0, 0));
   const struct {
     const char* name;
     const char* exception;
-    const char* text;
+    const std::vector<HeaderAt>* columns;
     float right;
-  } headers[] = {{"tag_MTRrnk", "tag_TRrnk640", "RANK   CHARACTER   NAME                           CLEAR TIME", 900},
-                 {"tag_NTRrnk", nullptr, "RANK   CHARACTER   NAME / SHOP               TITLE            AREA            TIME", 1240},
-                 {"tag_SCRrnk", nullptr, "RANK   CHARACTER   NAME                                    SCORE", 900},
-                 {"tag_WNRrnk", nullptr, "RANK   CHARACTER   NAME                              WINS", 900},
-                 {"tag_CRRrnk", nullptr, "RANK   CHARACTER                     SHARE", 900},
-                 {"tag_BPrnk", nullptr, "RANK   CHARACTER   NAME / SHOP               TITLE            AREA        POINTS   PREV", 1240},
-                 {"tag_GLDrnk", nullptr, "RANK   FLAG   GUILD / LEADER                              MEMBERS        POINTS   PREV", 1240}};
+  } headers[] = {{"tag_MTRrnk", "tag_TRrnk640", &kTimeHeaders, 900},  {"tag_NTRrnk", nullptr, &kNetTimeHeaders, 1240},
+                 {"tag_SCRrnk", nullptr, &kScoreHeaders, 900},         {"tag_WNRrnk", nullptr, &kWinsHeaders, 900},
+                 {"tag_CRRrnk", nullptr, &kUsageHeaders, 900},         {"tag_BPrnk", nullptr, &kPointHeaders, 1240},
+                 {"tag_GLDrnk", nullptr, &kGuildHeaders, 1240}};
   for (const auto& h : headers) {
     // Both time headers become one 640 x 480 element: the time columns are the same.
     if (f.narrow && std::string(h.name) == "tag_NTRrnk") continue;
-    EmsSpriteDesc strip = art.Box(h.name, headerBand, 32, kRowTop - kRowPitch - 8, h.right + 8, kRowTop, 6.0f);
+    EmsSpriteDesc strip = art.Box(h.name, headerBand, 32, kRowTop - kRowPitch - 8, h.right + 8, kRowTop, kDepthBand);
     const int node = sheet.Element(f.narrow && h.exception != nullptr ? h.exception : f.Name(h.name), 0, sheet.AddSprite(strip));
-    sheet.Element("text", 0, sheet.AddSprite(art.Still("text", art.Text(h.text, 20, white, pale), 60, 164, kAlignLeft)), node);
+    const RowPlan& plan = h.right > 1000 ? kNetPlan : kLocalPlan;
+    for (const HeaderAt& column : *h.columns) AddHeader(art, node, column, plan);
   }
+  // Opaque, over the strip along the bottom where the arcade system writes the credit lines: the
+  // lowest row slides out under it as the list moves down. Part of the band at the top, which
+  // every board shows.
+  EmsSpriteDesc creditBand = art.Box("credit_band", headerBand, 0, f.DesignY(f.height - kCreditStrip), 1280,
+                                     f.DesignY(f.height), kDepthBand);
+  sheet.Element("credit_band", 0, sheet.AddSprite(creditBand), terop);
   const int badge = art.Text("TOP RANKERS", 26, white, gold);
   AddCaption(art, "tag", badge, 1080, 86, kStill);
   const struct {
@@ -424,9 +565,9 @@ void AddCaptions(RankingArt& art) {
   for (const auto& r : ranges) AddCaption(art, r.name, art.Text(r.text, 30, white, 0xFFFFC0C0u), r.x, 84, r.motion, 2.0f);
   // The player's highlight bar and own-record panel.
   sheet.Element(f.Name("rnk_tag_player"), 0,
-                sheet.AddSprite(art.Box("rnk_tag_player", art.Highlight(), 36, kRowTop - 4, 904, kRowTop + kRowHeight + 4, 8.0f)));
+                sheet.AddSprite(art.Box("rnk_tag_player", art.Highlight(), 36, kRowTop - 4, 904, kRowTop + kRowHeight + 4, kDepthHighlight)));
   const int panelBox = sheet.Add(MakeBox(16, 16, 0xE0403018u, 0xE0181008u, 0, 0));
-  const int panel = sheet.Element(f.Name("pscore_rnktag"), 0, sheet.AddSprite(art.Box("pscore_rnktag", panelBox, 920, 200, 1250, 520, 9.0f)));
+  const int panel = sheet.Element(f.Name("pscore_rnktag"), 0, sheet.AddSprite(art.Box("pscore_rnktag", panelBox, 920, 200, 1250, 520, kDepthHighlight)));
   sheet.Element("label", 0, sheet.AddSprite(art.Still("label", art.Text("YOUR RECORD", 28, gold, amber), 940, 212, kAlignLeft)), panel);
 }
 
@@ -465,9 +606,11 @@ void AddRows(RankingArt& art) {
   AddRowElement(art, f.Name("BP_rnktag_out"), bp, kNetPlan, kRowTop, true, true);
   AddRowElement(art, f.Name("GLD_rnktag"), gld, kNetPlan, kRowTop, false, true);
   AddRowElement(art, f.Name("GLD_rnktag_out"), gld, kNetPlan, kRowTop, true, true);
-  // The time rows of both rankings share one 640 x 480 element; the network one is made once.
+  // The time rows of both rankings share one 640 x 480 element and its header; the network one
+  // is made once, and its "out" rows stand where those rows stand.
   if (!f.narrow) AddRowElement(art, "NTR_rnktag", ntr, kNetPlan, kRowTop, false, true);
-  AddRowElement(art, f.narrow ? "TR_rnktag_out640" : "NTR_rnktag_out", ntr, kNetPlan, kRowTop, true, true);
+  AddRowElement(art, f.narrow ? "TR_rnktag_out640" : "NTR_rnktag_out", ntr, f.narrow ? kLocalPlan : kNetPlan, kRowTop,
+                true, true);
   AddPlayerTag(art, "psc_MTR_rnktag", "psc_TR_rnktag640", kTime, 3, 4);
   AddPlayerTag(art, "pcr_SCR_rnktag", "psc_SCR_rnktag640", kScore, 4, 7);
   AddPlayerTag(art, "psc_WNR_rnktag", "psc_WNR_rnktag640", kWins, 3, 5);
@@ -492,6 +635,24 @@ std::vector<float> Notes(const std::vector<int>& semitones, float seconds, float
 }
 
 }  // namespace
+
+std::vector<std::string> RankingColumnLabels(const std::string& strip, bool narrow) {
+  const struct {
+    const char* strip;
+    const std::vector<HeaderAt>* columns;
+  } strips[] = {{"tag_MTRrnk", &kTimeHeaders},    {"tag_NTRrnk", &kNetTimeHeaders}, {"tag_SCRrnk", &kScoreHeaders},
+                {"tag_WNRrnk", &kWinsHeaders},    {"tag_CRRrnk", &kUsageHeaders},   {"tag_BPrnk", &kPointHeaders},
+                {"tag_GLDrnk", &kGuildHeaders}};
+  std::vector<std::string> labels;
+  for (const auto& s : strips) {
+    if (strip != s.strip) continue;
+    for (const HeaderAt& column : *s.columns) {
+      const char* label = narrow ? column.narrowLabel : column.label;
+      if (label != nullptr) labels.push_back(label);
+    }
+  }
+  return labels;
+}
 
 Bytes MakeRankingPackage() {
   LayoutSheet sheet;

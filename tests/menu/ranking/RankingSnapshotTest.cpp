@@ -5,15 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "graphics/2d/SpriteManager.h"
-#include "graphics/2d/SpritePackage.h"
-#include "graphics/font/FontLibrary.h"
-#include "graphics/font/TextTexture.h"
-#include "graphics/shader/ShaderSetup.h"
 #include "menu/TitleEffectPlayer.h"
 #include "menu/UserAssetBank.h"
 #include "menu/ranking/LocalRankingBoards.h"
@@ -21,91 +15,13 @@
 #include "net/nesys/NesysRankingState.h"
 #include "scene/GameContext.h"
 #include "scene/RankingEntries.h"
-#include "tests/graphics/gl/GlGraphicsFixture.h"
-#include "tests/io/TempDataRoot.h"
-#include "tools/datagen/PngWriter.h"
-#include "tools/datagen/RankingContent.h"
-#include "tools/datagen/ShaderContent.h"
+#include "tests/menu/ranking/RankingPictureFixture.h"
 #include "tools/datagen/UserContent.h"
 #include "tools/sim/SimNesysService.h"
 
 namespace {
 
-class RankingSnapshotTest : public GlGraphicsTest {
- protected:
-  void SetUp() override {
-    GlGraphicsTest::SetUp();
-    if (HasFatalFailure()) return;
-    // The sprites draw with the game's shader set.
-    datagen::DataTree tree = shaders.Tree();
-    datagen::BuildShaders(tree);
-    ClearShaderSet();
-    LoadBuiltinShaderSet();
-    ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
-    SpriteManager::Instance().Start(nullptr);
-    ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
-    SpriteManager::Instance().SetScreenRect(&design);
-    FontLibrary::Initialize({nullptr, nullptr, nullptr});
-    if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace("c:\\windows\\fonts\\MSGOTHIC.TTC");
-    static const datagen::Bytes data = datagen::MakeRankingPackage();
-    ASSERT_TRUE(package.Bind(data.data(), static_cast<uint32_t>(data.size()), "ranking"));
-    GameContext& context = GameContext::Instance();
-    context.Initialize();
-    context.ClearRankingTables();
-    context.timeTable.FillDefaults();
-    context.scoreTable.FillDefaults();
-    context.winsTable.FillDefaults();
-  }
-  void TearDown() override {
-    for (TextTexture*& text : texts) FontLibrary::Instance()->ReleaseText(&text);
-    package.Release();
-    GameContext::Instance().screenMode = 0;
-    if (FontLibrary* fonts = FontLibrary::Instance()) fonts->ReleaseFace();
-    FontLibrary::Finalize();
-    SpriteManager::Instance().Stop();
-    GlGraphicsTest::TearDown();
-  }
-
-  TextureList* Text(const char16_t* text, int size) {
-    FontLibrary* fonts = FontLibrary::Instance();
-    if (fonts == nullptr || text == nullptr || text[0] == 0) return nullptr;
-    fonts->SetStyle(FontStyle{size, 0, 0});
-    TextTexture* texture = nullptr;
-    if (fonts->RenderText(text, &texture) != kOk) return nullptr;
-    texts.push_back(texture);
-    return texture->GetTexture();
-  }
-  std::vector<uint32_t> Draw(RankingBoard& board, const char* file) {
-    Writer().Clear(platform::kClearTarget | platform::kClearZBuffer, 0xFF000000u);
-    board.Render(core);
-    Play();
-    std::vector<uint32_t> pixels = ReadBackBuffer();
-    const datagen::Bytes png = datagen::WritePng(kWidth, kHeight, pixels, false);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return pixels;
-  }
-  static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * kWidth + x]; }
-  // True when some colour channel of two pixels differs by more than a few levels.
-  static bool Visible(uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-      if (d > 4 || d < -4) return true;
-    }
-    return false;
-  }
-  // Bright pixels (text) inside a rectangle of the picture.
-  static int BrightIn(const std::vector<uint32_t>& pixels, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) count += Bright(At(pixels, x, y), 0xC0) ? 1 : 0;
-    }
-    return count;
-  }
-
-  TempDataRoot shaders;
-  SpritePackage package;
-  std::vector<TextTexture*> texts;
-};
+class RankingSnapshotTest : public RankingPictureTest {};
 
 TEST_F(RankingSnapshotTest, ALocalPageReadsAsATableWithThePlayersRecord) {
   GameContext& context = GameContext::Instance();
@@ -143,39 +59,6 @@ TEST_F(RankingSnapshotTest, TheBandsTitleLeavesThePromptLinesClear) {
   }
   // The title is still there, between the two prompts.
   EXPECT_GT(BrightIn(pixels, (640 - 200) / 2, 0, (640 + 200) / 2, 56 * 2 / 3), 40);
-}
-
-// A board scrolls its rows down from a row's pitch above the list (design y 200, where the layout
-// puts the first row): while a row enters it must stay hidden behind the captions above the list,
-// so that part of the page looks as it did before any row showed. (Stretched caption textures
-// blend their edge texels a little; a change of a few levels is not a row showing through.)
-TEST_F(RankingSnapshotTest, ARowEntersFromBehindTheColumnHeader) {
-  GameContext& context = GameContext::Instance();
-  TextureList* names[kLocalRankingEntries] = {};
-  for (int i = 0; i < kLocalRankingEntries; ++i) {
-    const auto* entry = static_cast<const ScoreEntry*>(context.scoreTable.GetEntry(i));
-    if (entry != nullptr) names[i] = Text(entry->name[0] != 0 ? entry->name : u"ＮＯ　ＮＡＭＥ", 28);
-  }
-  ScrRankingBoard board;
-  ASSERT_EQ(board.BindLayout(&package, names, -1), 1);
-  for (int i = 0; i < 100; ++i) board.Update(1);  // still in the intro: no row shows
-  const std::vector<uint32_t> empty = Draw(board, "ranking-entry-0.png");
-  const int listTop = 200 * 2 / 3;
-  int update = 100;
-  for (const int at : {125, 140, 155, 175, 190}) {  // two rows entering, at several offsets
-    for (; update < at; ++update) board.Update(1);
-    const std::vector<uint32_t> pixels = Draw(board, "ranking-entry.png");
-    int differing = 0, top = kHeight, bottom = -1;
-    for (int y = 0; y < listTop; ++y) {
-      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-        if (!Visible(At(pixels, x, y), At(empty, x, y))) continue;
-        ++differing;
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-    }
-    EXPECT_EQ(differing, 0) << "after " << at << " updates, rows " << top << " to " << bottom;
-  }
 }
 
 TEST_F(RankingSnapshotTest, ANetworkPageReadsAsATableOfPlayers) {

@@ -1,0 +1,475 @@
+// How the ranking pages read on the real GL device, for every board in both layouts: each column
+// header stands over the column it names, the rows show only between the header at the top of
+// the list and the strip at the bottom where the arcade system writes the credit lines, and a
+// two-digit rank reads as one number. What a part draws is found by drawing the page with and
+// without it and taking the pixels that change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arcade/bookkeeping/Bookkeeping.h"
+#include "graphics/2d/LayoutNode.h"
+#include "menu/TitleEffectPlayer.h"
+#include "menu/UserAssetBank.h"
+#include "menu/ranking/LocalRankingBoards.h"
+#include "menu/ranking/NetRankingBoards.h"
+#include "scene/RankingEntries.h"
+#include "tests/menu/ranking/RankingPictureFixture.h"
+#include "tools/datagen/UserContent.h"
+
+namespace {
+
+enum class Board { kTime, kScore, kWins, kUsage, kBpIn, kBpOut, kGldIn, kGldOut, kNtrIn, kNtrOut };
+
+// Texture slots of an entry (the names, the second and third texts or the guild flag).
+constexpr uint32_t kSlot0 = 1, kSlot1 = 2, kSlot2 = 4;
+
+// The horizontal extent of what changed between two pictures; empty when nothing did.
+struct Span {
+  int lo = INT_MAX, hi = -1;
+  bool Empty() const { return hi < lo; }
+  int Width() const { return hi - lo; }
+};
+
+std::string Describe(const Span& s) {
+  return s.Empty() ? std::string("nothing") : std::to_string(s.lo) + ".." + std::to_string(s.hi);
+}
+
+// The nodes' hidden flags set (with everything below them) until the object goes.
+class HiddenWhileAlive {
+ public:
+  explicit HiddenWhileAlive(const std::vector<LayoutNode*>& nodes) {
+    for (LayoutNode* node : nodes) Save(node);
+    for (auto& saved : saved_) saved.first->SetFlag(kNodeHidden, true);
+  }
+  ~HiddenWhileAlive() {
+    for (auto& saved : saved_) saved.first->SetFlag(kNodeHidden, saved.second);
+  }
+  HiddenWhileAlive(const HiddenWhileAlive&) = delete;
+  HiddenWhileAlive& operator=(const HiddenWhileAlive&) = delete;
+
+ private:
+  void Save(LayoutNode* node) {
+    if (node == nullptr) return;
+    saved_.emplace_back(node, (node->GetFlags() & kNodeHidden) != 0);
+    for (LayoutNode* child = node->GetChild(0); child != nullptr; child = child->GetNextSibling()) Save(child);
+  }
+  std::vector<std::pair<LayoutNode*, bool>> saved_;
+};
+
+class RankingPageLayoutTest : public RankingPictureTest {
+ protected:
+  void SetUp() override {
+    RankingPictureTest::SetUp();
+    if (HasFatalFailure()) return;
+    datagen::DataTree tree = shaders.Tree();
+    datagen::BuildUserContent(tree);
+    UserAssetBank* bank = UserAssetBank::Instance();
+    for (int32_t i = 0; i < kUserAssetCount; ++i) ASSERT_EQ(bank->Load(i, 1), 1) << i;
+    titles.Create(6);
+    for (uint32_t i = 0; i < 6; ++i) titles.Place(0, i, 0.0f, 0.0f, 0);
+    MakeRecords();
+    // Shares from 25.1 per cent down to below one for the usage board.
+    uint32_t* usage = Bookkeeping::Instance().Record().totals.usage;
+    for (int c = 0; c < 19; ++c) usage[c] = static_cast<uint32_t>(c < 6 ? 400 - 60 * c : 19 - c);
+  }
+  void TearDown() override {
+    uint32_t* usage = Bookkeeping::Instance().Record().totals.usage;
+    std::fill(usage, usage + kBookkeepingCharacters, 0u);
+    titles.Release();
+    UserAssetBank::Instance()->ReleaseAll();
+    RankingPictureTest::TearDown();
+  }
+
+  // Thirty records of every list: points and times falling with the rank, counts and previous
+  // ranks of one and two digits, every area and the first titles.
+  void MakeRecords() {
+    static const char16_t* const kNames[] = {u"NOOR", u"CHEN", u"ＩＬＳＥ", u"MIRA", u"LUCIA", u"ＲＡＪ"};
+    static const char16_t* const kAreas[] = {u"NORTH", u"EAST", u"SOUTH", u"WEST", u"BAY"};
+    static const char16_t* const kShops[] = {u"VORLAX ARCADE N", u"GAME SPOT", u"PIXEL DEN"};
+    for (int j = 0; j < 30; ++j) {
+      NesysRankingRecordA a{};
+      a.b = j % 19;
+      std::u16string(kNames[j % 6]).copy(a.c, kRankingTextUnits - 1);
+      a.d = 98000 - 2700 * j;
+      a.e = j % 33;
+      a.f = j % 12;
+      std::u16string(kAreas[j % 5]).copy(a.g, kRankingTextUnits - 1);
+      std::u16string(kShops[j % 3]).copy(a.h, kRankingTextUnits - 1);
+      totals[j] = a;
+      monthly[j] = NesysRankingRecordB{};
+      monthly[j].base = a;
+      monthly[j].previousRank = (j * 7) % 40 + 1;
+      NesysRankingRecordC& c = times[j];
+      c = NesysRankingRecordC{};
+      c.i = (j + 5) % 19;
+      std::u16string(kNames[(j + 2) % 6]).copy(c.b, kRankingTextUnits - 1);
+      c.e = 9000 - 173 * j;
+      c.f = (j + 3) % 12;
+      c.j = (j + 7) % 33;
+      std::u16string(kAreas[j % 5]).copy(c.g, kRankingTextUnits - 1);
+      std::u16string(kShops[j % 3]).copy(c.h, kRankingTextUnits - 1);
+      NesysRankingRecordD& d = guilds[j];
+      d = NesysRankingRecordD{};
+      std::u16string(j % 2 == 0 ? u"WILD CARDS" : u"SKY HOOKS").copy(d.b, kRankingTextUnits - 1);
+      d.c = j % 8;
+      d.d = 60000 - 1500 * j;
+      d.e = 5 + (j * 13) % 95;
+      std::u16string(kNames[(j + 4) % 6]).copy(d.f, kRankingTextUnits - 1);
+      guildMonths[j] = NesysRankingRecordE{};
+      guildMonths[j].base = d;
+      guildMonths[j].h = (j * 11) % 45 + 1;
+    }
+    const void* bp[4] = {totals, monthly, totals, monthly};
+    for (int k = 0; k < 4; ++k) bpLists[k] = {k % 2 == 0 ? RankingRecordKind::kA : RankingRecordKind::kB, bp[k], 30};
+    gldLists[0] = {RankingRecordKind::kD, guilds, 30};
+    gldLists[1] = {RankingRecordKind::kE, guildMonths, 30};
+    ntrLists[0] = ntrLists[1] = {RankingRecordKind::kC, times, 30};
+  }
+
+  // The entry textures a host makes for a family's lists (names larger than the other texts);
+  // the guild flag slot gets a stand-in picture, which is drawn over the flag's whole frame.
+  std::vector<TextureList*> NetTextures(NetRankingFamily family, bool narrow) {
+    const int lists = NetFamilyListCount(family);
+    std::vector<TextureList*> out(static_cast<size_t>(lists) * 30 * 3, nullptr);
+    for (int k = 0; k < lists; ++k) {
+      for (int j = 0; j < 30; ++j) {
+        TextureList** slots = &out[(static_cast<size_t>(k) * 30 + j) * 3];
+        if (family == kNetFamilyGld) {
+          const NesysRankingRecordD& d = k == 0 ? guilds[j] : guildMonths[j].base;
+          slots[0] = Text(d.b, narrow ? 23 : 28);
+          slots[1] = Text(d.f, 25);
+          slots[2] = Text(u"■", 28);
+          continue;
+        }
+        const bool bp = family == kNetFamilyBp;
+        const char16_t* name = bp ? totals[j].c : times[j].b;
+        slots[0] = Text(name, narrow ? 23 : 28);
+        slots[2] = Text(bp ? totals[j].g : times[j].g, 17);
+        slots[1] = Text(bp ? totals[j].h : times[j].h, 15);
+      }
+    }
+    return out;
+  }
+  template <typename Entry>
+  std::vector<TextureList*> LocalNames(const LocalRankingTable& table, bool narrow) {
+    std::vector<TextureList*> out(kLocalRankingEntries, nullptr);
+    for (int i = 0; i < kLocalRankingEntries; ++i) {
+      const auto* entry = static_cast<const Entry*>(table.GetEntry(i));
+      if (entry != nullptr) out[i] = Text(entry->name, narrow ? 23 : 28);
+    }
+    return out;
+  }
+
+  // A board bound as its host binds it (without the texture slots of the mask) and brought to
+  // the state it is looked at in: a scrolling list after `updates` fast-forwarded ones (step 3,
+  // as when a player holds a button; by default until it rests on ranks 1 to 5, intro
+  // included), an "out" board in the first frame of a switch from a page to the next.
+  std::unique_ptr<RankingBoard> Build(Board which, bool narrow, uint32_t withoutSlots = 0, int updates = 400) {
+    GameContext& context = GameContext::Instance();
+    context.screenMode = narrow ? kScreenMode640 : 0;
+    auto without = [&](std::vector<TextureList*> textures) {
+      for (size_t i = 0; i < textures.size(); ++i) {
+        if ((withoutSlots >> (i % 3)) & 1u) textures[i] = nullptr;
+      }
+      return textures;
+    };
+    auto local = [&](std::unique_ptr<LocalRankingBoard> board, std::vector<TextureList*> names) {
+      if (withoutSlots & kSlot0) names.assign(names.size(), nullptr);
+      EXPECT_EQ(board->BindLayout(&package, names.data(), kLocalPlaceNone), 1);
+      for (int i = 0; i < updates; ++i) board->Update(3);
+      return std::unique_ptr<RankingBoard>(std::move(board));
+    };
+    auto net = [&](auto board, NetRankingFamily family, const NetRankingListView* lists, int from, int to) {
+      const std::vector<TextureList*> textures = without(NetTextures(family, narrow));
+      if constexpr (requires { board->BindLayout(&package, textures.data(), lists); }) {  // no titles
+        EXPECT_EQ(board->BindLayout(&package, textures.data(), lists), 1);
+      } else {
+        EXPECT_EQ(board->BindLayout(&package, textures.data(), lists, &titles), 1);
+      }
+      if (board->IsOut()) {
+        board->SwitchPage(from, to);
+        board->Update(1);
+      } else {
+        board->SetKind(to);
+        for (int i = 0; i < updates; ++i) board->Update(3);
+      }
+      return std::unique_ptr<RankingBoard>(std::move(board));
+    };
+    switch (which) {
+      case Board::kTime:
+        return local(std::make_unique<MtrRankingBoard>(), LocalNames<TimeEntry>(context.timeTable, narrow));
+      case Board::kScore:
+        return local(std::make_unique<ScrRankingBoard>(), LocalNames<ScoreEntry>(context.scoreTable, narrow));
+      case Board::kWins:
+        return local(std::make_unique<WnrRankingBoard>(), LocalNames<ScoreEntry>(context.winsTable, narrow));
+      case Board::kUsage: {
+        auto board = std::make_unique<CrrRankingBoard>();
+        EXPECT_EQ(board->BindLayout(&package), 1);
+        for (int i = 0; i < updates; ++i) board->Update(3);
+        return board;
+      }
+      // Monthly pages, whose rows show previous ranks; the guilds' "out" board always shows the
+      // total list.
+      case Board::kBpIn: return net(std::make_unique<BpChangeInRankingBoard>(), kNetFamilyBp, bpLists, 0, 3);
+      case Board::kBpOut: return net(std::make_unique<BpOutRankingBoard>(), kNetFamilyBp, bpLists, 1, 2);
+      case Board::kGldIn: return net(std::make_unique<GldChangeInRankingBoard>(), kNetFamilyGld, gldLists, 0, 1);
+      case Board::kGldOut: return net(std::make_unique<GldOutRankingBoard>(), kNetFamilyGld, gldLists, 0, 1);
+      case Board::kNtrIn: return net(std::make_unique<NtrChangeInRankingBoard>(), kNetFamilyNtr, ntrLists, 0, 0);
+      case Board::kNtrOut: return net(std::make_unique<NtrOutRankingBoard>(), kNetFamilyNtr, ntrLists, 0, 0);
+    }
+    return nullptr;
+  }
+
+  // Where two pictures differ.
+  static Span Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    Span span;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        if (!Visible(At(a, x, y), At(b, x, y))) continue;
+        span.lo = std::min(span.lo, x);
+        span.hi = std::max(span.hi, x);
+      }
+    }
+    return span;
+  }
+  // What the nodes draw on the board's picture.
+  Span Drawn(RankingBoard& board, const std::vector<uint32_t>& whole, const std::vector<LayoutNode*>& nodes) {
+    HiddenWhileAlive hidden(nodes);
+    return Changed(whole, Draw(board));
+  }
+  // The columns that change where the nodes are left out, and the widest gap between them.
+  int WidestGap(RankingBoard& board, const std::vector<uint32_t>& whole, const std::vector<LayoutNode*>& nodes) {
+    std::vector<uint32_t> without;
+    {
+      HiddenWhileAlive hidden(nodes);
+      without = Draw(board);
+    }
+    std::vector<bool> ink(kWidth, false);
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        if (Visible(At(whole, x, y), At(without, x, y))) ink[x] = true;
+      }
+    }
+    int gap = 0, run = 0;
+    bool started = false;
+    for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+      if (ink[x]) {
+        if (started) gap = std::max(gap, run);
+        started = true;
+        run = 0;
+      } else {
+        ++run;
+      }
+    }
+    return gap;
+  }
+
+  NesysRankingRecordA totals[30];
+  NesysRankingRecordB monthly[30];
+  NesysRankingRecordC times[30];
+  NesysRankingRecordD guilds[30];
+  NesysRankingRecordE guildMonths[30];
+  NetRankingListView bpLists[4], gldLists[2], ntrLists[2];
+  TitleEffectPlayer titles;
+};
+
+// The parts of every row that make a header's column, by the header's element name.
+std::vector<LayoutNode*> ColumnNodes(const RankingBoard& board, const std::string& column) {
+  std::vector<LayoutNode*> nodes;
+  for (int32_t i = 0; i < board.GetRowCount(); ++i) {
+    const RankingRow& row = board.GetRow(i);
+    if (column == "rank") nodes.insert(nodes.end(), {row.rankUnits.Node(), row.rankTens.Node()});
+    if (column == "chara") nodes.insert(nodes.end(), {row.character.Node(), row.characterName.Node()});
+    if (column == "flag") nodes.push_back(row.text2.Node());
+    if (column == "area") nodes.push_back(row.area.Node());
+    if (column == "value") nodes.push_back(row.value.Node());
+    if (column == "count") nodes.push_back(row.count.Node());
+    if (column == "prev") nodes.insert(nodes.end(), {row.arrow.Node(), row.prevUnits.Node(), row.prevTens.Node()});
+  }
+  return nodes;
+}
+
+// Texture slots that make a column: the names with the texts below them, or the guild flag.
+uint32_t ColumnSlots(Board board, const std::string& column) {
+  const bool guild = board == Board::kGldIn || board == Board::kGldOut;
+  if (column == "name") return guild ? kSlot0 | kSlot1 : kSlot0 | kSlot1 | kSlot2;
+  if (column == "flag") return kSlot2;
+  return 0;
+}
+
+struct PageCase {
+  const char* name;
+  Board board;
+  bool narrow;
+  const char* strip;  // the caption that holds the column headers
+  std::vector<std::string> columns;
+  std::vector<std::string> empty = {};  // headers over columns this page leaves empty
+};
+
+// The columns of each page: the 640 x 480 rows have no title, area, member count or texts below
+// the names. The battle points "out" board shows no titles of its own (the scrolling board that
+// went before placed them), and the guilds' "out" board shows the total list, without previous
+// ranks: those headers stand over columns that page leaves empty.
+const std::vector<PageCase> kPages = {
+    {"time", Board::kTime, false, "tag_MTRrnk", {"rank", "chara", "name", "value"}},
+    {"score", Board::kScore, false, "tag_SCRrnk", {"rank", "chara", "name", "value"}},
+    {"wins", Board::kWins, false, "tag_WNRrnk", {"rank", "chara", "name", "value"}},
+    {"usage", Board::kUsage, false, "tag_CRRrnk", {"rank", "chara", "value"}},
+    {"bp", Board::kBpIn, false, "tag_BPrnk", {"rank", "chara", "name", "title", "area", "value", "prev"}},
+    {"bp-out", Board::kBpOut, false, "tag_BPrnk", {"rank", "chara", "name", "area", "value", "prev"}, {"title"}},
+    {"guild", Board::kGldIn, false, "tag_GLDrnk", {"rank", "flag", "name", "count", "value", "prev"}},
+    {"guild-out", Board::kGldOut, false, "tag_GLDrnk", {"rank", "flag", "name", "count", "value"}, {"prev"}},
+    {"net-time", Board::kNtrIn, false, "tag_NTRrnk", {"rank", "chara", "name", "title", "area", "value"}},
+    {"net-time-out", Board::kNtrOut, false, "tag_NTRrnk", {"rank", "chara", "name", "title", "area", "value"}},
+    {"time-640", Board::kTime, true, "tag_MTRrnk", {"rank", "chara", "name", "value"}},
+    {"score-640", Board::kScore, true, "tag_SCRrnk", {"rank", "chara", "name", "value"}},
+    {"wins-640", Board::kWins, true, "tag_WNRrnk", {"rank", "chara", "name", "value"}},
+    {"usage-640", Board::kUsage, true, "tag_CRRrnk", {"rank", "chara", "value"}},
+    {"bp-640", Board::kBpIn, true, "tag_BPrnk", {"rank", "chara", "name", "value", "prev"}},
+    {"bp-out-640", Board::kBpOut, true, "tag_BPrnk", {"rank", "chara", "name", "value", "prev"}},
+    {"guild-640", Board::kGldIn, true, "tag_GLDrnk", {"rank", "flag", "name", "value", "prev"}},
+    {"guild-out-640", Board::kGldOut, true, "tag_GLDrnk", {"rank", "flag", "name", "value"}, {"prev"}},
+    {"net-time-640", Board::kNtrIn, true, "tag_NTRrnk", {"rank", "chara", "name", "value"}},
+    {"net-time-out-640", Board::kNtrOut, true, "tag_NTRrnk", {"rank", "chara", "name", "value"}},
+};
+
+// A header stands over its column when the narrower of the two lies within the wider (a pixel
+// of the anti-aliased edges either side aside).
+bool StandsOver(const Span& header, const Span& column) {
+  constexpr int kEdge = 2;
+  const Span& narrow = header.Width() <= column.Width() ? header : column;
+  const Span& wide = header.Width() <= column.Width() ? column : header;
+  return narrow.lo >= wide.lo - kEdge && narrow.hi <= wide.hi + kEdge;
+}
+
+TEST_F(RankingPageLayoutTest, EveryColumnHeaderStandsOverItsColumn) {
+  for (const PageCase& page : kPages) {
+    SCOPED_TRACE(page.name);
+    ReleaseTexts();  // the last page's board is gone
+    std::unique_ptr<RankingBoard> board = Build(page.board, page.narrow);
+    const std::vector<uint32_t> whole = Draw(*board);
+    const LayoutNode* strip = board->GetCaption(page.strip);
+    ASSERT_NE(strip, nullptr);
+    std::vector<std::string> headers;
+    for (LayoutNode* header = strip->GetChild(0); header != nullptr; header = header->GetNextSibling()) {
+      const std::string column = header->GetName();
+      const Span over = Drawn(*board, whole, {header});
+      headers.push_back(column);
+      EXPECT_FALSE(over.Empty()) << column;
+      if (std::find(page.columns.begin(), page.columns.end(), column) == page.columns.end()) {
+        EXPECT_NE(std::find(page.empty.begin(), page.empty.end(), column), page.empty.end()) << "a header over no column: " << column;
+        continue;
+      }
+      Span under;
+      if (column == "title") {
+        std::vector<int32_t> shown;
+        for (uint32_t i = 0; i < titles.slotCount; ++i) {
+          shown.push_back(titles.slots[i].visible);
+          titles.SetVisible(i, 0);
+        }
+        under = Changed(whole, Draw(*board));
+        for (uint32_t i = 0; i < titles.slotCount; ++i) titles.SetVisible(i, shown[i]);
+      } else if (const uint32_t slots = ColumnSlots(page.board, column); slots != 0) {
+        std::unique_ptr<RankingBoard> bare = Build(page.board, page.narrow, slots);
+        HiddenWhileAlive frames(ColumnNodes(*bare, column));  // the guild flag's own frame
+        under = Changed(whole, Draw(*bare));
+      } else {
+        under = Drawn(*board, whole, ColumnNodes(*board, column));
+      }
+      EXPECT_FALSE(under.Empty()) << column;
+      EXPECT_TRUE(StandsOver(over, under)) << column << ": header " << Describe(over) << ", column " << Describe(under);
+    }
+    // Every column has its header.
+    for (const std::string& column : page.columns) {
+      EXPECT_NE(std::find(headers.begin(), headers.end(), column), headers.end()) << "no header over " << column;
+    }
+  }
+}
+
+// A list enters a row's pitch above its first row and leaves below its fifth: those rows stay
+// under the header strip at the top and under the band along the bottom where the arcade system
+// writes the credit lines (from 30 pixels above the bottom edge), so those parts of the page look
+// as they would without rows, wherever the list stands. (Stretched caption textures blend their
+// edge texels a little; a change of a few levels is not a row showing through.)
+TEST_F(RankingPageLayoutTest, RowsShowOnlyBetweenTheHeaderAndTheCreditLineBand) {
+  const struct {
+    const char* name;
+    Board board;
+    bool narrow;
+  } pages[] = {{"time", Board::kTime, false},        {"score", Board::kScore, false},
+               {"wins", Board::kWins, false},        {"usage", Board::kUsage, false},
+               {"bp", Board::kBpIn, false},          {"guild", Board::kGldIn, false},
+               {"net-time", Board::kNtrIn, false},   {"time-640", Board::kTime, true},
+               {"usage-640", Board::kUsage, true},   {"bp-640", Board::kBpIn, true},
+               {"guild-640", Board::kGldIn, true}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.name);
+    ReleaseTexts();
+    std::unique_ptr<RankingBoard> board = Build(page.board, page.narrow, 0, 0);
+    // The list's first row begins at 200 of the 1280 x 720 layout (120 of the 640 x 480 one).
+    const int listTop = page.narrow ? 120 : 200 * static_cast<int>(kHeight) / 720;
+    const int creditTop = page.narrow ? static_cast<int>(kHeight) - 30 : (720 - 30) * static_cast<int>(kHeight) / 720;
+    std::vector<LayoutNode*> rows;
+    for (int32_t i = 0; i < board->GetRowCount(); ++i) rows.push_back(board->GetRow(i).node);
+    int updates = 0;
+    for (const int at : {125, 145, 170, 200, 265, 355, 445, 535}) {  // several offsets
+      for (; updates < at; ++updates) board->Update(1);
+      const std::vector<uint32_t> pixels = Draw(*board);
+      std::vector<uint32_t> empty;
+      {
+        HiddenWhileAlive hidden(rows);
+        empty = Draw(*board);
+      }
+      int above = 0, below = 0;
+      for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        if (y >= listTop && y < creditTop) continue;
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+          if (Visible(At(pixels, x, y), At(empty, x, y))) ++(y < listTop ? above : below);
+        }
+      }
+      EXPECT_EQ(above, 0) << "pixels of rows over the header after " << at << " updates";
+      EXPECT_EQ(below, 0) << "pixels of rows over the credit lines after " << at << " updates";
+    }
+  }
+}
+
+// A rank of two digits reads as one number: the gap between its digits is no wider than the
+// gaps between the digits of the row's number. On a list and in the player's own record, and for
+// the previous ranks of a monthly list.
+TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
+    ReleaseTexts();
+    GameContext& context = GameContext::Instance();
+    context.screenMode = narrow ? kScreenMode640 : 0;
+    // The player placed 16th; the list stops when that entry is on its second row.
+    ScrRankingBoard scores;
+    ASSERT_EQ(scores.BindLayout(&package, LocalNames<ScoreEntry>(context.scoreTable, narrow).data(), 15), 1);
+    for (int i = 0; i < 2000 && scores.GetTop() != 14; ++i) scores.Update(1);
+    ASSERT_EQ(scores.EntryOfRow(1), 15);
+    const std::vector<uint32_t> local = Draw(scores);
+    for (const RankingRow* row : {&scores.GetRow(1), &scores.GetTagParts()}) {
+      const int rank = WidestGap(scores, local, {row->rankUnits.Node(), row->rankTens.Node()});
+      const int value = WidestGap(scores, local, {row->value.Node()});
+      EXPECT_LE(rank, value) << (row == &scores.GetTagParts() ? "the player's record" : "the list");
+    }
+    // Rank 12 with the previous rank 38 and 68300 points (digits without the wide sides of 1 and 7).
+    std::unique_ptr<RankingBoard> board = Build(Board::kBpIn, narrow, 0, 0);
+    static_cast<NetRankingBoard&>(*board).SetKind(1);
+    for (int i = 0; i < 2000 && board->GetTop() != 10; ++i) board->Update(1);
+    ASSERT_EQ(board->EntryOfRow(1), 11);
+    const RankingRow& row = board->GetRow(1);
+    const std::vector<uint32_t> net = Draw(*board);
+    const int points = WidestGap(*board, net, {row.value.Node()});
+    EXPECT_LE(WidestGap(*board, net, {row.rankUnits.Node(), row.rankTens.Node()}), points) << "rank";
+    EXPECT_LE(WidestGap(*board, net, {row.prevUnits.Node(), row.prevTens.Node()}), points) << "previous rank";
+  }
+}
+
+}  // namespace
