@@ -22,8 +22,13 @@
 
 namespace {
 
-// The game's heap: 240 MiB in 32768 handles, no second region, no integrity walk, no callback.
-constexpr HeapConfig kGameHeap = {0x0F000000u, 32768u, 0u, 0u, nullptr};
+// The game's heap: 240 MiB in 131072 handles, no second region, no integrity walk, no callback.
+// The game itself keeps about 10000 blocks live at its peak, in a battle; 32768 handles would
+// serve it. But the OpenGL driver runs in this process and its shader compiler allocates through
+// the same global operator new: compiling a battle's shaders with no shader cache yet (a new
+// machine, the first battle) holds another 23000 or so small blocks for a moment, which ran a
+// table of 32768 out and stopped the game for want of a 40-byte block.
+constexpr HeapConfig kGameHeap = {0x0F000000u, 131072u, 0u, 0u, nullptr};
 constexpr FileSystemCounts kFileCounts = {256, 256, 256};
 
 }  // namespace

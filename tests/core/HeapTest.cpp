@@ -101,12 +101,12 @@ TEST_F(HeapTest, ConfigureLaysOutOneFreeBlockAndTheHandleArea) {
 }
 
 TEST_F(HeapTest, TheGameConfigurationGivesItsArenaAndHandles) {
-  const HeapConfig game{0x0F000000, 0x8000, 0, 0, nullptr};
+  const HeapConfig game{0x0F000000, 0x20000, 0, 0, nullptr};
   ASSERT_EQ(heap_.Configure(&game), kOk);
   const size_t offset = Address(heap_.GetFirstHead()) - Address(heap_.GetArenaBlock());
   EXPECT_EQ(heap_.GetArenaSize(), 251658240u);
-  EXPECT_EQ(heap_.GetHandleCount(), 32768u);
-  EXPECT_EQ(heap_.GetMainUserSize(), RoundDown64(251658240u - offset - 32768 * kHandleEntry - 128));
+  EXPECT_EQ(heap_.GetHandleCount(), 131072u);
+  EXPECT_EQ(heap_.GetMainUserSize(), RoundDown64(251658240u - offset - 131072 * kHandleEntry - 128));
 }
 
 TEST_F(HeapTest, ConfigureRoundsSizesAndRaisesTheHandleCount) {

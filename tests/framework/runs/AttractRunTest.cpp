@@ -5,6 +5,7 @@
 // before its cue sheet goes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ ConfigRecord AloneSettings() {
 }  // namespace
 
 TEST(AttractRun, StoppedOnARankingPageTheProgramShutsDownCleanly) {
+  // As on a new machine, the GL driver compiles every shader of the demo battle afresh, in this
+  // process and through the game's heap; a warm shader cache would hide its share of the heap.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   HeadlessGameRun run(kAttractScript, "attract");
   ASSERT_TRUE(run.HasScript()) << run.ScriptPath();
   run.StoreSettings(AloneSettings());
