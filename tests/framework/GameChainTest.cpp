@@ -344,7 +344,7 @@ int BusFailsAtStart() {
 // Every heap handle is taken while the session is created, so its builder cannot be had, and
 // given back when the game module's base goes down.
 struct HandleHoard {
-  static constexpr int kCapacity = 40000;
+  static constexpr int kCapacity = 140000;  // more than the game heap has handles
   void* blocks[kCapacity];
   int count = 0;
 };
