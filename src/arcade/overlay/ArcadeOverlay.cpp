@@ -61,9 +61,11 @@ void ArcadeOverlay::StopTicker() {
   coinStatus_.state = kCoinStatusHidden;
 }
 
-// Each display is a run of its own, so its states are recorded inside it.
+// Each display is a run of its own, so its states are recorded inside it. The scenes draw their
+// last parts (ranking boards, versus screen, battle HUD) at the overlay's level in the Final
+// layer at pass 12; the overlay's pass 13 there puts it above them.
 void ArcadeOverlay::BeginDisplay(RenderCore& core, uint32_t depth) {
-  BeginDisplayAt(core, 0, kSortPass, depth);
+  BeginDisplayAt(core, core.GetCurrentContext().roleLayers[kRoleFinal], kSortPass, depth);
 }
 
 void ArcadeOverlay::BeginDisplayAt(RenderCore& core, uint32_t layer, uint32_t pass,

@@ -48,8 +48,10 @@ class ArcadeOverlay {
   NesysCardNotice& CardNotice() { return cardNotice_; }
   OverlayMessageLine& MessageLine() { return messageLine_; }
 
- private:
+  // Opens the draw run of the display at `depth`, above whatever the scene drew.
   void BeginDisplay(RenderCore& core, uint32_t depth);
+
+ private:
   void BeginDisplayAt(RenderCore& core, uint32_t layer, uint32_t pass, uint32_t depth);
 
   CoinStatusPlate coinStatus_;

@@ -7,6 +7,8 @@
 #include "arcade/ArcadeMode.h"
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "arcade/text/CreditLine.h"
+#include "graphics/render/RenderContext.h"
+#include "graphics/render/RenderCore.h"
 
 namespace {
 
@@ -226,6 +228,30 @@ TEST(ArcadeOverlay, TheMessageSinkReachesTheCurrentOverlay) {
   EXPECT_EQ(overlay.CoinStatus().enabled, 0);
   EXPECT_EQ(overlay.Ticker().enabled, 0);
   ArcadeOverlay::SetCurrent(nullptr);
+}
+
+// The scenes draw their last parts (ranking boards, the versus screen, the battle HUD) at level 7
+// in the layer the layer table flags Final (29), pass 12: the ticker, the coin status plate and
+// the card notice must come after all of them.
+TEST(ArcadeOverlay, ItsDisplaysComeAfterEverythingAScreenDrawsLast) {
+  RenderCore core;
+  ASSERT_EQ(core.CreateCommandBuffers(), kOk);
+  RenderContext& context = core.GetCurrentContext();
+  context.roleLayers[kRoleFinal] = 29;
+  ASSERT_EQ(context.Writer().Begin(), kOk);
+  const DrawSortKey sceneLast = PackDrawSortKey(7, 29, 12, kSortDepthMask);
+  ArcadeOverlay overlay;
+  DrawSortKey previous = sceneLast;
+  for (uint32_t depth : {ArcadeOverlay::kTickerDepth, ArcadeOverlay::kCoinStatusDepth,
+                         ArcadeOverlay::kCardNoticeDepth}) {
+    overlay.BeginDisplay(core, depth);
+    const DrawSortKey key = context.Writer().CurrentKey();
+    EXPECT_GT(key, previous) << "depth " << depth;
+    EXPECT_EQ(SortKeyLayer(key), 29u) << "depth " << depth;
+    previous = key;
+  }
+  EXPECT_EQ(context.Writer().End(), kOk);
+  core.ReleaseCommandBuffers();
 }
 
 }  // namespace
