@@ -9,20 +9,14 @@
 #include "graphics/2d/SpritePackage.h"
 #include "graphics/render/DeviceFixture.h"
 #include "scene/GameContext.h"
+#include "tests/menu/ranking/SampleRankings.h"
 #include "tools/datagen/RankingContent.h"
 
 class RankingTest : public DeviceTest {
  protected:
   void SetUp() override {
     SpriteManager::Instance().Start(nullptr);
-    static const datagen::Bytes data = datagen::MakeRankingPackage();
-    ASSERT_TRUE(package.Bind(data.data(), static_cast<uint32_t>(data.size()), "ranking"));
-    GameContext& context = GameContext::Instance();
-    context.Initialize();
-    context.ClearRankingTables();
-    context.timeTable.FillDefaults();
-    context.scoreTable.FillDefaults();
-    context.winsTable.FillDefaults();
+    BindSampleRankings(package);
   }
   void TearDown() override {
     package.Release();

@@ -17,6 +17,7 @@
 #include "scene/GameContext.h"
 #include "tests/graphics/gl/GlGraphicsFixture.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/menu/ranking/SampleRankings.h"
 #include "tools/datagen/PngWriter.h"
 #include "tools/datagen/RankingContent.h"
 #include "tools/datagen/ShaderContent.h"
@@ -37,14 +38,7 @@ class RankingPictureTest : public GlGraphicsTest {
     SpriteManager::Instance().SetScreenRect(&design);
     FontLibrary::Initialize({nullptr, nullptr, nullptr});
     if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace("c:\\windows\\fonts\\MSGOTHIC.TTC");
-    static const datagen::Bytes data = datagen::MakeRankingPackage();
-    ASSERT_TRUE(package.Bind(data.data(), static_cast<uint32_t>(data.size()), "ranking"));
-    GameContext& context = GameContext::Instance();
-    context.Initialize();
-    context.ClearRankingTables();
-    context.timeTable.FillDefaults();
-    context.scoreTable.FillDefaults();
-    context.winsTable.FillDefaults();
+    BindSampleRankings(package);
   }
   void TearDown() override {
     ReleaseTexts();
