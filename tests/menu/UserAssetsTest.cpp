@@ -204,7 +204,8 @@ TEST_F(UserAssetsTest, SlotsHoldPicturesAndEffectsByTheTable) {
   WriteSample();
   LoadAll();
   const std::vector<int16_t> effects = datagen::UserTitleEffects();
-  const int32_t plain = static_cast<int32_t>(std::find(effects.begin(), effects.end(), -1) - effects.begin());
+  // Title 0 is none; the first title with a picture but no effect comes after it.
+  const int32_t plain = static_cast<int32_t>(std::find(effects.begin() + 1, effects.end(), -1) - effects.begin());
   const int32_t shining = static_cast<int32_t>(std::find(effects.begin(), effects.end(), 0) - effects.begin());
   ASSERT_LT(shining, static_cast<int32_t>(effects.size()));
   TitleEffectPlayer player;
@@ -217,6 +218,13 @@ TEST_F(UserAssetsTest, SlotsHoldPicturesAndEffectsByTheTable) {
   EXPECT_EQ(player.slots[0].titleId, -1);
   EXPECT_EQ(player.slots[0].picture, nullptr);
   EXPECT_EQ(player.slots[0].node, nullptr);
+
+  // The network boards hand title 0 to the row leaving their top, which stands over the row
+  // below: it must draw nothing.
+  EXPECT_EQ(player.Place(0, 1, 100, 200, 1), 1);
+  EXPECT_EQ(player.slots[1].picture, nullptr) << "title 0 is no title";
+  EXPECT_EQ(player.slots[1].node, nullptr);
+  player.ClearSlots();
 
   EXPECT_EQ(player.Place(plain, 1, 100, 200, 1), 1);
   EXPECT_NE(player.slots[1].picture, nullptr);

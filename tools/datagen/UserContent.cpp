@@ -17,9 +17,12 @@ struct TitleLook {
   uint32_t top, bottom, border;
 };
 
-// Plates rise in colour with the rank of the title: steel, bronze, silver, gold, and violet for
-// the legends.
+// Title 0 is none: a card that has earned no title yet. Its entry is left empty, so it shows no
+// picture and no effect; the network boards also give the row leaving their top title 0, which
+// must draw nothing over the row below. The other plates rise in colour with the rank of the
+// title: steel, bronze, silver, gold, and violet for the legends.
 const TitleLook kTitles[] = {
+    {nullptr, 0, 0, 0},
     {"NEWCOMER", 0xFF505A66u, 0xFF2A3038u, 0xFF8C96A0u},
     {"CHALLENGER", 0xFF505A66u, 0xFF2A3038u, 0xFF8C96A0u},
     {"STREET BRAWLER", 0xFF6A4A2Au, 0xFF3A2614u, 0xFFC08A50u},
@@ -92,12 +95,15 @@ Bytes PackOf(const Image& image) {
 
 }  // namespace
 
-std::string UserTitleText(int id) { return id >= 0 && id < kTitleCount ? kTitles[id].text : ""; }
+std::string UserTitleText(int id) {
+  return id >= 0 && id < kTitleCount && kTitles[id].text != nullptr ? kTitles[id].text : "";
+}
 int UserTitleCount() { return kTitleCount; }
 int UserGuildFlagCount() { return kFlagCount; }
 
 Bytes BuildTitlePicture(int id) {
   const TitleLook& look = kTitles[id];
+  if (look.text == nullptr) return {};
   Image plate = MakeBox(kTitleWidth, kTitleHeight, look.top, look.bottom, 3, look.border);
   const Image text = RenderText(look.text, Style(30, 0xFFFFFFFFu, look.border, 2));
   Blit(plate, text, (kTitleWidth - text.width) / 2, (kTitleHeight - text.height) / 2);
@@ -135,7 +141,7 @@ Bytes BuildTitleEffectTable(const std::vector<int16_t>& elements) {
 // legends a glowing aura with a shine.
 std::vector<int16_t> UserTitleEffects() {
   std::vector<int16_t> effects(kTitleCount, -1);
-  for (int id = 6; id < kTitleCount; ++id) effects[id] = id < 10 ? 0 : id < 13 ? 1 : 2;
+  for (int id = 7; id < kTitleCount; ++id) effects[id] = id < 11 ? 0 : id < 14 ? 1 : 2;
   return effects;
 }
 

@@ -198,7 +198,7 @@ std::string SimNesysService::DefaultRankingText(int32_t listId) {
     const std::string points = std::to_string(98000 - rank * 2150 - listId * 37);
     const std::string chara = std::to_string((rank * 7 + listId) % 19);
     const std::string areaCode = std::to_string(area ? 3 : (rank * 3 + listId) % 33);
-    const std::string title = std::to_string((rank + listId) % 14);
+    const std::string title = std::to_string(1 + (rank + listId) % 16);  // every sample player has one
     // Previous ranks: some climbed, some fell, some stayed, a few are new (0).
     const int32_t shift = (rank * 7 + listId) % 9 - 4;
     const int32_t previous = rank % 11 == 0 ? 0 : std::max(1, rank + shift);
