@@ -558,10 +558,10 @@ void AddCaptions(RankingArt& art) {
                 {"range_out_national", "NATIONAL", 760, kOut},
                 {"range_change_in_national", "NATIONAL", 760, kIn},
                 {"range_change_in_area", "AREA", 760, kIn},
-                {"type_out_total", "TOTAL", 900, kOut},
-                {"type_out_monthry", "MONTHLY", 900, kOut},
-                {"type_change_in_total", "TOTAL", 900, kIn},
-                {"type_change_in_monthry", "MONTHLY", 900, kIn}};
+                {"type_out_total", "TOTAL", 930, kOut},
+                {"type_out_monthry", "MONTHLY", 930, kOut},
+                {"type_change_in_total", "TOTAL", 930, kIn},
+                {"type_change_in_monthry", "MONTHLY", 930, kIn}};
   for (const auto& r : ranges) AddCaption(art, r.name, art.Text(r.text, 30, white, 0xFFFFC0C0u), r.x, 84, r.motion, 2.0f);
   // The player's highlight bar and own-record panel.
   sheet.Element(f.Name("rnk_tag_player"), 0,

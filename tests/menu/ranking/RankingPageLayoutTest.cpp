@@ -473,3 +473,35 @@ TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
 }
 
 }  // namespace
+
+// The network boards name the list they show with two captions side by side in their top band,
+// the range (NATIONAL, AREA) and the type (TOTAL, MONTHLY): in both layouts they must read as two
+// words, with a gap between them.
+TEST_F(RankingPageLayoutTest, TheRangeAndTypeCaptionsStandApart) {
+  const char* const kRanges[] = {"range_out_national", "range_change_in_national", "range_change_in_area"};
+  const char* const kTypes[] = {"type_out_total", "type_out_monthry", "type_change_in_total",
+                                "type_change_in_monthry"};
+  constexpr int kMinGap = 4;
+  for (const PageCase& page : kPages) {
+    if (page.board != Board::kBpIn && page.board != Board::kBpOut && page.board != Board::kGldIn &&
+        page.board != Board::kGldOut) {
+      continue;
+    }
+    SCOPED_TRACE(page.name);
+    ReleaseTexts();
+    std::unique_ptr<RankingBoard> board = Build(page.board, page.narrow);
+    const std::vector<uint32_t> whole = Draw(*board);
+    std::vector<LayoutNode*> ranges, types;
+    for (const char* name : kRanges) {
+      if (LayoutNode* node = board->GetCaption(name)) ranges.push_back(node);
+    }
+    for (const char* name : kTypes) {
+      if (LayoutNode* node = board->GetCaption(name)) types.push_back(node);
+    }
+    const Span range = Drawn(*board, whole, ranges);
+    const Span type = Drawn(*board, whole, types);
+    ASSERT_FALSE(range.Empty());
+    ASSERT_FALSE(type.Empty());
+    EXPECT_GE(type.lo - range.hi, kMinGap) << "range " << Describe(range) << ", type " << Describe(type);
+  }
+}
