@@ -23,17 +23,17 @@ class NesysConnectionTest : public NesysServiceFixture {
     NesysServiceFixture::TearDown();
   }
 
-  // Frames of the connection, each pausing a millisecond so that the client's threads (polling
+  // Frames of the connection, each pausing `pauseMs` so that the client's threads (polling
   // every 100 ms) are heard, until done holds or the frames are played. Counts the times the
   // adapter went offline: each is one retry of the connection.
-  void RunFrames(int32_t frames, const std::function<bool()>& done) {
+  void RunFrames(int32_t frames, const std::function<bool()>& done, int32_t pauseMs = 1) {
     NesysAdapter& adapter = NesysAdapter::Instance();
     for (int32_t frame = 0; frame < frames && !done(); ++frame) {
       NesysConnection::Instance().Update();
       const int32_t state = adapter.GetState();
       if (state == kNesysOffline && lastState_ != kNesysOffline) ++retries_;
       lastState_ = state;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     }
   }
 
@@ -56,6 +56,9 @@ class NesysConnectionTest : public NesysServiceFixture {
 
 using Lines = std::vector<std::string>;
 
+// While the service answers the start-up requests: a retry window of three seconds or more.
+constexpr int32_t kAnswerFrameMs = 5;
+
 // Without a service the cabinet tries again every 600 frames; it says once that the service
 // cannot be reached and then keeps quiet while it retries. When the service starts later, the
 // retry that finds it says only that the cabinet is online: the closing of the failed attempt
@@ -69,9 +72,12 @@ TEST_F(NesysConnectionTest, RetriesAreQuietAndALateServiceIsSaidOnlyOnline) {
   RunFrames(100, [] { return false; });
   EXPECT_EQ(Said(), (Lines{"network service: unreachable, playing offline\n"}));
 
+  // Longer frames while the service answers the start-up requests, which takes it a second or
+  // more on a busy machine: at a millisecond a frame the next retry could cut the attempt off
+  // before it came online.
   ASSERT_TRUE(StartService());
   RunFrames(3 * NesysConnection::kRetryFrames,
-            [] { return NesysAdapter::Instance().GetState() == kNesysOnline; });
+            [] { return NesysAdapter::Instance().GetState() == kNesysOnline; }, kAnswerFrameMs);
   ASSERT_EQ(NesysAdapter::Instance().GetState(), kNesysOnline);
   RunFrames(100, [] { return false; });
   EXPECT_EQ(Said(), (Lines{"network service: online\n"}));
