@@ -37,7 +37,8 @@ PanelScript* playedScript = nullptr;
 
 constexpr char kUsage[] =
     "usage: vorlax4 [--help] [--headless] [--fullscreen] [--frames N] [--snapshot-dir DIR]\n"
-    "               [--snapshot-every K] [--jvs-device PATH] [--run-dir DIR] [--backup-dir DIR]\n"
+    "               [--snapshot-every K] [--jvs-device PATH] [--display 16:9|4:3]\n"
+    "               [--run-dir DIR] [--backup-dir DIR]\n"
     "               [--panel-script FILE] [--lan-address A] [--lan-broadcast B] [--lan-port N]\n"
     "The same settings stand in vorlax4.cfg beside the executable as \"key = value\" lines\n"
     "(frames, run_dir, lan_address, ...); the options win over the file.\n";
@@ -165,7 +166,8 @@ int RunGame() {
     // A scripted LAN cabinet has a card reader for the script's cards. The boot accepts card
     // readers only one for each board, and the two-board cabinet has none.
     const bool twoBoards = PlaysAlone();
-    SimCabinet::Install(script != nullptr && !twoBoards, twoBoards);
+    SimCabinet::Install(script != nullptr && !twoBoards, twoBoards,
+                        platform::Settings().wideDisplay);
     SimCabinet::SetScript(script);
     playedScript = script;
     SceneManager::SetStartObserver(NoteSceneStart);

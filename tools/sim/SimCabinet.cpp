@@ -18,7 +18,7 @@ Cabinet& Installed() {
 
 }  // namespace
 
-void SimCabinet::Install(bool cardReader, bool twoBoards) {
+void SimCabinet::Install(bool cardReader, bool twoBoards, bool wideDisplay) {
   Cabinet& cabinet = Installed();
   if (!cabinet.board) {
     if (!twoBoards) {
@@ -28,6 +28,8 @@ void SimCabinet::Install(bool cardReader, bool twoBoards) {
                                  : SimJvsBoard::CreateCabinet();
     }
     if (!cabinet.board) return;
+    // Bit 0 of the configuration byte selects the wide display.
+    cabinet.board->SetConfigurationByte(wideDisplay ? 0x01 : 0x00);
     // A cabinet runs for hours: nobody reads the host frames.
     cabinet.board->SetHostFrameLog(false);
     cabinet.panel.reset(new SimJvsPanel(*cabinet.board));

@@ -16,6 +16,7 @@ constexpr long kMaxSettingsFileBytes = 64 * 1024;
 // How a setting's value is read.
 enum class ValueKind {
   kFlag,        // yes or no
+  kDisplay,     // 16:9 or 4:3, kept as a flag that says wide
   kFrameCount,  // a number of frames, 0 or more
   kFrameStep,   // a number of frames, 1 or more
   kPort,        // 1 to 65535
@@ -49,6 +50,8 @@ const SettingRule kSettingRules[] = {
      .number = &LaunchSettings::snapshotEvery},
     {.key = "jvs_device", .option = "--jvs-device", .kind = ValueKind::kPath,
      .text = &LaunchSettings::jvsDevice},
+    {.key = "display", .option = "--display", .kind = ValueKind::kDisplay,
+     .flag = &LaunchSettings::wideDisplay},
     {.key = "run_dir", .option = "--run-dir", .kind = ValueKind::kPath,
      .text = &LaunchSettings::runDir},
     {.key = "lan_address", .option = "--lan-address", .kind = ValueKind::kAddress,
@@ -73,6 +76,7 @@ const SettingRule kSettingRules[] = {
 const char* Expected(ValueKind kind) {
   switch (kind) {
     case ValueKind::kFlag: return "yes or no";
+    case ValueKind::kDisplay: return "16:9 or 4:3";
     case ValueKind::kFrameCount: return "a number of frames, 0 or more";
     case ValueKind::kFrameStep: return "a number of frames, 1 or more";
     case ValueKind::kPort: return "a port from 1 to 65535";
@@ -145,6 +149,10 @@ bool ApplyRule(const SettingRule& rule, const std::string& value, LaunchSettings
       if (rule.flag == &LaunchSettings::headless) settings->pacing = !flag;
       return true;
     }
+    case ValueKind::kDisplay:
+      if (value != "16:9" && value != "4:3") return false;
+      settings->*rule.flag = value == "16:9";
+      return true;
     case ValueKind::kFrameCount:
     case ValueKind::kFrameStep:
     case ValueKind::kPort: {

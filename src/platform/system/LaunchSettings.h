@@ -17,6 +17,9 @@ struct LaunchSettings {
   std::string snapshotDir;      // empty: no snapshots
   int64_t snapshotEvery = 60;   // write every K-th presented frame
   std::string jvsDevice;        // empty: the simulated I/O board in-process
+  // The display the simulated board's configuration node reports: 16:9 (1280 x 720) or 4:3
+  // (640 x 480). A real board on jvsDevice reports its cabinet's own.
+  bool wideDisplay = true;
   std::string runDir;           // empty: the user's default run directory
   std::string lanAddress;       // dotted IPv4 the LAN transport binds; empty: the first interface
   std::string lanBroadcast;     // dotted IPv4 broadcasts go to; empty: 255.255.255.255
@@ -40,12 +43,13 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // a value is taken or refused alike: counts are decimal digits only (frames 0 or more,
 // snapshot_every 1 or more), a port is 1 to 65535, lan_address is a dotted IPv4 address other
 // than 0.0.0.0 and 255.255.255.255 (which would not pin the cabinet), lan_broadcast one other
-// than 0.0.0.0, a flag is 1/0, true/false, yes/no or on/off, and a pass phrase is not empty.
+// than 0.0.0.0, a flag is 1/0, true/false, yes/no or on/off, the display 16:9 or 4:3, and a pass phrase is not
+// empty.
 // A refused value leaves the setting as it was. Messages name the option (or the file's line
 // and key) and the value, and say what was expected.
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, run_dir, lan_address, lan_broadcast, lan_port,
+// snapshot_every, jvs_device, display, run_dir, lan_address, lan_broadcast, lan_port,
 // backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines
 // and lines starting with '#' are skipped). Every good line is applied; a line with an unknown
 // key or a bad value is skipped and makes the result kErrBadData, with its number in *badLine
@@ -58,7 +62,7 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error = nullptr);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
-// --snapshot-every K, --jvs-device PATH, --run-dir DIR, --lan-address A, --lan-broadcast B,
+// --snapshot-every K, --jvs-device PATH, --display 16:9|4:3, --run-dir DIR, --lan-address A, --lan-broadcast B,
 // --panel-script FILE, --backup-dir DIR, --lan-port N); relative paths are taken from the
 // current folder, as a command-line user means them. On a bad option returns kErrInvalid with a
 // message in *error; the options before it are applied. --help stops the reading: *usage (when

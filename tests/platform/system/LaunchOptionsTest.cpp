@@ -208,6 +208,7 @@ std::string Stored(const LaunchSettings& settings, const std::string& key) {
   if (key == "lan_address") return settings.lanAddress;
   if (key == "lan_broadcast") return settings.lanBroadcast;
   if (key == "headless") return settings.headless ? "yes" : "no";
+  if (key == "display") return settings.wideDisplay ? "16:9" : "4:3";
   if (key == "backup_pass_phrase") return settings.backupPassPhrase;
   return "?";
 }
@@ -266,6 +267,11 @@ TEST(LaunchOptions, EachValueIsTakenOrRefusedAlikeInTheFileAndAsAnOption) {
       {"lan_broadcast", "--lan-broadcast", "127.255.255.256", kBroadcast},
       {"lan_broadcast", "--lan-broadcast", "0.0.0.0", kBroadcast},
       {"lan_broadcast", "--lan-broadcast", "all", kBroadcast},
+      {"display", "--display", "4:3", nullptr},
+      {"display", "--display", "16:9", nullptr},
+      {"display", "--display", "640x480", "16:9 or 4:3"},
+      {"display", "--display", "4/3", "16:9 or 4:3"},
+      {"display", "--display", "", "16:9 or 4:3"},
       {"headless", nullptr, "no", nullptr},
       {"headless", nullptr, "maybe", "yes or no"},
       {"backup_pass_phrase", nullptr, "", "a text that is not empty"},
