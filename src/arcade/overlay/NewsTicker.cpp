@@ -5,7 +5,7 @@
 #include "arcade/overlay/OverlayText.h"
 #include "graphics/2d/Draw2D.h"
 #include "graphics/2d/LayoutNode.h"
-#include "graphics/2d/SpriteManager.h"
+#include "graphics/2d/LayoutScreenScope.h"
 #include "graphics/font/TextTexture.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
@@ -201,7 +201,11 @@ void NewsTicker::Update() {
     }
   }
   if ((stateBits & kTickerShowing) == 0) return;
-  if (LayoutNode* node = CurrentNode()) node->Update();
+  // The frame of the 640 x 480 set is placed on the screen it is laid out for.
+  if (LayoutNode* node = CurrentNode()) {
+    const LayoutScreenScope screen(640.0f, 480.0f, screenMode_ == kScreenMode640);
+    node->Update();
+  }
   if ((stateBits & kTickerFrameIn) != 0) {
     SetAlpha(&colour, fadeCounter * kFadeStep);
     if (++fadeCounter == kFadeFrames) stateBits = (stateBits & ~kTickerShowing) | kTickerLoop;
@@ -229,18 +233,8 @@ void NewsTicker::Draw(RenderCore& core, float screenWidth, float screenHeight) {
     return;
   }
   if (LayoutNode* node = CurrentNode()) {
-    // The frame of the 640 x 480 set is laid out for that screen.
-    SpriteManager& sprites = SpriteManager::Instance();
-    ScreenRect saved;
-    sprites.GetScreenRect(&saved);
-    if (screenMode_ == kScreenMode640) {
-      ScreenRect small = saved;
-      small.width = 640.0f;
-      small.height = 480.0f;
-      sprites.SetScreenRect(&small);
-    }
+    const LayoutScreenScope screen(640.0f, 480.0f, screenMode_ == kScreenMode640);
     node->Draw(core);
-    sprites.SetScreenRect(&saved);
   }
   if (pieceCount_ == 0) return;
   // The text blends over the frame with linear filtering whatever the frame's draw left set.

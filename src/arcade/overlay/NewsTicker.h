@@ -75,12 +75,13 @@ class NewsTicker {
   int32_t PieceLength(int32_t piece) const;
   float PieceWidth(int32_t piece) const;
   uint32_t Alpha() const { return colour >> 24; }
+  // The frame animation of the state showing now (frame-in, loop or frame-out), or null.
+  LayoutNode* CurrentNode() const;
 
  private:
   void ReleasePieces();
   bool MakePiece(int32_t piece);
   void Scroll();
-  LayoutNode* CurrentNode() const;
 
   SpritePackage package_;
   LayoutNode* nodes_[3] = {};

@@ -200,7 +200,7 @@ void LocalRankingBoard::MakePlayerName() {
   playerName_ = RenderName(name, u"ＮＯ　ＮＡＭＥ");
 }
 
-void LocalRankingBoard::Update(int32_t step) {
+void LocalRankingBoard::Advance(int32_t step) {
   if (bound_ == 0) return;
   if (intro_ >= 1) {
     RunLocalIntro(list_, rows_, rowCount_, &intro_, step);
@@ -285,7 +285,7 @@ void CrrRankingBoard::BuildLines() {
   }
 }
 
-void CrrRankingBoard::Update(int32_t step) {
+void CrrRankingBoard::Advance(int32_t step) {
   if (bound_ == 0) return;
   if (intro_ >= 1) {
     RunLocalIntro(list_, rows_, rowCount_, &intro_, step);

@@ -32,7 +32,6 @@ class LocalRankingBoard : public RankingBoard {
   // (time board) the player's result without a rank.
   int32_t BindLayout(const SpritePackage* package, TextureList* const* nameTextures, int32_t place);
   void Release() override;
-  void Update(int32_t step) override;
 
   int32_t GetKind() const { return kind_; }
   int32_t GetPlace() const { return place_; }
@@ -43,6 +42,7 @@ class LocalRankingBoard : public RankingBoard {
   const TextTexture* GetPlayerNameTexture() const { return playerName_; }
 
  protected:
+  void Advance(int32_t step) override;
   int32_t EntryCount() const override { return kLocalRankingEntries; }
   void FillRow(int32_t i, int32_t entry) override;
   void OnRowPlaced(int32_t i, int32_t entry, float y) override;
@@ -92,7 +92,6 @@ class CrrRankingBoard : public RankingBoard {
   CrrRankingBoard();
 
   int32_t BindLayout(const SpritePackage* package);
-  void Update(int32_t step) override;
   void Render(RenderCore& core) override;
 
   int32_t GetIntroFrames() const { return intro_; }
@@ -100,6 +99,7 @@ class CrrRankingBoard : public RankingBoard {
   const UsageLine& GetLine(int32_t i) const { return lines_[i]; }
 
  protected:
+  void Advance(int32_t step) override;
   int32_t EntryCount() const override { return lineCount_; }
   void FillRow(int32_t i, int32_t entry) override;
 

@@ -397,7 +397,7 @@ void NetOutRankingBoard::FillOutRow(int32_t i, int32_t list) {
   if (AnchorCorner(row, &x, &y)) player_->Place(fields.titleId, static_cast<uint32_t>(i), x, y, 1);
 }
 
-void NetOutRankingBoard::Update(int32_t step) {
+void NetOutRankingBoard::Advance(int32_t step) {
   if (bound_ == 0 || list_ == nullptr) return;
   if (hold_ >= 1) {
     list_->SetFrameInt(0, kRankingMaskAll, kMatchAny);
@@ -514,7 +514,7 @@ void NetChangeInRankingBoard::PlaceTitleSlots() {
   if (player_->list != nullptr) player_->list->Update(kRankingMaskAll, kMatchAny);
 }
 
-void NetChangeInRankingBoard::Update(int32_t step) {
+void NetChangeInRankingBoard::Advance(int32_t step) {
   if (bound_ == 0) return;
   Scroll(step);
   PlaceTitleSlots();

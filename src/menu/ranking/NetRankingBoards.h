@@ -101,9 +101,9 @@ class NetOutRankingBoard : public NetRankingBoard {
   int32_t IsStatic() const { return static_; }
   void SwitchPage(int32_t from, int32_t to) override;
   void SetKind(int32_t) override {}
-  void Update(int32_t step) override;
 
  protected:
+  void Advance(int32_t step) override;
   int32_t Bind(const SpritePackage* package, TextureList* const* textures, const NetRankingListView* lists,
                TitleEffectPlayer* player);
   int32_t EntryCount() const override { return 5; }
@@ -131,9 +131,9 @@ class NetChangeInRankingBoard : public NetRankingBoard {
   int32_t GetRing() const { return ring_; }
   void SwitchPage(int32_t, int32_t) override {}
   void SetKind(int32_t kind) override;
-  void Update(int32_t step) override;
 
  protected:
+  void Advance(int32_t step) override;
   int32_t Bind(const SpritePackage* package, TextureList* const* textures, const NetRankingListView* lists,
                TitleEffectPlayer* player);
   int32_t EntryCount() const override { return kNetRankingEntries; }

@@ -6,6 +6,7 @@
 #include "core/Random.h"
 #include "graphics/2d/Draw2D.h"
 #include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/LayoutScreenScope.h"
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteList.h"
 #include "graphics/2d/SpriteManager.h"
@@ -102,6 +103,11 @@ void RankingBoard::Release() {
   }
   package_ = nullptr;
   bound_ = 0;
+}
+
+void RankingBoard::Update(int32_t step) {
+  const LayoutScreenScope screen(640.0f, 480.0f, narrow_ != 0);
+  Advance(step);
 }
 
 float RankingBoard::GetPitch() const { return narrow_ != 0 ? kPitch640 : kPitch; }
@@ -225,22 +231,8 @@ void RankingBoard::Scroll(int32_t step) {
 
 void RankingBoard::DrawList(RenderCore& core, uint32_t mask) const {
   if (list_ == nullptr) return;
-  if (narrow_ == 0) {
-    list_->Draw(core, mask, kMatchAny, kSortDepthDescending);
-    return;
-  }
-  SpriteManager& manager = SpriteManager::Instance();
-  ScreenRect savedRect;
-  SafeMargins savedMargins;
-  manager.GetScreenRect(&savedRect);
-  manager.GetSafeMargins(&savedMargins);
-  const ScreenRect rect{640.0f, 480.0f, 0.5f, 0.5f};
-  const SafeMargins margins{0.0f, 0.0f, 640.0f, 480.0f};
-  manager.SetScreenRect(&rect);
-  manager.SetSafeMargins(&margins);
+  const LayoutScreenScope screen(640.0f, 480.0f, narrow_ != 0);
   list_->Draw(core, mask, kMatchAny, kSortDepthDescending);
-  manager.SetScreenRect(&savedRect);
-  manager.SetSafeMargins(&savedMargins);
 }
 
 void RankingBoard::Render(RenderCore& core) {

@@ -72,8 +72,9 @@ class RankingBoard {
 
   // Every node the board made and its draw list go; the board can be bound again.
   virtual void Release();
-  // Advances the board by step frames (1, or 3 when the host fast-forwards).
-  virtual void Update(int32_t step) = 0;
+  // Advances the board by step frames (1, or 3 when the host fast-forwards); in screen mode 2
+  // on the 640 x 480 sprite screen its layouts are authored for, as they are drawn.
+  virtual void Update(int32_t step);
   // Records the board's draws into the core's current render context.
   virtual void Render(RenderCore& core);
 
@@ -100,6 +101,8 @@ class RankingBoard {
   // Begins a binding: the draw list and the package; false when there is no list.
   bool BeginBind(const SpritePackage* package);
 
+  // One update of the board's own (called by Update inside the board's sprite screen).
+  virtual void Advance(int32_t step) = 0;
   // The scrolling list: rows placed, refilled at row boundaries, the list played at the speed.
   void Scroll(int32_t step);
   virtual int32_t EntryCount() const = 0;

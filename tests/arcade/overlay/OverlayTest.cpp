@@ -7,8 +7,15 @@
 #include "arcade/ArcadeMode.h"
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "arcade/text/CreditLine.h"
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpriteManager.h"
+#include "graphics/render/DeviceFixture.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
+#include "scene/GameContext.h"
+#include "tests/io/TempDataRoot.h"
+#include "tools/datagen/ArcadeContent.h"
 
 namespace {
 
@@ -132,6 +139,44 @@ TEST_F(TickerTest, StartDoesNothingWhileShowingAndEnablingResets) {
   ticker_.SetEnabled(1);
   EXPECT_EQ(ticker_.stateBits, 0);
   EXPECT_EQ(ticker_.fadeCounter, 0);
+}
+
+// The ticker's frame from the sample package, on the sprite screen the game gives the display of
+// each screen mode (on the 4:3 display not the 640 x 480 screen the small frame is laid out for):
+// it stands across the whole screen, its middle where the text runs, 47 pixels above the bottom.
+class TickerFrameTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    datagen::DataTree tree = root.Tree();
+    datagen::BuildArcadeContent(tree);
+    SpriteManager::Instance().Start(nullptr);
+  }
+  void TearDown() override { SpriteManager::Instance().Stop(); }
+  TempDataRoot root;
+};
+
+TEST_F(TickerFrameTest, TheFrameSpansTheScreenOfEachMode) {
+  const struct {
+    int32_t screenMode;
+    uint32_t width, height;
+  } modes[] = {{0, 1280, 720}, {kScreenMode640, 640, 480}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.width);
+    SpriteManager::Instance().SetScreenForDisplay(mode.width, mode.height);
+    NewsTicker ticker;
+    ticker.SetOnlineQuery(&Online);
+    ticker.SetFixedCharacterWidth(10.0f);
+    ticker.Initialize(mode.screenMode);
+    ticker.Start();
+    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
+    const LayoutNode* frame = ticker.CurrentNode();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetSprite(), nullptr);
+    const SpriteVertex* quad = frame->GetSprite()->GetQuad();
+    EXPECT_NEAR(quad[0].x, 0.0f, 0.5f);
+    EXPECT_NEAR(quad[3].x, static_cast<float>(mode.width), 0.5f);
+    EXPECT_NEAR((quad[0].y + quad[3].y) / 2.0f, static_cast<float>(mode.height) - ticker.verticalOffset, 0.5f);
+  }
 }
 
 TEST(CoinStatusPlate, CellsByPromptAndState) {

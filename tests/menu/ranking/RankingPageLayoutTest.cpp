@@ -14,6 +14,7 @@
 
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
 #include "menu/TitleEffectPlayer.h"
 #include "menu/UserAssetBank.h"
 #include "menu/ranking/LocalRankingBoards.h"
@@ -172,7 +173,7 @@ class RankingPageLayoutTest : public RankingPictureTest {
   // included), an "out" board in the first frame of a switch from a page to the next.
   std::unique_ptr<RankingBoard> Build(Board which, bool narrow, uint32_t withoutSlots = 0, int updates = 400) {
     GameContext& context = GameContext::Instance();
-    context.screenMode = narrow ? kScreenMode640 : 0;
+    UseScreenMode(narrow);
     auto without = [&](std::vector<TextureList*> textures) {
       for (size_t i = 0; i < textures.size(); ++i) {
         if ((withoutSlots >> (i % 3)) & 1u) textures[i] = nullptr;
@@ -392,6 +393,99 @@ TEST_F(RankingPageLayoutTest, EveryColumnHeaderStandsOverItsColumn) {
   }
 }
 
+// Every caption a board may have.
+constexpr const char* kAllCaptions[] = {
+    "terop", "title_tag", "title_TR", "title_SCR", "title_WNR", "title_CRR", "title_BP", "title_GLD", "tag_MTRrnk",
+    "tag_SCRrnk", "tag_WNRrnk", "tag_CRRrnk", "tag_BPrnk", "tag_GLDrnk", "tag_NTRrnk", "tag", "range_change_in_machine",
+    "range_out_national", "range_change_in_national", "range_change_in_area", "type_out_total", "type_out_monthry",
+    "type_change_in_total", "type_change_in_monthry", "background", "rnk_tag_player", "pscore_rnktag"};
+
+struct Box {
+  float left, top, right, bottom;
+};
+
+// The rectangle a node's own sprite covers on the screen; false when it draws nothing there.
+bool ShownBox(const LayoutNode* node, Box* box) {
+  const Sprite* sprite = node->GetSprite();
+  if (sprite == nullptr || (node->GetFlags() & kNodeHidden) != 0) return false;
+  const SpriteVertex* quad = sprite->GetQuad();
+  *box = {quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+  for (int i = 1; i < 4; ++i) {
+    box->left = std::min(box->left, quad[i].x);
+    box->right = std::max(box->right, quad[i].x);
+    box->top = std::min(box->top, quad[i].y);
+    box->bottom = std::max(box->bottom, quad[i].y);
+  }
+  return box->right > box->left && box->bottom > box->top;
+}
+
+// The shown sprites of a subtree that reach outside the 640 x 480 screen, by name.
+void Outside(const LayoutNode* node, std::vector<std::string>* out) {
+  if (node == nullptr) return;
+  Box box;
+  if (ShownBox(node, &box) && (box.left < -0.5f || box.top < -0.5f || box.right > 640.5f || box.bottom > 480.5f)) {
+    out->push_back(std::string(node->GetName()) + " " + std::to_string(box.left) + ".." + std::to_string(box.right) +
+                   " x " + std::to_string(box.top) + ".." + std::to_string(box.bottom));
+  }
+  for (const LayoutNode* child = node->GetChild(0); child != nullptr; child = child->GetNextSibling()) Outside(child, out);
+}
+
+// On a 4:3 display, whose sprite screen is not the 640 x 480 one, a 640 x 480 page still stands
+// where its layout puts it: its background covers the whole picture, nothing it shows reaches past
+// an edge, and the names begin inside the picture. With the player's own record too.
+TEST_F(RankingPageLayoutTest, A640PageFillsThePictureOfA43Display) {
+  auto check = [&](RankingBoard& board) {
+    const LayoutNode* background = board.GetCaption("background");
+    ASSERT_NE(background, nullptr);
+    Box box;
+    ASSERT_TRUE(ShownBox(background, &box));
+    EXPECT_LE(box.left, 0.5f);
+    EXPECT_LE(box.top, 0.5f);
+    EXPECT_GE(box.right, 639.5f);
+    EXPECT_GE(box.bottom, 479.5f);
+    std::vector<std::string> outside;
+    for (const char* name : kAllCaptions) Outside(board.GetCaption(name), &outside);
+    for (int32_t i = 0; i < board.GetRowCount(); ++i) {
+      const RankingRow& row = board.GetRow(i);
+      Outside(row.node, &outside);
+      const Sprite* name = row.name.Node() != nullptr ? row.name.Node()->GetSprite() : nullptr;
+      if (row.node == nullptr || (row.node->GetFlags() & kNodeHidden) != 0 || name == nullptr) continue;
+      EXPECT_GE(name->GetScreenX(), 0.0f) << "row " << i;
+      EXPECT_LT(name->GetScreenX(), 600.0f) << "row " << i;
+    }
+    EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+    // Texts have black outlines, but no column of the page is black from top to bottom (but the
+    // first: the sprite screen's half-pixel offset moves every sprite half a pixel right).
+    const std::vector<uint32_t> pixels = Draw(board);
+    int blackColumns = 0;
+    for (int x = 1; x < static_cast<int>(kWidth); ++x) {
+      bool black = true;
+      for (int y = 0; y < static_cast<int>(kHeight) && black; ++y) black = (At(pixels, x, y) & 0x00FCFCFCu) == 0;
+      blackColumns += black ? 1 : 0;
+    }
+    EXPECT_EQ(blackColumns, 0) << "columns the page leaves black";
+  };
+  for (const PageCase& page : kPages) {
+    if (!page.narrow) continue;
+    SCOPED_TRACE(page.name);
+    ReleaseTexts();
+    check(*Build(page.board, true));
+  }
+  SCOPED_TRACE("the player's record");
+  ReleaseTexts();
+  UseScreenMode(true);
+  ScrRankingBoard scores;
+  ASSERT_EQ(scores.BindLayout(&package, LocalNames<ScoreEntry>(GameContext::Instance().scoreTable, true).data(), 2), 1);
+  for (int i = 0; i < 400; ++i) scores.Update(3);
+  check(scores);
+  std::vector<std::string> outside;
+  Outside(scores.GetPlayerTag(), &outside);
+  EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+  const Sprite* name = scores.GetTagParts().name.Node()->GetSprite();
+  EXPECT_GE(name->GetScreenX(), 0.0f);
+  EXPECT_LT(name->GetScreenX(), 600.0f);
+}
+
 // A list enters a row's pitch above its first row and leaves below its fifth: those rows stay
 // under the header strip at the top and under the band along the bottom where the arcade system
 // writes the credit lines (from 30 pixels above the bottom edge), so those parts of the page look
@@ -447,7 +541,7 @@ TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
     SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
     ReleaseTexts();
     GameContext& context = GameContext::Instance();
-    context.screenMode = narrow ? kScreenMode640 : 0;
+    UseScreenMode(narrow);
     // The player placed 16th; the list stops when that entry is on its second row.
     ScrRankingBoard scores;
     ASSERT_EQ(scores.BindLayout(&package, LocalNames<ScoreEntry>(context.scoreTable, narrow).data(), 15), 1);

@@ -1,8 +1,9 @@
 #pragma once
 // The ranking boards on the real GL device: the sample "ranking" package bound from memory, the
 // game's shaders and the system font, the session's ranking tables filled with their defaults.
-// Boards draw in the 1280 x 720 design space of a 640 x 480 display (the 640 x 480 layouts 1:1);
-// pictures can be written to look at.
+// The 1280 x 720 boards draw in their design space on this 640 x 480 display; in screen mode 2 the
+// sprite screen is the one the game gives a 4:3 display, on which the boards put their 640 x 480
+// layouts. Pictures can be written to look at.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,8 +35,7 @@ class RankingPictureTest : public GlGraphicsTest {
     LoadBuiltinShaderSet();
     ASSERT_EQ(LoadGameShaderSet(), kOk) << Messages();
     SpriteManager::Instance().Start(nullptr);
-    ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
-    SpriteManager::Instance().SetScreenRect(&design);
+    UseScreenMode(false);
     FontLibrary::Initialize({nullptr, nullptr, nullptr});
     if (FontLibrary* fonts = FontLibrary::Instance()) fonts->LoadFace("c:\\windows\\fonts\\MSGOTHIC.TTC");
     BindSampleRankings(package);
@@ -43,13 +43,25 @@ class RankingPictureTest : public GlGraphicsTest {
   void TearDown() override {
     ReleaseTexts();
     package.Release();
-    GameContext::Instance().screenMode = 0;
+    UseScreenMode(false);
     if (FontLibrary* fonts = FontLibrary::Instance()) fonts->ReleaseFace();
     FontLibrary::Finalize();
     SpriteManager::Instance().Stop();
     GlGraphicsTest::TearDown();
   }
 
+  // The session's screen mode and the sprite screen the game has with it: the 1280 x 720 design
+  // drawn on this display, or, for screen mode 2, the screen the service layer sets for a 4:3
+  // display (the design space narrowed to 960 x 720).
+  void UseScreenMode(bool narrow) {
+    GameContext::Instance().screenMode = narrow ? kScreenMode640 : 0;
+    if (narrow) {
+      SpriteManager::Instance().SetScreenForDisplay(kWidth, kHeight);
+      return;
+    }
+    const ScreenRect design{1280.0f, 720.0f, 1.0f, 0.75f};
+    SpriteManager::Instance().SetScreenRect(&design);
+  }
   // A text texture owned by the fixture; null for an empty text or when the font cannot make it.
   TextureList* Text(const char16_t* text, int size) {
     FontLibrary* fonts = FontLibrary::Instance();

@@ -111,7 +111,7 @@ TEST_F(RankingSnapshotTest, ANetworkPageReadsAsATableOfPlayers) {
 
 TEST_F(RankingSnapshotTest, TheSmallLayoutShowsTheTimePage) {
   GameContext& context = GameContext::Instance();
-  context.screenMode = kScreenMode640;
+  UseScreenMode(true);
   TextureList* names[kLocalRankingEntries] = {};
   for (int i = 0; i < kLocalRankingEntries; ++i) {
     const auto* entry = static_cast<const TimeEntry*>(context.timeTable.GetEntry(i));
