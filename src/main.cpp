@@ -37,8 +37,8 @@ PanelScript* playedScript = nullptr;
 
 constexpr char kUsage[] =
     "usage: vorlax4 [--help] [--headless] [--fullscreen] [--frames N] [--snapshot-dir DIR]\n"
-    "               [--snapshot-every K] [--jvs-device PATH] [--display 16:9|4:3]\n"
-    "               [--run-dir DIR] [--backup-dir DIR]\n"
+    "               [--snapshot-every K] [--jvs-device PATH] [--jvs-sense FIFO]\n"
+    "               [--display 16:9|4:3] [--run-dir DIR] [--backup-dir DIR]\n"
     "               [--panel-script FILE] [--lan-address A] [--lan-broadcast B] [--lan-port N]\n"
     "The same settings stand in vorlax4.cfg beside the executable as \"key = value\" lines\n"
     "(frames, run_dir, lan_address, ...); the options win over the file.\n";

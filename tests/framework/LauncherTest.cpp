@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 #include "support/SourceTree.h"
+#include "tools/sim/SimJvsBoard.h"
 
 namespace {
 
@@ -344,6 +347,15 @@ size_t YellowPixels(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t
   return count;
 }
 
+// A 1280 x 720 frame with credit: 1P's credit line at the bottom, a quarter of the width left
+// of centre (shown always), and, while the blink shows them, the coin status plate's start cell
+// (yellow text centred on (640, 584)) with 1P's prompt at the top.
+bool ShowsTheStartPrompt(const std::vector<uint8_t>& pixels, uint32_t width) {
+  EXPECT_GT(BrightPixels(pixels, width, 240, 692, 400, 708), 50u);
+  return YellowPixels(pixels, width, 436, 556, 844, 612) > 200u &&
+         BrightPixels(pixels, width, 240, 12, 400, 28) > 50u;
+}
+
 }  // namespace
 
 TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
@@ -369,14 +381,121 @@ TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
     uint32_t width = 0;
     uint32_t height = 0;
     ASSERT_TRUE(ReadPixels(shots + name, &pixels, &width, &height)) << name;
-    // 1P's credit line at the bottom, a quarter of the width left of centre, always.
-    EXPECT_GT(BrightPixels(pixels, width, 240, 692, 400, 708), 50u) << name;
-    // The coin status plate's start cell: yellow text centred on (640, 584); 1P's prompt at
-    // the top.
-    if (YellowPixels(pixels, width, 436, 556, 844, 612) > 200u &&
-        BrightPixels(pixels, width, 240, 12, 400, 28) > 50u) {
-      ++shown;
-    }
+    SCOPED_TRACE(name);
+    if (ShowsTheStartPrompt(pixels, width)) ++shown;
   }
   EXPECT_GT(shown, 0);
+}
+
+namespace {
+
+// True once the process has ended; it is left to be waited for.
+bool HasEnded(pid_t process) {
+  siginfo_t info{};
+  return waitid(P_PID, process, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
+}
+
+// The frame number of a snapshot file ("frame-NNNNNN.png").
+int SnapshotFrame(const std::string& file) {
+  const std::string name = std::filesystem::path(file).filename().string();
+  return std::atoi(name.c_str() + std::strlen("frame-"));
+}
+
+// The frame number of the latest snapshot; 0 before the first.
+int LatestSnapshotFrame(const std::string& shots) {
+  const std::vector<std::string> files = Snapshots(shots);
+  return files.empty() ? 0 : SnapshotFrame(files.back());
+}
+
+// Waits while the game plays until `condition` holds; false when the game ended or was
+// suspended by a fault first, or, as a safety net only, when the time ran out (what is waited
+// for is counted in the game's frames).
+template <typename Condition>
+bool WaitWhilePlaying(pid_t game, const std::string& log, Condition condition) {
+  const auto stopped = [&] {
+    return HasEnded(game) || ReadTextFile(log).find("game suspended") != std::string::npos;
+  };
+  return WaitUntil([&] { return condition() || stopped(); }, 900.0) && condition();
+}
+
+}  // namespace
+
+// A cabinet whose I/O board is on a serial line: the game opens the tty that --jvs-device names
+// (a pty here, whose sense line comes through the FIFO that --jvs-sense names), takes the board
+// at its far end through the bus start-up, plays the attract loop to the title, and a coin the
+// board reports becomes a credit: the board's coin count is taken back to 0 and the title shows
+// the start prompt.
+TEST(Launcher, ABoardOnATtyBringsTheTitleAndACredit) {
+  ScratchDirectory scratch;
+  // Kept in $VORLAX_RUN_SHOTS/tty-board when that names a folder, as the scripted runs keep theirs.
+  const char* keep = std::getenv("VORLAX_RUN_SHOTS");
+  const std::string shots = keep != nullptr && *keep != '\0' ? std::string(keep) + "/tty-board"
+                                                             : scratch.File("shots");
+  std::error_code ignored;
+  std::filesystem::remove_all(shots, ignored);
+  std::filesystem::create_directories(shots);
+  // A cabinet that plays alone: no LAN search at the boot, one board for each player.
+  ConfigRecord config;
+  config.peerType = kPeerNoLan;
+  StoreCabinetSettings(scratch.File("backup"), config);
+  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinet();
+  board->SetHostFrameLog(false);
+  std::string tty;
+  ASSERT_TRUE(board->Start(platform::OpenPtyBoardEnd(scratch.File("sense"), &tty)));
+  const std::string log = scratch.File("log");
+  const pid_t game = SpawnGame({"--headless", "--frames", "20000", "--snapshot-dir", shots,
+                                "--snapshot-every", "16", "--run-dir", scratch.File("run"),
+                                "--backup-dir", scratch.File("backup"), "--jvs-device", tty,
+                                "--jvs-sense", scratch.File("sense"), "--lan-port", OwnLanPort()},
+                               log);
+  ASSERT_GT(game, 0);
+  const bool title = WaitWhilePlaying(game, log, [&log] {
+    return ReadTextFile(log).find("scene 6 Title starts") != std::string::npos;
+  });
+  const int coinFrame = LatestSnapshotFrame(shots);
+  board->InsertCoins(0, 0, 1);
+  // The prompt blinks with a period of 256 frames: 320 frames after the coin show it.
+  WaitWhilePlaying(game, log, [&shots, coinFrame] { return LatestSnapshotFrame(shots) >= coinFrame + 320; });
+  kill(game, SIGTERM);
+  ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(log);
+  const std::string output = ReadTextFile(log);
+  ASSERT_TRUE(title) << output;
+  EXPECT_EQ(output.find("game suspended"), std::string::npos) << output;
+  EXPECT_EQ(board->GetCoinCount(0, 0), 0) << "the game took the coin";
+  int shown = 0;
+  for (const std::string& file : Snapshots(shots)) {
+    if (SnapshotFrame(file) <= coinFrame) continue;
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    ASSERT_TRUE(ReadPixels(file, &pixels, &width, &height)) << file;
+    SCOPED_TRACE(file);
+    if (ShowsTheStartPrompt(pixels, width)) ++shown;
+  }
+  EXPECT_GT(shown, 0);
+}
+
+// A JVS device that cannot serve stops the game at the error screen ("JVS ERROR 0000: LIBRARY
+// ERROR"); stderr names the device and the reason.
+TEST(Launcher, AJvsDeviceThatCannotBeOpenedIsNamedWithTheReason) {
+  ScratchDirectory scratch;
+  const struct {
+    const char* device;
+    const char* message;
+  } cases[] = {
+      {"/dev/ttyNOPE", "serial port: cannot open /dev/ttyNOPE: No such file or directory\n"},
+      {"/dev/null", "serial port: cannot open /dev/null: not a tty\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const pid_t game = SpawnGame({"--headless", "--frames", "30", "--run-dir", scratch.File("run"),
+                                  "--backup-dir", scratch.File("backup"), "--jvs-device", c.device,
+                                  "--lan-port", OwnLanPort()},
+                                 scratch.File("log"));
+    const int status = WaitForExit(game, 120.0);
+    const std::string output = ReadTextFile(scratch.File("log"));
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_NE(output.find("game suspended: status 0x80020001"), std::string::npos) << output;
+  }
 }

@@ -29,6 +29,20 @@ int ReadAvailable(int fd, uint8_t* buffer, int capacity) {
   }
 }
 
+int ReadWithin(int fd, uint8_t* buffer, int capacity, uint32_t timeoutMs) {
+  int got = ReadAvailable(fd, buffer, capacity);
+  if (got != 0 || timeoutMs == 0) return got;
+  if (!WaitReadable(fd, timeoutMs)) return 0;
+  return ReadAvailable(fd, buffer, capacity);
+}
+
+int TakeLineLevels(int fd) {
+  int level = -1;
+  uint8_t byte = 0;
+  while (read(fd, &byte, 1) == 1) level = byte != 0 ? 1 : 0;
+  return level;
+}
+
 bool WriteAll(int fd, const uint8_t* data, int length, bool isSocket) {
   int done = 0;
   int fullWaits = 0;

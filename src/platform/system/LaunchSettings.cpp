@@ -50,6 +50,8 @@ const SettingRule kSettingRules[] = {
      .number = &LaunchSettings::snapshotEvery},
     {.key = "jvs_device", .option = "--jvs-device", .kind = ValueKind::kPath,
      .text = &LaunchSettings::jvsDevice},
+    {.key = "jvs_sense", .option = "--jvs-sense", .kind = ValueKind::kPath,
+     .text = &LaunchSettings::jvsSense},
     {.key = "display", .option = "--display", .kind = ValueKind::kDisplay,
      .flag = &LaunchSettings::wideDisplay},
     {.key = "run_dir", .option = "--run-dir", .kind = ValueKind::kPath,

@@ -17,6 +17,10 @@ struct LaunchSettings {
   std::string snapshotDir;      // empty: no snapshots
   int64_t snapshotEvery = 60;   // write every K-th presented frame
   std::string jvsDevice;        // empty: the simulated I/O board in-process
+  // A FIFO that carries the sense line of a jvsDevice without modem lines (a pty): each byte
+  // written to it is the line's new level, 0 off, anything else on. A tty with modem lines reads
+  // its own CTS whatever this says.
+  std::string jvsSense;
   // The display the simulated board's configuration node reports: 16:9 (1280 x 720) or 4:3
   // (640 x 480). A real board on jvsDevice reports its cabinet's own.
   bool wideDisplay = true;
@@ -49,7 +53,7 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // and key) and the value, and say what was expected.
 
 // Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, display, run_dir, lan_address, lan_broadcast, lan_port,
+// snapshot_every, jvs_device, jvs_sense, display, run_dir, lan_address, lan_broadcast, lan_port,
 // backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines
 // and lines starting with '#' are skipped). Every good line is applied; a line with an unknown
 // key or a bad value is skipped and makes the result kErrBadData, with its number in *badLine
@@ -62,11 +66,11 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error = nullptr);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
-// --snapshot-every K, --jvs-device PATH, --display 16:9|4:3, --run-dir DIR, --lan-address A, --lan-broadcast B,
-// --panel-script FILE, --backup-dir DIR, --lan-port N); relative paths are taken from the
-// current folder, as a command-line user means them. On a bad option returns kErrInvalid with a
-// message in *error; the options before it are applied. --help stops the reading: *usage (when
-// not null) is then set and the result is kOk.
+// --snapshot-every K, --jvs-device PATH, --jvs-sense PATH, --display 16:9|4:3, --run-dir DIR,
+// --lan-address A, --lan-broadcast B, --panel-script FILE, --backup-dir DIR, --lan-port N);
+// relative paths are taken from the current folder, as a command-line user means them. On a bad
+// option returns kErrInvalid with a message in *error; the options before it are applied.
+// --help stops the reading: *usage (when not null) is then set and the result is kOk.
 Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* settings,
                           std::string* error, bool* usage = nullptr);
 

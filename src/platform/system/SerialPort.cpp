@@ -16,7 +16,7 @@ void* providerContext = nullptr;
 
 std::unique_ptr<SerialPort> OpenSerialPort(const char* portName) {
   const std::string& device = Settings().jvsDevice;
-  if (!device.empty()) return OpenTtySerialPort(device);
+  if (!device.empty()) return OpenTtySerialPort(device, Settings().jvsSense);
   std::lock_guard<std::mutex> lock(providerLock);
   if (installedProvider == nullptr) return nullptr;
   return installedProvider(portName, providerContext);

@@ -2,7 +2,8 @@
 // A serial line as the JVS link uses it: raw bytes both ways, the RTS output and the CTS input.
 // Two backends stand behind this interface: a real tty (termios, RTS and CTS through ioctl) and
 // a socketpair whose side channel carries the modem lines, which a pty cannot (the simulated I/O
-// board sits on the other end).
+// board sits on the other end). A board can also stand at the far end of a pty, whose missing
+// modem lines then travel through a FIFO.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,8 +33,19 @@ using SerialPortProvider = std::unique_ptr<SerialPort> (*)(const char* portName,
 // Installs the provider used when no tty is configured; null removes it.
 void SetSerialPortProvider(SerialPortProvider provider, void* context);
 
-// A tty at 115200 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control; null on failure.
-std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path);
+// A tty at 115200 baud, 8 data bits, no parity, 1 stop bit, raw, no flow control. A tty with
+// modem lines reads its own CTS. One without them (a pty) reads its CTS from the FIFO at
+// sensePath when one is given (see OpenPtyBoardEnd), else as -1. Null on failure, which stderr
+// explains, naming the device (or the FIFO) and the reason.
+std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path,
+                                              const std::string& sensePath = std::string());
+
+// The far end of a pseudo-terminal, for a stand-in I/O board that the game reaches as a tty:
+// *ttyPath receives the tty the game opens. A pty has no modem lines, so this end's RTS goes to
+// a FIFO made at sensePath (removed again with the end), which the game's end reads as its CTS
+// when given the same path; this end's CTS reads -1. The pty stays up while the game opens and
+// closes its end. Null when the pty or the FIFO cannot be made (the FIFO must not exist yet).
+std::unique_ptr<SerialPort> OpenPtyBoardEnd(const std::string& sensePath, std::string* ttyPath);
 
 // Two connected ends, wired like a null-modem cable: what one end writes the other reads, and one
 // end's RTS is the other end's CTS. Both lines start on. False when the sockets cannot be made.

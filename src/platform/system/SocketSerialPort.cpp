@@ -24,10 +24,7 @@ class SocketSerialPort final : public SerialPort {
   }
 
   int Read(uint8_t* buffer, int capacity, uint32_t timeoutMs) override {
-    int got = ReadAvailable(dataFd_, buffer, capacity);
-    if (got != 0 || timeoutMs == 0) return got;
-    if (!WaitReadable(dataFd_, timeoutMs)) return 0;
-    return ReadAvailable(dataFd_, buffer, capacity);
+    return ReadWithin(dataFd_, buffer, capacity, timeoutMs);
   }
 
   bool Write(const uint8_t* data, int length) override { return WriteAll(dataFd_, data, length, true); }
@@ -43,8 +40,8 @@ class SocketSerialPort final : public SerialPort {
   }
 
   int GetCts() override {
-    uint8_t level = 0;
-    while (recv(lineFd_, &level, 1, MSG_DONTWAIT) == 1) cts_.store(level != 0);
+    const int level = TakeLineLevels(lineFd_);
+    if (level >= 0) cts_.store(level != 0);
     return cts_.load() ? 1 : 0;
   }
 

@@ -1,10 +1,17 @@
 // The serial backend for a real tty: raw 115200 8N1 without flow control; RTS is driven and CTS
-// read through the modem-line ioctls.
+// read through the modem-line ioctls. A pty has no modem lines: its CTS can come from a FIFO of
+// line levels written by whatever stands at the pty's other end (see OpenPtyBoardEnd).
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <mutex>
+
+#include "platform/system/DebugOutput.h"
 #include "platform/system/FdWait.h"
 #include "platform/system/SerialPort.h"
 
@@ -14,14 +21,15 @@ namespace {
 
 class TtySerialPort final : public SerialPort {
  public:
-  explicit TtySerialPort(int fd) : fd_(fd) {}
-  ~TtySerialPort() override { close(fd_); }
+  // senseFd: the FIFO that stands in for the CTS input of a tty without modem lines, or -1.
+  TtySerialPort(int fd, int senseFd) : fd_(fd), senseFd_(senseFd) {}
+  ~TtySerialPort() override {
+    close(fd_);
+    if (senseFd_ >= 0) close(senseFd_);
+  }
 
   int Read(uint8_t* buffer, int capacity, uint32_t timeoutMs) override {
-    int got = ReadAvailable(fd_, buffer, capacity);
-    if (got != 0 || timeoutMs == 0) return got;
-    if (!WaitReadable(fd_, timeoutMs)) return 0;
-    return ReadAvailable(fd_, buffer, capacity);
+    return ReadWithin(fd_, buffer, capacity, timeoutMs);
   }
 
   bool Write(const uint8_t* data, int length) override { return WriteAll(fd_, data, length, false); }
@@ -32,13 +40,23 @@ class TtySerialPort final : public SerialPort {
   }
 
   int GetCts() override {
-    int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) != 0) return -1;
-    return (lines & TIOCM_CTS) != 0 ? 1 : 0;
+    if (senseFd_ < 0) {
+      int lines = 0;
+      if (ioctl(fd_, TIOCMGET, &lines) != 0) return -1;
+      return (lines & TIOCM_CTS) != 0 ? 1 : 0;
+    }
+    // The link's thread and the test pages may both ask; the last level read must win.
+    std::lock_guard<std::mutex> hold(senseLock_);
+    const int level = TakeLineLevels(senseFd_);
+    if (level >= 0) sense_ = level;
+    return sense_;
   }
 
  private:
   int fd_;
+  int senseFd_;
+  std::mutex senseLock_;
+  int sense_ = -1;  // unknown until the other end writes a level
 };
 
 bool ConfigureRaw(int fd) {
@@ -48,8 +66,11 @@ bool ConfigureRaw(int fd) {
   settings.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
   settings.c_cflag |= CS8 | CLOCAL | CREAD;
   settings.c_iflag &= ~(IXON | IXOFF | IXANY);
-  // Reads never block in the driver; waiting is done with poll and the caller's time-out.
-  settings.c_cc[VMIN] = 0;
+  // The descriptor is non-blocking and waiting is done with poll and the caller's time-out. With
+  // VMIN 1 a read that finds nothing fails with EAGAIN, as a socket's does; with VMIN 0 the
+  // terminal layer would return 0 bytes, which is also how a hung-up line reads, and a wait for a
+  // reply could not tell an idle line from a dead one.
+  settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   if (cfsetispeed(&settings, B115200) != 0 || cfsetospeed(&settings, B115200) != 0) return false;
   if (tcsetattr(fd, TCSANOW, &settings) != 0) return false;
@@ -57,17 +78,73 @@ bool ConfigureRaw(int fd) {
   return true;
 }
 
+bool HasModemLines(int fd) {
+  int lines = 0;
+  return ioctl(fd, TIOCMGET, &lines) == 0;
+}
+
+// Says on stderr what is wrong with the serial device, naming it.
+void Report(const std::string& what) { OutputDebugString(("serial port: " + what + "\n").c_str()); }
+
+// The FIFO of line levels, read without blocking; -1 when it cannot be opened or is no FIFO.
+int OpenSenseFifo(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Report("cannot open the sense line " + path + ": " + std::strerror(errno));
+    return -1;
+  }
+  struct stat info{};
+  if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+    close(fd);
+    Report("cannot open the sense line " + path + ": not a FIFO");
+    return -1;
+  }
+  return fd;
+}
+
+// The sense line of a tty: its own CTS when it has modem lines, else the FIFO when one is given.
+// False when a FIFO is given and cannot be had.
+bool OpenSense(int fd, const std::string& path, const std::string& sensePath, int* senseFd) {
+  *senseFd = -1;
+  if (HasModemLines(fd)) return true;
+  if (sensePath.empty()) {
+    // Not refused: the port carries bytes; the bus will find no sense line and say so.
+    Report(path + " has no modem lines (a pty?) and no sense line FIFO was given: its sense line "
+           "reads as unknown");
+    return true;
+  }
+  *senseFd = OpenSenseFifo(sensePath);
+  return *senseFd >= 0;
+}
+
 }  // namespace
 
-std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  if (!isatty(fd) || !ConfigureRaw(fd)) {
+std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path, const std::string& sensePath) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Report("cannot open " + path + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    Report("cannot open " + path + ": not a tty");
+    return nullptr;
+  }
+  if (!ConfigureRaw(fd)) {
+    Report("cannot set up " + path + ": " + std::strerror(errno));
     close(fd);
     return nullptr;
   }
-  std::unique_ptr<SerialPort> port(new TtySerialPort(fd));
-  if (!port) close(fd);
+  int senseFd = -1;
+  if (!OpenSense(fd, path, sensePath, &senseFd)) {
+    close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<SerialPort> port(new TtySerialPort(fd, senseFd));
+  if (!port) {
+    close(fd);
+    if (senseFd >= 0) close(senseFd);
+  }
   return port;
 }
 

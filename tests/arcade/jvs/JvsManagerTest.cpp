@@ -11,12 +11,6 @@
 
 namespace {
 
-// One pass of the message loop: wait for the last exchange, then poll.
-Result Frame() {
-  WaitLinkSettled();
-  return JvsManager::Poll();
-}
-
 std::unique_ptr<SimJvsBoard> Cabinet(std::vector<SimJvsNode> nodes) {
   std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
   board->SetConfigurationByte(0x01);
@@ -66,12 +60,12 @@ TEST(JvsManager, TestSwitchIsSeenAfterThePollThatLatchesIt) {
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   EXPECT_EQ(JvsManager::IsTestPressed(), 0);
   bus.Board().SetSystemSwitches(0, 0x80);
-  Frame();  // the exchange after this poll reads the switch
-  Frame();  // and this poll latches it
+  PollFrame();  // the exchange after this poll reads the switch
+  PollFrame();  // and this poll latches it
   EXPECT_EQ(JvsManager::IsTestSwitchOn(), 1);
   bus.Board().SetSystemSwitches(0, 0x00);
-  Frame();
-  Frame();
+  PollFrame();
+  PollFrame();
   EXPECT_EQ(JvsManager::IsTestPressed(), 0);
 }
 
@@ -91,7 +85,7 @@ TEST(JvsManager, EachPollSendsOneFramePerNode) {
     ASSERT_EQ(JvsManager::Initialize(), kOk);
     WaitLinkSettled();
     bus.Board().TakeHostFrames();
-    Frame();
+    PollFrame();
     WaitLinkSettled();
     std::vector<std::vector<uint8_t>> frames = CommandsTo(bus.Board(), 1);
     ASSERT_EQ(frames.size(), 1u);
@@ -109,13 +103,13 @@ TEST(JvsManager, CoinConditionBecomesTheStatusAndBlocksDecrements) {
   JvsSwitchCoinDevice* coins = JvsManager::GetSwitchCoinDevice(0);
 
   bus.Board().InsertCoins(0, 0, 5);
-  Frame();
-  EXPECT_EQ(Frame(), kOk);
+  PollFrame();
+  EXPECT_EQ(PollFrame(), kOk);
   EXPECT_EQ(coins->GetCoinWord(), 0x0005);
 
   bus.Board().SetCoinCondition(0, 0, 1);
-  Frame();
-  EXPECT_EQ(Frame(), kJvsErrCoinJam);
+  PollFrame();
+  EXPECT_EQ(PollFrame(), kJvsErrCoinJam);
   EXPECT_EQ(coins->GetCoinWord(), 0x4005);
   EXPECT_EQ(coins->RequestCoinDecrement(1), 0);
 
@@ -125,8 +119,8 @@ TEST(JvsManager, CoinConditionBecomesTheStatusAndBlocksDecrements) {
   } cases[] = {{2, kJvsErrCoinCounter}, {3, kJvsErrCoinBusy}, {0, kOk}};
   for (const auto& c : cases) {
     bus.Board().SetCoinCondition(0, 0, c.condition);
-    Frame();
-    EXPECT_EQ(Frame(), c.code);
+    PollFrame();
+    EXPECT_EQ(PollFrame(), c.code);
   }
 }
 
@@ -136,14 +130,14 @@ TEST(JvsManager, CoinDecrementLifeCycle) {
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   JvsSwitchCoinDevice* coins = JvsManager::GetSwitchCoinDevice(0);
   bus.Board().InsertCoins(0, 0, 5);
-  Frame();
-  Frame();
+  PollFrame();
+  PollFrame();
   WaitLinkSettled();
   bus.Board().TakeHostFrames();
 
   ASSERT_EQ(coins->RequestCoinDecrement(3), 1);
   EXPECT_EQ(coins->GetCoinDecrementRequest(), 3);
-  Frame();
+  PollFrame();
   EXPECT_EQ(coins->GetCoinDecrementRequest(), -3);
   EXPECT_EQ(coins->RequestCoinDecrement(1), 0);  // still on its way
   WaitLinkSettled();
@@ -152,13 +146,13 @@ TEST(JvsManager, CoinDecrementLifeCycle) {
   EXPECT_EQ(frames[0], (std::vector<uint8_t>{0x20, 0x02, 0x02, 0x30, 0x01, 0x00, 0x03, 0x21, 0x01}));
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 2);
   EXPECT_EQ(coins->GetCoinDecrementRequest(), -3);  // until the next poll
-  Frame();
+  PollFrame();
   EXPECT_EQ(coins->GetCoinDecrementRequest(), 0);
   EXPECT_EQ(coins->GetCoinWord(), 2);
 
   ASSERT_EQ(coins->RequestCoinIncrement(4), 1);
-  Frame();
-  Frame();
+  PollFrame();
+  PollFrame();
   EXPECT_EQ(coins->GetCoinIncrementRequest(), 0);
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 6);
 }
@@ -176,19 +170,19 @@ TEST(JvsManager, AFaultEndsThePollWithoutResendingTheDevicesBelowIt) {
   JvsSwitchCoinDevice* first = JvsManager::GetSwitchCoinDevice(1);
   ASSERT_EQ(first->GetNode(), 1);
   bus.Board().InsertCoins(0, 0, 10);
-  Frame();
-  Frame();
+  PollFrame();
+  PollFrame();
   ASSERT_EQ(first->GetCoinWord(), 10);
 
   WaitLinkSettled();
   bus.Board().SetCoinCondition(1, 0, 1);  // read by the exchange that also takes the coins
   ASSERT_EQ(first->RequestCoinDecrement(3), 1);
-  EXPECT_EQ(Frame(), kOk);
+  EXPECT_EQ(PollFrame(), kOk);
   WaitLinkSettled();
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
   bus.Board().TakeHostFrames();
-  EXPECT_EQ(Frame(), kJvsErrCoinJam);
-  EXPECT_EQ(Frame(), kJvsErrCoinJam);
+  EXPECT_EQ(PollFrame(), kJvsErrCoinJam);
+  EXPECT_EQ(PollFrame(), kJvsErrCoinJam);
   WaitLinkSettled();
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
   const std::vector<SimJvsBoard::HostFrame> frames = bus.Board().TakeHostFrames();
@@ -203,9 +197,9 @@ TEST(JvsManager, AFaultEndsThePollWithoutResendingTheDevicesBelowIt) {
 
   // Once the jam clears the first board is polled again and its decrement reported done.
   bus.Board().SetCoinCondition(1, 0, 0);
-  Frame();
-  EXPECT_EQ(Frame(), kOk);
-  Frame();
+  PollFrame();
+  EXPECT_EQ(PollFrame(), kOk);
+  PollFrame();
   EXPECT_EQ(first->GetCoinDecrementRequest(), 0);
   EXPECT_EQ(first->GetCoinWord(), 7);
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 7);
@@ -246,13 +240,13 @@ TEST(JvsManager, BusFaultsBecomeStatusCodes) {
     ManagerSession session;
     ASSERT_EQ(JvsManager::Initialize(), kOk);
     bus.Board().SetReportOverride(0x01, 2);
-    Frame();
-    EXPECT_EQ(Frame(), kJvsErrReport);
+    PollFrame();
+    EXPECT_EQ(PollFrame(), kJvsErrReport);
     bus.Board().SetReportOverride(0x01, 0);
     bus.Board().SetSilent(-1);
-    Frame();
-    EXPECT_EQ(Frame(), kJvsErrCommunication);
-    EXPECT_EQ(Frame(), kJvsErrCommunication);  // link failures stay
+    PollFrame();
+    EXPECT_EQ(PollFrame(), kJvsErrCommunication);
+    EXPECT_EQ(PollFrame(), kJvsErrCommunication);  // link failures stay
   }
   {
     SimulatedBus bus(Cabinet(std::vector<SimJvsNode>(32, SimJvsNode::Plain())));
@@ -284,18 +278,18 @@ TEST(JvsManager, CardRequestReadsABlockIntoKeysTwoToFive) {
   // Kind 1: the key list.
   JvsCardRequest& game = reader->GameRequest();
   game.kind = 1;
-  for (int i = 0; i < 20 && game.kind != 0; ++i) Frame();
+  for (int i = 0; i < 20 && game.kind != 0; ++i) PollFrame();
   ASSERT_EQ(game.kind, 0);
   EXPECT_EQ(game.result, 1);
   EXPECT_EQ(game.GetKey(0), 0x11223344u);
   EXPECT_EQ(game.GetKey(1), 0xFFFFFFFFu);
-  Frame();
+  PollFrame();
   EXPECT_EQ(game.step, 0);
 
   // Kind 2: the block of key 0 into keys 2-5.
   game.kind = 2;
   game.keyIndex = 0;
-  for (int i = 0; i < 20 && game.kind != 0; ++i) Frame();
+  for (int i = 0; i < 20 && game.kind != 0; ++i) PollFrame();
   ASSERT_EQ(game.kind, 0);
   EXPECT_EQ(0, std::memcmp(game.KeyArea(2), "2020000000000001", 16));
   EXPECT_EQ(game.status, 0);
@@ -311,7 +305,7 @@ TEST(JvsManager, TenFailedStatusChecksEndARequestWith253) {
   WaitLinkSettled();
   bus.Board().TakeHostFrames();
   reader->GameRequest().kind = 1;
-  for (int i = 0; i < 40 && reader->GameRequest().kind != 0; ++i) Frame();
+  for (int i = 0; i < 40 && reader->GameRequest().kind != 0; ++i) PollFrame();
   EXPECT_EQ(reader->GameRequest().kind, 0);
   EXPECT_EQ(reader->GameRequest().status, 253);
   int aborts = 0;
@@ -335,9 +329,9 @@ TEST(JvsManager, CardRequestTakingMoreThanFiveSecondsShowsFailure) {
   frameSeconds = 2.0f;
   JvsCardReaderDevice* reader = JvsManager::GetCardReader(0);
   reader->GameRequest().kind = 2;
-  Frame();
-  Frame();
-  Frame();
+  PollFrame();
+  PollFrame();
+  PollFrame();
   EXPECT_GT(reader->GetBusyTime(), 5.0f);
   EXPECT_EQ(reader->GameRequest().status, 255);
   JvsManager::SetFrameTimeSource(nullptr);

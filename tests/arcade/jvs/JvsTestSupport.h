@@ -25,6 +25,12 @@ inline int32_t WaitLinkSettled() {
   }
 }
 
+// One pass of the message loop: wait for the last exchange, then poll.
+inline Result PollFrame() {
+  WaitLinkSettled();
+  return JvsManager::Poll();
+}
+
 // Installs a board as the serial port and shortens the link's pauses; undoes both at the end.
 class SimulatedBus {
  public:

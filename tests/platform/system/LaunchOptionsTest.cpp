@@ -29,6 +29,7 @@ TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
       "  snapshot_dir =  /tmp/shots dir  \n"
       "snapshot_every = 30\n"
       "jvs_device = /dev/ttyS1\n"
+      "jvs_sense = /tmp/board-sense\n"
       "run_dir = /tmp/run";  // no newline at the end
   EXPECT_EQ(Apply(text, &settings), kOk);
   EXPECT_TRUE(settings.headless);
@@ -38,6 +39,7 @@ TEST(LaunchOptions, SettingsFileLinesSetEveryKey) {
   EXPECT_EQ(settings.snapshotDir, "/tmp/shots dir");
   EXPECT_EQ(settings.snapshotEvery, 30);
   EXPECT_EQ(settings.jvsDevice, "/dev/ttyS1");
+  EXPECT_EQ(settings.jvsSense, "/tmp/board-sense");
   EXPECT_EQ(settings.runDir, "/tmp/run");
 }
 
@@ -122,18 +124,19 @@ TEST(LaunchOptions, SettingsFileIsReadFromDisk) {
 TEST(LaunchOptions, CommandLineOptionsSetTheSettings) {
   const char* argv[] = {"vorlax4",          "--headless",     "--frames",  "10",
                         "--snapshot-dir",   "/tmp/out",       "--snapshot-every", "5",
-                        "--jvs-device",     "/dev/ttyUSB0",   "--run-dir", "/tmp/r",
-                        "--fullscreen"};
+                        "--jvs-device",     "/dev/pts/7",     "--run-dir", "/tmp/r",
+                        "--fullscreen",     "--jvs-sense",    "/tmp/board-sense"};
   LaunchSettings settings;
   std::string error;
-  ASSERT_EQ(platform::ApplyLaunchOptions(13, argv, &settings, &error), kOk) << error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(15, argv, &settings, &error), kOk) << error;
   EXPECT_TRUE(settings.headless);
   EXPECT_TRUE(settings.fullscreen);
   EXPECT_FALSE(settings.pacing);
   EXPECT_EQ(settings.frames, 10);
   EXPECT_EQ(settings.snapshotDir, "/tmp/out");
   EXPECT_EQ(settings.snapshotEvery, 5);
-  EXPECT_EQ(settings.jvsDevice, "/dev/ttyUSB0");
+  EXPECT_EQ(settings.jvsDevice, "/dev/pts/7");
+  EXPECT_EQ(settings.jvsSense, "/tmp/board-sense");
   EXPECT_EQ(settings.runDir, "/tmp/r");
 }
 
@@ -144,15 +147,16 @@ TEST(LaunchOptions, RelativePathOptionsAreTakenFromTheCurrentFolder) {
   const char* argv[] = {"vorlax4",         "--snapshot-dir", "out/shots", "--run-dir",
                         "/tmp/cab-a/run",  "--backup-dir",   "cab/../backup", "--panel-script",
                         "tools/lan/x.txt", "--jvs-device",   "ttyS9",     "--lan-address",
-                        "127.0.0.2"};
+                        "127.0.0.2",       "--jvs-sense",    "cab/sense"};
   LaunchSettings settings;
   std::string error;
-  ASSERT_EQ(platform::ApplyLaunchOptions(13, argv, &settings, &error), kOk) << error;
+  ASSERT_EQ(platform::ApplyLaunchOptions(15, argv, &settings, &error), kOk) << error;
   EXPECT_EQ(settings.snapshotDir, here + "/out/shots");
   EXPECT_EQ(settings.runDir, "/tmp/cab-a/run");
   EXPECT_EQ(settings.backupDir, here + "/cab/../backup");
   EXPECT_EQ(settings.panelScript, here + "/tools/lan/x.txt");
   EXPECT_EQ(settings.jvsDevice, here + "/ttyS9");
+  EXPECT_EQ(settings.jvsSense, here + "/cab/sense");
   EXPECT_EQ(settings.lanAddress, "127.0.0.2");
 }
 

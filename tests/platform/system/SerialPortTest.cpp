@@ -4,10 +4,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
+#include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/SerialPort.h"
+#include "support/ScratchDirectory.h"
 
 using platform::SerialPort;
 
@@ -101,9 +106,123 @@ TEST(TtySerialPort, PtyCarriesBytesButHasNoModemLines) {
   close(master);
 }
 
-TEST(TtySerialPort, RefusesMissingDevicesAndNonTtys) {
-  EXPECT_EQ(platform::OpenTtySerialPort("/nonexistent/ttyS99"), nullptr);
-  EXPECT_EQ(platform::OpenTtySerialPort("/dev/null"), nullptr);
+namespace {
+
+// The game's tty on a pty whose far end is a board's, with the sense line's FIFO between them.
+struct PtyLine {
+  ScratchDirectory scratch;
+  std::string tty;
+  std::unique_ptr<SerialPort> board;
+  std::unique_ptr<SerialPort> game;
+  PtyLine() {
+    board = platform::OpenPtyBoardEnd(scratch.File("sense"), &tty);
+    EXPECT_NE(board, nullptr);
+    if (board) game = platform::OpenTtySerialPort(tty, scratch.File("sense"));
+    EXPECT_NE(game, nullptr);
+  }
+};
+
+}  // namespace
+
+// A tty with nothing waiting must wait for its bytes: an empty line is not a broken one.
+TEST(TtySerialPort, ReadWaitsForBytesAndTellsAnIdleLineFromAHungUpOne) {
+  PtyLine line;
+  ASSERT_NE(line.game, nullptr);
+  uint8_t got[8] = {};
+  EXPECT_EQ(line.game->Read(got, sizeof got, 0), 0);
+  EXPECT_EQ(line.game->Read(got, sizeof got, 20), 0);
+
+  // A reply that comes while the reader waits is read; the wait is a safety net only.
+  const uint8_t reply[] = {0xE0, 0x00, 0x03, 0x01, 0x01, 0x05};
+  std::thread late([&line, &reply] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    line.board->Write(reply, sizeof reply);
+  });
+  int read = line.game->Read(got, sizeof got, 60000);
+  late.join();
+  ASSERT_GT(read, 0);
+  while (read < static_cast<int>(sizeof reply)) {
+    const int more = line.game->Read(got + read, sizeof got - read, 60000);
+    ASSERT_GT(more, 0);
+    read += more;
+  }
+  EXPECT_EQ(0, std::memcmp(got, reply, sizeof reply));
+
+  // And what the game sends reaches the board.
+  const uint8_t frame[] = {0xE0, 0xFF, 0x03, 0xF0, 0xD9, 0xCB};
+  ASSERT_TRUE(line.game->Write(frame, sizeof frame));
+  uint8_t atBoard[8] = {};
+  EXPECT_EQ(line.board->Read(atBoard, sizeof atBoard, 60000), 6);
+  EXPECT_EQ(0, std::memcmp(atBoard, frame, sizeof frame));
+
+  // The board gone, the line hangs up: that is a broken line.
+  line.board.reset();
+  EXPECT_EQ(line.game->Read(got, sizeof got, 20), -1);
+}
+
+TEST(TtySerialPort, APtyReadsTheBoardsRtsFromTheSenseFifoAsCts) {
+  PtyLine line;
+  ASSERT_NE(line.game, nullptr);
+  EXPECT_EQ(line.game->GetCts(), -1) << "no level written yet";
+  ASSERT_TRUE(line.board->SetRts(false));
+  EXPECT_EQ(line.game->GetCts(), 0);
+  EXPECT_EQ(line.game->GetCts(), 0) << "a level holds until the next one";
+  ASSERT_TRUE(line.board->SetRts(true));
+  EXPECT_EQ(line.game->GetCts(), 1);
+  // A change made before a reply is seen by the reader of that reply.
+  const uint8_t byte = 0x42;
+  ASSERT_TRUE(line.board->SetRts(false));
+  ASSERT_TRUE(line.board->Write(&byte, 1));
+  uint8_t got = 0;
+  ASSERT_EQ(line.game->Read(&got, 1, 60000), 1);
+  EXPECT_EQ(line.game->GetCts(), 0);
+  // The board's end has no CTS of its own: the game's RTS does not cross a pty.
+  EXPECT_EQ(line.board->GetCts(), -1);
+}
+
+TEST(TtySerialPort, TheBoardEndMakesItsFifoAndRemovesItAgain) {
+  ScratchDirectory scratch;
+  const std::string sense = scratch.File("sense");
+  std::string tty;
+  {
+    std::unique_ptr<SerialPort> board = platform::OpenPtyBoardEnd(sense, &tty);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(tty.rfind("/dev/pts/", 0), 0u) << tty;
+    EXPECT_TRUE(std::filesystem::is_fifo(sense));
+    // Another board cannot take a FIFO that is in use.
+    std::string other;
+    EXPECT_EQ(platform::OpenPtyBoardEnd(sense, &other), nullptr);
+  }
+  EXPECT_FALSE(std::filesystem::exists(sense));
+}
+
+// An operator who names a device that cannot serve is told which and why.
+TEST(TtySerialPort, RefusalsNameTheDeviceAndTheReason) {
+  ScratchDirectory scratch;
+  std::string tty;
+  std::unique_ptr<SerialPort> board = platform::OpenPtyBoardEnd(scratch.File("sense"), &tty);
+  ASSERT_NE(board, nullptr);
+  const std::string plainFile = scratch.File("plain");
+  std::ofstream(plainFile) << "not a line\n";
+  struct Case {
+    std::string device;
+    std::string sense;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/nonexistent/ttyS99", "", "serial port: cannot open /nonexistent/ttyS99: No such file or directory\n"},
+      {"/dev/null", "", "serial port: cannot open /dev/null: not a tty\n"},
+      {plainFile, "", "serial port: cannot open " + plainFile + ": not a tty\n"},
+      {tty, scratch.File("none"),
+       "serial port: cannot open the sense line " + scratch.File("none") + ": No such file or directory\n"},
+      {tty, plainFile, "serial port: cannot open the sense line " + plainFile + ": not a FIFO\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device + " " + c.sense);
+    platform::DebugCapture capture;
+    EXPECT_EQ(platform::OpenTtySerialPort(c.device, c.sense), nullptr);
+    EXPECT_TRUE(capture.Contains(c.message)) << (capture.Texts().empty() ? "" : capture.Texts()[0]);
+  }
 }
 
 TEST(OpenSerialPort, UsesTheConfiguredTtyElseTheProvider) {
