@@ -59,6 +59,20 @@ Ink FaceGlyph(FT_Face face, int code, int* top) {
   return ink;
 }
 
+// Where the face puts a character across its advance: the first column of its ink from the pen
+// position, and the advance, in pixels.
+struct Across {
+  int inkLeft = 0;
+  int advance = 0;
+};
+
+Across FaceAcross(FT_Face face, int code) {
+  int top = 0;
+  const Ink ink = FaceGlyph(face, code, &top);
+  if (ink.Empty()) return Across{};
+  return Across{face->glyph->bitmap_left + ink.left, static_cast<int>(face->glyph->advance.x >> 6)};
+}
+
 class GlyphGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -113,12 +127,20 @@ TEST_F(GlyphGridTest, EveryPrintableCharacterIsTheWholeGlyphOfTheFaceOnOneBaseli
 }
 
 // The system text shows file paths ("Game\\Warning\\..."): code 0x5C is the backslash, not the
-// yen sign the Japanese face draws there. It is the slash turned over left to right, on the
-// slash's rows and inside its own 12-pixel slot.
+// yen sign the Japanese face draws there. It is the slash turned over left to right within the
+// slash's advance: on the slash's rows, inside its own 12-pixel slot, and on the slash's columns
+// mirrored about the middle of that advance (the gap the slash leaves before it, the backslash
+// leaves after it).
 TEST_F(GlyphGridTest, TheBackslashIsTheSlashTurnedOverNotTheYenSign) {
   const Ink slash = CellInk('/');
   const Ink backslash = CellInk('\\');
   ASSERT_FALSE(slash.Empty());
+  const Across across = FaceAcross(face_, '/');
+  ASSERT_GT(across.advance, 0);
+  const int pen = slash.left - across.inkLeft;            // the pen's column in the cell
+  const int mirror = 2 * pen + across.advance - 1;        // column x turns over to mirror - x
+  EXPECT_EQ(backslash.left, mirror - slash.right);
+  EXPECT_EQ(backslash.right, mirror - slash.left);
   std::vector<std::pair<int, int>> turned;
   for (const auto& [x, y] : slash.pixels) turned.emplace_back(slash.right - slash.left - x, y);
   std::sort(turned.begin(), turned.end(), [](const auto& a, const auto& b) {
