@@ -7,6 +7,7 @@
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/SpriteList.h"
 #include "graphics/2d/SpriteManager.h"
+#include "graphics/2d/LayoutScreenScope.h"
 #include "graphics/render/PackedBlendState.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
@@ -75,8 +76,11 @@ void IntrusionLayout::Release() {
   list_ = nullptr;
 }
 
+// The 640 x 480 layout is evaluated on its own screen: its nodes take their anchor offsets here.
 void IntrusionLayout::Update() {
-  if (list_ != nullptr) list_->Update(0, kMatchAll);
+  if (list_ == nullptr) return;
+  const LayoutScreenScope screen(640.0f, 480.0f, screenMode_ == kScreenMode640);
+  list_->Update(0, kMatchAll);
 }
 
 void IntrusionLayout::Draw(RenderCore& core, uint32_t shade, int32_t fadeLeft) const {
@@ -87,17 +91,8 @@ void IntrusionLayout::Draw(RenderCore& core, uint32_t shade, int32_t fadeLeft) c
   context.SetBlendState(kBlendAlpha);
   if (shade != 0) FillScreen(core, shade);
   if (list_ != nullptr && node_ != nullptr) {
-    SpriteManager& sprites = SpriteManager::Instance();
-    ScreenRect saved;
-    sprites.GetScreenRect(&saved);
-    if (screenMode_ == kScreenMode640) {
-      ScreenRect small = saved;
-      small.width = 640.0f;
-      small.height = 480.0f;
-      sprites.SetScreenRect(&small);
-    }
+    const LayoutScreenScope screen(640.0f, 480.0f, screenMode_ == kScreenMode640);
     list_->Draw(core, 0, kMatchAll, kSortDepthDescending);
-    sprites.SetScreenRect(&saved);
     context.SetBlendState(kBlendAlpha);
   }
   if (fadeLeft >= 0) FillScreen(core, IntrusionFadeColour(fadeLeft));

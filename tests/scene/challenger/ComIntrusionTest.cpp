@@ -2,7 +2,13 @@
 
 #include <filesystem>
 
+#include <algorithm>
+#include <string>
+
 #include "core/TaskList.h"
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpritePackage.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/challenger/IntrusionLayout.h"
 #include "tests/scene/challenger/ChallengerFixture.h"
@@ -97,6 +103,66 @@ TEST_F(ComIntrusionTest, AShowWithoutALoadRunsItsTimeWithNothingBound) {
   ShowComIntrusion(Updates(), Renders());
   EXPECT_EQ(IsComIntrusionLayoutBound(), 0);
   EXPECT_EQ(FramesUntilEnded(*manager), 202);
+}
+
+// Each announcement of the sample packages stands in the middle of its own screen, on the screen
+// a cabinet's display gives the sprites (the wide design on a 16:9 display; on a 4:3 display the
+// 640 x 480 set, whose layout is made for that screen): the band across the whole width, the
+// headline and its line centred on it, and the sprites' screen as it was once the layout is done.
+TEST_F(ComIntrusionTest, EachAnnouncementStandsInTheMiddleOfItsScreen) {
+  const struct {
+    int32_t screenMode;
+    uint32_t displayWidth, displayHeight;
+    float width, height;
+  } cases[] = {{0, 1280, 720, 1280.0f, 720.0f}, {kScreenMode640, 640, 480, 640.0f, 480.0f}};
+  SpriteManager& sprites = SpriteManager::Instance();
+  for (const char* name : {"intrusion", "rival", "secret"}) {
+    SpritePackage package;
+    ASSERT_TRUE(package.Open("Game\\Intrusion", name)) << name;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + " on a " + std::to_string(c.displayWidth) + " x " +
+                   std::to_string(c.displayHeight) + " display");
+      sprites.SetScreenForDisplay(c.displayWidth, c.displayHeight);
+      ScreenRect display;
+      sprites.GetScreenRect(&display);
+      IntrusionLayout layout;
+      ASSERT_TRUE(layout.CreateList());
+      layout.Bind(package.GetLayoutData(), package.GetTextureList(), c.screenMode);
+      ASSERT_TRUE(layout.IsBound());
+      for (int i = 0; i < 40; ++i) layout.Update();  // the band has opened, the headline has popped in
+      const LayoutNode* root = layout.GetNode();
+      for (const char* part : {"band", "headline", "subline"}) {
+        const LayoutNode* node = root->FindChild(part);
+        ASSERT_NE(node, nullptr) << part;
+        const SpriteVertex* quad = node->GetSprite()->GetQuad();
+        float left = quad[0].x, right = quad[0].x, top = quad[0].y, bottom = quad[0].y;
+        for (int v = 1; v < 4; ++v) {
+          left = std::min(left, quad[v].x);
+          right = std::max(right, quad[v].x);
+          top = std::min(top, quad[v].y);
+          bottom = std::max(bottom, quad[v].y);
+        }
+        EXPECT_NEAR((left + right) / 2.0f, c.width / 2.0f, 1.0f) << part << " " << left << ".." << right;
+        EXPECT_GE(left, -1.0f) << part;
+        EXPECT_LE(right, c.width + 1.0f) << part;
+        EXPECT_GT(top, 0.0f) << part;
+        EXPECT_LT(bottom, c.height) << part;
+        if (std::string(part) == "band") {
+          EXPECT_NEAR(right - left, c.width, 1.0f) << "across the whole screen";
+        }
+      }
+      ScreenRect after;
+      sprites.GetScreenRect(&after);
+      EXPECT_EQ(after.width, display.width);
+      EXPECT_EQ(after.height, display.height);
+      SafeMargins margins;
+      sprites.GetSafeMargins(&margins);
+      EXPECT_EQ(margins.right, 1280.0f);
+      EXPECT_EQ(margins.bottom, 720.0f);
+    }
+    package.Release();
+  }
+  sprites.SetScreenRect(nullptr);
 }
 
 TEST(IntrusionFade, BlackRisesFromClearToOpaqueOverTheFade) {
