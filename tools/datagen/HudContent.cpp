@@ -178,12 +178,14 @@ HudPackage Cockpit() {
   // down 260): the revenge gauge and the super-combo group go down with the lower carrier, so they
   // stand along the bottom; the score, wins and event counter go up with the upper one, so they
   // stand near the top. Either group placed on the other side would cross the result screen.
-  const float scY = 680.0f;
-  const float revX = 210.0f, revY = scY - 24;
+  // The revenge gauge ends where the super-combo gauge ends, its word above it: on a 4:3 display
+  // the two sides' gauges close in on the middle, and the skip prompt stands between them.
+  const float scY = 680.0f, scEnd = 354.0f;
+  const float revX = scEnd - 204.0f, revY = scY - 24;
   side("revenge_frame", kBottom, [&](int p) { return sheet.Sprite("revenge_frame", revFrame, SideX(p, revX), revY, SideAlign(p), 10); });
   side("revenge", kBottom, [&](int p) { return sheet.Gauge("revenge", revenge, SideX(p, revX + 4), revY + 4, p == 1); });
-  side("revenge_on", kBottom, [&](int p) { return sheet.Sprite("revenge_on", revOn, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
-  side("revenge_max", kBottom, [&](int p) { return sheet.Sprite("revenge_max", revMax, SideX(p, revX - 6), revY - 2, p == 0 ? kAlignRight : kAlignLeft, 1); });
+  side("revenge_on", kBottom, [&](int p) { return sheet.Sprite("revenge_on", revOn, SideX(p, revX), revY - 20, SideAlign(p), 1); });
+  side("revenge_max", kBottom, [&](int p) { return sheet.Sprite("revenge_max", revMax, SideX(p, revX), revY - 20, SideAlign(p), 1); });
   const float rowY = 84.0f;
   side("player", kTop, [&](int p) { return sheet.Frames("player", tags, SideX(p, 30), rowY, SideAlign(p)); });
   sheet.PerPlayer("wins", [&](int p, int parent) {
@@ -228,13 +230,13 @@ HudPackage Cockpit() {
   side("conbo", kBottom, [&](int p) { return sheet.Sprite("conbo", conbo, SideX(p, 30), scY - 26, SideAlign(p)); });
   side("ex_on", kBottom, [&](int p) { return sheet.Sprite("ex_on", exOn, SideX(p, 30), scY - 26, SideAlign(p)); });
   side("sc_max", kBottom, [&](int p) {
-    EmsSpriteDesc s = sheet.Sprite("sc_max", scMax, SideX(p, 370), scY - 6, SideAlign(p));
+    EmsSpriteDesc s = sheet.Sprite("sc_max", scMax, SideX(p, scEnd), scY - 6, p == 0 ? kAlignRight : kAlignLeft);
     Sheet::PopIn(s, 30, 40);
     s.tracks[2]->keys.pop_back();
     return s;
   });
   side("sc_loop", kBottom, [&](int p) {
-    EmsSpriteDesc s = sheet.Sprite("sc_loop", scMax, SideX(p, 370), scY - 6, SideAlign(p));
+    EmsSpriteDesc s = sheet.Sprite("sc_loop", scMax, SideX(p, scEnd), scY - 6, p == 0 ? kAlignRight : kAlignLeft);
     s.flags = 0;
     s.length = 40;
     s.tracks[2] = blink;
@@ -271,12 +273,14 @@ HudPackage Cockpit() {
     return holder;
   });
   side("event_counter_frame", kTop, [&](int p) { return sheet.Sprite("event_counter_frame", eventFrame, SideX(p, 30), counterY - 2, SideAlign(p), 10); });
+  // The slash between the two numbers stands on their line: its middle level with theirs.
+  const float digitMiddle = counterY + static_cast<float>(sheet.Rect(digits[0]).height) / 2.0f;
   for (const char* name : {"event_counter", "event_counter_max"}) {
     const bool isMax = std::string(name) == "event_counter_max";
     sheet.PerPlayer(name, [&](int p, int parent) {
       const uint32_t anchor = SideAnchor(p);
       const int holder = sheet.Element(p == 0 ? "p1" : "p2", anchor,
-                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, SideX(p, 100), counterY, kAlignCentre)) : -1,
+                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, SideX(p, 100), digitMiddle, kAlignCentre)) : -1,
                                        parent);
       const float right = p == 0 ? (isMax ? 160.0f : 90.0f) : kScreenW - (isMax ? 40.0f : 110.0f);
       sheet.DigitRow(holder, digits, 2, right, counterY, 18, anchor);

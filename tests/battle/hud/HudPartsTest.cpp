@@ -27,6 +27,7 @@
 #include "graphics/render/DeviceFixture.h"
 #include "graphics/resource/TextureList.h"
 #include "tests/battle/hud/HudDataFixture.h"
+#include "tests/support/SpriteInk.h"
 
 namespace {
 
@@ -235,6 +236,77 @@ TEST_F(HudPartsTest, TheSkipPromptStandsBelowTheResultsMessageBox) {
   const Box box = QuadBox(frame);
   const Box prompt = QuadBox(icons->GetSkipNode());
   EXPECT_GT(prompt.top, box.bottom) << prompt.top << " " << box.bottom;
+}
+
+// The skip prompt shows after a round over the cockpit's bottom row (both super-combo gauges with
+// their MAX, both revenge gauges with their word): on a 16:9 display, and on a 4:3 one, where the
+// right-anchored half of the cockpit closes in on the middle of a narrower screen, the prompt
+// covers none of it and stays on the screen.
+TEST_F(HudPartsTest, TheSkipPromptLeavesTheCockpitFreeOnEitherDisplay) {
+  const struct {
+    uint32_t width, height;
+  } displays[] = {{1280, 720}, {640, 480}};
+  for (const auto& display : displays) {
+    SCOPED_TRACE(std::to_string(display.width) + " x " + std::to_string(display.height));
+    SpriteManager::Instance().SetScreenForDisplay(display.width, display.height);
+    ScreenRect screen;
+    SpriteManager::Instance().GetScreenRect(&screen);
+    Begin();
+    HudCockpitPart* cockpit = hud->GetCockpitPart();
+    for (int32_t p = 0; p < 2; ++p) {
+      cockpit->SetGauge(p, kHudGaugeRevenge, 1.0f);
+      cockpit->SetGauge(p, kHudGaugeSuper, 1.0f);
+    }
+    Frames(cockpit, 120);
+    ASSERT_TRUE(IsListed(cockpit, cockpit->GetPanel(1)->revengeMax));
+    ASSERT_TRUE(IsListed(cockpit, cockpit->GetPanel(1)->scLoop));  // the MAX that stays
+    HudIconPart* icons = hud->GetIconPart();
+    icons->ShowSkip();
+    icons->RunUpdate();
+    const ScreenBox prompt = SpriteInkBox(*icons->GetSkipNode()->GetSprite());
+    ASSERT_FALSE(prompt.Empty());
+    EXPECT_TRUE(prompt.Inside(ScreenBox{0.0f, 0.0f, screen.width, screen.height})) << prompt.Describe();
+    cockpit->GetList()->ForEachSelected(0, kMatchAll, [&](LayoutNode* node) {
+      const ScreenBox part = SubtreeInkBox(node);
+      EXPECT_FALSE(part.Overlaps(prompt)) << NameOf(node) << " " << part.Describe() << " under the prompt "
+                                          << prompt.Describe();
+    });
+    hud->Stop();
+    hud->Unload();
+    delete hud;
+    hud = nullptr;
+  }
+  SpriteManager::Instance().SetScreenRect(nullptr);
+}
+
+// In an event battle each side's counter reads "current / target" in its box: the slash stands on
+// the numbers' line, and all of it inside the box.
+TEST_F(HudPartsTest, TheEventCountersSlashStandsOnItsNumbersInsideTheirBox) {
+  data.setup.battleMode = 3;
+  for (int p = 0; p < 2; ++p) {
+    data.setup.players[p].playerKind = 0;
+    const int32_t condition[3] = {7, 2, 2};
+    for (int i = 0; i < 3; ++i) data.setup.players[p].statisticCondition[i] = condition[i];
+  }
+  Begin();
+  HudCockpitPart* part = hud->GetCockpitPart();
+  part->RunUpdate();
+  for (int32_t p = 0; p < 2; ++p) {
+    SCOPED_TRACE(p);
+    const HudCockpitPanel* panel = part->GetPanel(p);
+    ASSERT_TRUE(IsListed(part, panel->eventFrame));
+    const ScreenBox box = SpriteQuadBox(*panel->eventFrame->GetSprite());
+    const ScreenBox slash = SpriteInkBox(*panel->eventMax->GetSprite());
+    ScreenBox numbers;
+    for (const LayoutNode* holder : {panel->eventCounterNode, panel->eventMax}) {
+      for (int32_t d = 0; d < 2; ++d) numbers.Add(SpriteInkBox(*holder->GetChild(d)->GetSprite()));
+    }
+    ASSERT_FALSE(slash.Empty());
+    EXPECT_TRUE(slash.Inside(box)) << "slash " << slash.Describe() << ", box " << box.Describe();
+    EXPECT_TRUE(numbers.Inside(box)) << "numbers " << numbers.Describe() << ", box " << box.Describe();
+    EXPECT_NEAR(slash.CentreY(), numbers.CentreY(), 3.0f) << "slash " << slash.Describe() << ", numbers "
+                                                          << numbers.Describe();
+  }
 }
 
 TEST_F(HudPartsTest, ABonusShowsItsPointsOnOneLineBesideTheirLabel) {
