@@ -100,14 +100,16 @@ std::string NewProfile(int32_t character) {
          ",\"\",\"\",0,0,0,0,0,0,0,0,0,\"\",0,0,0,0,0,0,0,0,0,1,0,0,0,1,0,0";
 }
 
+// The boards show at most 10 characters of a player's or a guild's name and of a guild's leader,
+// 5 of a region and 15 of a shop: every name here is whole within its cut.
 const char* const kRankPlayers[] = {"KAITO",  "MIRA",   "DOV",   "SELENE", "RAJ",    "ODA",    "LUCIA", "TEMBA",
                                     "HANNA",  "IGOR",   "NOOR",  "PEDRO",  "YUKI",   "AMARA",  "BRUNO", "CHEN",
                                     "DALIA",  "EMRE",   "FENNA", "GORO",   "ILSE",   "JONAS",  "KOFI",  "LENA"};
-const char* const kRankShops[] = {"VORLAX ARCADE NORTH", "GAME SPOT RIVERSIDE", "PIXEL DEN",
-                                  "STARLIGHT GAMES",     "COIN CASTLE",         "NEON ALLEY PLAZA"};
+const char* const kRankShops[] = {"VORLAX ARCADE", "RIVERSIDE GAMES", "PIXEL DEN",
+                                  "STARLIGHT GAMES", "COIN CASTLE",   "NEON ALLEY"};
 const char* const kRankRegions[] = {"NORTH", "EAST", "SOUTH", "WEST", "BAY", "HILLS"};
 const char* const kRankGuilds[] = {"IRON FIST",   "BLUE LOTUS", "NIGHT OWLS",  "RED COMET",  "TIGER DEN",   "STORM CLUB",
-                                   "QUIET RIVER", "GOLD CREST", "WILD CARDS",  "SKY HOOKS",  "EMBER TEAM",  "NOVA CREW"};
+                                   "QUIET BAY",   "GOLD CREST", "WILD CARDS",  "SKY HOOKS",  "EMBER TEAM",  "NOVA CREW"};
 
 // One content file, whole; false when it cannot be written.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
