@@ -28,11 +28,6 @@ constexpr int32_t kMinutesPerDay = 1440;
 constexpr const char* kWaveNames[ArcadeSystem::kSoundCount] = {
     "AS_SOUND_NOTICE", "AS_SOUND_ERROR", "AS_SOUND_COIN", "AS_SOUND_CREDIT"};
 
-uint32_t WhiteWithAlpha(float alpha) {
-  const uint32_t a = static_cast<uint32_t>(alpha * 255.0f) & 0xFF;
-  return a << 24 | 0x00FFFFFFu;
-}
-
 }  // namespace
 
 // ---- the coin listener -------------------------------------------------------------------------
@@ -377,12 +372,7 @@ void ArcadeSystem::UpdateCreditLines() {
 
 void ArcadeSystem::DrawCreditLines() {
   UpdateCreditLines();
-  for (const CreditLine& line : creditLines_) {
-    DrawSystemText(kTextFromCentreX | kTextFromBottom | kTextAlignCentre | kTextAlignBottom,
-                   line.anchor, 12, line.lineText, WhiteWithAlpha(line.lineAlpha));
-    DrawSystemText(kTextFromCentreX | kTextAlignCentre, line.anchor, 12, line.promptText,
-                   WhiteWithAlpha(line.promptAlpha));
-  }
+  for (const CreditLine& line : creditLines_) line.Draw();
 }
 
 void ArcadeSystem::UpdateNetworkIcon() {

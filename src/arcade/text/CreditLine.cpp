@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "arcade/ArcadeMode.h"
+#include "arcade/text/SystemText.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ float StepAlpha(float alpha, bool visible) {
   if (alpha < 0.0f) return 0.0f;
   if (alpha > 1.0f) return 1.0f;
   return alpha;
+}
+
+uint32_t WhiteWithAlpha(float alpha) {
+  const uint32_t a = static_cast<uint32_t>(alpha * 255.0f) & 0xFF;
+  return a << 24 | 0x00FFFFFFu;
 }
 
 }  // namespace
@@ -148,4 +154,10 @@ void CreditLine::FormatTexts(int32_t continueNumber, const char* nameEntryLine) 
     const char* text = PromptText(promptKind);
     std::snprintf(promptText, sizeof promptText, "%s", text != nullptr ? text : "");
   }
+}
+
+void CreditLine::Draw() const {
+  DrawOutlinedSystemText(kTextFromCentreX | kTextFromBottom | kTextAlignCentre | kTextAlignBottom, anchor, 12,
+                         lineText, WhiteWithAlpha(lineAlpha));
+  DrawOutlinedSystemText(kTextFromCentreX | kTextAlignCentre, anchor, 12, promptText, WhiteWithAlpha(promptAlpha));
 }

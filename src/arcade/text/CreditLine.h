@@ -67,6 +67,9 @@ struct CreditLine {
   void FormatTexts(int32_t continueNumber, const char* nameEntryLine);
   // The fixed text of a prompt kind (null for none, CONTINUE and the name-entry line).
   static const char* PromptText(int32_t kind);
+  // Both lines in white at their alphas, each over a dark outline: the credit line centred on
+  // the anchor 12 pixels above the bottom edge, the prompt 12 pixels below the top.
+  void Draw() const;
 
  private:
   void FromCredits(const CreditLineInput& input);

@@ -151,6 +151,13 @@ void DrawSystemText(int32_t flags, int32_t x, int32_t y, const char* text, uint3
   if (g_active != nullptr) g_active->Draw(flags, x, y, text, argb);
 }
 
+void DrawOutlinedSystemText(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb) {
+  if (text == nullptr || text[0] == 0) return;
+  constexpr int32_t kOffsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& offset : kOffsets) DrawSystemText(flags, x + offset[0], y + offset[1], text, argb & 0xFF000000u);
+  DrawSystemText(flags, x, y, text, argb);
+}
+
 void DrawSystemRect(float x, float y, float width, float height, uint32_t argb) {
   if (g_active == nullptr || g_active->Context() == nullptr) return;
   const ArcadeColorVertex tl = {x, y, 0.0f, argb};

@@ -75,6 +75,10 @@ class SystemText {
 
 // One line of system text; nothing for a null or empty text.
 void DrawSystemText(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb);
+// A line over a one-pixel dark outline: the text in black (of the same alpha) one pixel to
+// either side, above and below, then the text. The cabinet writes its credit lines and prompts
+// over whatever a scene shows; so outlined, white text reads on a white picture as on a black one.
+void DrawOutlinedSystemText(int32_t flags, int32_t x, int32_t y, const char* text, uint32_t argb);
 // A filled rectangle (two triangles) and a line, in screen pixels.
 void DrawSystemRect(float x, float y, float width, float height, uint32_t argb);
 void DrawSystemLine(float x0, float y0, float x1, float y1, uint32_t argb);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "arcade/text/ArcadeDrawContext.h"
+#include "arcade/text/CreditLine.h"
 #include "arcade/text/SystemText.h"
 #include "graphics/render/RenderCommandPlayer.h"
 #include "graphics/shader/BuiltinShaderPairs.h"
@@ -135,6 +136,38 @@ TEST_F(GlSystemTextTest, LinesOfTheBootAndTestScreensShowEveryCharacterWhole) {
   const std::vector<uint32_t> got = Draw(texts);
   const std::vector<uint32_t> want = Expected(texts);
   EXPECT_TRUE(got == want) << Differences(got, want);
+}
+
+// The cabinet's credit line and prompt are white and lie over whatever a scene shows, a white logo
+// page or a snow stage too: there each letter stands in a dark outline, so the line reads.
+TEST_F(GlSystemTextTest, TheCreditLineAndPromptReadOnAWhitePicture) {
+  CreditLine line;
+  line.anchor = -static_cast<int32_t>(kWidth) / 4;
+  std::snprintf(line.lineText, sizeof line.lineText, "CREDIT(S) 0");
+  std::snprintf(line.promptText, sizeof line.promptText, "INSERT COIN(S)");
+  line.lineAlpha = line.promptAlpha = 1.0f;
+  ClearTo(kWhite);
+  context_.BeginFrame(0, 0, kWidth, kHeight);
+  line.Draw();
+  context_.EndFrame();
+  RenderCommandList list = context_.List();
+  RenderCommandPlayer::Instance().SetDevice(device_);
+  RenderCommandPlayer::Instance().Play(list);
+  context_.Rewind();
+  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  // Dark pixels in the rows of each line (12 pixels below the top, and above the bottom), across
+  // the middle of the left half where the 1P lines are centred.
+  auto dark = [&](int top) {
+    int count = 0;
+    for (int y = top - 1; y < top + 17; ++y) {
+      for (int x = 20; x < static_cast<int>(kWidth) / 2 - 20; ++x) {
+        count += (pixels[static_cast<size_t>(y) * kWidth + x] & 0x00C0C0C0u) == 0 ? 1 : 0;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(dark(static_cast<int>(kHeight) - 12 - 16), 100) << "the credit line";
+  EXPECT_GT(dark(12), 100) << "the prompt";
 }
 
 }  // namespace
