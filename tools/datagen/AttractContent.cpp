@@ -230,13 +230,14 @@ Bytes MakeTitlePackage() {
   TitleSprite(sheet, wide, "band", band, 640, 330, 4.0f, 8.0f);
   TitleSprite(sheet, wide, "logo", logo, 640, 260, 1.0f, 0.0f);
   TitleSprite(sheet, wide, "sub", sub, 640, 372, 1.0f, 0.0f);
-  TitleSprite(sheet, wide, "copyright", credit, 640, 660, 1.0f, 0.0f);
+  // Above the news ticker's band (47 pixels above the bottom) and below the coin status plate.
+  TitleSprite(sheet, wide, "copyright", credit, 640, 630, 1.0f, 0.0f);
   const int small = sheet.Element("title_640", 0, -1);
   TitleSprite(sheet, small, "backdrop", backdrop, 320, 240, 2.67f, 10.0f);
   TitleSprite(sheet, small, "band", band, 320, 220, 2.0f, 8.0f);
   TitleSprite(sheet, small, "logo", logo, 320, 170, 0.55f, 0.0f);
   TitleSprite(sheet, small, "sub", sub, 320, 236, 0.55f, 0.0f);
-  TitleSprite(sheet, small, "copyright", credit, 320, 440, 0.7f, 0.0f);
+  TitleSprite(sheet, small, "copyright", credit, 320, 404, 0.7f, 0.0f);
   const LayoutPackage package = sheet.Build();
   EmbWriter container;
   container.Add("title.tex.emb", package.texturePack);

@@ -8,14 +8,17 @@
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "arcade/text/CreditLine.h"
 #include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/LayoutScreenScope.h"
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteManager.h"
+#include "graphics/2d/SpritePackage.h"
 #include "graphics/render/DeviceFixture.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
 #include "scene/GameContext.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/ArcadeContent.h"
+#include "tools/datagen/AttractContent.h"
 
 namespace {
 
@@ -176,6 +179,41 @@ TEST_F(TickerFrameTest, TheFrameSpansTheScreenOfEachMode) {
     EXPECT_NEAR(quad[0].x, 0.0f, 0.5f);
     EXPECT_NEAR(quad[3].x, static_cast<float>(mode.width), 0.5f);
     EXPECT_NEAR((quad[0].y + quad[3].y) / 2.0f, static_cast<float>(mode.height) - ticker.verticalOffset, 0.5f);
+  }
+}
+
+// The title's copyright line, placed as the title places its layout on each screen, stands above
+// the ticker's band, which runs over the title while the network service is online.
+TEST_F(TickerFrameTest, TheTitlesCopyrightLineStandsAboveTheBand) {
+  const datagen::Bytes title = datagen::MakeTitlePackage();
+  SpritePackage package;
+  ASSERT_TRUE(package.Bind(title.data(), static_cast<uint32_t>(title.size()), "title"));
+  const struct {
+    int32_t screenMode;
+    uint32_t width, height;
+    const char* layout;
+  } modes[] = {{0, 1280, 720, "title"}, {kScreenMode640, 640, 480, "title_640"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.layout);
+    SpriteManager::Instance().SetScreenForDisplay(mode.width, mode.height);
+    NewsTicker ticker;
+    ticker.SetOnlineQuery(&Online);
+    ticker.SetFixedCharacterWidth(10.0f);
+    ticker.Initialize(mode.screenMode);
+    ticker.Start();
+    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
+    ASSERT_NE(ticker.CurrentNode(), nullptr);
+    const float bandTop = ticker.CurrentNode()->GetSprite()->GetQuad()[0].y;
+    LayoutNode* layout = CreateLayoutNodeByName(package.GetLayoutData(), mode.layout, package.GetTextureList());
+    ASSERT_NE(layout, nullptr);
+    {
+      const LayoutScreenScope screen(640.0f, 480.0f, mode.screenMode == kScreenMode640);
+      layout->Update();
+    }
+    const LayoutNode* line = layout->FindDescendant("copyright");
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(line->GetSprite()->GetQuad()[3].y, bandTop);
+    layout->Release();
   }
 }
 
