@@ -20,7 +20,6 @@ namespace datagen {
 
 namespace {
 
-constexpr float kRowTop = 200.0f;  // the top of the row the layout places (row 1 of the list)
 constexpr int kRowHeight = 88;
 constexpr float kRowPitch = 100.0f;  // the boards' row pitch in the 1280 x 720 layout
 // The strip along the bottom of the screen where the arcade system writes each player's credit
@@ -33,6 +32,7 @@ constexpr int kPrevRankCell = 22;
 constexpr int kRankOutline = 2;  // of the digits of ranks 10 to 99
 // Widths of the character pictures and guild flag frames, the area names and the arrows.
 constexpr int kPictureSize = 64;
+constexpr int kFlagSize = 52;
 constexpr int kAreaCell = 130;
 constexpr int kArrowCell = 32;
 // The usage bar at full length ends short of the share's widest number ("100.0").
@@ -58,12 +58,32 @@ const char* const kAreaNames[33] = {
     "BAYSIDE",   "OLD TOWN",  "NEW TOWN",  "UPTOWN",    "DOWNTOWN",  "MIDLANDS",  "FRONTIER",
     "PENINSULA", "CANYON",    "MARSH",     "GLACIER",   "OVERSEAS"};
 
+// Where the parts above the list stand, in the design space. The arcade system writes each
+// player's prompt 12 to 28 pixels below the top, centred a quarter of the screen in from either
+// edge; its longest prompt is 228 pixels wide. On 1280 x 720 the band's title stands between the
+// two prompts; on 640 x 480 they leave it no room, and it stands below them in a taller band.
+struct TopBand {
+  float bandBottom;
+  float titleY;       // the middle of the band's title
+  int titleSize;
+  float plateTop, plateBottom, plateRight;  // the page title's plate
+  float pageTitleY;   // the page title's top
+  float captionY;     // the range and type captions' top
+  float badgeY;       // "TOP RANKERS"
+  float rangeX, typeX;
+  float badgeRight;
+};
+
 // A layout made twice: 1280 x 720 and, scaled, 640 x 480.
 struct Frame {
   bool narrow;
   float sx, sy;  // position scale
   float k;       // picture scale
   float height;  // of the screen, in pixels
+  // The top of the row the layout places (row 1 of the list): on 1280 x 720 the fifth row at rest
+  // ends above the news ticker's band (47 pixels above the bottom, 34 high).
+  float rowTop;
+  TopBand top;
   float X(float x) const { return x * sx; }
   float Y(float y) const { return y * sy; }
   int P(int pixels) const { return std::max(1, static_cast<int>(std::lround(pixels * k))); }
@@ -75,8 +95,12 @@ struct Frame {
     return exception != nullptr ? std::string(exception) : wide + "640";
   }
 };
-constexpr Frame kWide{false, 1.0f, 1.0f, 1.0f, 720.0f};
-constexpr Frame kNarrow{true, 0.5f, 0.6f, 0.55f, 480.0f};
+constexpr Frame kWide{false, 1.0f, 1.0f, 1.0f, 720.0f, 156.0f, {56, 28, 30, 60, 118, 720, 64, 72, 74, 760, 930, 1232}};
+// The 640 x 480 top band ends 48 pixels down with its title 38 pixels down, and the captions
+// below it stand 8 pixels lower than the wide layout's, scaled; the range and type captions move
+// left, so that the type and the badge leave room between them.
+constexpr Frame kNarrow{true, 0.5f, 0.6f, 0.55f, 480.0f, 200.0f,
+                        {80, 63.3f, 24, 79.3f, 149.3f, 560, 89.3f, 97.3f, 99.3f, 580, 770, 1250}};
 
 Image Centred(const Image& image, int width, int height) {
   Image canvas = Blank(width, height);
@@ -114,7 +138,8 @@ class RankingArt {
     rowBox_ = sheet.Add(MakeBox(16, 16, 0xD0284070u, 0xD0101828u, 0, 0));
     highlight_ = sheet.Add(MakeBox(16, 16, 0x90FFD040u, 0x60FFA020u, 0, 0));
     placeholder_ = sheet.Add(Blank(4, 4, 0x00000000u));
-    flagFrame_ = sheet.Add(MakeBox(f.P(kPictureSize), f.P(44), 0x80000000u, 0x80000000u, 2, 0xFFA0A0A0u));
+    // Square, as the flags are: a round emblem stays round.
+    flagFrame_ = sheet.Add(MakeBox(f.P(kFlagSize), f.P(kFlagSize), 0x80000000u, 0x80000000u, 2, 0xFFA0A0A0u));
   }
 
   // A paused strip of frames at a position (right-aligned digits, left-aligned pictures).
@@ -330,7 +355,8 @@ void AddPart(RankingArt& art, const PartAt& at, int parent, const RowPlan& plan,
       element("text2", art.Still("text2", art.Placeholder(), plan.text2X, top + plan.textY, kAlignLeft, kDepthRowText));
       return;
     case kFlag:
-      element("flag", art.Still("flag", art.FlagFrame(), plan.pictureX, top + 22, kAlignLeft, kDepthRowPicture));
+      element("flag", art.Still("flag", art.FlagFrame(), plan.pictureX + (kPictureSize - kFlagSize) / 2.0f,
+                                top + (kRowHeight - kFlagSize) / 2.0f, kAlignLeft, kDepthRowPicture));
       return;
     case kCharaName:
       element("chara_name", art.Strip("chara_name", art.Names(), plan.nameX, mid - 20, kAlignLeft, kDepthRowText));
@@ -433,7 +459,7 @@ void AddHeader(RankingArt& art, int strip, const HeaderAt& header, const RowPlan
       left = NumberRight(header.part, plan) - width;
       break;
   }
-  art.Sheet().Element(header.name, 0, art.Sheet().AddSprite(art.Still(header.name, text, left, 164, kAlignLeft)), strip);
+  art.Sheet().Element(header.name, 0, art.Sheet().AddSprite(art.Still(header.name, text, left, f.rowTop - 36, kAlignLeft)), strip);
 }
 
 // A row or tag element: its own sprite (a carrier for rows that slide out), then its parts in
@@ -469,7 +495,9 @@ void AddRowElement(RankingArt& art, const std::string& name, const std::vector<P
   }
 }
 
-// A caption: a still text (or picture) that may slide in or out with the page changes.
+// A caption: a still text (or picture) that may rise in or out with the page changes. They move
+// up and down only: a caption going out or coming in stays over its own column, so that it never
+// runs into the captions beside it.
 enum Motion { kStill, kIn, kOut };
 
 void AddCaption(RankingArt& art, const std::string& name, int region, float x, float y, Motion motion, float z = 0.0f) {
@@ -479,14 +507,14 @@ void AddCaption(RankingArt& art, const std::string& name, int region, float x, f
   if (motion != kStill) {
     s.flags = 0;
     s.length = 60;
-    const float px = f.X(x), py = f.Y(y), dx = f.X(120);
+    const float px = f.X(x), py = f.Y(y), dy = f.Y(10);
     EmsTrackDesc move, colour;
     move.length = colour.length = 60;
-    if (motion == kIn) {
-      move.keys = {PositionKey(0, 0, px + dx, py, z), PositionKey(10, 1, px + dx, py, z), PositionKey(50, 0, px, py, z)};
+    if (motion == kIn) {  // up from below
+      move.keys = {PositionKey(0, 0, px, py + dy, z), PositionKey(10, 1, px, py + dy, z), PositionKey(50, 0, px, py, z)};
       colour.keys = {ColorKey(0, 0, 1, 1, 1, 0.0f), ColorKey(10, 1, 1, 1, 1, 0.0f), ColorKey(50, 0, 1, 1, 1, 1.0f)};
-    } else {
-      move.keys = {PositionKey(0, 0, px, py, z), PositionKey(10, 1, px, py, z), PositionKey(40, 0, px - dx, py, z)};
+    } else {  // on up and away
+      move.keys = {PositionKey(0, 0, px, py, z), PositionKey(10, 1, px, py, z), PositionKey(40, 0, px, py - dy, z)};
       colour.keys = {ColorKey(0, 0, 1, 1, 1, 1.0f), ColorKey(10, 1, 1, 1, 1, 1.0f), ColorKey(40, 0, 1, 1, 1, 0.0f)};
     }
     s.tracks[0] = move;
@@ -498,27 +526,27 @@ void AddCaption(RankingArt& art, const std::string& name, int region, float x, f
 
 void AddCaptions(RankingArt& art) {
   const Frame& f = art.F();
+  const TopBand& top = f.top;
   LayoutSheet& sheet = art.Sheet();
   const uint32_t white = 0xFFFFFFFFu, pale = 0xFFC8D8FFu, gold = 0xFFFFE070u, amber = 0xFFFFA020u;
   const int screen = sheet.Add(MakeBox(f.P(32), f.P(32), 0xFF10204Au, 0xFF04060Cu, 0, 0));
   EmsSpriteDesc background = art.Box("background", screen, 0, 0, 1280, f.DesignY(f.height), 20.0f);
   sheet.Element(f.Name("background"), 0, sheet.AddSprite(background));
   const int band = sheet.Add(MakeBox(f.P(32), f.P(32), 0xE0304080u, 0xE0182040u, 0, 0));
-  EmsSpriteDesc teropBand = art.Box("terop", band, 0, 0, 1280, 56, 5.0f);
-  const int teropText = art.Text("VORLAX 4  RANKING", 30, white, pale);
+  EmsSpriteDesc teropBand = art.Box("terop", band, 0, 0, 1280, top.bandBottom, 5.0f);
+  const int teropText = art.Text("VORLAX 4  RANKING", top.titleSize, white, pale);
   const int terop = sheet.Element(f.Name("terop"), 0, sheet.AddSprite(teropBand));
-  // Centred: the arcade system writes each player's prompt across the band a quarter of the
-  // screen in from either edge.
-  sheet.Element("terop_text", 0, sheet.AddSprite(art.Still("terop_text", teropText, 640, 28, kAlignCentre)), terop);
+  sheet.Element("terop_text", 0, sheet.AddSprite(art.Still("terop_text", teropText, 640, top.titleY, kAlignCentre)), terop);
   const int plate = sheet.Add(MakeBox(16, 16, 0xF0304C88u, 0xF0101C34u, 0, 0));
-  sheet.Element(f.Name("title_tag"), 0, sheet.AddSprite(art.Box("title_tag", plate, 30, 66, 720, 136, 4.0f)));
+  sheet.Element(f.Name("title_tag"), 0,
+                sheet.AddSprite(art.Box("title_tag", plate, 30, top.plateTop, top.plateRight, top.plateBottom, 4.0f)));
   const struct {
     const char* name;
     const char* text;
   } titles[] = {{"title_TR", "TIME RANKING"},     {"title_SCR", "HIGH SCORE RANKING"},
                 {"title_WNR", "WIN STREAK RANKING"}, {"title_CRR", "CHARACTER USAGE"},
                 {"title_BP", "BATTLE POINT RANKING"}, {"title_GLD", "GUILD RANKING"}};
-  for (const auto& t : titles) AddCaption(art, t.name, art.Text(t.text, 40, gold, amber), 50, 76, kStill);
+  for (const auto& t : titles) AddCaption(art, t.name, art.Text(t.text, 40, gold, amber), 50, top.pageTitleY, kStill);
   // Opaque, and reaching a row's pitch above the list: a row enters there (the boards place the
   // row above the first one a pitch higher) and must slide out from under the header. Stretched
   // over the screen's width from a picture wide enough that the texels its edges blend with the
@@ -536,7 +564,7 @@ void AddCaptions(RankingArt& art) {
   for (const auto& h : headers) {
     // Both time headers become one 640 x 480 element: the time columns are the same.
     if (f.narrow && std::string(h.name) == "tag_NTRrnk") continue;
-    EmsSpriteDesc strip = art.Box(h.name, headerBand, 32, kRowTop - kRowPitch - 8, h.right + 8, kRowTop, kDepthBand);
+    EmsSpriteDesc strip = art.Box(h.name, headerBand, 32, f.rowTop - kRowPitch - 8, h.right + 8, f.rowTop, kDepthBand);
     const int node = sheet.Element(f.narrow && h.exception != nullptr ? h.exception : f.Name(h.name), 0, sheet.AddSprite(strip));
     const RowPlan& plan = h.right > 1000 ? kNetPlan : kLocalPlan;
     for (const HeaderAt& column : *h.columns) AddHeader(art, node, column, plan);
@@ -548,27 +576,34 @@ void AddCaptions(RankingArt& art) {
                                      f.DesignY(f.height), kDepthBand);
   sheet.Element("credit_band", 0, sheet.AddSprite(creditBand), terop);
   const int badge = art.Text("TOP RANKERS", 26, white, gold);
-  AddCaption(art, "tag", badge, 1080, 86, kStill);
+  const float badgeWidth = f.DesignX(static_cast<float>(sheet.Rect(badge).width));
+  AddCaption(art, "tag", badge, top.badgeRight - badgeWidth, top.badgeY, kStill);
   const struct {
     const char* name;
     const char* text;
     float x;
     Motion motion;
-  } ranges[] = {{"range_change_in_machine", "THIS CABINET", 760, kStill},
-                {"range_out_national", "NATIONAL", 760, kOut},
-                {"range_change_in_national", "NATIONAL", 760, kIn},
-                {"range_change_in_area", "AREA", 760, kIn},
-                {"type_out_total", "TOTAL", 930, kOut},
-                {"type_out_monthry", "MONTHLY", 930, kOut},
-                {"type_change_in_total", "TOTAL", 930, kIn},
-                {"type_change_in_monthry", "MONTHLY", 930, kIn}};
-  for (const auto& r : ranges) AddCaption(art, r.name, art.Text(r.text, 30, white, 0xFFFFC0C0u), r.x, 84, r.motion, 2.0f);
+  } ranges[] = {{"range_change_in_machine", "THIS CABINET", top.rangeX, kStill},
+                {"range_out_national", "NATIONAL", top.rangeX, kOut},
+                {"range_change_in_national", "NATIONAL", top.rangeX, kIn},
+                {"range_change_in_area", "AREA", top.rangeX, kIn},
+                {"type_out_total", "TOTAL", top.typeX, kOut},
+                {"type_out_monthry", "MONTHLY", top.typeX, kOut},
+                {"type_change_in_total", "TOTAL", top.typeX, kIn},
+                {"type_change_in_monthry", "MONTHLY", top.typeX, kIn}};
+  for (const auto& r : ranges) {
+    AddCaption(art, r.name, art.Text(r.text, 30, white, 0xFFFFC0C0u), r.x, top.captionY, r.motion, 2.0f);
+  }
   // The player's highlight bar and own-record panel.
   sheet.Element(f.Name("rnk_tag_player"), 0,
-                sheet.AddSprite(art.Box("rnk_tag_player", art.Highlight(), 36, kRowTop - 4, 904, kRowTop + kRowHeight + 4, kDepthHighlight)));
+                sheet.AddSprite(art.Box("rnk_tag_player", art.Highlight(), 36, f.rowTop - 4, 904, f.rowTop + kRowHeight + 4, kDepthHighlight)));
   const int panelBox = sheet.Add(MakeBox(16, 16, 0xE0403018u, 0xE0181008u, 0, 0));
-  const int panel = sheet.Element(f.Name("pscore_rnktag"), 0, sheet.AddSprite(art.Box("pscore_rnktag", panelBox, 920, 200, 1250, 520, kDepthHighlight)));
-  sheet.Element("label", 0, sheet.AddSprite(art.Still("label", art.Text("YOUR RECORD", 28, gold, amber), 940, 212, kAlignLeft)), panel);
+  const int panel = sheet.Element(
+      f.Name("pscore_rnktag"), 0,
+      sheet.AddSprite(art.Box("pscore_rnktag", panelBox, 920, f.rowTop, 1250, f.rowTop + 320, kDepthHighlight)));
+  sheet.Element("label", 0,
+                sheet.AddSprite(art.Still("label", art.Text("YOUR RECORD", 28, gold, amber), 940, f.rowTop + 12, kAlignLeft)),
+                panel);
 }
 
 // The player tag inside the own-record panel: picture and rank on the first line, the name on
@@ -579,11 +614,14 @@ void AddPlayerTag(RankingArt& art, const std::string& wide, const char* narrow, 
   tag.valueDy = 130.0f;
   const std::vector<PartAt> parts = {{kPicture, 0, 0}, {kRankUnits, 1, 1}, {kRankTens, 2, 2},
                                      {value, valueIndex, valueIndex}, {kName, nameIndex, nameIndex}};
-  AddRowElement(art, art.F().narrow ? std::string(narrow) : wide, parts, tag, 250.0f, false, false);
+  AddRowElement(art, art.F().narrow ? std::string(narrow) : wide, parts, tag, art.F().rowTop + 50, false, false);
 }
 
 void AddRows(RankingArt& art) {
   const Frame& f = art.F();
+  // The 640 x 480 network rows have no texts under the names: the names stand in the middle.
+  RowPlan net = kNetPlan;
+  if (f.narrow) net.nameY = kLocalPlan.nameY;
   const std::vector<PartAt> mtr = {{kPicture, 3, 1}, {kRankUnits, 4, 2}, {kRankTens, 5, 3}, {kTime, 6, 4}, {kName, 7, 5}};
   const std::vector<PartAt> scr = {{kPicture, 3, 1}, {kRankUnits, 4, 2}, {kRankTens, 5, 3}, {kScore, 7, 5}, {kName, 10, 8}};
   const std::vector<PartAt> wnr = {{kPicture, 3, 1}, {kRankUnits, 4, 2}, {kRankTens, 5, 3}, {kWins, 6, 4},
@@ -598,18 +636,18 @@ void AddRows(RankingArt& art) {
                                    {kName, 11, 8},     {kText1, 12, -1}};
   const std::vector<PartAt> ntr = {{kPicture, 3, 1}, {kRankUnits, 4, 2}, {kRankTens, 5, 3}, {kTime, 6, 4}, {kArea, 7, -1},
                                    {kAnchor, 8, -1}, {kName, 9, 5},      {kText2, 10, -1},  {kText1, 11, -1}};
-  AddRowElement(art, f.narrow ? "TR_rnktag640" : "MTR_rnktag", mtr, kLocalPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("SCR_rnktag"), scr, kLocalPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("WNR_rnktag"), wnr, kLocalPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("CRR_rnktag"), crr, kLocalPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("BP_rnktag"), bp, kNetPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("BP_rnktag_out"), bp, kNetPlan, kRowTop, true, true);
-  AddRowElement(art, f.Name("GLD_rnktag"), gld, kNetPlan, kRowTop, false, true);
-  AddRowElement(art, f.Name("GLD_rnktag_out"), gld, kNetPlan, kRowTop, true, true);
+  AddRowElement(art, f.narrow ? "TR_rnktag640" : "MTR_rnktag", mtr, kLocalPlan, f.rowTop, false, true);
+  AddRowElement(art, f.Name("SCR_rnktag"), scr, kLocalPlan, f.rowTop, false, true);
+  AddRowElement(art, f.Name("WNR_rnktag"), wnr, kLocalPlan, f.rowTop, false, true);
+  AddRowElement(art, f.Name("CRR_rnktag"), crr, kLocalPlan, f.rowTop, false, true);
+  AddRowElement(art, f.Name("BP_rnktag"), bp, net, f.rowTop, false, true);
+  AddRowElement(art, f.Name("BP_rnktag_out"), bp, net, f.rowTop, true, true);
+  AddRowElement(art, f.Name("GLD_rnktag"), gld, net, f.rowTop, false, true);
+  AddRowElement(art, f.Name("GLD_rnktag_out"), gld, net, f.rowTop, true, true);
   // The time rows of both rankings share one 640 x 480 element and its header; the network one
   // is made once, and its "out" rows stand where those rows stand.
-  if (!f.narrow) AddRowElement(art, "NTR_rnktag", ntr, kNetPlan, kRowTop, false, true);
-  AddRowElement(art, f.narrow ? "TR_rnktag_out640" : "NTR_rnktag_out", ntr, f.narrow ? kLocalPlan : kNetPlan, kRowTop,
+  if (!f.narrow) AddRowElement(art, "NTR_rnktag", ntr, net, f.rowTop, false, true);
+  AddRowElement(art, f.narrow ? "TR_rnktag_out640" : "NTR_rnktag_out", ntr, f.narrow ? kLocalPlan : net, f.rowTop,
                 true, true);
   AddPlayerTag(art, "psc_MTR_rnktag", "psc_TR_rnktag640", kTime, 3, 4);
   AddPlayerTag(art, "pcr_SCR_rnktag", "psc_SCR_rnktag640", kScore, 4, 7);

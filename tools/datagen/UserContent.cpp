@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/datagen/AttractContent.h"
 #include "tools/datagen/CompressWriters.h"
 #include "tools/datagen/EmbWriter.h"
 #include "tools/datagen/LayoutSheet.h"
@@ -87,11 +88,11 @@ Image Star(int size, uint32_t colour) {
   return star;
 }
 
-Bytes PackOf(const Image& image) {
-  Atlas atlas(image.width);
-  atlas.Add(image);
-  return atlas.Pack();
-}
+// A picture as a texture of its own size. (An atlas pads its pictures and rounds its height up to
+// a power of two: a guild flag, stretched over its frame from texture corner to corner, stood
+// squashed into the top of the frame, and a picture as wide as the atlas ran a column over into
+// the next row.)
+Bytes PackOf(const Image& image) { return PicturePack("picture.dds", image, false); }
 
 }  // namespace
 

@@ -7,20 +7,24 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "arcade/bookkeeping/Bookkeeping.h"
+#include "arcade/overlay/NewsTicker.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
+#include "menu/ProfileTexture.h"
 #include "menu/TitleEffectPlayer.h"
 #include "menu/UserAssetBank.h"
 #include "menu/ranking/LocalRankingBoards.h"
 #include "menu/ranking/NetRankingBoards.h"
 #include "scene/RankingEntries.h"
 #include "tests/menu/ranking/RankingPictureFixture.h"
+#include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/UserContent.h"
 
 namespace {
@@ -244,6 +248,18 @@ class RankingPageLayoutTest : public RankingPictureTest {
     HiddenWhileAlive hidden(nodes);
     return Changed(whole, Draw(board));
   }
+  // How far the ink of the right node begins past the ink of the left one (negative where they
+  // overlap); each node is left out alone, its children still drawn.
+  int InkGap(RankingBoard& board, const std::vector<uint32_t>& whole, LayoutNode* left, LayoutNode* right) {
+    auto own = [&](LayoutNode* node) {
+      const bool hidden = (node->GetFlags() & kNodeHidden) != 0;
+      node->SetFlag(kNodeHidden, true);
+      const Span span = Changed(whole, Draw(board));
+      node->SetFlag(kNodeHidden, hidden);
+      return span;
+    };
+    return own(right).lo - own(left).hi;
+  }
   // The columns that change where the nodes are left out, and the widest gap between them.
   int WidestGap(RankingBoard& board, const std::vector<uint32_t>& whole, const std::vector<LayoutNode*>& nodes) {
     std::vector<uint32_t> without;
@@ -340,6 +356,28 @@ const std::vector<PageCase> kPages = {
     {"net-time-out-640", Board::kNtrOut, true, "tag_NTRrnk", {"rank", "chara", "name", "value"}},
 };
 
+// How a header lines up with its column: over numbers it ends where they end, over names it
+// begins where they begin (on the usage page the fighter's picture and name after it), over
+// anything else it stands centred; over the titles it only stands within them, as their effects
+// reach out further on one side than on the other at any moment.
+enum class Lining { kStart, kCentre, kEnd, kWithin };
+Lining LiningOf(Board board, const std::string& column) {
+  if (column == "name" || (column == "chara" && board == Board::kUsage)) return Lining::kStart;
+  if (column == "value" || column == "count") return Lining::kEnd;
+  return column == "title" ? Lining::kWithin : Lining::kCentre;
+}
+
+// How far a header stands from where its lining puts it over the column, in pixels.
+int Misalignment(Lining lining, const Span& header, const Span& column) {
+  switch (lining) {
+    case Lining::kStart: return std::abs(header.lo - column.lo);
+    case Lining::kEnd: return std::abs(header.hi - column.hi);
+    case Lining::kCentre: return std::abs(header.lo + header.hi - column.lo - column.hi) / 2;
+    case Lining::kWithin: return 0;
+  }
+  return 0;
+}
+
 // A header stands over its column when the narrower of the two lies within the wider (a pixel
 // of the anti-aliased edges either side aside).
 bool StandsOver(const Span& header, const Span& column) {
@@ -385,6 +423,8 @@ TEST_F(RankingPageLayoutTest, EveryColumnHeaderStandsOverItsColumn) {
       }
       EXPECT_FALSE(under.Empty()) << column;
       EXPECT_TRUE(StandsOver(over, under)) << column << ": header " << Describe(over) << ", column " << Describe(under);
+      EXPECT_LE(Misalignment(LiningOf(page.board, column), over, under), 2)
+          << column << ": header " << Describe(over) << ", column " << Describe(under);
     }
     // Every column has its header.
     for (const std::string& column : page.columns) {
@@ -486,6 +526,139 @@ TEST_F(RankingPageLayoutTest, A640PageFillsThePictureOfA43Display) {
   EXPECT_LT(name->GetScreenX(), 600.0f);
 }
 
+// The lowest point of what a subtree shows.
+float Bottom(const LayoutNode* node) {
+  if (node == nullptr) return 0.0f;
+  Box box;
+  float bottom = ShownBox(node, &box) ? box.bottom : 0.0f;
+  for (const LayoutNode* child = node->GetChild(0); child != nullptr; child = child->GetNextSibling()) {
+    bottom = std::max(bottom, Bottom(child));
+  }
+  return bottom;
+}
+
+bool Online() { return true; }
+
+// With the network service online the news ticker runs along the bottom of every page, in its
+// band 47 pixels above the bottom edge: the rows of a list at rest (and of an "out" board's fixed
+// list) stand above that band, on either screen.
+TEST_F(RankingPageLayoutTest, RowsAtRestStandAboveTheNewsTicker) {
+  datagen::DataTree tree = shaders.Tree();
+  datagen::BuildArcadeContent(tree);
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
+    UseScreenMode(narrow);
+    NewsTicker ticker;
+    ticker.SetOnlineQuery(&Online);
+    ticker.SetFixedCharacterWidth(10.0f);
+    ticker.Initialize(narrow ? kScreenMode640 : 0);
+    ticker.Start();
+    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
+    ASSERT_NE(ticker.CurrentNode(), nullptr);
+    Box band;
+    ASSERT_TRUE(ShownBox(ticker.CurrentNode(), &band));
+    for (const PageCase& page : kPages) {
+      if (page.narrow != narrow) continue;
+      SCOPED_TRACE(page.name);
+      ReleaseTexts();
+      std::unique_ptr<RankingBoard> board = Build(page.board, narrow);
+      for (int32_t i = 0; i < board->GetRowCount(); ++i) {
+        const RankingRow& row = board->GetRow(i);
+        if (row.node == nullptr || (row.node->GetFlags() & kNodeHidden) != 0) continue;
+        EXPECT_LE(Bottom(row.node), band.top) << "row " << i;
+      }
+    }
+  }
+}
+
+// The captions of the top band stand left to right: the page title, the range (or the cabinet's
+// own caption), the type and the badge. While a page switch moves them in and out, none of them
+// runs into the next (what has faded out entirely is not seen).
+TEST_F(RankingPageLayoutTest, TheTopBandCaptionsStayApartWhileThePagesSwitch) {
+  const std::vector<std::vector<const char*>> groups = {
+      {"title_TR", "title_SCR", "title_WNR", "title_CRR", "title_BP", "title_GLD"},
+      {"range_change_in_machine", "range_out_national", "range_change_in_national", "range_change_in_area"},
+      {"type_out_total", "type_out_monthry", "type_change_in_total", "type_change_in_monthry"},
+      {"tag"}};
+  // The horizontal extent of a group's captions that are seen; empty when none is.
+  auto extent = [](const RankingBoard& board, const std::vector<const char*>& names) {
+    Span span;
+    for (const char* name : names) {
+      const LayoutNode* node = board.GetCaption(name);
+      Box box;
+      if (node == nullptr || !ShownBox(node, &box) || (node->GetSprite()->GetQuad()[0].color >> 24) == 0) continue;
+      span.lo = std::min(span.lo, static_cast<int>(std::floor(box.left)));
+      span.hi = std::max(span.hi, static_cast<int>(std::ceil(box.right)));
+    }
+    return span;
+  };
+  const struct {
+    Board board;
+    int from, to;
+  } switches[] = {{Board::kBpOut, -1, 0}, {Board::kBpOut, 0, 1}, {Board::kBpOut, 1, 2}, {Board::kBpOut, 2, 3},
+                  {Board::kBpOut, 3, 0}, {Board::kGldOut, -1, 0}, {Board::kGldOut, 0, 1}, {Board::kNtrOut, -1, 0},
+                  {Board::kNtrOut, 0, 1}, {Board::kNtrOut, 0, 0}, {Board::kTime, 0, 0}};
+  for (const bool narrow : {false, true}) {
+    for (const auto& change : switches) {
+      SCOPED_TRACE(std::string(narrow ? "640 x 480, " : "") + "from " + std::to_string(change.from) + " to " +
+                   std::to_string(change.to) + " on board " + std::to_string(static_cast<int>(change.board)));
+      ReleaseTexts();
+      std::unique_ptr<RankingBoard> board = Build(change.board, narrow, 0, 0);
+      if (auto* net = dynamic_cast<NetRankingBoard*>(board.get())) net->SwitchPage(change.from, change.to);
+      for (int frame = 0; frame < 130; ++frame) {
+        board->Update(1);
+        Span before;
+        for (const auto& group : groups) {
+          const Span span = extent(*board, group);
+          if (span.Empty()) continue;
+          EXPECT_LT(before.hi, span.lo) << "frame " << frame << ": " << group[0] << " " << Describe(span)
+                                        << " after " << Describe(before);
+          before = span;
+        }
+      }
+    }
+  }
+}
+
+// A guild flag fills its frame, which is square as the flags are: the round emblem stays round,
+// and the flag's field shows at the top of the frame and at its bottom alike.
+TEST_F(RankingPageLayoutTest, GuildFlagsFillTheirSquareFrames) {
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
+    ReleaseTexts();
+    UseScreenMode(narrow);
+    std::vector<TextureList*> textures = NetTextures(kNetFamilyGld, narrow);
+    std::vector<std::unique_ptr<ProfileTexture>> flags;
+    for (int k = 0; k < 2; ++k) {
+      for (int j = 0; j < 30; ++j) {
+        const NesysRankingRecordD& d = k == 0 ? guilds[j] : guildMonths[j].base;
+        flags.emplace_back(ProfileTexture::NewGuildFlag(d.c));
+        ASSERT_NE(flags.back(), nullptr);
+        textures[(static_cast<size_t>(k) * 30 + j) * 3 + 2] = flags.back()->GetTextureList();
+      }
+    }
+    GldChangeInRankingBoard board;
+    ASSERT_EQ(board.BindLayout(&package, textures.data(), gldLists), 1);
+    board.SetKind(0);
+    for (int i = 0; i < 400; ++i) board.Update(3);
+    const std::vector<uint32_t> pixels = Draw(board, narrow ? "ranking-flags-640.png" : "ranking-flags.png");
+    for (int32_t i = 1; i < board.GetRowCount(); ++i) {
+      SCOPED_TRACE("row " + std::to_string(i));
+      const SpriteVertex* quad = board.GetRow(i).text2.Node()->GetSprite()->GetQuad();
+      EXPECT_NEAR(quad[3].x - quad[0].x, quad[3].y - quad[0].y, 1.0f) << "the frame's width and height on its screen";
+      // The frame in the picture's pixels (the 1280 x 720 design is drawn at half width and two
+      // thirds height).
+      const float sx = narrow ? 1.0f : 0.5f, sy = narrow ? 1.0f : 2.0f / 3.0f;
+      const float left = quad[0].x * sx, top = quad[0].y * sy, right = quad[3].x * sx, bottom = quad[3].y * sy;
+      const int x = static_cast<int>((left + right) / 2.0f);
+      const uint32_t high = At(pixels, x, static_cast<int>(top + (bottom - top) * 0.1f));
+      const uint32_t low = At(pixels, x, static_cast<int>(top + (bottom - top) * 0.9f));
+      EXPECT_FALSE(Visible(high, low)) << std::hex << high << " at the top, " << low << " at the bottom";
+      EXPECT_TRUE(Visible(low, 0xFF000000u)) << "the bottom of the frame shows the flag";
+    }
+  }
+}
+
 // A list enters a row's pitch above its first row and leaves below its fifth: those rows stay
 // under the header strip at the top and under the band along the bottom where the arcade system
 // writes the credit lines (from 30 pixels above the bottom edge), so those parts of the page look
@@ -506,8 +679,8 @@ TEST_F(RankingPageLayoutTest, RowsShowOnlyBetweenTheHeaderAndTheCreditLineBand) 
     SCOPED_TRACE(page.name);
     ReleaseTexts();
     std::unique_ptr<RankingBoard> board = Build(page.board, page.narrow, 0, 0);
-    // The list's first row begins at 200 of the 1280 x 720 layout (120 of the 640 x 480 one).
-    const int listTop = page.narrow ? 120 : 200 * static_cast<int>(kHeight) / 720;
+    // The list's first row begins at 156 of the 1280 x 720 layout (120 of the 640 x 480 one).
+    const int listTop = page.narrow ? 120 : 156 * static_cast<int>(kHeight) / 720;
     const int creditTop = page.narrow ? static_cast<int>(kHeight) - 30 : (720 - 30) * static_cast<int>(kHeight) / 720;
     std::vector<LayoutNode*> rows;
     for (int32_t i = 0; i < board->GetRowCount(); ++i) rows.push_back(board->GetRow(i).node);
@@ -534,8 +707,9 @@ TEST_F(RankingPageLayoutTest, RowsShowOnlyBetweenTheHeaderAndTheCreditLineBand) 
 }
 
 // A rank of two digits reads as one number: the gap between its digits is no wider than the
-// gaps between the digits of the row's number. On a list and in the player's own record, and for
-// the previous ranks of a monthly list.
+// gaps between the digits of the row's number (on a list and in the player's own record, and for
+// the previous ranks of a monthly list), and its digits stand as far apart as two digits of that
+// number, neither further nor closer.
 TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
   for (const bool narrow : {false, true}) {
     SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
@@ -551,7 +725,12 @@ TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
     for (const RankingRow* row : {&scores.GetRow(1), &scores.GetTagParts()}) {
       const int rank = WidestGap(scores, local, {row->rankUnits.Node(), row->rankTens.Node()});
       const int value = WidestGap(scores, local, {row->value.Node()});
-      EXPECT_LE(rank, value) << (row == &scores.GetTagParts() ? "the player's record" : "the list");
+      const char* where = row == &scores.GetTagParts() ? "the player's record" : "the list";
+      EXPECT_LE(rank, value) << where;
+      // 16 and 20000: the units digit begins as far from the tens digit as two zeros stand apart.
+      EXPECT_NEAR(InkGap(scores, local, row->rankTens.Node(), row->rankUnits.Node()),
+                  InkGap(scores, local, row->value.Digit(1), row->value.Digit(0)), 1)
+          << where;
     }
     // Rank 12 with the previous rank 38 and 68300 points (digits without the wide sides of 1 and 7).
     std::unique_ptr<RankingBoard> board = Build(Board::kBpIn, narrow, 0, 0);
@@ -561,8 +740,13 @@ TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
     const RankingRow& row = board->GetRow(1);
     const std::vector<uint32_t> net = Draw(*board);
     const int points = WidestGap(*board, net, {row.value.Node()});
-    EXPECT_LE(WidestGap(*board, net, {row.rankUnits.Node(), row.rankTens.Node()}), points) << "rank";
-    EXPECT_LE(WidestGap(*board, net, {row.prevUnits.Node(), row.prevTens.Node()}), points) << "previous rank";
+    const int rank = WidestGap(*board, net, {row.rankUnits.Node(), row.rankTens.Node()});
+    const int previous = WidestGap(*board, net, {row.prevUnits.Node(), row.prevTens.Node()});
+    EXPECT_LE(rank, points) << "rank";
+    EXPECT_LE(previous, points) << "previous rank";
+    EXPECT_NEAR(InkGap(*board, net, row.rankTens.Node(), row.rankUnits.Node()),
+                InkGap(*board, net, row.value.Digit(1), row.value.Digit(0)), 1)
+        << "rank";
   }
 }
 

@@ -45,20 +45,27 @@ TEST_F(RankingSnapshotTest, ALocalPageReadsAsATableWithThePlayersRecord) {
 
 // The arcade system writes each player's prompt in 12 x 16-pixel characters centred a quarter of
 // the screen in from either edge, 12 pixels below the top; its longest prompt, "INSERT MORE
-// COIN(S)", is 19 characters (228 pixels) wide. Here the 1280 x 720 design is drawn at half
-// width and two thirds height.
+// COIN(S)", is 19 characters (228 pixels) wide. The band's title stays clear of both prompt lines
+// on either screen: the 1280 x 720 design is drawn here at half width and two thirds height, the
+// 640 x 480 layout as it is.
 TEST_F(RankingSnapshotTest, TheBandsTitleLeavesThePromptLinesClear) {
-  ScrRankingBoard board;
-  TextureList* names[kLocalRankingEntries] = {};
-  ASSERT_EQ(board.BindLayout(&package, names, -1), 1);
-  for (int i = 0; i < 120 + 200; ++i) board.Update(1);
-  const std::vector<uint32_t> pixels = Draw(board, "ranking-band.png");
-  for (const int centre : {1280 / 2 - 1280 / 4, 1280 / 2 + 1280 / 4}) {
-    const int left = (centre - 114) / 2, right = (centre + 114) / 2 + 1;
-    EXPECT_EQ(BrightIn(pixels, left, 12 * 2 / 3, right, 28 * 2 / 3 + 1), 0) << centre;
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
+    const int width = narrow ? 640 : 1280, height = narrow ? 480 : 720;
+    auto x = [&](int at) { return at * static_cast<int>(kWidth) / width; };
+    auto y = [&](int at) { return at * static_cast<int>(kHeight) / height; };
+    UseScreenMode(narrow);
+    ScrRankingBoard board;
+    TextureList* names[kLocalRankingEntries] = {};
+    ASSERT_EQ(board.BindLayout(&package, names, -1), 1);
+    for (int i = 0; i < 120 + 200; ++i) board.Update(1);
+    const std::vector<uint32_t> pixels = Draw(board, narrow ? "ranking-band-640.png" : "ranking-band.png");
+    for (const int centre : {width / 2 - width / 4, width / 2 + width / 4}) {
+      EXPECT_EQ(BrightIn(pixels, x(centre - 114), y(12), x(centre + 114) + 1, y(28) + 1), 0) << centre;
+    }
+    // The title is still there, in the band.
+    EXPECT_GT(BrightIn(pixels, x(width / 2 - 100), 0, x(width / 2 + 100), y(narrow ? 48 : 56)), narrow ? 20 : 40);
   }
-  // The title is still there, between the two prompts.
-  EXPECT_GT(BrightIn(pixels, (640 - 200) / 2, 0, (640 + 200) / 2, 56 * 2 / 3), 40);
 }
 
 TEST_F(RankingSnapshotTest, ANetworkPageReadsAsATableOfPlayers) {
