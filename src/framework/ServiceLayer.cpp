@@ -2,6 +2,8 @@
 
 #include "graphics/2d/SpriteManager.h"
 
+#include <cstdio>
+
 #include "core/GlobalNew.h"
 #include "core/Heap.h"
 #include "framework/Application.h"
@@ -17,6 +19,7 @@
 #include "input/InputDevice.h"
 #include "io/FileSystem.h"
 #include "platform/audio/AudioKit.h"
+#include "platform/system/DebugOutput.h"
 #include "sound/SoundManager.h"
 #include "battle/vfx/particle/ParticleEngine.h"
 
@@ -90,11 +93,19 @@ void ServiceLayer::OnFinalize() {
 
 // The heap stops serving: every block of the arena is dead from here on (the frame list and the
 // layers are system blocks). The arena's memory itself stays until the process ends, because
-// the GL driver's compiler allocated through operator new as well and frees at exit.
+// the GL driver's compiler allocated through operator new as well and frees at exit. How many of
+// its handles the run needed at most is said first: the driver's share of them differs from one
+// machine and driver to the next, and the handle count must leave room for it.
 void ServiceLayer::OnRelease() {
   next_->OnRelease();
   NoteChainStep("Heap::StopServing");
-  Heap::Instance().StopServing();
+  Heap& heap = Heap::Instance();
+  char line[96];
+  std::snprintf(line, sizeof line, "heap: at most %u of %u handles were in use\n",
+                static_cast<unsigned>(heap.GetStatistics().peakLiveHandles),
+                static_cast<unsigned>(heap.GetHandleCount()));
+  platform::OutputDebugString(line);
+  heap.StopServing();
 }
 
 void ServiceLayer::OnSuspend() { next_->OnSuspend(); }

@@ -5,6 +5,7 @@
 // before its cue sheet goes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,4 +41,14 @@ TEST(AttractRun, StoppedOnARankingPageTheProgramShutsDownCleanly) {
   const std::vector<std::string> expected = {"6 Title 0", "7 DemoBattleEvent 0",
                                              "8 LocalRankingEvent 0"};
   EXPECT_EQ(starts, expected) << log;
+  // The driver's compiler took its share of the heap's handles in the cold demo battle; its
+  // share is not the same on every machine and driver (on some it ran a heap of 32768 handles
+  // out), so the heap holds at least twice what this run needed at most.
+  unsigned peak = 0, handles = 0;
+  const size_t at = log.find("heap: at most ");
+  ASSERT_NE(at, std::string::npos) << log;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "heap: at most %u of %u handles", &peak, &handles), 2)
+      << log;
+  EXPECT_GE(handles, 2 * peak) << "a cold demo battle held " << peak << " of " << handles
+                               << " heap handles at once";
 }
