@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -673,6 +674,14 @@ std::vector<float> Notes(const std::vector<int>& semitones, float seconds, float
 }
 
 }  // namespace
+
+int RankingPictureCharacter(int frame) {
+  return frame >= 0 && frame < static_cast<int>(std::size(kPictureCharacter)) ? kPictureCharacter[frame] : -1;
+}
+
+int RankingNameCharacter(int frame) {
+  return frame >= 0 && frame < static_cast<int>(std::size(kNameCharacter)) ? kNameCharacter[frame] : -1;
+}
 
 std::vector<std::string> RankingColumnLabels(const std::string& strip, bool narrow) {
   const struct {

@@ -25,6 +25,10 @@ Bytes MakeRankingPackage();
 // The column headers of a header strip (its 1280 x 720 name, as "tag_MTRrnk"), left to right, as
 // the 1280 x 720 layout or the 640 x 480 one writes them; none for another name.
 std::vector<std::string> RankingColumnLabels(const std::string& strip, bool narrow);
+// The fighter a character picture frame or a character name frame of the package shows (-1 for
+// a frame outside the strip).
+int RankingPictureCharacter(int frame);
+int RankingNameCharacter(int frame);
 // Cue 0 the ranking music, cues 1 to 9 the announcer calls, cue 10 a spare sting, cue 11 the
 // page jingle.
 Bytes MakeRankingMusicSheet();

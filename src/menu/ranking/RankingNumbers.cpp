@@ -1,17 +1,18 @@
 #include "menu/ranking/RankingNumbers.h"
 
 #include "graphics/2d/LayoutNode.h"
-#include "scene/GameContext.h"
 
 namespace {
 
 constexpr int32_t kRosterCount = 19;
 constexpr int32_t kPictureFrames[kRosterCount] = {0, 1, 2, 4, 5, 7, 3, 6, 8, 9,
                                                   10, 11, 12, 13, 15, 14, 0, 16, 0};
-constexpr int32_t kNameFramesHome[kRosterCount] = {0, 1, 2, 4, 5, 7, 3, 6, 8, 9,
-                                                   10, 11, 12, 13, 15, 14, 0, 16, 17};
-constexpr int32_t kNameFramesAbroad[kRosterCount] = {0, 1, 2, 4, 5, 7, 3, 6, 9, 11,
-                                                     10, 8, 12, 13, 15, 14, 0, 18, 17};
+// The name frames of the home region, for every region: a fighter has one name in every
+// language here (the select, versus, HUD and result screens show it in both). The table of the
+// other regions serves artwork in which fighters 8, 9 and 11 take each other's names there (and
+// 17 a second one): with these names it put IRINA's name frame beside JUBEI's picture, and so on.
+constexpr int32_t kNameFrames[kRosterCount] = {0, 1, 2, 4, 5, 7, 3, 6, 8, 9,
+                                               10, 11, 12, 13, 15, 14, 0, 16, 17};
 
 // Splits v (already clamped) into count digits, units first; the index of the highest non-zero
 // digit, 0 for a zero value (a single 0 is shown).
@@ -167,9 +168,8 @@ int32_t CharacterPictureFrame(int32_t character) {
   return character >= 0 && character < kRosterCount ? kPictureFrames[character] : 0;
 }
 
-int32_t CharacterNameFrame(int32_t character, int32_t region) {
-  if (character < 0 || character >= kRosterCount) return 0;
-  return region == 0 ? kNameFramesHome[character] : kNameFramesAbroad[character];
+int32_t CharacterNameFrame(int32_t character) {
+  return character >= 0 && character < kRosterCount ? kNameFrames[character] : 0;
 }
 
 void SetCharacterFrame(const NodeBinder& node, int32_t character) {
@@ -177,5 +177,5 @@ void SetCharacterFrame(const NodeBinder& node, int32_t character) {
 }
 
 void SetCharacterNameFrame(const NodeBinder& node, int32_t character) {
-  SetOwnFrame(node.Node(), CharacterNameFrame(character, GameContext::Instance().region));
+  SetOwnFrame(node.Node(), CharacterNameFrame(character));
 }

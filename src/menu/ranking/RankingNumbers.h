@@ -47,8 +47,8 @@ void SetRankArrow(const NodeBinder& node, int32_t state);
 // Area codes above 32 hide the node with its subtree; else it shows the code's frame and every
 // sprite below it is frozen.
 void SetAreaFrame(const NodeBinder& node, uint32_t area);
-// The character's picture frame and name frame (the name column chosen by the session's region).
+// The character's picture frame and name frame (the same name frame in every region).
 int32_t CharacterPictureFrame(int32_t character);
-int32_t CharacterNameFrame(int32_t character, int32_t region);
+int32_t CharacterNameFrame(int32_t character);
 void SetCharacterFrame(const NodeBinder& node, int32_t character);
 void SetCharacterNameFrame(const NodeBinder& node, int32_t character);

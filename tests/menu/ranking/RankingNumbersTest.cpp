@@ -1,6 +1,7 @@
 // Numbers, ranks and characters as sprite frames, on the digit, rank and picture strips of the
 // sample rows.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "menu/ranking/RankingNumbers.h"
@@ -167,20 +168,43 @@ TEST_F(RankingNumbersTest, PreviousRanksArrowsAndAreasHideWhatTheyCannotShow) {
 
 TEST_F(RankingNumbersTest, CharactersMapToTheirPictureAndNameFrames) {
   const struct {
-    int id, picture, home, abroad;
-  } cases[] = {{0, 0, 0, 0},    {3, 4, 4, 4},    {6, 3, 3, 3},    {8, 8, 8, 9},   {9, 9, 9, 11},
-               {11, 11, 11, 8}, {14, 15, 15, 15}, {16, 0, 0, 0},   {17, 16, 16, 18}, {18, 0, 17, 17},
-               {19, 0, 0, 0},   {-1, 0, 0, 0}};
+    int id, picture, name;
+  } cases[] = {{0, 0, 0},    {3, 4, 4},     {6, 3, 3},  {8, 8, 8},   {9, 9, 9},   {11, 11, 11},
+               {14, 15, 15}, {16, 0, 0},    {17, 16, 16}, {18, 0, 17}, {19, 0, 0}, {-1, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(CharacterPictureFrame(c.id), c.picture) << c.id;
-    EXPECT_EQ(CharacterNameFrame(c.id, 0), c.home) << c.id;
-    EXPECT_EQ(CharacterNameFrame(c.id, 1), c.abroad) << c.id;
+    EXPECT_EQ(CharacterNameFrame(c.id), c.name) << c.id;
   }
   NodeBinder name;
   ASSERT_EQ(name.Bind(Row("CRR_rnktag")->GetChild(8)), 1);
-  GameContext::Instance().region = 1;
-  SetCharacterNameFrame(name, 9);
-  EXPECT_EQ(Frame(name.Node()), 11);
+  for (const int32_t region : {0, 1}) {
+    GameContext::Instance().region = region;
+    SetCharacterNameFrame(name, 9);
+    EXPECT_EQ(Frame(name.Node()), 9) << "region " << region;
+  }
+  GameContext::Instance().region = 0;
+}
+
+// A fighter has one name in every language: in Japanese and in English a usage row shows each
+// fighter's name beside its own picture in the sample package (but fighters 16 and 18, whose
+// picture the table takes from fighter 0; 16 is never listed).
+TEST_F(RankingNumbersTest, EveryFighterIsNamedBesideItsOwnPictureInEveryLanguage) {
+  LayoutNode* row = Row("CRR_rnktag");
+  NodeBinder picture, name;
+  ASSERT_EQ(picture.Bind(row->GetChild(3)), 1);
+  ASSERT_EQ(name.Bind(row->GetChild(8)), 1);
+  for (const int32_t region : {0, 1}) {
+    GameContext::Instance().region = region;
+    for (int32_t id = 0; id < 19; ++id) {
+      if (id == 16) continue;
+      SCOPED_TRACE("region " + std::to_string(region) + ", fighter " + std::to_string(id));
+      SetCharacterFrame(picture, id);
+      SetCharacterNameFrame(name, id);
+      if (id != 18) EXPECT_EQ(datagen::RankingPictureCharacter(Frame(picture.Node())), id);
+      EXPECT_EQ(datagen::RankingNameCharacter(Frame(name.Node())), id);
+    }
+  }
+  GameContext::Instance().region = 0;
 }
 
 TEST_F(RankingNumbersTest, BindersRefuseMissingNodesAndShortChains) {
