@@ -8,6 +8,35 @@
 #include "platform/system/DebugOutput.h"
 #include "platform/system/NetInterfaces.h"
 
+namespace {
+
+// A cabinet that cannot listen plays without its LAN; the operator is told what to change: two
+// cabinets of one machine on one address, or an address the machine does not have.
+void SayWhyNotListening(platform::BindResult result, uint16_t port, const char* address) {
+  char line[192];
+  switch (result) {
+    case platform::BindResult::kAddressInUse:
+      std::snprintf(line, sizeof(line),
+                    "LAN: port %u on %s is taken (another cabinet on this address?); give each "
+                    "cabinet of one machine its own --lan-address\n",
+                    static_cast<unsigned>(port), address);
+      break;
+    case platform::BindResult::kAddressNotLocal:
+      std::snprintf(line, sizeof(line),
+                    "LAN: %s is not an address of this machine; give --lan-address one of its "
+                    "own addresses\n",
+                    address);
+      break;
+    default:
+      std::snprintf(line, sizeof(line), "LAN: cannot listen on port %u on %s\n",
+                    static_cast<unsigned>(port), address);
+      break;
+  }
+  platform::OutputDebugString(line);
+}
+
+}  // namespace
+
 LanConnection::LanConnection() { Reset(); }
 
 void LanConnection::SetName(const char* name) {
@@ -88,25 +117,24 @@ int32_t LanHostConnection::Open(const LanConnectParams& params) {
     return 0;
   }
   address_ = local;
-  const bool bound = platform::BindSocket(udp_.GetHandle(), local.address, params.udpPort) &&
-                     platform::BindSocket(tcp_.GetHandle(), local.address, params.tcpPort) &&
-                     platform::ListenSocket(tcp_.GetHandle());
-  if (!bound) {
-    // Two cabinets of one machine on one address and port: the second cannot listen.
-    char line[160];
-    std::snprintf(line, sizeof(line),
-                  "LAN: port %u on %s is taken (another cabinet on this address?); give each "
-                  "cabinet of one machine its own --lan-address\n",
-                  static_cast<unsigned>(params.udpPort), local.text);
-    platform::OutputDebugString(line);
+  platform::BindResult bound = platform::BindSocket(udp_.GetHandle(), local.address, params.udpPort);
+  if (bound == platform::BindResult::kBound) {
+    bound = platform::BindSocket(tcp_.GetHandle(), local.address, params.tcpPort);
+  }
+  // Listening fails only when another socket listens on that address and port.
+  if (bound == platform::BindResult::kBound && !platform::ListenSocket(tcp_.GetHandle())) {
+    bound = platform::BindResult::kAddressInUse;
+  }
+  if (bound != platform::BindResult::kBound) {
+    SayWhyNotListening(bound, params.udpPort, local.text);
     Reset();
     return 0;
   }
   platform::SetBroadcast(udp_.GetHandle());
   if (broadcast_.Open()) {
     platform::SetReuseAddress(broadcast_.GetHandle());
-    if (!platform::BindSocket(broadcast_.GetHandle(), platform::BroadcastTarget(),
-                              params.udpPort)) {
+    if (platform::BindSocket(broadcast_.GetHandle(), platform::BroadcastTarget(),
+                             params.udpPort) != platform::BindResult::kBound) {
       broadcast_.Close();
     }
   }

@@ -64,9 +64,14 @@ bool SetNoDelay(SocketHandle socket) { return SetIntOption(socket, IPPROTO_TCP, 
 
 bool SetBroadcast(SocketHandle socket) { return SetIntOption(socket, SOL_SOCKET, SO_BROADCAST, 1); }
 
-bool BindSocket(SocketHandle socket, uint32_t address, uint16_t port) {
+BindResult BindSocket(SocketHandle socket, uint32_t address, uint16_t port) {
   const sockaddr_in a = MakeAddress(address, port);
-  return ::bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0;
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0) return BindResult::kBound;
+  switch (errno) {
+    case EADDRINUSE: return BindResult::kAddressInUse;
+    case EADDRNOTAVAIL: return BindResult::kAddressNotLocal;
+    default: return BindResult::kFailed;
+  }
 }
 
 bool ListenSocket(SocketHandle socket) { return ::listen(socket, SOMAXCONN) == 0; }

@@ -31,7 +31,10 @@ bool SetReuseAddress(SocketHandle socket);
 bool SetNoDelay(SocketHandle socket);
 bool SetBroadcast(SocketHandle socket);
 
-bool BindSocket(SocketHandle socket, uint32_t address, uint16_t port);
+// Why a bind failed, so that an operator can be told what to change: the port is taken on that
+// address, or the address is none of this machine's.
+enum class BindResult : int32_t { kBound = 0, kAddressInUse, kAddressNotLocal, kFailed };
+BindResult BindSocket(SocketHandle socket, uint32_t address, uint16_t port);
 bool ListenSocket(SocketHandle socket);
 // An accepted connection, or kInvalidSocket when none is waiting (or on error).
 SocketHandle AcceptSocket(SocketHandle listener, uint32_t* address, uint16_t* port);

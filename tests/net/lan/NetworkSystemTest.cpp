@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "LanTestSupport.h"
 #include "net/lan/LanChannelTable.h"
 #include "platform/system/Clock.h"
+#include "platform/system/DebugOutput.h"
 
 namespace {
 
@@ -321,6 +324,47 @@ TEST(NetworkSystemStopped, EveryOperationIsInert) {
   EXPECT_EQ(net.AddListener(&listener), 0);
   LanConnectParams params{0, platform::kInvalidSocket, {}, TestPort(), TestPort()};
   EXPECT_EQ(net.ConnectPeer(params), nullptr);
+}
+
+// A cabinet that cannot listen tells its operator what to change: another cabinet holds its port
+// on its address, or its address is none of this machine's (192.0.2.1 is a documentation address
+// that no machine has). Either way the host stays free and the cabinet plays without its LAN.
+TEST(NetworkSystemListen, AFailedListenSaysWhetherThePortIsTakenOrTheAddressIsNotLocal) {
+  std::ifstream nonLocalBind("/proc/sys/net/ipv4/ip_nonlocal_bind");
+  int nonLocal = 0;
+  if (nonLocalBind >> nonLocal && nonLocal != 0) GTEST_SKIP() << "this machine binds any address";
+  const std::string port = std::to_string(TestPort());
+  struct Case {
+    const char* address;
+    bool portTaken;
+    std::string said;
+    std::string notSaid;
+  };
+  const Case cases[] = {
+      {"192.0.2.1", false, "LAN: 192.0.2.1 is not an address of this machine; give --lan-address",
+       "is taken"},
+      {"127.0.0.2", true, "LAN: port " + port + " on 127.0.0.2 is taken (another cabinet on this address?)",
+       "not an address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    // Another cabinet listening on the port of that address.
+    const int other = c.portTaken ? BoundSocket(SOCK_STREAM, Loopback(2), TestPort()) : -1;
+    if (c.portTaken) ASSERT_EQ(listen(other, 1), 0);
+    UseCabinetAddress(2);
+    platform::Settings().lanAddress = c.address;
+    platform::DebugCapture said;
+    NetworkSystem& net = NetworkSystem::Instance();
+    ASSERT_EQ(net.Start(), kOk);
+    LanConnection* host = net.OpenListener(TestPort(), TestPort());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetState(), kLanFree);
+    EXPECT_TRUE(said.Contains(c.said)) << (said.Texts().empty() ? "" : said.Texts().back());
+    EXPECT_FALSE(said.Contains(c.notSaid));
+    net.Stop();
+    ForgetCabinetAddress();
+    if (other >= 0) close(other);
+  }
 }
 
 }  // namespace
