@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "net/nesys/NesysWire.h"
 #include "platform/system/ExecutableDirectory.h"
+#include "platform/system/LaunchSettings.h"
+#include "platform/system/LocalPipe.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 
@@ -113,4 +116,33 @@ TEST(Vxnesys, ContentItCannotOfferIsNamedAndNothingIsMade) {
     EXPECT_NE(ReadTextFile(log).find(c.message), std::string::npos) << ReadTextFile(log);
     EXPECT_FALSE(std::filesystem::exists(run)) << "the run folder is not made";
   }
+}
+
+// A second service on the same run folder is refused as a second game is: one line naming the
+// folder and a failure status, before it touches the pipe. The first keeps serving on its pipe
+// (a client still reaches it) until it is stopped, which removes the pipe.
+TEST(Vxnesys, ASecondServiceOnTheSameRunFolderIsRefused) {
+  ScratchDirectory scratch;
+  const std::string run = scratch.File("run");
+  const std::string firstLog = scratch.File("first.log");
+  const pid_t first = SpawnProgram(ServiceProgram(), {"--run-dir", run}, firstLog);
+  ASSERT_GT(first, 0);
+  const bool serving = LogShows(firstLog, "vxnesys: serving", 60.0);
+  const std::string secondLog = scratch.File("second.log");
+  const pid_t second = SpawnProgram(ServiceProgram(), {"--run-dir", run}, secondLog);
+  const int secondStatus = WaitForExit(second, 60.0);
+  platform::Settings().runDir = run;
+  platform::LocalPipe pipe;
+  const bool reached = pipe.Open(nesys::kPipeName);
+  pipe.Close();
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitForExit(first, 60.0), 0) << ReadTextFile(firstLog);
+  const bool pipeLeft = std::filesystem::exists(platform::LocalPipePath(nesys::kPipeName));
+  platform::Settings().runDir.clear();
+  ASSERT_TRUE(serving) << ReadTextFile(firstLog);
+  EXPECT_EQ(secondStatus, 1) << ReadTextFile(secondLog);
+  EXPECT_EQ(ReadTextFile(secondLog),
+            "vxnesys: another service runs on the run folder " + run + "; this one ends\n");
+  EXPECT_TRUE(reached) << "the first service's pipe was taken from it";
+  EXPECT_FALSE(pipeLeft) << "the first service's pipe was left behind";
 }

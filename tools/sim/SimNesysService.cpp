@@ -128,14 +128,18 @@ SimNesysService::~SimNesysService() { Stop(); }
 bool SimNesysService::Start(const char* pipeName, const std::string& contentFolder,
                             const std::string& passPhrase) {
   Stop();
-  contentWritten_ = contentFolder.empty() ||
-                    WriteContent(contentFolder,
-                                 passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
   // Without its content the service would offer files that are not there.
+  if (!contentFolder.empty() && !OfferContent(contentFolder, passPhrase)) return false;
   if (!contentWritten_ || !server_.Listen(pipeName)) return false;
   running_ = true;
   thread_ = std::thread([this] { Serve(); });
   return true;
+}
+
+bool SimNesysService::OfferContent(const std::string& folder, const std::string& passPhrase) {
+  contentWritten_ =
+      WriteContent(folder, passPhrase.empty() ? platform::ContentPassPhrase() : passPhrase);
+  return contentWritten_;
 }
 
 void SimNesysService::Stop() {

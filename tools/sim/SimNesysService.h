@@ -37,10 +37,13 @@ class SimNesysService {
   ~SimNesysService();
 
   // Listens on the pipe and serves until Stop; false when the pipe cannot be made. With a
-  // content folder the news, ticker and event files are written there first; when they cannot
-  // be (see ContentWritten) the service does not start and makes no pipe.
+  // content folder the content is offered first (OfferContent); when it cannot be (see
+  // ContentWritten) the service does not start and makes no pipe.
   bool Start(const char* pipeName, const std::string& contentFolder = std::string(),
              const std::string& passPhrase = std::string());
+  // Writes the news, ticker and event files into the folder and offers them for download from
+  // the next start on; false when not every file could be written.
+  bool OfferContent(const std::string& folder, const std::string& passPhrase = std::string());
   void Stop();
 
   void SetMisbehaviour(const Misbehaviour& misbehaviour);

@@ -2,8 +2,8 @@
 // the run directory until interrupted. Options: --run-dir DIR (where the game looks for the
 // pipe), --content DIR (where the downloaded files are written, made with its parents when
 // missing; default: none), --help. Relative paths are taken from the current folder. Exit codes:
-// 0 after serving (or after --help), 1 when a folder or the pipe cannot be had, 2 for a bad
-// option.
+// 0 after serving (or after --help), 1 when a folder or the pipe cannot be had or another
+// service runs on the run folder, 2 for a bad option.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "net/nesys/NesysWire.h"
 #include "platform/system/HostFolder.h"
+#include "platform/system/InstanceMutex.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/RunDirectory.h"
 #include "tools/sim/SimNesysService.h"
@@ -73,19 +74,33 @@ bool MakeContentFolder(const Options& options) {
   return false;
 }
 
-// Why the service did not start: its content files, its run folder or its pipe.
-void SayWhyNotStarted(const SimNesysService& service, const Options& options) {
+// Why the service did not start: its run folder, or its pipe there.
+void SayWhyNotStarted(const char* what) {
   std::string why;
-  if (!service.ContentWritten()) {
-    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
-                 options.content.c_str());
-  } else if (platform::RunDirectory(&why).empty()) {
+  if (platform::RunDirectory(&why).empty()) {
     std::fprintf(stderr, "vxnesys: cannot make the run folder %s: %s\n",
                  platform::RunDirectoryPath().c_str(), why.c_str());
   } else {
-    std::fprintf(stderr, "vxnesys: cannot open the service pipe in %s\n",
+    std::fprintf(stderr, "vxnesys: cannot open the %s in %s\n", what,
                  platform::RunDirectoryPath().c_str());
   }
+}
+
+// One service per run folder, as one game: a second would put its pipe in place of the
+// first's, and whichever stopped first would take the pipe from the other. The lock is held
+// until the process ends.
+bool HoldRunFolder() {
+  bool taken = false;
+  if (platform::CreateMutex(u"vxnesys", &taken) == 0) {
+    SayWhyNotStarted("service lock");
+    return false;
+  }
+  if (taken) {
+    std::fprintf(stderr, "vxnesys: another service runs on the run folder %s; this one ends\n",
+                 platform::RunDirectoryPath().c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -103,11 +118,17 @@ int main(int argc, char** argv) {
   // The content comes first: a service that cannot offer it does not start, and leaves no run
   // folder behind that a game would look into.
   if (!MakeContentFolder(options)) return kExitFailed;
+  SimNesysService service;
+  if (!options.content.empty() && !service.OfferContent(options.content)) {
+    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
+                 options.content.c_str());
+    return kExitFailed;
+  }
+  if (!HoldRunFolder()) return kExitFailed;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  SimNesysService service;
-  if (!service.Start(nesys::kPipeName, options.content)) {
-    SayWhyNotStarted(service, options);
+  if (!service.Start(nesys::kPipeName)) {
+    SayWhyNotStarted("service pipe");
     return kExitFailed;
   }
   if (!options.content.empty()) {
