@@ -11,7 +11,6 @@
 #include "graphics/render/RenderCore.h"
 #include "io/File.h"
 #include "net/nesys/NesysAdapter.h"
-#include "platform/system/HostPath.h"
 #include "scene/GameContext.h"
 
 namespace {
@@ -96,7 +95,8 @@ void NewsTicker::SetEnabled(int32_t on) {
   ResetAnimations();
 }
 
-// A path from the service is read only when it lies inside the content folder.
+// A path from the service is read only when it lies inside the content folder (refused on
+// stderr otherwise).
 void NewsTicker::LoadText() {
   char16_t loaded[kTextUnits + 1] = {};
   bool found = false;
@@ -104,10 +104,9 @@ void NewsTicker::LoadText() {
   NesysContentEntry entry;
   entry.Clear();
   if (adapter.IsStarted() != 0 && adapter.GetDownloadList().GetNewest(kContentTicker, &entry) != 0) {
-    const std::string host = platform::MapGamePath(entry.path);
+    const std::string host = ContentDownloadPath(entry.path);
     File file;
-    if (!host.empty() && platform::ResolvesInside(host.c_str(), platform::ContentRoot()) &&
-        file.LoadSync(host.c_str(), 0) != 0 && file.GetSize() > 0 &&
+    if (!host.empty() && file.LoadSync(host.c_str(), 0) != 0 && file.GetSize() > 0 &&
         file.GetSize() < kMaxFileBytes) {
       const int32_t units = file.GetSize() / 2;
       const auto* data = static_cast<const uint8_t*>(file.GetData());

@@ -16,15 +16,6 @@ namespace {
 
 ContentDecryptor* g_decryptor = nullptr;
 
-// Only files inside the cabinet's content folder are read. A service that wrote its files
-// elsewhere would make the downloads (the event mode among them) vanish without a word, so the
-// refusal names the file and the folder it was looked for in.
-void SayOutsideContentFolder(const char* path) {
-  const std::string line = std::string("network service: the download ") + path +
-                           " is not a file in the content folder " + platform::ContentRoot() + "\n";
-  platform::OutputDebugString(line.c_str());
-}
-
 void CopyText(char* destination, size_t size, const char* source) {
   const size_t length = strnlen(source, size - 1);
   std::memcpy(destination, source, length);
@@ -78,6 +69,16 @@ void NesysDownloadRecord::OnEvent(int32_t event, const NesysListenerList& listen
       ForEachListener(listeners, [count](NesysEventListener& l) { l.OnDownloadList(count); });
     }
   }
+}
+
+std::string ContentDownloadPath(const char* servicePath) {
+  if (servicePath == nullptr) return {};
+  std::string host = platform::MapGamePath(servicePath);
+  if (!host.empty() && platform::ResolvesInside(host.c_str(), platform::ContentRoot())) return host;
+  const std::string line = std::string("network service: the download ") + servicePath +
+                           " is not a file in the content folder " + platform::ContentRoot() + "\n";
+  platform::OutputDebugString(line.c_str());
+  return {};
 }
 
 int32_t ContentKindOfPath(const char* path) {
@@ -348,15 +349,13 @@ void ContentFileSlot::Release() {
 // a quick job is lost.
 ContentFileSlot* ContentFileLoader::Load(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof(jobPaths_[0])) return nullptr;
-  if (!platform::ResolvesInside(path, platform::ContentRoot())) {
-    SayOutsideContentFolder(path);
-    return nullptr;
-  }
+  const std::string host = ContentDownloadPath(path);
+  if (host.empty() || host.size() >= sizeof(jobPaths_[0])) return nullptr;
   for (int32_t i = 0; i < kSlots; ++i) {
     if (slots_[i].state_ != ContentFileSlot::kIdle) continue;
     const int32_t serial = ++lastSerial_;
-    SetJobPath(i, path, serial);
-    if (slots_[i].Start(path)) {
+    SetJobPath(i, host.c_str(), serial);
+    if (slots_[i].Start(host.c_str())) {
       slots_[i].serial_ = serial;
       return &slots_[i];
     }

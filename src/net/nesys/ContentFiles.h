@@ -5,6 +5,7 @@
 // decrypted on a worker thread, their progress handed to the main thread through a ring.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "net/nesys/NesysEventListener.h"
 #include "platform/system/CriticalSection.h"
@@ -39,6 +40,12 @@ struct NesysDownloadRecord final : NesysMemberRecord {
   void Reset() override;
   void OnEvent(int32_t event, const NesysListenerList& listeners) override;
 };
+
+// The host path of a download the service named, when it is a file inside the cabinet's
+// content folder; otherwise empty, and stderr names the download and the folder it was looked
+// for in (a service that wrote its files elsewhere would make the news, the ticker or the event
+// mode vanish without a word). Every reader of a download asks here first.
+std::string ContentDownloadPath(const char* servicePath);
 
 // The kind of a content file from its file name: "ticker..." 1, "event..." 2, else 3.
 int32_t ContentKindOfPath(const char* path);

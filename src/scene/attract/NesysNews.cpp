@@ -10,7 +10,6 @@
 #include "graphics/resource/TextureList.h"
 #include "net/nesys/NesysAdapter.h"
 #include "platform/image/TextureLoader.h"
-#include "platform/system/HostPath.h"
 #include "platform/video/RenderStates.h"
 #include "scene/GameContext.h"
 #include "scene/SceneDraw.h"
@@ -42,8 +41,8 @@ void NesysNews::Load() {
   if (adapter.IsStarted() == 0 || adapter.GetDownloadList().GetNewest(kContentNews, &entry) != 1) {
     return;
   }
-  const std::string host = platform::MapGamePath(entry.path);
-  if (host.empty() || !platform::ResolvesInside(host.c_str(), platform::ContentRoot())) return;
+  const std::string host = ContentDownloadPath(entry.path);
+  if (host.empty()) return;
   hasFile_ = file_.LoadSync(host.c_str(), 0) != 0 && file_.GetData() != nullptr;
   if (!hasFile_) file_.Close();
 }

@@ -19,7 +19,7 @@ class NesysNews : public Scene {
 
   const char* GetName() const override { return "NesysNews"; }
   // Reads the newest news file at once on this thread (a path outside the content folder is
-  // not read).
+  // not read, and stderr says so).
   void Load() override;
   // A picture the platform decoder cannot read leaves the screen without a picture (black).
   int32_t IsReady() override;

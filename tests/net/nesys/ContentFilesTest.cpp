@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "arcade/overlay/NewsTicker.h"
 #include "net/nesys/ContentFiles.h"
+#include "net/nesys/NesysAdapter.h"
 #include "net/nesys/NesysWire.h"
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Thread.h"
+#include "scene/EventData.h"
+#include "scene/attract/NesysNews.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
 
 namespace {
@@ -171,3 +177,83 @@ TEST(ContentDecryptor, TheQueueHoldsFifteenFilesAndCancelsThemAtShutdown) {
 }
 
 }  // namespace
+
+namespace {
+
+// The adapter online to the simulated service, whose files are written into a folder of the
+// test's choice, and the game's readers of the downloads.
+class OnlineDownloadsTest : public NesysServiceFixture {
+ protected:
+  void TearDown() override {
+    EventData::Instance().Release();
+    adapter_.Shutdown();
+    NesysServiceFixture::TearDown();
+  }
+  // Starts the service with its files in the folder and waits for its download list.
+  void GoOnline(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(service_.Start(nesys::kPipeName, folder.string()));
+    ASSERT_EQ(adapter_.Start(), kOk);
+    adapter_.Connect();
+    NesysContentEntry news;
+    NesysContentEntry event;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          NesysDownloadList& list = adapter_.GetDownloadList();
+          return list.GetNewest(kContentNews, &news) == 1 && news.path[0] != 0 &&
+                 list.GetNewest(kContentEvent, &event) == 1;
+        },
+        [&] { adapter_.Update(); }));
+  }
+  void GoOffline() {
+    EventData::Instance().Release();
+    adapter_.Shutdown();
+    service_.Stop();
+  }
+  // The service's file whose name starts with the kind's name.
+  std::string Offered(const std::string& kind) const {
+    for (const std::string& path : service_.ContentFiles()) {
+      if (path.find("/" + kind + "_") != std::string::npos) return path;
+    }
+    return "(none)";
+  }
+  std::string Refusal(const std::string& kind) const {
+    return "network service: the download " + Offered(kind) + " is not a file in the content folder " +
+           (root_ / "content").string() + "\n";
+  }
+
+  NesysAdapter& adapter_ = NesysAdapter::Instance();
+};
+
+// A file of UTF-16 text, as the ticker reads it.
+std::u16string ReadUtf16(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Each of the news screen, the ticker and the event data refuses a download outside the
+// content folder aloud, in the same words, and reads nothing of it.
+TEST_F(OnlineDownloadsTest, EachRefusedDownloadIsNamedOnTheDebugOutput) {
+  GoOnline(root_ / "elsewhere");
+  platform::DebugCapture capture;
+  SceneFactoryRecord record{nullptr, 0};
+  NesysNews news(record);
+  news.Load();
+  EXPECT_FALSE(news.HasFile());
+  NewsTicker ticker;
+  ticker.SetFixedCharacterWidth(10.0f);
+  ticker.LoadText();
+  const std::u16string refused = ReadUtf16(Offered("ticker"));
+  ASSERT_FALSE(refused.empty());
+  EXPECT_NE(std::u16string(ticker.GetText()), refused) << "the refused ticker text was read";
+  EXPECT_EQ(EventData::Instance().Load(), 0);
+  EXPECT_EQ(capture.Texts(), (std::vector<std::string>{Refusal("news"), Refusal("ticker"), Refusal("event")}));
+}
+
