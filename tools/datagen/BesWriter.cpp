@@ -123,7 +123,7 @@ Bytes SampleEventPictures() {
   DrawStrip(picture, 0, "WEEKEND EVENT", Style(48, 0xFFFFF0A0u, 0xFFFFA020u, 3));
   DrawStrip(picture, 1, "CLEAR: 2 PERFECT ROUNDS", Style(36, 0xFFFFFFFFu, 0xFFB0D8FFu, 3));
   DrawStrip(picture, 2, "REWARD: 500 COINS + TITLE", Style(36, 0xFFFFFFFFu, 0xFFFFD060u, 3));
-  DrawStrip(picture, 3, "Win three battles with two perfect rounds!", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
+  DrawStrip(picture, 3, kSampleEventLine, Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
   return PicturePack("event.dds", picture, false);
 }
 

@@ -44,6 +44,9 @@ constexpr size_t kBesBattleSize = 48;
 Bytes WriteBes(const std::vector<EventEntry>& entries);
 // The event file before encryption: "#EMZ" of an "#EMB" whose item 0 is the "#BES" record.
 Bytes WriteEventFile(const std::vector<EventEntry>& entries, const std::vector<Bytes>& resources);
+// The sample event's line of text (ASCII), the last strip of its pictures; the simulated
+// service's ticker carries it too, so that both promise the same.
+constexpr char kSampleEventLine[] = "Win three battles with two perfect rounds!";
 // The sample event the simulated service offers.
 std::vector<EventEntry> SampleEvents();
 // Its pictures, the event file's first resource: a texture pack of one 512 x 256 texture whose

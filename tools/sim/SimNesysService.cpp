@@ -9,6 +9,7 @@
 
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
+#include "platform/system/WallClock.h"
 #include "tools/datagen/BesWriter.h"
 #include "tools/datagen/PngWriter.h"
 
@@ -16,9 +17,24 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr char kStamp[] = "20261214090000";
-constexpr int32_t kStampSeconds = 1797238800;  // 14 December 2026 09:00 UTC, as the names say
+constexpr char kStamp[] = "20261214090000";  // when the sample files were issued
 constexpr int32_t kLocationId = 1234;
+
+// The time stamp of the offered files: the last second of the coming Sunday in local time (of
+// today on a Sunday). The game shows an event file's time stamp as the event's last day
+// ("UNTIL" on its panel), and the sample is a weekend event: taken from the clock at each
+// answer, the period always holds the day it is offered.
+int32_t OfferEnd(int64_t now) {
+  const platform::CalendarTime today = platform::LocalCalendar(now);
+  const int64_t days = platform::UtcSeconds(today.year, today.month, today.day, 0, 0, 0) / 86400;
+  const int64_t weekday = (days + 4) % 7;  // 0 Sunday: 1 January 1970 was a Thursday
+  const int64_t daysLeft = (7 - weekday) % 7;
+  // Noon of the Monday after, back to its midnight: a change of daylight saving time on the way
+  // moves no day.
+  const int64_t monday =
+      platform::LocalMidnight(platform::LocalMidnight(now) + (daysLeft + 1) * 86400 + 43200);
+  return static_cast<int32_t>(monday - 1);
+}
 
 void Le32(Bytes& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -256,9 +272,10 @@ bool SimNesysService::WriteContent(const std::string& folder, const std::string&
   const Bytes news = datagen::WritePng(320, 120, pixels, false);
   newsPath_ = folder + "/news_" + kStamp + ".png";
   keep(newsPath_, news.data(), news.size());
-  // Ticker: UTF-16 text.
-  const std::u16string ticker =
-      u"VORLAX 4 WEEKEND EVENT: clear three battles for 500 coins and a new title!";
+  // Ticker: UTF-16 text, promising what the event's panel shows, for as long as it is offered.
+  std::u16string ticker = u"VORLAX 4 WEEKEND EVENT until Sunday: ";
+  for (const char* c = datagen::kSampleEventLine; *c != 0; ++c) ticker += static_cast<char16_t>(*c);
+  ticker += u" Reward: 500 coins and a new title.";
   keep(folder + "/ticker_" + kStamp + ".txt", ticker.data(), ticker.size() * 2);
   // Event data: encrypted as one RC4 stream under the pass phrase's key.
   Bytes event = datagen::WriteEventFile(datagen::SampleEvents(), {datagen::SampleEventPictures()});
@@ -319,6 +336,7 @@ bool SimNesysService::Answer(platform::LocalPipe& pipe, uint32_t kind, const uin
   }
   switch (kind) {
     case 1: {
+      const int32_t offeredUntil = OfferEnd(platform::WallTimeNow());
       Bytes body = Location();
       const std::string text = "WELCOME TO THE VORLAX 4 NETWORK";
       Le32(body, 0);
@@ -329,7 +347,7 @@ bool SimNesysService::Answer(platform::LocalPipe& pipe, uint32_t kind, const uin
       Le32(body, 1);
       body.push_back(0);
       Le32(body, 1);
-      Le32(body, kStampSeconds);
+      Le32(body, static_cast<uint32_t>(offeredUntil));
       Field(body, newsPath_, 1024);
       if (mode.damagedStart) body[109] = 0x40;  // a text length of 16 KiB and more
       replies.push_back(Reply("-s..", body));
@@ -339,7 +357,7 @@ bool SimNesysService::Answer(platform::LocalPipe& pipe, uint32_t kind, const uin
       list.push_back(0);
       for (size_t i = 1; i < contentFiles_.size(); ++i) {
         Le32(list, static_cast<uint32_t>(i));
-        Le32(list, kStampSeconds);
+        Le32(list, static_cast<uint32_t>(offeredUntil));
         Field(list, contentFiles_[i], 1024);
         Field(list, contentFiles_[i].substr(contentFiles_[i].rfind('/') + 1), 1024);
       }

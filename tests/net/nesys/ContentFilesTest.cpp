@@ -15,9 +15,11 @@
 #include "platform/crypto/Rc4.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/Thread.h"
+#include "platform/system/WallClock.h"
 #include "scene/EventData.h"
 #include "scene/attract/NesysNews.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
+#include "tools/datagen/BesWriter.h"
 
 namespace {
 
@@ -187,6 +189,7 @@ class OnlineDownloadsTest : public NesysServiceFixture {
   void TearDown() override {
     EventData::Instance().Release();
     adapter_.Shutdown();
+    platform::SetWallClock(nullptr);
     NesysServiceFixture::TearDown();
   }
   // Starts the service with its files in the folder and waits for its download list.
@@ -257,3 +260,52 @@ TEST_F(OnlineDownloadsTest, EachRefusedDownloadIsNamedOnTheDebugOutput) {
   EXPECT_EQ(capture.Texts(), (std::vector<std::string>{Refusal("news"), Refusal("ticker"), Refusal("event")}));
 }
 
+// The sample event is a weekend event: offered on any day, it runs until the end of the coming
+// Sunday of the cabinet's local time (that day itself on a Sunday), and its panel's UNTIL date
+// is that Sunday, never a day already past. The cabinet's clock here runs 9 hours ahead of UTC,
+// so a local Monday just after midnight is still Sunday in UTC.
+TEST_F(OnlineDownloadsTest, TheSampleEventRunsUntilTheComingSundayOfTheDayItIsOffered) {
+  constexpr int64_t kOffset = 9 * 3600;
+  struct Case {
+    int32_t year, month, day, hour, minute;  // local time of the offer
+    int32_t untilYear, untilMonth, untilDay;
+  };
+  const Case cases[] = {
+      {2026, 12, 16, 12, 0, 2026, 12, 20},  // a Wednesday
+      {2026, 12, 20, 23, 30, 2026, 12, 20},  // the Sunday itself
+      {2026, 12, 21, 0, 30, 2026, 12, 27},  // the Monday after
+      {2026, 12, 29, 8, 0, 2027, 1, 3},      // across the new year
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+    platform::ManualWallClock clock(platform::UtcSeconds(c.year, c.month, c.day, c.hour, c.minute, 0) - kOffset,
+                                    kOffset);
+    platform::SetWallClock(&clock);
+    GoOnline(root_ / "content");
+    NesysContentEntry entry;
+    ASSERT_EQ(adapter_.GetDownloadList().GetNewest(kContentEvent, &entry), 1);
+    EXPECT_EQ(entry.numberB, platform::UtcSeconds(c.untilYear, c.untilMonth, c.untilDay, 23, 59, 59) - kOffset);
+    ASSERT_EQ(EventData::Instance().Load(), 1);
+    const EventDate* date = EventData::Instance().GetDate();
+    EXPECT_EQ((std::vector<int32_t>{date->day, date->month, date->year}),
+              (std::vector<int32_t>{c.untilDay, c.untilMonth, c.untilYear}));
+    GoOffline();
+    platform::SetWallClock(nullptr);
+  }
+}
+
+// The ticker promises what the event's panel shows: three battles won with two perfect rounds,
+// 500 coins and a title, this weekend.
+TEST_F(OnlineDownloadsTest, TheTickerPromisesWhatTheEventPanelShows) {
+  GoOnline(root_ / "content");
+  EXPECT_EQ(ReadUtf16(Offered("ticker")),
+            u"VORLAX 4 WEEKEND EVENT until Sunday: Win three battles with two perfect rounds! Reward: 500 "
+            u"coins and a new title.");
+  const std::vector<datagen::EventEntry> events = datagen::SampleEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].battles.size(), 3u);
+  EXPECT_EQ(events[0].threshold, 2u);
+  EXPECT_EQ(events[0].rewardAmount, 500);
+  EXPECT_NE(events[0].conditionFlags & 0x4u, 0u) << "the title is passed on";
+  EXPECT_STREQ(datagen::kSampleEventLine, "Win three battles with two perfect rounds!");
+}
