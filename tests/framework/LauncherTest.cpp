@@ -104,6 +104,24 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheBootScreen) {
   }
 }
 
+// --frames N plays N frames, and a snapshot of every frame names them 1 to N: the black screen
+// shown before the first frame is no frame of the run.
+TEST(Launcher, FramesNPlaysNFramesWrittenAsFrames1ToN) {
+  ScratchDirectory scratch;
+  const std::string shots = scratch.File("shots");
+  const pid_t game = SpawnGame({"--headless", "--frames", "5", "--snapshot-dir", shots,
+                                "--snapshot-every", "1", "--run-dir", scratch.File("run"),
+                                "--lan-port", OwnLanPort()},
+                               scratch.File("log"));
+  ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
+  std::vector<std::string> names;
+  for (const std::string& file : Snapshots(shots)) {
+    names.push_back(std::filesystem::path(file).filename().string());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                             "frame-000004.png", "frame-000005.png"}));
+}
+
 TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   // Wall-clock limits here are only a safety net for a process that hangs; what is checked is
   // counted in the processes' own frames.

@@ -286,14 +286,23 @@ HResult GlDevice::BeginScene() {
 HResult GlDevice::EndScene() {
   if (!inScene_) return kD3dErrInvalidCall;
   inScene_ = false;
+  sceneSincePresent_ = true;
   return kD3dOk;
 }
 
+// A present shows a frame when a scene was drawn since the last one. The game presents once
+// before its first frame (the screen cleared at creation): that present is no frame, so frame
+// k, its snapshot's number, is the k-th frame the game drew, and a run of N frames writes
+// frames 1 to N.
 HResult GlDevice::Present() {
   if (inScene_) return kD3dErrInvalidCall;
   const bool drawn = DrawsThisFrame();
   ++presentedFrames_;
-  WriteSnapshotIfDue();
+  if (sceneSincePresent_) {
+    ++shownFrames_;
+    WriteSnapshotIfDue();
+  }
+  sceneSincePresent_ = false;
   if (drawn) ShowBackBuffer();
   SDL_GL_SwapWindow(window_);
   if (limiter_) pacer_.Wait();
@@ -334,13 +343,13 @@ void GlDevice::ShowBackBuffer() {
 bool GlDevice::DrawsThisFrame() const {
   const LaunchSettings& settings = Settings();
   if (!settings.headless || settings.snapshotDir.empty() || settings.snapshotEvery <= 0) return true;
-  return (presentedFrames_ + 1) % static_cast<uint64_t>(settings.snapshotEvery) == 0;
+  return (shownFrames_ + 1) % static_cast<uint64_t>(settings.snapshotEvery) == 0;
 }
 
 void GlDevice::WriteSnapshotIfDue() {
   const LaunchSettings& settings = Settings();
   if (settings.snapshotDir.empty() || settings.snapshotEvery <= 0) return;
-  if (presentedFrames_ % static_cast<uint64_t>(settings.snapshotEvery) != 0) return;
+  if (shownFrames_ % static_cast<uint64_t>(settings.snapshotEvery) != 0) return;
   // The folder is made on the way, as a newcomer naming a new one expects.
   std::error_code error;
   std::filesystem::create_directories(settings.snapshotDir, error);
@@ -354,7 +363,7 @@ void GlDevice::WriteSnapshotIfDue() {
                GL_UNSIGNED_BYTE, rgb.data());
   char name[32];
   std::snprintf(name, sizeof(name), "/frame-%06llu.png",
-                static_cast<unsigned long long>(presentedFrames_));
+                static_cast<unsigned long long>(shownFrames_));
   WritePngRgb((settings.snapshotDir + name).c_str(), width, height, rgb.data());
 }
 

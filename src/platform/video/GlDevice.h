@@ -221,6 +221,8 @@ class GlDevice : public Device, public ShaderValidator {
   bool inScene_ = false;
   bool resetPending_ = false;  // a Reset failed: the device stays lost until one succeeds
   uint64_t presentedFrames_ = 0;
+  uint64_t shownFrames_ = 0;       // presents of a drawn scene: the frames snapshots count
+  bool sceneSincePresent_ = false;
   bool vsync_ = false;
   bool limiter_ = false;
   FramePacer pacer_;

@@ -265,6 +265,8 @@ TEST_F(GlDeviceTest, ClearChecksItsArgumentsAndTheDepthSurface) {
   EXPECT_EQ(device_->Clear(0, nullptr, kClearTarget | kClearZBuffer, 0, 1.0f, 0), kD3dOk);
 }
 
+// Frames are the presents of a drawn scene: the present before the first scene (the game
+// shows the screen cleared at creation so) is none, so frame k is the k-th scene drawn.
 TEST_F(GlDeviceTest, PresentWritesASnapshotEveryKthFrameTopRowFirst) {
   char pattern[] = "/tmp/vorlax-snapshots-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -272,13 +274,18 @@ TEST_F(GlDeviceTest, PresentWritesASnapshotEveryKthFrameTopRowFirst) {
   Settings().snapshotDir = dir;
   Settings().snapshotEvery = 2;
 
+  ClearTo(0xFF000000u);
+  ASSERT_EQ(device_->Present(), kD3dOk);
   const uint32_t colors[] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
   const Rect corner = {0, 0, 10, 10};
   for (uint32_t color : colors) {
+    ASSERT_EQ(device_->BeginScene(), kD3dOk);
     ClearTo(color);
     ASSERT_EQ(device_->Clear(1, &corner, kClearTarget, 0xFFFFFFFFu, 1.0f, 0), kD3dOk);
+    ASSERT_EQ(device_->EndScene(), kD3dOk);
     ASSERT_EQ(device_->Present(), kD3dOk);
   }
+  EXPECT_EQ(gl_->PresentedFrames(), 5u);
 
   EXPECT_FALSE(std::filesystem::exists(dir + "/frame-000001.png"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/frame-000003.png"));
@@ -300,7 +307,9 @@ TEST_F(GlDeviceTest, ASnapshotFolderThatDoesNotExistIsMade) {
   const std::string root = pattern;
   Settings().snapshotDir = root + "/new/inner";
   Settings().snapshotEvery = 1;
+  ASSERT_EQ(device_->BeginScene(), kD3dOk);
   ClearTo(0xFF336699u);
+  ASSERT_EQ(device_->EndScene(), kD3dOk);
   ASSERT_EQ(device_->Present(), kD3dOk);
   PngImage image;
   EXPECT_TRUE(ReadPng(root + "/new/inner/frame-000001.png", &image));
