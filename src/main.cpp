@@ -19,6 +19,7 @@
 #include "platform/system/HostPath.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/ProgramStop.h"
 #include "platform/system/RunDirectory.h"
 #include "platform/system/Thread.h"
 #include "platform/video/Window.h"
@@ -196,5 +197,6 @@ int main(int argc, char** argv) {
   if (launch == Launch::kUsageShown) return kExitDone;
   if (launch == Launch::kRefused) return kExitBadOption;
   if (!MakeFolders()) return kExitStartFailed;
+  platform::EndOnHangUpAsOnTerminate();
   return RunGame();
 }

@@ -181,6 +181,25 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
       << ReadTextFile(firstLog);
 }
 
+// A request to stop (the termination signal, or the hang-up of the terminal the game was
+// started from) closes the window and ends the run normally: status 0, and the window's socket,
+// through which other instances find it, goes with it.
+TEST(Launcher, AStopOrAHangUpEndsTheRunAndTakesItsWindowSocket) {
+  ScratchDirectory scratch;
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string run = scratch.File("run-" + std::to_string(signal));
+    const std::string log = scratch.File("log-" + std::to_string(signal));
+    const pid_t game = SpawnGame({"--headless", "--run-dir", run, "--lan-port", OwnLanPort()}, log);
+    const std::string socket = run + "/Vorlax_00204.window";
+    const bool shown = WaitUntil([&] { return std::filesystem::exists(socket); }, 300.0);
+    kill(game, signal);
+    EXPECT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(log);
+    ASSERT_TRUE(shown) << ReadTextFile(log);
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the window socket was left behind";
+  }
+}
+
 // The README's recipes give folders below folders that do not exist yet: each is made with its
 // parents, as `mkdir -p` makes them, and the run plays.
 TEST(Launcher, RunBackupAndSnapshotFoldersAreMadeWithTheirParents) {

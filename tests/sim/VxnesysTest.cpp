@@ -146,3 +146,21 @@ TEST(Vxnesys, ASecondServiceOnTheSameRunFolderIsRefused) {
   EXPECT_TRUE(reached) << "the first service's pipe was taken from it";
   EXPECT_FALSE(pipeLeft) << "the first service's pipe was left behind";
 }
+
+// Interrupted, asked to stop or hung up (the terminal it was started from closed), the service
+// ends normally and removes its pipe, so that a later one or a game finds no dead pipe.
+TEST(Vxnesys, EveryStopSignalEndsTheServiceAndRemovesItsPipe) {
+  ScratchDirectory scratch;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string run = scratch.File("run-" + std::to_string(signal));
+    const std::string log = scratch.File("log-" + std::to_string(signal));
+    const pid_t service = SpawnProgram(ServiceProgram(), {"--run-dir", run}, log);
+    ASSERT_GT(service, 0);
+    const bool serving = LogShows(log, "vxnesys: serving", 60.0);
+    kill(service, signal);
+    EXPECT_EQ(WaitForExit(service, 60.0), 0) << ReadTextFile(log);
+    ASSERT_TRUE(serving) << ReadTextFile(log);
+    EXPECT_FALSE(std::filesystem::exists(run + "/nesystest.pipe")) << "the pipe was left behind";
+  }
+}

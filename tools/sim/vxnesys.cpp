@@ -14,6 +14,7 @@
 #include "platform/system/HostFolder.h"
 #include "platform/system/InstanceMutex.h"
 #include "platform/system/LaunchSettings.h"
+#include "platform/system/ProgramStop.h"
 #include "platform/system/RunDirectory.h"
 #include "tools/sim/SimNesysService.h"
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   if (!HoldRunFolder()) return kExitFailed;
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  platform::EndOnHangUpAsOnTerminate();
   if (!service.Start(nesys::kPipeName)) {
     SayWhyNotStarted("service pipe");
     return kExitFailed;

@@ -1,11 +1,23 @@
 #include "platform/system/ProgramStop.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace platform {
+namespace {
+
+// Runs in a signal handler: kill is safe there, and the interrupted code keeps its errno.
+void PassHangUpOnAsTerminate(int) {
+  const int saved = errno;
+  ::kill(::getpid(), SIGTERM);
+  errno = saved;
+}
+
+}  // namespace
 
 void StopProgram(uint32_t code, const char* text) {
   char line[256];
@@ -18,6 +30,16 @@ void StopProgram(uint32_t code, const char* text) {
     (void)written;
   }
   ::_exit(static_cast<int>(code & 0xFFu));
+}
+
+void EndOnHangUpAsOnTerminate() {
+  struct sigaction current {};
+  if (::sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = PassHangUpOnAsTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// Ending the program on a fault it cannot go on from. Nothing here allocates: it is what runs
-// when no memory is left.
+// Ending the program: on a fault it cannot go on from (nothing here allocates: it is what runs
+// when no memory is left), and on a hang-up.
 #include <cstdint>
 
 namespace platform {
@@ -9,5 +9,11 @@ namespace platform {
 // exit handlers run: they could need memory or hold locks). The exit status is the low byte of
 // the code, so an out-of-memory stop (0x80000003) exits with 3.
 [[noreturn]] void StopProgram(uint32_t code, const char* text);
+
+// From now on a hang-up (SIGHUP: the terminal the program was started from has gone) ends the
+// program as a termination request (SIGTERM) does: in order, through whatever handles SIGTERM,
+// so that nothing it made for other processes (its window socket, a pipe) is left behind. A
+// hang-up that the program was started to ignore (nohup) stays ignored.
+void EndOnHangUpAsOnTerminate();
 
 }  // namespace platform
