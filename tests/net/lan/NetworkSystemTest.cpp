@@ -350,7 +350,9 @@ TEST(NetworkSystemListen, AFailedListenSaysWhetherThePortIsTakenOrTheAddressIsNo
     SCOPED_TRACE(c.address);
     // Another cabinet listening on the port of that address.
     const int other = c.portTaken ? BoundSocket(SOCK_STREAM, Loopback(2), TestPort()) : -1;
-    if (c.portTaken) ASSERT_EQ(listen(other, 1), 0);
+    if (c.portTaken) {
+      ASSERT_EQ(listen(other, 1), 0);
+    }
     UseCabinetAddress(2);
     platform::Settings().lanAddress = c.address;
     platform::DebugCapture said;
