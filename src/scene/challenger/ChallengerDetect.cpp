@@ -222,17 +222,23 @@ void ChallengerDetect::WaitNotice(TaskHandle*) {
   DisarmIntrusionDetect();
 }
 
+// The LAN battle gave the player the side the match named (a challenger plays on the side its
+// host left it), while the cabinet's panel stays the one that started the game; the new game
+// puts the player back on that panel's side, as a start on the title does, so that the panel
+// moves the player's own cursor and fighter.
 void GoOnWithoutLanOpponent() {
   StopIntrusionNotify();
   DisarmIntrusionDetect();
   SceneManagerBase* manager = State().manager;
   if (manager == nullptr) return;
-  GameContext::Instance().lanIntrusionFlag = 0;
-  const EntrySide* local = PlayerEntryState::Instance().Side(GameContext::Instance().localSide);
+  GameContext& context = GameContext::Instance();
+  context.lanIntrusionFlag = 0;
+  const EntrySide* local = PlayerEntryState::Instance().Side(context.localSide);
   const bool inPlay =
       local != nullptr && (local->state == kEntryPlaying || local->state == kEntryContinueOffer);
   manager->CancelNext();
   if (inPlay) {
+    context.localSide = context.startSide == 1 ? 1 : 0;
     manager->Request(kSceneArcadeFlow, kFlowNewGame, 0);
   } else {
     manager->Request(kSceneTitle, 0, 0);

@@ -34,7 +34,8 @@ void ArmIntrusionDetect();
 void DisarmIntrusionDetect();
 // After a LAN opponent was lost for good: the challenger notice goes, the watcher disarms, and
 // the cabinet goes on with a game of its own when its player is still in play (the arcade
-// flow's new game), else with the attract loop (the title).
+// flow's new game, on the side of the panel that started the game), else with the attract loop
+// (the title).
 void GoOnWithoutLanOpponent();
 // 1 when the side may enter now (for a newcomer this takes its credit); see the .cpp.
 int32_t CheckChallenger(int32_t side);

@@ -4,17 +4,18 @@
 // a character, and their panels fight the LAN battle. Every 60 lockstep frames both cabinets log
 // a digest of the battle's state; the two logs must agree line for line. A second case kills B in
 // the middle of the battle and watches A show the communication error and then go on to its next
-// screen.
+// screen; a third kills A, the host, and watches B's player go on with a game of its own, played
+// from B's own panel.
 //
 // The cabinets' progress is read from their logs (scene starts, the battle's state lines); where
-// a case bounds a span in frames, each cabinet writes a snapshot every kShotEvery frames and the
-// newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
+// a case bounds a span in frames, the cabinet it watches writes a snapshot every kShotEvery frames
+// and the newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
 // cabinet that stops altogether; when one runs out the failure says what was awaited.
 //
 // A headless cabinet rasterises only the frames it writes as snapshots, and under the sanitizers
 // a snapshot costs as much as some dozens of other frames; a LAN battle also passes several
-// frames for each battle frame while it waits for the other cabinet's inputs. A case that counts
-// no frames therefore takes a snapshot only now and then (kRareShotEvery).
+// frames for each battle frame while it waits for the other cabinet's inputs. A cabinet whose
+// frames a case does not count therefore takes a snapshot only now and then (kRareShotEvery).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -67,6 +68,8 @@ class Cabinet {
   Cabinet(const char* address, const char* script) : address_(address), script_(script) {}
   ~Cabinet() { Kill(SIGKILL); }
 
+  void UseScript(const char* script) { script_ = script; }
+
   void StoreSettings(const ConfigRecord& config) {
     StoreCabinetSettings(dir_.File("backup"), config);
   }
@@ -105,12 +108,15 @@ class Cabinet {
     return newest;
   }
 
-  // How often the scene has started so far ("15 ArcadeBattle", say).
-  int32_t SceneStarts(const std::string& scene) const {
+  // How often the scene has started so far ("15 ArcadeBattle", say), counting from the log's
+  // character `from` on.
+  int32_t SceneStarts(const std::string& scene, size_t from = 0) const {
     const std::string log = Log();
     const std::string line = "scene " + scene + " starts";
     int32_t count = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    for (size_t at = log.find(line, from); at != std::string::npos; at = log.find(line, at + 1)) {
+      ++count;
+    }
     return count;
   }
 
@@ -134,6 +140,7 @@ class Cabinet {
 
 const char kScriptA[] = "tests/net/lan_match/scripts/cabinet-a.txt";
 const char kScriptB[] = "tests/net/lan_match/scripts/cabinet-b.txt";
+const char kScriptBHostLost[] = "tests/net/lan_match/scripts/cabinet-b-host-lost.txt";
 
 // Polls until done() holds; false when the safety time ran out first.
 template <typename Done>
@@ -156,12 +163,13 @@ class LanMatchProgram : public testing::Test {
   }
 
   // A fights the computer; B boots then, challenges it, and both enter the LAN battle. The
-  // cabinets snapshot every `shotEvery` frames.
-  void StartTheLanBattle(int32_t shotEvery) {
-    ASSERT_TRUE(a_.Start(shotEvery));
+  // cabinets snapshot every `shotsA` and `shotsB` frames: often enough to count the frames of
+  // the cabinet a case watches, rarely for the other.
+  void StartTheLanBattle(int32_t shotsA, int32_t shotsB) {
+    ASSERT_TRUE(a_.Start(shotsA));
     ASSERT_TRUE(Await([&] { return a_.SceneStarts("15 ArcadeBattle") >= 1; }))
         << "A's battle against the computer\n" << a_.Log();
-    ASSERT_TRUE(b_.Start(shotEvery));
+    ASSERT_TRUE(b_.Start(shotsB));
     ASSERT_TRUE(Await([&] { return b_.SceneStarts("15 ArcadeBattle") >= 1; }))
         << "B's LAN battle\nA:\n" << a_.Log() << "\nB:\n" << b_.Log();
     ASSERT_TRUE(Await([&] { return a_.SceneStarts("15 ArcadeBattle") >= 2; }))
@@ -175,7 +183,7 @@ class LanMatchProgram : public testing::Test {
 // A's panel script lands heavy blows until B is knocked out, so the battle ends long before its
 // clock would; a battle that goes worse still ends with the clock.
 TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
-  StartTheLanBattle(kRareShotEvery);
+  StartTheLanBattle(kRareShotEvery, kRareShotEvery);
   if (HasFatalFailure()) return;
   // The battle ends with the match decided: each arcade flow takes the result.
   ASSERT_TRUE(Await([&] {
@@ -208,7 +216,7 @@ TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
 }
 
 TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
-  StartTheLanBattle(kShotEvery);
+  StartTheLanBattle(kShotEvery, kRareShotEvery);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Await([&] { return a_.StateLines().size() >= 2; }))
       << "two state lines of A's LAN battle\n" << a_.Log();
@@ -229,6 +237,34 @@ TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
   EXPECT_TRUE(goneOn()) << a_.Log();
   EXPECT_LE(a_.Frame() - errorAt, kGoOnFrames + kShotEvery) << a_.Log();
   EXPECT_NE(a_.Log().find("LAN: going on without the opponent"), std::string::npos);
+}
+
+// B, the challenger, was given side 2 by its host for the LAN battle. Once A is gone, B's player
+// goes on with a new arcade game against the computer, on the panel that started it: its select
+// takes the cursor move and the pick from B's 1P panel (the script picks at about frame 260 of
+// the select), long before the select's countdown of 1859 frames would pick for a panel that
+// moves nothing.
+TEST_F(LanMatchProgram, TheChallengerThatLosesItsHostPlaysOnFromItsOwnPanel) {
+  b_.UseScript(kScriptBHostLost);
+  StartTheLanBattle(kRareShotEvery, kShotEvery);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Await([&] { return b_.StateLines().size() >= 2; }))
+      << "two state lines of B's LAN battle\n" << b_.Log();
+  a_.Kill(SIGKILL);
+  const auto lostAt = [&] { return b_.Log().find("LAN: going on without the opponent"); };
+  ASSERT_TRUE(Await([&] { return lostAt() != std::string::npos; }))
+      << "B going on after the communication error\n" << b_.Log();
+  ASSERT_TRUE(Await([&] { return b_.SceneStarts("13 ArcadeSelect", lostAt()) >= 1; }))
+      << "B's select of its own game\n" << b_.Log();
+  const int64_t selectAt = b_.Frame();
+  constexpr int64_t kPickedWithin = 900;
+  const auto picked = [&] { return b_.SceneStarts("14 ArcadeLoading", lostAt()) >= 1; };
+  ASSERT_TRUE(Await([&] { return picked() || b_.Frame() > selectAt + 3 * kPickedWithin; }))
+      << "B's versus screen\n" << b_.Log();
+  EXPECT_TRUE(picked()) << b_.Log();
+  EXPECT_LE(b_.Frame() - selectAt, kPickedWithin)
+      << "the select waited for its countdown: B's panel did not reach its player's side\n"
+      << b_.Log();
 }
 
 }  // namespace

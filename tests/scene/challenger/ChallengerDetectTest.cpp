@@ -263,6 +263,45 @@ TEST_F(ChallengerDetectTest, AChallengerFromAnotherCabinetIsNoticedOnceMatched) 
   gMatch = nullptr;
 }
 
+// A LAN cabinet keeps one entry record for both sides, and its player starts on side 0 (its one
+// panel); the LAN battle may have put the player on either side. Once the opponent is lost for
+// good, a player still in play goes on with a new game on its panel's side; a player whose game
+// is over goes to the title.
+TEST_F(ChallengerDetectTest, AfterALostLanOpponentThePlayerGoesOnFromItsPanelsSide) {
+  PlayerEntryState& entries = PlayerEntryState::Instance();
+  entries.Install(new RecordingBridge, 1);
+  struct SharedRecordGone {
+    ~SharedRecordGone() { PlayerEntryState::Instance().Install(nullptr, 0); }
+  } restore;
+  struct Case {
+    int32_t battleSide;
+    int32_t state;
+    const char* request;
+  };
+  const Case cases[] = {
+      {1, kEntryPlaying, "Request 12 0 0"},
+      {0, kEntryPlaying, "Request 12 0 0"},
+      {1, kEntryContinueOffer, "Request 12 0 0"},
+      {1, kEntryGameOver, "Request 6 0 0"},
+  };
+  GameContext& context = GameContext::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "battle side " << c.battleSide << ", state " << c.state);
+    context.lanPlay = 1;
+    context.startSide = 0;
+    context.localSide = c.battleSide;
+    context.lanIntrusionFlag = 1;
+    *entries.Side(0) = EntrySide{c.state, 0, 1, 0};
+    manager->log.clear();
+    GoOnWithoutLanOpponent();
+    EXPECT_THAT(manager->log, ElementsAre("CancelNext", c.request, "ActivateNext"));
+    EXPECT_EQ(context.lanIntrusionFlag, 0);
+    if (c.state != kEntryGameOver) {
+      EXPECT_EQ(context.localSide, 0);
+    }
+  }
+}
+
 TEST_F(ChallengerDetectTest, TheNoticeAnimates201FramesAndFades21) {
   ShowIntrusionNotify(Updates(), Renders());
   TaskHandle update = GetIntrusionNotifyUpdateTask();
