@@ -16,6 +16,7 @@
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
 #include "scene/GameContext.h"
+#include "tests/arcade/overlay/LoopingTicker.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/AttractContent.h"
@@ -158,24 +159,21 @@ class TickerFrameTest : public DeviceTest {
   TempDataRoot root;
 };
 
+// The screen mode of each display and the display's size.
+struct TickerDisplay {
+  int32_t screenMode;
+  uint32_t width, height;
+};
+constexpr TickerDisplay kTickerDisplays[] = {{0, 1280, 720}, {kScreenMode640, 640, 480}};
+
 TEST_F(TickerFrameTest, TheFrameSpansTheScreenOfEachMode) {
-  const struct {
-    int32_t screenMode;
-    uint32_t width, height;
-  } modes[] = {{0, 1280, 720}, {kScreenMode640, 640, 480}};
-  for (const auto& mode : modes) {
+  for (const TickerDisplay& mode : kTickerDisplays) {
     SCOPED_TRACE(mode.width);
     SpriteManager::Instance().SetScreenForDisplay(mode.width, mode.height);
     NewsTicker ticker;
-    ticker.SetOnlineQuery(&Online);
-    ticker.SetFixedCharacterWidth(10.0f);
-    ticker.Initialize(mode.screenMode);
-    ticker.Start();
-    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
-    const LayoutNode* frame = ticker.CurrentNode();
+    const Sprite* frame = StartLoopingTicker(ticker, mode.screenMode);
     ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->GetSprite(), nullptr);
-    const SpriteVertex* quad = frame->GetSprite()->GetQuad();
+    const SpriteVertex* quad = frame->GetQuad();
     EXPECT_NEAR(quad[0].x, 0.0f, 0.5f);
     EXPECT_NEAR(quad[3].x, static_cast<float>(mode.width), 0.5f);
     EXPECT_NEAR((quad[0].y + quad[3].y) / 2.0f, static_cast<float>(mode.height) - ticker.verticalOffset, 0.5f);
@@ -188,26 +186,19 @@ TEST_F(TickerFrameTest, TheTitlesCopyrightLineStandsAboveTheBand) {
   const datagen::Bytes title = datagen::MakeTitlePackage();
   SpritePackage package;
   ASSERT_TRUE(package.Bind(title.data(), static_cast<uint32_t>(title.size()), "title"));
-  const struct {
-    int32_t screenMode;
-    uint32_t width, height;
-    const char* layout;
-  } modes[] = {{0, 1280, 720, "title"}, {kScreenMode640, 640, 480, "title_640"}};
-  for (const auto& mode : modes) {
-    SCOPED_TRACE(mode.layout);
+  for (const TickerDisplay& mode : kTickerDisplays) {
+    SCOPED_TRACE(mode.width);
+    const bool small = mode.screenMode == kScreenMode640;
     SpriteManager::Instance().SetScreenForDisplay(mode.width, mode.height);
     NewsTicker ticker;
-    ticker.SetOnlineQuery(&Online);
-    ticker.SetFixedCharacterWidth(10.0f);
-    ticker.Initialize(mode.screenMode);
-    ticker.Start();
-    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
-    ASSERT_NE(ticker.CurrentNode(), nullptr);
-    const float bandTop = ticker.CurrentNode()->GetSprite()->GetQuad()[0].y;
-    LayoutNode* layout = CreateLayoutNodeByName(package.GetLayoutData(), mode.layout, package.GetTextureList());
+    const Sprite* frame = StartLoopingTicker(ticker, mode.screenMode);
+    ASSERT_NE(frame, nullptr);
+    const float bandTop = frame->GetQuad()[0].y;
+    LayoutNode* layout =
+        CreateLayoutNodeByName(package.GetLayoutData(), small ? "title_640" : "title", package.GetTextureList());
     ASSERT_NE(layout, nullptr);
     {
-      const LayoutScreenScope screen(640.0f, 480.0f, mode.screenMode == kScreenMode640);
+      const LayoutScreenScope screen(640.0f, 480.0f, small);
       layout->Update();
     }
     const LayoutNode* line = layout->FindDescendant("copyright");

@@ -200,7 +200,9 @@ TEST_F(RankingNumbersTest, EveryFighterIsNamedBesideItsOwnPictureInEveryLanguage
       SCOPED_TRACE("region " + std::to_string(region) + ", fighter " + std::to_string(id));
       SetCharacterFrame(picture, id);
       SetCharacterNameFrame(name, id);
-      if (id != 18) EXPECT_EQ(datagen::RankingPictureCharacter(Frame(picture.Node())), id);
+      if (id != 18) {
+        EXPECT_EQ(datagen::RankingPictureCharacter(Frame(picture.Node())), id);
+      }
       EXPECT_EQ(datagen::RankingNameCharacter(Frame(name.Node())), id);
     }
   }

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "arcade/bookkeeping/Bookkeeping.h"
-#include "arcade/overlay/NewsTicker.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
 #include "menu/ProfileTexture.h"
@@ -23,6 +22,7 @@
 #include "menu/ranking/LocalRankingBoards.h"
 #include "menu/ranking/NetRankingBoards.h"
 #include "scene/RankingEntries.h"
+#include "tests/arcade/overlay/LoopingTicker.h"
 #include "tests/menu/ranking/RankingPictureFixture.h"
 #include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/UserContent.h"
@@ -537,8 +537,6 @@ float Bottom(const LayoutNode* node) {
   return bottom;
 }
 
-bool Online() { return true; }
-
 // With the network service online the news ticker runs along the bottom of every page, in its
 // band 47 pixels above the bottom edge: the rows of a list at rest (and of an "out" board's fixed
 // list) stand above that band, on either screen.
@@ -549,12 +547,7 @@ TEST_F(RankingPageLayoutTest, RowsAtRestStandAboveTheNewsTicker) {
     SCOPED_TRACE(narrow ? "640 x 480" : "1280 x 720");
     UseScreenMode(narrow);
     NewsTicker ticker;
-    ticker.SetOnlineQuery(&Online);
-    ticker.SetFixedCharacterWidth(10.0f);
-    ticker.Initialize(narrow ? kScreenMode640 : 0);
-    ticker.Start();
-    for (int i = 0; i < NewsTicker::kFadeFrames + 2; ++i) ticker.Update();
-    ASSERT_NE(ticker.CurrentNode(), nullptr);
+    ASSERT_NE(StartLoopingTicker(ticker, narrow ? kScreenMode640 : 0), nullptr);
     Box band;
     ASSERT_TRUE(ShownBox(ticker.CurrentNode(), &band));
     for (const PageCase& page : kPages) {
