@@ -115,9 +115,11 @@ int TitleSprite(LayoutSheet& sheet, int parent, const std::string& name, int reg
   return sheet.Element(name, 0, sheet.AddSprite(s), parent);
 }
 
+// The demo battle's caption: drawn at its own size centred at (1054, 128) on 1280 x 720 and at
+// (520, 76) on 640 x 480, where it must end inside the picture: 520 + 110 leaves a 10-pixel margin.
 Image DemoCaption() {
-  Image canvas = MakeBox(300, 64, 0xC0101830u, 0xC0000000u, 3, 0xFFE0A020u);
-  const Image text = RenderText("DEMO PLAY", Style(40, 0xFFFFE060u, 0xFFFF9020u, 3));
+  Image canvas = MakeBox(220, 56, 0xC0101830u, 0xC0000000u, 3, 0xFFE0A020u);
+  const Image text = RenderText("DEMO PLAY", Style(34, 0xFFFFE060u, 0xFFFF9020u, 3));
   Blit(canvas, text, (canvas.width - text.width) / 2, (canvas.height - text.height) / 2);
   return canvas;
 }
@@ -245,13 +247,15 @@ Bytes MakeTitlePackage() {
   return container.Build();
 }
 
+Bytes MakeDemoCaptionPack() { return PicturePack("demo_vx4.dds", DemoCaption(), false); }
+
 void BuildAttractContent(DataTree& tree) {
   WritePicturePair(tree, "Game\\Warning", "warning", &WarningPicture);
   WritePicturePair(tree, "Game\\Copyright", "copyright", &CopyrightPicture);
   WritePicturePair(tree, "Game\\Logo", "morbek", &MakerLogo);
   WritePicturePair(tree, "Game\\Logo", "cri", &KitLogo);
   tree.Write("Game\\Title\\title.emz", WriteEmz(MakeTitlePackage()));
-  tree.Write("Game\\Demo\\demo_vx4.emb", PicturePack("demo_vx4.dds", DemoCaption(), false));
+  tree.Write("Game\\Demo\\demo_vx4.emb", MakeDemoCaptionPack());
   tree.Write("Game\\EndRoll\\end_roll_1280x720.emz", WriteEmz(EndRollPack(false)));
   tree.Write("Game\\EndRoll\\end_roll_640x480.emz", WriteEmz(EndRollPack(true)));
   // The roll's music sheet: one of the sample tunes (the roll's own cues 4 to 6 are not in it, so

@@ -18,5 +18,7 @@ Bytes PicturePack(const std::string& name, const Image& picture, bool opaque);
 Bytes EndRollPictures(bool small);
 // The title package "title.emz" content (before compression): layouts "title" and "title_640".
 Bytes MakeTitlePackage();
+// The demo battle's caption pack "Game\Demo\demo_vx4.emb": one picture for both screen sizes.
+Bytes MakeDemoCaptionPack();
 
 }  // namespace datagen

@@ -6,6 +6,7 @@
 #include "arcade/overlay/ArcadeOverlay.h"
 #include "battle/BattleSystem.h"
 #include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/LayoutScreenScope.h"
 #include "graphics/2d/SpriteList.h"
 #include "graphics/2d/SpriteManager.h"
 #include "graphics/render/RenderContext.h"
@@ -36,6 +37,9 @@ constexpr int32_t kStartVoice = 31;
 constexpr int32_t kRoleRejoin = 3;
 constexpr int32_t kCoinStatusFadeFrames = 20;
 
+// The 640 x 480 layout is placed and drawn on the 640 x 480 screen.
+bool StandardScreen() { return GameContext::Instance().screenMode == kScreenMode640; }
+
 bool StartPressed(int32_t side) {
   return (InputManager::Instance().GetPressed(side) & InputManager::kStart) != 0;
 }
@@ -64,9 +68,8 @@ void Title::Start() {
   AddUpdateTask("TITLE", &Title::UpdateTask, kTitleGroup, 0);
   AddRenderTask("TITLE", &Title::RenderTask, kTitleGroup, 0);
   if (SceneTaskData* data = GetSceneTaskData(&updateTask_)) data->words[0] = kCountdownFrames;
-  const bool small = GameContext::Instance().screenMode == kScreenMode640;
   if (package_.GetLayoutData() != nullptr) {
-    node_ = CreateLayoutNodeByName(package_.GetLayoutData(), small ? "title_640" : "title",
+    node_ = CreateLayoutNodeByName(package_.GetLayoutData(), StandardScreen() ? "title_640" : "title",
                                    package_.GetTextureList());
   }
   if (node_ != nullptr && list_ != nullptr) list_->Add(node_, kAllMasks, 0, 0.0f);
@@ -117,7 +120,10 @@ void Title::UpdateTask(TaskHandle* handle) {
   SceneTaskData* data = GetSceneTaskData(handle);
   if (data == nullptr || data->scene == nullptr) return;
   auto& title = static_cast<Title&>(*data->scene);
-  if (title.list_ != nullptr) title.list_->Update(kAllMasks, kMatchAny);
+  if (title.list_ != nullptr) {
+    const LayoutScreenScope screen(640.0f, 480.0f, StandardScreen());
+    title.list_->Update(kAllMasks, kMatchAny);
+  }
   switch (title.handler_) {
     case kFreePlay: title.FreePlayHandler(data->words[0]); break;
     case kNoCredit: title.NoCreditHandler(data->words[0]); break;
@@ -202,7 +208,7 @@ void Title::RenderTask(TaskHandle* handle) {
 }
 
 // The layout at the lowest sort level; in the 640 x 480 mode the sprite screen is that size for
-// the draw.
+// the draw, as it was for the update that placed the layout.
 void Title::Draw() const {
   RenderCore* core = GetSceneDrawTarget().core;
   if (core == nullptr || list_ == nullptr) return;
@@ -212,24 +218,9 @@ void Title::Draw() const {
   context.CommitSortKey();
   context.SetSamplerFilter(0, platform::kTexFilterLinear, platform::kTexFilterLinear, 0, 0);
   context.SetBlendState(kBlendAlpha);
-  SpriteManager& sprites = SpriteManager::Instance();
-  const bool small = GameContext::Instance().screenMode == kScreenMode640;
-  ScreenRect savedScreen;
-  SafeMargins savedMargins;
-  sprites.GetScreenRect(&savedScreen);
-  sprites.GetSafeMargins(&savedMargins);
-  if (small) {
-    ScreenRect screen = savedScreen;
-    screen.width = 640.0f;
-    screen.height = 480.0f;
-    SafeMargins margins{0.0f, 0.0f, 640.0f, 480.0f};
-    sprites.SetScreenRect(&screen);
-    sprites.SetSafeMargins(&margins);
-  }
-  list_->Draw(*core, kAllMasks, kMatchAny, kSortDepthDescending);
-  if (small) {
-    sprites.SetScreenRect(&savedScreen);
-    sprites.SetSafeMargins(&savedMargins);
+  {
+    const LayoutScreenScope screen(640.0f, 480.0f, StandardScreen());
+    list_->Draw(*core, kAllMasks, kMatchAny, kSortDepthDescending);
   }
   context.SetSamplerFilter(0, platform::kTexFilterPoint, platform::kTexFilterPoint, 0, 0);
   context.PopSortKey();

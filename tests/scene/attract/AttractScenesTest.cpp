@@ -12,10 +12,14 @@
 
 #include "arcade/ArcadeSystem.h"
 #include "core/Random.h"
+#include "graphics/2d/LayoutNode.h"
+#include "graphics/2d/Sprite.h"
+#include "graphics/2d/SpriteManager.h"
 #include "graphics/render/Renderer.h"
 #include "graphics/resource/TextureCreateQueue.h"
 #include "graphics/resource/TextureList.h"
 #include "io/FileSystem.h"
+#include "net/lan/NetworkSystem.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/system/Clock.h"
 #include "platform/video/RecordingDevice.h"
@@ -26,6 +30,7 @@
 #include "scene/attract/NesysNews.h"
 #include "scene/attract/NoticeScenes.h"
 #include "scene/attract/Opening.h"
+#include "scene/attract/Title.h"
 #include "scene/endroll/EndRoll.h"
 #include "tests/io/TempDataRoot.h"
 #include "tools/datagen/AttractContent.h"
@@ -67,6 +72,7 @@ class AttractScenes : public testing::Test {
       // over as it is, and the test's file system has no inflater's work memory.
       tree.Write("Game\\EndRoll\\end_roll_1280x720.emz", datagen::EndRollPictures(false));
       tree.Write("Game\\EndRoll\\end_roll_640x480.emz", datagen::EndRollPictures(true));
+      tree.Write(Title::kPath, datagen::MakeTitlePackage());
       // The first opening movie is a short one with a soundtrack; the second is not a movie.
       tree.Write(Opening::kFirstMovie, OpeningMovie());
       tree.Write(Opening::kSecondMovie, datagen::Bytes(4096, 0x5A));
@@ -83,6 +89,7 @@ class AttractScenes : public testing::Test {
     Renderer::Instance().device = &device;
     const FileSystemCounts counts = {64, 64, 64};
     ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
+    SpriteManager::Instance().Start(nullptr);
     attract_test::FillRecordingTable(table);
     table[kSceneWarning] = &CreateScene<Warning>;
     table[kSceneCopyright] = &CreateScene<Copyright>;
@@ -92,6 +99,7 @@ class AttractScenes : public testing::Test {
     table[kSceneEndRoll] = &CreateScene<EndRoll>;
     table[kSceneNesysNews] = &CreateScene<NesysNews>;
     for (int32_t i = 0; i < kSceneTableSize; ++i) real[i] = table[i];
+    real[kSceneTitle] = &CreateScene<Title>;  // real only where a test asks for it
     scenes = new attract_test::ManagedScenes(table);
     platform::SetClock(&clock);
     scenes->clock = &clock;
@@ -102,6 +110,7 @@ class AttractScenes : public testing::Test {
     scenes->manager.StopAll();
     scenes->manager.Update();
     delete scenes;
+    SpriteManager::Instance().Stop();
     platform::SetClock(nullptr);
     FileSystem::Instance().Stop();
     TextureCreateQueue::Instance().Abandon();
@@ -345,6 +354,48 @@ TEST_F(AttractScenes, WithoutTheNetworkServiceTheNewsGoesStraightToTheMakersLogo
     scenes->manager.StopAll();
     scenes->manager.Update();
   }
+}
+
+// A 4:3 display gives the 2D a 960 x 720 design space, whose anchors move centred parts of a
+// layout designed on 1280 x 720. The title's own 640 x 480 layout stands on the 640 x 480
+// picture as designed: its backdrop covers the picture, its band runs from edge to edge and the
+// logo, the subtitle and the rights line stand centred inside it.
+TEST_F(AttractScenes, TheTitleFillsThe640x480PictureAsDesigned) {
+  // The title asks the match session for its role: as in the game, the LAN's network system is
+  // made first, so that it outlives the session, which leaves it at the program's end.
+  NetworkSystem::Instance();
+  GameContext::Instance().screenMode = kScreenMode640;
+  SpriteManager::Instance().SetScreenForDisplay(640, 480);
+  OnlyReal(kSceneTitle);
+  Title* title = static_cast<Title*>(Enter(kSceneTitle));
+  ASSERT_NE(title, nullptr);
+  scenes->Frame();
+  ASSERT_NE(title->GetNode(), nullptr);
+  std::string seen;
+  for (const LayoutNode* part = title->GetNode()->GetChild(0); part != nullptr; part = part->GetNextSibling()) {
+    const std::string name = part->GetName();
+    seen += name + " ";
+    const SpriteVertex* quad = part->GetSprite()->GetQuad();
+    float left = quad[0].x, right = quad[0].x, top = quad[0].y, bottom = quad[0].y;
+    for (int i = 1; i < 4; ++i) {
+      left = std::min(left, quad[i].x);
+      right = std::max(right, quad[i].x);
+      top = std::min(top, quad[i].y);
+      bottom = std::max(bottom, quad[i].y);
+    }
+    const std::string where = name + " (" + std::to_string(left) + ", " + std::to_string(top) + ")-(" +
+                              std::to_string(right) + ", " + std::to_string(bottom) + ")";
+    if (name == "backdrop") {
+      EXPECT_TRUE(left <= 0.0f && right >= 640.0f && top <= 0.5f && bottom >= 479.5f) << where;
+    } else if (name == "band") {
+      EXPECT_NEAR(left, 0.0f, 0.5f) << where;
+      EXPECT_NEAR(right, 640.0f, 0.5f) << where;
+    } else {
+      EXPECT_NEAR((left + right) / 2.0f, 320.0f, 1.0f) << where;
+      EXPECT_TRUE(left >= 0.0f && right <= 640.0f && top >= 0.0f && bottom <= 480.0f) << where;
+    }
+  }
+  EXPECT_EQ(seen, "backdrop band logo sub copyright ");
 }
 
 TEST(DemoChoice, TwoDifferentCharactersAndAStageFromTheGlobalGenerator) {
