@@ -331,7 +331,7 @@ TEST_F(CharaSelectTest, EachSidesTagStaysInsideItsCursorsCell) {
 // The cursor frames the cell it stands on: the highlight covers that cell's picture on the
 // sample grid, and the side's mark with its tag stays on it, for both mark styles (1P points at
 // the top-left corner, 2P at the bottom-right one). The sample grid's design: its top-left
-// corner at (390, 150), 92-pixel cells on a 100-pixel pitch; rows 1-4 of columns 0-3 are drawn
+// corner at (424, 150), 80-pixel cells on an 88-pixel pitch; rows 1-4 of columns 0-3 are drawn
 // (rows 0 and 5 are never offered by this cabinet and have no picture), column 4 holds the tall
 // cells of characters 18 (rows 0-2) and 16 (rows 3-5), row 6 the wide cell of character 17 and
 // the empty corner.
@@ -343,16 +343,16 @@ TEST_F(CharaSelectTest, TheCursorFramesTheCellItStandsOn) {
   std::vector<Case> cases;
   for (int32_t row = 1; row <= 4; ++row) {
     for (int32_t column = 0; column < 4; ++column) {
-      const float left = 390.0f + 100.0f * column, top = 150.0f + 100.0f * (row - 1);
-      cases.push_back({row, column, {left, top, left + 92, top + 92}});
+      const float left = 424.0f + 88.0f * column, top = 150.0f + 88.0f * (row - 1);
+      cases.push_back({row, column, {left, top, left + 80, top + 80}});
     }
   }
   for (int32_t row = 0; row <= 5; ++row) {
-    const float top = row <= 2 ? 150.0f : 350.0f;
-    cases.push_back({row, 4, {790, top, 882, top + 192}});
+    const float top = row <= 2 ? 150.0f : 326.0f;
+    cases.push_back({row, 4, {776, top, 856, top + 168}});
   }
-  for (int32_t column = 0; column < 4; ++column) cases.push_back({6, column, {390, 550, 782, 642}});
-  cases.push_back({6, 4, {790, 550, 882, 642}});
+  for (int32_t column = 0; column < 4; ++column) cases.push_back({6, column, {424, 502, 768, 582}});
+  cases.push_back({6, 4, {776, 502, 856, 582}});
 
   Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
   Frames(56);

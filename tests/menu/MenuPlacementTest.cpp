@@ -2,7 +2,10 @@
 // screen shows the stage panel and the event panel at once, and the mode select shows the event
 // item's description and the event's line of text at once: neither may cover the other. The
 // mode select's countdown keeps its digits inside its disc. The card dialog keeps what it shows
-// on its panel.
+// on its panel. On a 4:3 display the menus are drawn in a 960 x 720 design space (the wide
+// design's left-anchored parts stay, centred ones move 160 pixels left, right-anchored ones
+// 320): the mode select's bars and event panel, and the character select's grid and each side's
+// portrait, name, card caption and card plate, stay inside it and apart there too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteList.h"
+#include "graphics/2d/SpriteManager.h"
 #include "graphics/render/DeviceFixture.h"
 #include "graphics/resource/Texture.h"
 #include "graphics/resource/TextureList.h"
@@ -32,11 +36,21 @@ bool Overlap(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The displays a cabinet has and the 2D design space each gives the menus.
+struct Display {
+  const char* name;
+  uint32_t width, height;
+  float designWidth;
+};
+constexpr Display kDisplays[] = {{"16:9", 1280, 720, 1280.0f}, {"4:3", 640, 480, 960.0f}};
+
 class MenuPlacementTest : public DeviceTest {
  protected:
   void TearDown() override {
     if (list_ != nullptr) list_->Release();
-    for (LayoutNode* node : nodes_) node->Release();
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (owned_[i]) nodes_[i]->Release();
+    }
     for (MenuLayout* layout : layouts_) {
       layout->Unacquire();
       layout->Release();
@@ -50,13 +64,22 @@ class MenuPlacementTest : public DeviceTest {
     return layout;
   }
   // The node is listed as its screen lists it; `group` says which side of the check it is on.
-  void Show(LayoutNode* node, const char* name, int group) {
+  void Show(LayoutNode* node, const char* name, int group) { List(node, name, group, true); }
+  // The same for a node that its parent, shown or kept, releases.
+  void List(LayoutNode* node, const char* name, int group, bool owned) {
     ASSERT_NE(node, nullptr) << name;
     if (list_ == nullptr) list_ = SpriteList::Create();
     node->Reset();
     list_->Add(node, 1, 0, 0.0f);
     nodes_.push_back(node);
     groups_.push_back(group);
+    owned_.push_back(owned);
+  }
+  // Keeps a node that is not listed itself (its children are).
+  void Keep(LayoutNode* node) {
+    nodes_.push_back(node);
+    groups_.push_back(-1);
+    owned_.push_back(true);
   }
   // The screen boxes of every drawn sprite under the shown nodes of a group, after the list has
   // played the nodes' opening frames.
@@ -85,6 +108,13 @@ class MenuPlacementTest : public DeviceTest {
       Collect(child, path + "/" + (child->GetName() != nullptr ? child->GetName() : ""), boxes);
     }
   }
+  static void ExpectInside(const std::vector<Box>& boxes, float width, float height) {
+    for (const Box& b : boxes) {
+      EXPECT_TRUE(b.left >= 0.0f && b.right <= width && b.top >= 0.0f && b.bottom <= height)
+          << b.name << " (" << b.left << ", " << b.top << ")-(" << b.right << ", " << b.bottom << ") leaves the "
+          << width << " x " << height << " screen";
+    }
+  }
   void ExpectApart(const std::vector<Box>& a, const std::vector<Box>& b) {
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
@@ -101,6 +131,7 @@ class MenuPlacementTest : public DeviceTest {
   std::vector<MenuLayout*> layouts_;
   std::vector<LayoutNode*> nodes_;
   std::vector<int> groups_;
+  std::vector<bool> owned_;
   SpriteList* list_ = nullptr;
 };
 
@@ -124,14 +155,106 @@ TEST_F(MenuPlacementTest, TheEventsLineOfTextLeavesTheEventItemsDescriptionFree)
   ExpectApart(text, Boxes(1));
 }
 
+// The mode select with the event item: the screen places each bar at (280, 215 + 75 j) (the
+// selected one steps 24 pixels right) and its cursor on the bar; the event panel beside the
+// list shows the event's strips, both sides' rules and the closing date. On either display the
+// bars and the cursor stay apart from the panel and everything lies inside the screen.
+TEST_F(MenuPlacementTest, TheModeBarsLeaveTheEventPanelFreeOnEitherDisplay) {
+  MenuLayout* modes = Open(kMenuSlotModeSelect);
+  MenuLayout* event = Open(kMenuSlotEvent);
+  auto place = [](LayoutNode* node, float y) {
+    node->AddFlags(kNodeOwnTransform);
+    node->GetTransform().x = 280.0f;
+    node->GetTransform().y = y;
+  };
+  for (int32_t j = 0; j < 4; ++j) {
+    LayoutNode* item = modes->GetNthNodeNamed("mode_menu", j);
+    ASSERT_NE(item, nullptr) << j;
+    Keep(item);
+    for (int32_t state : {1, 2}) {  // not chosen, and selected at the end of its step
+      LayoutNode* bar = item->GetChild(state);
+      List(bar, "mode_menu state", 0, false);
+      place(bar, 215.0f + 75.0f * j);
+    }
+  }
+  LayoutNode* cursor = modes->GetNodeByName("cursol");
+  Show(cursor, "cursol", 0);
+  place(cursor, 215.0f + 75.0f * 3);
+  for (const char* name : {"event_frame", "event_rule", "event_limit", "event_day", "event_month", "event_year"}) {
+    Show(modes->GetNodeByName(name), name, 1);
+  }
+  for (const char* name : {"title", "cond", "pay"}) Show(event->GetNodeByName(name), name, 1);
+  for (const Display& display : kDisplays) {
+    SCOPED_TRACE(display.name);
+    SpriteManager::Instance().SetScreenForDisplay(display.width, display.height);
+    const std::vector<Box> list = Boxes(0), panel = Boxes(1);
+    ExpectInside(list, display.designWidth, 720.0f);
+    ExpectInside(panel, display.designWidth, 720.0f);
+    ExpectApart(list, panel);
+  }
+}
+
+// The box of a spinning ring: the disc its square picture holds (the picture's corners, which
+// the spin carries outside the disc, are clear).
+Box RingBox(const LayoutNode* ring) {
+  const SpriteVertex* quad = ring->GetSprite()->GetQuad();
+  const float cx = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4;
+  const float cy = (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4;
+  const float radius = std::hypot(quad[1].x - quad[0].x, quad[1].y - quad[0].y) / 2;
+  return {ring->GetName(), cx - radius, cy - radius, cx + radius, cy + radius};
+}
+
+// The character select of a two-player game: the grid with its frame in the middle, and on each
+// side its ring, portrait and name plate (entered, and decided), its card caption strip with
+// every message, and the card plate a decided card holder shows. Each side's parts stay clear
+// of the grid and of the other side's, inside the screen, on either display.
+TEST_F(MenuPlacementTest, TheSelectsSidesStayClearOfTheGridOnEitherDisplay) {
+  MenuLayout* select = Open(kMenuSlotCharaSelect);
+  MenuLayout* portrait = Open(MenuResourceTable::PortraitSlot(0));
+  MenuLayout* card = Open(kMenuSlotCard);
+  MenuLayout* plate = Open(kMenuSlotUser);
+  LayoutNode* playerSelect = select->GetNodeByName("playerselect");
+  List(playerSelect, "playerselect", -1, true);  // the title bar, the title and the grid
+  Show(select->GetNodeByName("face_VS_in"), "face_VS_in", 2);
+  LayoutNode* rings[2] = {select->GetNthNodeNamed("circle", 0), select->GetNthNodeNamed("circle", 1)};
+  for (int32_t side = 0; side < 2; ++side) {
+    List(rings[side], "circle", -1, true);
+    for (const char* name : {"enter", "enter_name", "decide", "selname"}) {
+      Show(portrait->GetNthNodeNamed(name, side), name, side);
+    }
+    for (const char* name : {"terop_frame", "terop_text"}) Show(card->GetNthNodeNamed(name, side), name, side);
+    for (const char* name : {"frame_under", "class", "player_name", "bp", "pp", "player_record", "card_rest"}) {
+      Show(plate->GetNthNodeNamed(name, side), name, side);
+    }
+  }
+  for (const Display& display : kDisplays) {
+    SCOPED_TRACE(display.name);
+    SpriteManager::Instance().SetScreenForDisplay(display.width, display.height);
+    std::vector<Box> grid = Boxes(2);
+    const LayoutNode* gridNode = playerSelect->FindChild("grid");
+    ASSERT_NE(gridNode, nullptr);
+    Collect(gridNode, "grid", &grid);
+    std::vector<Box> left = Boxes(0), right = Boxes(1);
+    // The rings at their largest, half way through their 240-frame turn.
+    for (int i = 0; i < 90; ++i) list_->Update(0xFFFFFFFFu, kMatchAny);
+    left.push_back(RingBox(rings[0]));
+    right.push_back(RingBox(rings[1]));
+    ExpectInside(grid, display.designWidth, 720.0f);
+    ExpectInside(left, display.designWidth, 720.0f);
+    ExpectInside(right, display.designWidth, 720.0f);
+    ExpectApart(left, grid);
+    ExpectApart(right, grid);
+    ExpectApart(left, right);
+  }
+}
+
 TEST_F(MenuPlacementTest, TheCountdownsDigitsStayInsideTheirDisc) {
   MenuLayout* modes = Open(kMenuSlotModeSelect);
   for (const char* name : {"timer", "timer_out"}) {
     SCOPED_TRACE(name);
     LayoutNode* timer = modes->GetNodeByName(name);
     ASSERT_NE(timer, nullptr);
-    nodes_.push_back(timer);
-    groups_.push_back(-1);
+    Keep(timer);
     if (list_ == nullptr) list_ = SpriteList::Create();
     timer->Reset();
     list_->Add(timer, 1, 0, 0.0f);

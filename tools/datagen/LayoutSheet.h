@@ -158,11 +158,11 @@ class LayoutSheet {
 
   // Two digit children whose frame 0..99 shows that number: tens and units.
   void TwoDigits(int parent, const std::vector<int>& digits, float right, float y, float step,
-                 uint32_t flags) {
-    EmsSpriteDesc tens = Frames("tens", digits, right - step, y, kAlignRight, 10);
+                 uint32_t flags, float z = 0.0f) {
+    EmsSpriteDesc tens = Frames("tens", digits, right - step, y, kAlignRight, 10, z);
     std::vector<int> units;
     for (int f = 0; f < 100; ++f) units.push_back(digits[f % 10]);
-    EmsSpriteDesc unit = Frames("units", units, right, y, kAlignRight);
+    EmsSpriteDesc unit = Frames("units", units, right, y, kAlignRight, 1, z);
     Element("tens", flags, AddSprite(tens), parent);
     Element("units", flags, AddSprite(unit), parent);
   }

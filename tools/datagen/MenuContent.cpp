@@ -25,15 +25,22 @@ constexpr uint32_t kLeft = 0x100, kRight = 0x200, kTop = 0x400;
 constexpr float kScreenW = 1280.0f;
 constexpr float kScreenH = 720.0f;
 
-// The grid of faces: 100-pixel pitch, 92-pixel cells; rows 1-4 and the wide row 6 are drawn,
-// the hidden rows 0 and 5 lie under the tall cells of column 4.
-constexpr float kGridLeft = 390.0f;
+// The character select keeps to a 960 x 720 design space as well as to the wide screen: on a 4:3
+// display centred parts move 160 pixels left and right-anchored ones 320, so the grid (centred)
+// leaves each side a column of 252 pixels for its portrait, name, card caption, and room under
+// itself for the card plates (from y 608).
+//
+// The grid of faces: 88-pixel pitch, 80-pixel cells, centred on x 640; rows 1-4 and the wide row
+// 6 are drawn, the hidden rows 0 and 5 lie under the tall cells of column 4. Its frame reaches
+// from x 412 to 868 and from y 138 to 594.
+constexpr float kPitch = 88.0f;
+constexpr int kCell = 80;
+constexpr float kGridLeft = 640.0f - (kPitch * 5 - 8) / 2;
 constexpr float kGridTop = 150.0f;
-constexpr float kPitch = 100.0f;
-constexpr int kCell = 92;
 // The side tags of the cursor marks, and how far inside its corner mark (6 pixels inside the
-// cell) the tag's centre sits: the tag's edge 5 pixels inside the cell, room for the bob.
-constexpr float kTagW = 76.0f, kTagH = 34.0f;
+// cell) the tag's centre sits: the tag's edge 5 pixels inside the cell, room for the bob. Across
+// the cell the tag ends 1 pixel inside it and starts 15 pixels in, clear of the mark's dot.
+constexpr float kTagW = 64.0f, kTagH = 34.0f;
 constexpr float kTagInset = 5.0f + kTagH / 2.0f - 6.0f;
 
 // Portraits: one 320 x 400 picture and a 320 x 56 name plate per character.
@@ -43,11 +50,23 @@ constexpr int kNameW = 320;
 constexpr int kNameH = 56;
 constexpr int kRosterCount = 19;
 
+// A side's column on the select, 14 pixels in from its edge (and 14 from the grid's frame on a
+// 4:3 display): the portrait at 0.7 of its size, the name plate under it, the card caption
+// under that.
+constexpr float kColumnInset = 14.0f;
+constexpr float kColumnW = kPortraitW * 0.7f;  // 224
+constexpr float kSelectPortraitTop = 150.0f;
+constexpr float kSelectNameTop = kSelectPortraitTop + kPortraitH * 0.7f + 6.0f;  // 436
+constexpr float kSelectNameH = kNameH * 0.7f + 1.0f;                            // 40
+constexpr float kCaptionTop = kSelectNameTop + kSelectNameH + 10.0f;             // 486
+constexpr int kCaptionW = static_cast<int>(kColumnW), kCaptionH = 60;
+
 // Side parts keep to their edge of the screen when a 4:3 display narrows the design space.
 uint32_t SideFlags(int side) { return (side == 0 ? kLeft : kRight) | kTop; }
 
 float SideCentre(int side) { return side == 0 ? 320.0f : 960.0f; }
-float PortraitCentre(int side) { return side == 0 ? 190.0f : kScreenW - 190.0f; }
+float ColumnLeft(int side) { return side == 0 ? kColumnInset : kScreenW - kColumnInset - kColumnW; }
+float PortraitCentre(int side) { return ColumnLeft(side) + kColumnW / 2.0f; }
 
 uint32_t Scale(uint32_t color, float f) {
   uint32_t out = color & 0xFF000000u;
@@ -204,6 +223,35 @@ CellRect CursorCell(int frame) {
   return {kGridLeft + column * kPitch, kGridTop + visual * kPitch, kCell, kCell};
 }
 
+// The text at the style's size, or as much smaller as it takes to fit a box of the size, placed
+// in that box: a label never loses letters at the box's edge.
+Image FittedText(const std::string& text, TextStyle style, int width, int height, Align align = kAlignLeft) {
+  Image image = RenderText(text, style);
+  while ((image.width > width || image.height > height) && style.pixelSize > 8) {
+    --style.pixelSize;
+    image = RenderText(text, style);
+  }
+  return Fit(image, width, height, align);
+}
+
+// A message centred in a box: on one line when it fits at the style's size, else broken into two
+// lines at the space nearest its middle (each fitted to the box's width, the pair to its height).
+Image CaptionText(const std::string& text, const TextStyle& style, int width, int height) {
+  const Image line = RenderText(text, style);
+  if (line.width <= width && line.height <= height) return Fit(line, width, height, kAlignCentre);
+  size_t cut = std::string::npos;
+  for (size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+    if (cut == std::string::npos || std::abs(2.0 * at - text.size()) < std::abs(2.0 * cut - text.size())) cut = at;
+  }
+  if (cut == std::string::npos) return FittedText(text, style, width, height, kAlignCentre);
+  const Image first = FittedText(text.substr(0, cut), style, width, height / 2, kAlignCentre);
+  const Image second = FittedText(text.substr(cut + 1), style, width, height - height / 2, kAlignCentre);
+  Image both = Blank(width, height);
+  Blit(both, first, 0, 0);
+  Blit(both, second, 0, height / 2);
+  return both;
+}
+
 // Frame strips.
 std::vector<int> TextFrames(LayoutSheet& sheet, const std::vector<std::string>& texts, const TextStyle& style,
                             int width, int height) {
@@ -284,13 +332,13 @@ EmsSpriteDesc Sized(EmsSpriteDesc s, float left, float top, float right, float b
 
 // A text area: a quad of the size whose texels map one to one onto a text texture set by code,
 // clamped so that the rest of the area stays clear.
-EmsSpriteDesc TextArea(const std::string& name, float x, float y, float width, float height) {
+EmsSpriteDesc TextArea(const std::string& name, float x, float y, float width, float height, float z = 0.0f) {
   EmsSpriteDesc s;
   s.name = name;
   s.length = 1;
   s.flags = kSheetPaused;
   s.rect = {0, 0, width, height};
-  s.tracks[0] = ConstantTrack(PositionKey(0, 0, x, y));
+  s.tracks[0] = ConstantTrack(PositionKey(0, 0, x, y, z));
   s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, 0, width, height, 3));
   return s;
 }
@@ -425,12 +473,16 @@ LayoutPackage CharaSelect() {
   const std::vector<int> redDigits = sheet.Digits(Style(64, 0xFFFFA0A0u, 0xFFE02020u, 4));
   const int timerBack = sheet.Add(MakeDisc(110, 0xC0101830u, 4, 0xFFFFD060u));
   const int timeLabel = sheet.Add(RenderText("TIME", Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
-  const int ring1 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x80FF4040u));
-  const int ring2 = sheet.Add(MakeDisc(300, 0x00000000u, 6, 0x804080FFu));
+  // The rings behind the portraits: at their largest (1.08) still inside the side's column.
+  const int ring1 = sheet.Add(MakeDisc(220, 0x00000000u, 6, 0x80FF4040u));
+  const int ring2 = sheet.Add(MakeDisc(220, 0x00000000u, 6, 0x804080FFu));
   const int pointer = sheet.Add(MakeDisc(18, 0xFFFFFFFFu, 3, 0xFF000000u));
   const std::vector<std::string> tagTexts = {"1P", "2P", "3P", "4P", "YOU", "RIVAL", "COM"};
   const TextStyle tagStyle = Style(26, 0xFFFFFFFFu, 0xFFFFE080u, 3);
-  const std::vector<int> tags = TextFrames(sheet, tagTexts, tagStyle, static_cast<int>(kTagW), static_cast<int>(kTagH));
+  std::vector<int> tags;
+  for (const std::string& tag : tagTexts) {
+    tags.push_back(sheet.Add(FittedText(tag, tagStyle, static_cast<int>(kTagW), static_cast<int>(kTagH))));
+  }
   const int banner = sheet.Add(MakeBox(16, 16, 0xE0A00000u, 0xE0400000u, 0, 0));
   const int challenger = sheet.Add(RenderText("HERE COMES A NEW CHALLENGER!", Style(52, 0xFFFFFFFFu, 0xFFFFD020u, 4)));
 
@@ -538,7 +590,8 @@ LayoutPackage CharaSelect() {
     return sheet.Element("face_on_" + std::to_string(side + 1) + "P", 0, sheet.AddSprite(s), parent);
   });
   sheet.PerPlayer("circle", [&](int side, int parent) {
-    EmsSpriteDesc s = sheet.Sprite("circle", side == 0 ? ring1 : ring2, PortraitCentre(side), 350, kAlignCentre, 25);
+    EmsSpriteDesc s = sheet.Sprite("circle", side == 0 ? ring1 : ring2, PortraitCentre(side),
+                                   kSelectPortraitTop + kPortraitH * 0.35f, kAlignCentre, 25);
     s.flags = kLoop;
     s.length = 240;
     EmsTrackDesc spin;
@@ -619,6 +672,9 @@ LayoutPackage CharaSelect() {
 
 LayoutPackage Card() {
   LayoutSheet sheet;
+  // The dialog stands over the grid on either display: in front of the cursors and side marks
+  // (depths 0-2) and behind the select's closing black (depth -20).
+  constexpr float kDialogZ = -10.0f;
   const int panel = sheet.Add(MakeBox(460, 230, 0xF0203060u, 0xF0080C20u, 4, 0xFFFFC040u));
   const TextStyle titleStyle = Style(34, 0xFFFFFFFFu, 0xFFFFC040u, 3);
   const TextStyle textStyle = Style(24, 0xFFFFFFFFu, 0xFFD0E0FFu, 2);
@@ -641,13 +697,16 @@ LayoutPackage Card() {
   const int yesFlash = sheet.Add(MakeBox(130, 50, 0xFFFFFFFFu, 0xFFFFE080u, 0, 0));
   const int rest = sheet.Add(RenderText("USES LEFT", Style(22, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
   const std::vector<int> digits = sheet.Digits(Style(30, 0xFFFFFFFFu, 0xFFFFE060u, 2));
-  const int strip = sheet.Add(MakeBox(360, 44, 0xE0000000u, 0xE0202020u, 2, 0xFFFFC040u));
+  // The caption strip under the side's name plate, as wide as the side's column: a message that
+  // does not fit on one line takes two.
+  const int strip = sheet.Add(MakeBox(kCaptionW, kCaptionH, 0xE0000000u, 0xE0202020u, 2, 0xFFFFC040u));
   const TextStyle captionStyle = Style(22, 0xFFFFFFFFu, 0xFFFFE080u, 2);
-  const std::vector<int> captions = TextFrames(
-      sheet, {"INSERT YOUR CARD", "READING CARD...", "CHOOSE A FIGHTER FOR YOUR CARD", "REGISTERING CARD...",
-              "INSERT THE NEW CARD", "READING NEW CARD...", "THIS CARD CANNOT BE USED", "CARD READ ERROR",
-              "PLEASE TAKE YOUR CARD", "NETWORK ERROR"},
-      captionStyle, 350, 34);
+  std::vector<int> captions;
+  for (const char* text : {"INSERT YOUR CARD", "READING CARD...", "CHOOSE A FIGHTER FOR YOUR CARD",
+                           "REGISTERING CARD...", "INSERT THE NEW CARD", "READING NEW CARD...",
+                           "THIS CARD CANNOT BE USED", "CARD READ ERROR", "PLEASE TAKE YOUR CARD", "NETWORK ERROR"}) {
+    captions.push_back(sheet.Add(CaptionText(text, captionStyle, kCaptionW - 10, kCaptionH - 6)));
+  }
 
   auto popIn = [](EmsSpriteDesc s) {
     s.flags = 0;
@@ -659,13 +718,13 @@ LayoutPackage Card() {
     return FadeIn(s, 8);
   };
   sheet.PerPlayer("card_frame", [&](int side, int parent) {
-    return sheet.Element("frame", SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite("card_frame", panel, SideCentre(side), 330, kAlignCentre, 5))), parent);
+    return sheet.Element("frame", SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite("card_frame", panel, SideCentre(side), 330, kAlignCentre, kDialogZ + 5))), parent);
   });
   auto choices = [&](const char* name, const std::vector<int>& regions, float y) {
     sheet.PerPlayer(name, [&](int side, int parent) {
       const int holder = sheet.Element(std::string(name) + (side == 0 ? "_1P" : "_2P"), SideFlags(side), -1, parent);
       for (size_t i = 0; i < regions.size(); ++i) {
-        sheet.Element(std::to_string(i), SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite(name, regions[i], SideCentre(side), y, kAlignCentre, 3))), holder);
+        sheet.Element(std::to_string(i), SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite(name, regions[i], SideCentre(side), y, kAlignCentre, kDialogZ + 3))), holder);
       }
       return holder;
     });
@@ -675,12 +734,12 @@ LayoutPackage Card() {
   choices("card_title", titles, 244);
   choices("card_text", texts, 322);
   sheet.PerPlayer("card_yesno", [&](int side, int parent) {
-    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 410, kAlignCentre, 1, 3)), parent);
+    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 410, kAlignCentre, 1, kDialogZ + 3)), parent);
   });
   for (int b = 0; b < 2; ++b) {
     const char* name = b == 0 ? "card_yes" : "card_no";
     sheet.PerPlayer(name, [&](int side, int parent) {
-      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 410, kAlignCentre, 2);
+      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 410, kAlignCentre, kDialogZ + 2);
       s.flags = 0;
       s.length = 8;
       EmsTrackDesc flash;
@@ -691,25 +750,25 @@ LayoutPackage Card() {
     });
   }
   sheet.PerPlayer("card_rest", [&](int side, int parent) {
-    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 346, kAlignRight, 3)), parent);
+    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 346, kAlignRight, kDialogZ + 3)), parent);
   });
   sheet.PerPlayer("card_count", [&](int side, int parent) {
     const int holder = sheet.Element("count", SideFlags(side), -1, parent);
-    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 342, 20, SideFlags(side));
+    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 342, 20, SideFlags(side), kDialogZ);
     return holder;
   });
   // The name comes padded to 20 columns of 14 pixels: the area starts 140 pixels left of the
   // panel's centre, so every name stands centred on the panel.
   sheet.PerPlayer("card_player", [&](int side, int parent) {
-    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 140, 270, 300, 32)), parent);
+    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 140, 270, 300, 32, kDialogZ)), parent);
   });
   sheet.PerPlayer("terop_frame", [&](int side, int parent) {
-    return sheet.Element("strip", SideFlags(side), sheet.AddSprite(FadeIn(sheet.Sprite("terop_frame", strip, PortraitCentre(side), 510, kAlignCentre, 3), 6)), parent);
+    return sheet.Element("strip", SideFlags(side), sheet.AddSprite(FadeIn(sheet.Sprite("terop_frame", strip, PortraitCentre(side), kCaptionTop + kCaptionH / 2.0f, kAlignCentre, 3), 6)), parent);
   });
   sheet.PerPlayer("terop_text", [&](int side, int parent) {
     const int holder = sheet.Element(side == 0 ? "text_1P" : "text_2P", SideFlags(side), -1, parent);
     for (size_t i = 0; i < captions.size(); ++i) {
-      EmsSpriteDesc s = sheet.Sprite("terop_text", captions[i], PortraitCentre(side), 510, kAlignCentre, 2);
+      EmsSpriteDesc s = sheet.Sprite("terop_text", captions[i], PortraitCentre(side), kCaptionTop + kCaptionH / 2.0f, kAlignCentre, 2);
       s.flags = kLoop;
       s.length = 60;
       EmsTrackDesc blink;
@@ -817,6 +876,28 @@ LayoutPackage User() {
 
 // ---- mode select ----
 
+// The mode bars stand at x 280 (the screen's place for them) and, like their cursor, keep to the
+// centre: on a 4:3 display they move 160 pixels left with the centre and the event panel, which
+// keeps to the right edge, moves 320, so bar (and the selected bar's 24-pixel step) and panel
+// stay apart on the narrower screen as on the wide one.
+constexpr int kModeBarW = 440;
+constexpr float kEventPanelW = 340.0f;
+constexpr float kEventPanelLeft = 1260.0f - kEventPanelW;
+constexpr float kEventPanelTop = 200.0f;
+constexpr int kRuleW = 54;
+
+const char* const kModeTexts[2][4] = {
+    {"Fight your way through the arcade route. Challengers may join in!",
+     "The arcade route, with no challengers breaking in.", "Race the clock through a series of battles.",
+     "A special battle delivered by the network service."},
+    {"アーケードルートを勝ち抜け！乱入もあり！", "乱入なしでアーケードルートに挑戦。", "制限時間内に連戦を勝ち抜け。",
+     "ネットワークから届いた特別なバトル。"}};
+
+// A mode's line of description in the box under the list, whole.
+Image ModeDescription(bool japanese, int kind) {
+  return FittedText(kModeTexts[japanese][kind], Style(28, 0xFFFFFFFFu, 0xFFD0E0FFu, 2), 900, 44);
+}
+
 // The mode select in one language: every label is fitted into a box of a fixed size, so that
 // the Japanese and English atlases place their pictures alike and share the one layout.
 LayoutPackage ModeSelect(bool japanese) {
@@ -825,45 +906,38 @@ LayoutPackage ModeSelect(bool japanese) {
   const int streak = sheet.Add(MakeBox(16, 16, 0x30FFD080u, 0x08FFD080u, 0, 0));
   const int black = sheet.Add(MakeBox(8, 8, 0xFF000000u, 0xFF000000u, 0, 0));
   const int titleBar = sheet.Add(MakeBox(16, 16, 0xC0C02020u, 0x60400808u, 0, 0));
-  const int title = sheet.Add(Fit(RenderText(japanese ? "モードセレクト" : "MODE SELECT",
-                                             Style(56, 0xFFFFFFFFu, 0xFFFFB020u, 4)), 560, 76));
+  const int title = sheet.Add(FittedText(japanese ? "モードセレクト" : "MODE SELECT",
+                                         Style(56, 0xFFFFFFFFu, 0xFFFFB020u, 4), 560, 76));
   const std::vector<int> digits = sheet.Digits(Style(64, 0xFFFFFFFFu, 0xFFFFD040u, 4));
   const std::vector<int> redDigits = sheet.Digits(Style(64, 0xFFFFA0A0u, 0xFFE02020u, 4));
   const int timerBack = sheet.Add(MakeDisc(110, 0xC0101830u, 4, 0xFFFFD060u));
-  const int cursor = sheet.Add(MakeBox(560, 70, 0x60FFE080u, 0x20FF8000u, 3, 0xFFFFFFFFu));
+  const int cursor = sheet.Add(MakeBox(kModeBarW + 20, 70, 0x60FFE080u, 0x20FF8000u, 3, 0xFFFFFFFFu));
   const int arrow = sheet.Add(RenderText(">", Style(56, 0xFFFFFFFFu, 0xFFFFC040u, 3)));
-  const int textArea = sheet.Add(MakeBox(960, 110, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
+  const int textArea = sheet.Add(MakeBox(940, 110, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
   const char* const kLabels[2][4] = {{"ARCADE", "ARCADE  (NO CHALLENGERS)", "TRIAL", "EVENT BATTLE"},
                                      {"アーケード", "アーケード（乱入なし）", "トライアル", "イベントバトル"}};
-  const char* const kTexts[2][4] = {
-      {"Fight your way through the arcade route. Challengers may join in!",
-       "The arcade route, with no challengers breaking in.",
-       "Race the clock through a series of battles.",
-       "A special battle delivered by the network service."},
-      {"アーケードルートを勝ち抜け！乱入もあり！", "乱入なしでアーケードルートに挑戦。", "制限時間内に連戦を勝ち抜け。",
-       "ネットワークから届いた特別なバトル。"}};
   const uint32_t plates[4] = {0xFF2050C0u, 0xFF208040u, 0xFFC08020u, 0xFFA02080u};
   std::vector<std::array<int, 2>> items;  // plate bright, plate dim
   std::vector<int> texts;
   for (int kind = 0; kind < 4; ++kind) {
-    Image plate = MakeBox(540, 60, plates[kind], Scale(plates[kind], 0.4f) | 0xFF000000u, 3, 0xFFFFFFFFu);
-    const Image label = Fit(RenderText(kLabels[japanese][kind], Style(36, 0xFFFFFFFFu, 0xFFFFE080u, 3)), 500, 50);
+    Image plate = MakeBox(kModeBarW, 60, plates[kind], Scale(plates[kind], 0.4f) | 0xFF000000u, 3, 0xFFFFFFFFu);
+    const Image label = FittedText(kLabels[japanese][kind], Style(36, 0xFFFFFFFFu, 0xFFFFE080u, 3), kModeBarW - 40, 50);
     Blit(plate, label, 20, 5);
     Image dim = plate;
     for (uint32_t& p : dim.pixels) p = Scale(p, 0.45f) | (p & 0xFF000000u);
     items.push_back({sheet.Add(plate), sheet.Add(dim)});
-    texts.push_back(sheet.Add(Fit(RenderText(kTexts[japanese][kind], Style(28, 0xFFFFFFFFu, 0xFFD0E0FFu, 2)), 900, 44)));
+    texts.push_back(sheet.Add(ModeDescription(japanese, kind)));
   }
-  const int eventPanel = sheet.Add(MakeBox(360, 330, 0xE0402050u, 0xE0100818u, 3, 0xFFE0A0FFu));
-  const int limitLabel = sheet.Add(Fit(RenderText(japanese ? "開催期限" : "UNTIL", Style(24, 0xFFFFFFFFu, 0xFFE0C0FFu, 2)), 120, 32));
+  const int eventPanel = sheet.Add(MakeBox(static_cast<int>(kEventPanelW), 330, 0xE0402050u, 0xE0100818u, 3, 0xFFE0A0FFu));
+  const int limitLabel = sheet.Add(FittedText(japanese ? "開催期限" : "UNTIL", Style(24, 0xFFFFFFFFu, 0xFFE0C0FFu, 2), 120, 32));
   const std::vector<int> smallDigits = sheet.Digits(Style(26, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
   const int dot = sheet.Add(RenderText(".", Style(26, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)));
   std::vector<int> ruleIcons;
   const char* const kRules[8] = {"-", "HP", "TIME", "POW", "ATK", "DEF", "SPD", "???"};
   for (const char* rule : kRules) {
-    Image icon = MakeBox(56, 32, 0xFF303040u, 0xFF101018u, 2, 0xFFC0A0E0u);
+    Image icon = MakeBox(kRuleW, 32, 0xFF303040u, 0xFF101018u, 2, 0xFFC0A0E0u);
     const Image text = RenderText(rule, Style(18, 0xFFFFFFFFu, 0xFFE0E0FFu, 1));
-    Blit(icon, text, (56 - text.width) / 2, (32 - text.height) / 2);
+    Blit(icon, text, (kRuleW - text.width) / 2, (32 - text.height) / 2);
     ruleIcons.push_back(sheet.Add(icon));
   }
 
@@ -908,7 +982,7 @@ LayoutPackage ModeSelect(bool japanese) {
     bar.tracks[2] = pulse;
     bar.tracks[0]->length = 40;
     bar.tracks[3]->length = 40;
-    const int holder = sheet.Element("cursol", kLeft | kTop, sheet.AddSprite(bar));
+    const int holder = sheet.Element("cursol", kTop, sheet.AddSprite(bar));
     EmsSpriteDesc point = sheet.Sprite("arrow", arrow, -44, 0, kAlignLeft, 5);
     point.flags = kLoop;
     point.length = 30;
@@ -918,7 +992,7 @@ LayoutPackage ModeSelect(bool japanese) {
     bob.keys = {PositionKey(0, 1, -50, 2), PositionKey(15, 1, -40, 2), PositionKey(30, 0, -50, 2)};
     point.tracks[0] = bob;
     point.tracks[3]->length = 30;
-    sheet.Element("arrow", kLeft | kTop, sheet.AddSprite(point), holder);
+    sheet.Element("arrow", kTop, sheet.AddSprite(point), holder);
   }
   const int menu = sheet.Element("mode_menu", 0, -1);
   for (int kind = 0; kind < 4; ++kind) {
@@ -943,7 +1017,7 @@ LayoutPackage ModeSelect(bool japanese) {
     left.tracks[3]->length = 8;
     int state = 0;
     for (const EmsSpriteDesc& sprite : {in, idle, chosen, left}) {
-      sheet.Element(std::to_string(state++), kLeft | kTop, sheet.AddSprite(sprite), holder);
+      sheet.Element(std::to_string(state++), kTop, sheet.AddSprite(sprite), holder);
     }
   }
   sheet.Element("framein_textarea", 0, sheet.AddSprite(FadeIn(sheet.Sprite("framein_textarea", textArea, 640, 610, kAlignCentre, 10), 10)));
@@ -955,7 +1029,7 @@ LayoutPackage ModeSelect(bool japanese) {
     sheet.Element(std::to_string(kind), 0, sheet.AddSprite(Slide(sheet.Sprite("mode_text", texts[kind], 640, y, kAlignCentre, 9), 40, 0, 8, false)), textHolder);
   }
   // The event panel on the right: the rules of both sides, the closing date.
-  const float px = 1240.0f - 360.0f, py = 200.0f;
+  const float px = kEventPanelLeft, py = kEventPanelTop;
   sheet.Element("event_frame", kRight | kTop, sheet.AddSprite(FadeIn(sheet.Sprite("event_frame", eventPanel, px, py, kAlignLeft, 12), 10)));
   const int rules = sheet.Element("event_rule", 0, -1);
   for (int who = 0; who < 2; ++who) {
@@ -964,7 +1038,7 @@ LayoutPackage ModeSelect(bool japanese) {
       std::vector<int> frames;
       for (int f = 0; f < 512; ++f) frames.push_back(ruleIcons[f == 0 ? 0 : 1 + (f / 100 + f) % 7]);
       sheet.Element(std::to_string(i), kRight | kTop,
-                    sheet.AddSprite(sheet.Frames("rule", frames, px + 20 + i * 66, py + 190 + who * 44, kAlignLeft, 1, 10)), row);
+                    sheet.AddSprite(sheet.Frames("rule", frames, px + 19 + i * (kRuleW + 8), py + 190 + who * 44, kAlignLeft, 1, 10)), row);
     }
   }
   sheet.Element("event_limit", kRight | kTop, sheet.AddSprite(sheet.Sprite("event_limit", limitLabel, px + 20, py + 280, kAlignLeft, 10)));
@@ -980,7 +1054,9 @@ LayoutPackage ModeSelect(bool japanese) {
 // The event texts drawn from the event's own picture: four strips of one 512 x 256 texture.
 LayoutPackage EventPanel() {
   LayoutSheet sheet;
-  const float px = 1240.0f - 360.0f + 20.0f, py = 200.0f;
+  // The title, condition and pay strips on the mode select's event panel, 20 pixels in.
+  const float px = kEventPanelLeft + 20.0f, py = kEventPanelTop;
+  const float stripW = kEventPanelW - 40.0f, stripH = stripW * 48.0f / 320.0f;
   const char* const kNames[4] = {"title", "cond", "pay", "text"};
   const float ys[4] = {py + 16, py + 70, py + 124, 606};  // "text": the mode select box's lower line
   for (int i = 0; i < 4; ++i) {
@@ -988,7 +1064,7 @@ LayoutPackage EventPanel() {
     s.name = kNames[i];
     s.length = 1;
     s.flags = kSheetPaused;
-    s.rect = {0, 0, i == 3 ? 640.0f : 320.0f, i == 3 ? 64.0f : 48.0f};
+    s.rect = {0, 0, i == 3 ? 640.0f : stripW, i == 3 ? 64.0f : stripH};
     s.tracks[0] = ConstantTrack(PositionKey(0, 0, i == 3 ? 320.0f : px, ys[i], 9));
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kNames[i], i == 3 ? 0u : kRight | kTop, sheet.AddSprite(s));
@@ -1018,10 +1094,11 @@ LayoutPackage Chara(bool reversed) {
   LayoutSheet sheet;
   const int picture = sheet.Add(Blank(kPortraitW, kPortraitH));
   const int name = sheet.Add(Blank(kNameW, kNameH));
-  auto portrait = [&](const std::string& spriteName, int side, float scale, float y) {
+  // A portrait `inset` pixels in from its side's edge at a scale of its picture.
+  auto portrait = [&](const std::string& spriteName, int side, float inset, float scale, float y) {
     const float w = kPortraitW * scale, h = kPortraitH * scale;
-    const float x = side == 0 ? 30.0f : kScreenW - 30.0f - w;
-    // Behind the grid (depth 18): on a 4:3 display the portraits slip under its edges.
+    const float x = side == 0 ? inset : kScreenW - inset - w;
+    // Behind the grid (depth 24 under the grid's 18).
     EmsSpriteDesc s = sheet.Sprite(spriteName, picture, x, y, kAlignLeft, 24);
     s.rect = {0, 0, w, h};
     // Side 1 faces left: its picture is mirrored (and the reversed artwork the other way round).
@@ -1035,6 +1112,14 @@ LayoutPackage Chara(bool reversed) {
   auto plate = [&](const std::string& spriteName, int side, float y) {
     return sheet.Sprite(spriteName, name, side == 0 ? 30.0f : kScreenW - 30.0f - kNameW, y, kAlignLeft, 23);
   };
+  // On the select: the portrait and its name plate in the side's column.
+  auto selectPortrait = [&](const std::string& spriteName, int side) {
+    return portrait(spriteName, side, kColumnInset, kColumnW / kPortraitW, kSelectPortraitTop);
+  };
+  auto selectPlate = [&](const std::string& spriteName, int side) {
+    return Sized(sheet.Sprite(spriteName, name, ColumnLeft(side), kSelectNameTop, kAlignLeft, 23), 0, 0, kColumnW,
+                 kSelectNameH);
+  };
   auto animation = [&](const std::string& element, auto make) {
     sheet.PerPlayer(element, [&](int side, int parent) {
       return sheet.Element(element + (side == 0 ? "_1P" : "_2P"), SideFlags(side), sheet.AddSprite(make(side)), parent);
@@ -1042,16 +1127,16 @@ LayoutPackage Chara(bool reversed) {
   };
   const float away = 160.0f;
   constexpr int16_t kNameExitFrames = 5;  // gone before a held direction moves the cursor again
-  animation("enter", [&](int side) { return Slide(portrait("enter", side, 1.0f, 150), side == 0 ? -away : away, 0, 10, false); });
+  animation("enter", [&](int side) { return Slide(selectPortrait("enter", side), side == 0 ? -away : away, 0, 10, false); });
   // The name plate holds one name: the incoming name rises in only once the outgoing one has
   // faded out below.
   animation("enter_name", [&](int side) {
-    return Delayed(Slide(plate("enter_name", side, 556), 0, 30, 10, false), kNameExitFrames);
+    return Delayed(Slide(selectPlate("enter_name", side), 0, 30, 10, false), kNameExitFrames);
   });
-  animation("exit", [&](int side) { return Slide(portrait("exit", side, 1.0f, 150), side == 0 ? -away : away, 0, 8, true); });
-  animation("exit_name", [&](int side) { return Slide(plate("exit_name", side, 556), 0, 30, kNameExitFrames, true); });
+  animation("exit", [&](int side) { return Slide(selectPortrait("exit", side), side == 0 ? -away : away, 0, 8, true); });
+  animation("exit_name", [&](int side) { return Slide(selectPlate("exit_name", side), 0, 30, kNameExitFrames, true); });
   animation("decide", [&](int side) {
-    EmsSpriteDesc s = portrait("decide", side, 1.0f, 150);
+    EmsSpriteDesc s = selectPortrait("decide", side);
     s.flags = 0;
     s.length = 24;
     EmsTrackDesc flash;
@@ -1065,7 +1150,7 @@ LayoutPackage Chara(bool reversed) {
     return s;
   });
   animation("selname", [&](int side) {
-    EmsSpriteDesc s = plate("selname", side, 556);
+    EmsSpriteDesc s = selectPlate("selname", side);
     s.flags = kLoop;
     s.length = 40;
     EmsTrackDesc glow;
@@ -1077,7 +1162,7 @@ LayoutPackage Chara(bool reversed) {
     s.tracks[3]->length = 40;
     return s;
   });
-  animation("VS", [&](int side) { return Slide(portrait("VS", side, 1.3f, 100), side == 0 ? -500.0f : 500.0f, 0, 14, false); });
+  animation("VS", [&](int side) { return Slide(portrait("VS", side, 30.0f, 1.3f, 100), side == 0 ? -500.0f : 500.0f, 0, 14, false); });
   animation("vs_name", [&](int side) { return Slide(plate("vs_name", side, 560), side == 0 ? -400.0f : 400.0f, 0, 18, false); });
   return sheet.Build();
 }
@@ -1107,6 +1192,8 @@ LayoutPackage BuildMenuPackage(const std::string& name) {
 Image MenuPortrait(int k) { return PortraitOf(k >= 0 && k < kRosterCount ? k : 0); }
 
 Image MenuNamePlate(const std::string& name) { return NamePlate(name); }
+
+Image MenuModeDescription(bool japanese, int kind) { return ModeDescription(japanese, kind); }
 
 Bytes BuildPortraitPack(int k) {
   if (k < 0) return PortraitAtlas(ExtraPortrait(), NamePlate("???"));

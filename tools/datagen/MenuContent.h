@@ -19,6 +19,9 @@ LayoutPackage BuildMenuPackage(const std::string& name);
 // Character k's portrait (320 x 400) and a name plate (320 x 56), as the menus show them.
 Image MenuPortrait(int k);
 Image MenuNamePlate(const std::string& name);
+// The mode select's line of description of mode `kind` (0-3) as its atlas holds it: the text in
+// its 900 x 44 box.
+Image MenuModeDescription(bool japanese, int kind);
 // The portrait texture pack of character k (0..26), or of the extra portrait (k = -1).
 Bytes BuildPortraitPack(int k);
 
