@@ -26,8 +26,14 @@ function(vorlax_tree name folder)
   endforeach()
 endfunction()
 
-# Links every project library as one group, so their order does not matter.
-function(vorlax_link_all target)
+# vorlax_link(target libraries...): links the given project libraries as one group, so their
+# order does not matter.
+function(vorlax_link target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${VORLAX_LIBRARIES}>" vorlax_deps)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${ARGN}>" vorlax_deps)
+endfunction()
+
+# Links every project library.
+function(vorlax_link_all target)
+  vorlax_link(${target} ${VORLAX_LIBRARIES})
 endfunction()
