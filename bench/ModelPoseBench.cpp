@@ -65,8 +65,8 @@ datagen::Bytes Animation(float phase) {
   return datagen::WriteEma(spec);
 }
 
-struct Scene {
-  Scene() : motionFile(Animation(0.0f)), otherFile(Animation(3.0f)) {
+struct PoseScene {
+  PoseScene() : motionFile(Animation(0.0f)), otherFile(Animation(3.0f)) {
     datagen::ModelSpec model;
     model.skeleton = Figure();
     model.hasMeshList = false;
@@ -75,7 +75,7 @@ struct Scene {
     other.SetData(otherFile.data(), static_cast<uint32_t>(otherFile.size()));
     instance = ModelInstance::Create(modelFile.data(), static_cast<uint32_t>(modelFile.size()));
   }
-  ~Scene() { instance->Delete(); }
+  ~PoseScene() { instance->Delete(); }
   uint32_t NextFrame() {
     frame = (frame + 0x8000) % (static_cast<uint32_t>(kFrames - 1) << 16);
     return frame;
@@ -88,7 +88,7 @@ struct Scene {
 };
 
 void BM_MotionSample48(benchmark::State& state) {
-  Scene scene;
+  PoseScene scene;
   for (auto _ : state) {
     scene.motion.SetFrame(scene.NextFrame());
     benchmark::DoNotOptimize(scene.motion.Update());
@@ -98,7 +98,7 @@ void BM_MotionSample48(benchmark::State& state) {
 BENCHMARK(BM_MotionSample48);
 
 void BM_MotionMirrorBlend48(benchmark::State& state) {
-  Scene scene;
+  PoseScene scene;
   for (auto _ : state) {
     const uint32_t frame = scene.NextFrame();
     scene.motion.SetFrame(frame);
@@ -112,7 +112,7 @@ void BM_MotionMirrorBlend48(benchmark::State& state) {
 BENCHMARK(BM_MotionMirrorBlend48);
 
 void BM_ApplyAndCommit48(benchmark::State& state) {
-  Scene scene;
+  PoseScene scene;
   for (auto _ : state) {
     scene.motion.SetFrame(scene.NextFrame());
     scene.motion.Update();

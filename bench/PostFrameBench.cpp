@@ -93,14 +93,14 @@ datagen::ModelSpec Figure() {
 
 // The scene with its own device, shaders, targets and models, made for the benchmark and
 // released after it. The post pass hooks reach the one live scene through current_.
-class Scene {
+class PostScene {
  public:
-  Scene() {
+  PostScene() {
     current_ = this;
     Build();
   }
 
-  ~Scene() {
+  ~PostScene() {
     for (ModelInstance* figure : figures_) {
       if (figure != nullptr) figure->Delete();
     }
@@ -123,8 +123,8 @@ class Scene {
     current_ = nullptr;
   }
 
-  Scene(const Scene&) = delete;
-  Scene& operator=(const Scene&) = delete;
+  PostScene(const PostScene&) = delete;
+  PostScene& operator=(const PostScene&) = delete;
 
   bool Ready() const { return ready_; }
 
@@ -236,14 +236,14 @@ class Scene {
   }
 
   static void DrawFigures(RenderCore& core, void*) {
-    Scene& scene = *current_;
+    PostScene& scene = *current_;
     MaterialLibrary* saved = core.drawParams.materialLibrary;
     core.drawParams.materialLibrary = &scene.figureLibrary_;
     for (ModelInstance* figure : scene.figures_) figure->Draw(core);
     core.drawParams.materialLibrary = saved;
   }
   static void DrawFloor(RenderCore& core, void*) {
-    Scene& scene = *current_;
+    PostScene& scene = *current_;
     MaterialLibrary* saved = core.drawParams.materialLibrary;
     core.drawParams.materialLibrary = &scene.floorLibrary_;
     scene.floor_->Draw(core);
@@ -254,7 +254,7 @@ class Scene {
     DrawFigures(core, nullptr);
   }
 
-  static inline Scene* current_ = nullptr;
+  static inline PostScene* current_ = nullptr;
   HeadlessDevice gl_{1280, 720};
   bool ready_ = false;
   datagen::Bytes packBytes_, figureFile_, figureMaterials_, floorFile_, floorMaterials_;
@@ -267,8 +267,8 @@ class Scene {
 };
 
 void BM_PostEffectBattleFrame(benchmark::State& state) {
-  const auto made = std::make_unique<Scene>();
-  Scene& scene = *made;
+  const auto made = std::make_unique<PostScene>();
+  PostScene& scene = *made;
   if (!scene.Ready()) {
     state.SkipWithError("no GL device or scene");
     return;
