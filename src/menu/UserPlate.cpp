@@ -56,7 +56,6 @@ bool UserPlate::Bind(SpriteList* list, uint32_t mask) {
       Unbind();
       return false;
     }
-    nodes_[i]->AddFlags(kNodeOwnTransform);
   }
   const char* suffix = side_ == 0 ? "1P" : "2P";
   char name[40];
@@ -115,7 +114,12 @@ void UserPlate::ReleaseTexts() {
 
 bool UserPlate::HasGuild() const { return profile != nullptr && profile->guildName[0] != 0; }
 
-void UserPlate::AddNode(LayoutNode* node) { AddMenuNode(list_, node, mask_); }
+// Adding resets the node, flags included; the flag is set again after it so that the node takes
+// the transform Update copies in from its part's action sprite.
+void UserPlate::AddNode(LayoutNode* node) {
+  AddMenuNode(list_, node, mask_);
+  if (node != nullptr) node->AddFlags(kNodeOwnTransform);
+}
 
 void UserPlate::ShowText(TextTexture*& slot, TextTexture* text, int32_t node) {
   delete slot;
@@ -178,10 +182,7 @@ void UserPlate::ShowUpper() {
     title_ = nullptr;
   }
   effect_ = effects_.CreateNode(profile->cardNumber6);
-  if (effect_ != nullptr) {
-    effect_->AddFlags(kNodeOwnTransform);
-    AddNode(effect_);
-  }
+  if (effect_ != nullptr) AddNode(effect_);
 }
 
 void UserPlate::ShowGuild() {

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
@@ -52,34 +53,65 @@ inline ScreenBox SpriteQuadBox(const Sprite& sprite) {
   return box;
 }
 
-// The ink of a sprite: quad vertices 0 (top-left) and 3 (bottom-right) carry the corners of the
-// texture region; each texel of the region whose alpha exceeds the threshold adds its square.
-inline ScreenBox SpriteInkBox(const Sprite& sprite, int alphaThreshold = 24) {
+// The texels a sprite shows: the part of its texture region inside the texture, from (x0, y0),
+// with each texel's alpha when the texture kept its image bytes (`known`), else none.
+struct SpriteTexels {
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  bool known = false;
+  std::vector<uint8_t> alpha;  // row by row
+
+  bool Ink(int x, int y, int threshold) const {
+    return !known || alpha[static_cast<size_t>(y) * width + x] > threshold;
+  }
+};
+
+// Quad vertices 0 (top-left) and 3 (bottom-right) carry the corners of the texture region.
+inline SpriteTexels TexelsOf(const Sprite& sprite) {
+  SpriteTexels texels;
   const Texture* texture = sprite.GetRenderState().texture;
-  const ScreenBox quad = SpriteQuadBox(sprite);
-  if (texture == nullptr || quad.Empty()) return quad;
+  if (texture == nullptr) return texels;
   const SpriteVertex* v = sprite.GetQuad();
   const float w = static_cast<float>(texture->storedWidth), h = static_cast<float>(texture->storedHeight);
   const float u0 = v[0].u * w, u1 = v[3].u * w, t0 = v[0].v * h, t1 = v[3].v * h;
+  texels.x0 = static_cast<int>(std::max(0.0f, std::min(u0, u1)));
+  texels.y0 = static_cast<int>(std::max(0.0f, std::min(t0, t1)));
+  texels.width = std::max(0, static_cast<int>(std::min(w, std::max(u0, u1))) - texels.x0);
+  texels.height = std::max(0, static_cast<int>(std::min(h, std::max(t0, t1))) - texels.y0);
+  platform::DdsImage image;
+  texels.known = texture->source != nullptr &&
+                 platform::ReadDdsImage(static_cast<const uint8_t*>(texture->source), texture->sourceSize, &image) ==
+                     platform::kD3dOk &&
+                 image.format == platform::kFmtA8R8G8B8;
+  if (!texels.known) return texels;
+  texels.alpha.resize(static_cast<size_t>(texels.width) * texels.height);
+  for (int y = 0; y < texels.height; ++y) {
+    for (int x = 0; x < texels.width; ++x) {
+      const size_t at = (static_cast<size_t>(texels.y0 + y) * image.width + texels.x0 + x) * 4;
+      texels.alpha[static_cast<size_t>(y) * texels.width + x] = image.pixels[at + 3];
+    }
+  }
+  return texels;
+}
+
+// The ink of a sprite: each texel of its region whose alpha exceeds the threshold adds its square.
+inline ScreenBox SpriteInkBox(const Sprite& sprite, int alphaThreshold = 24) {
+  const ScreenBox quad = SpriteQuadBox(sprite);
+  if (sprite.GetRenderState().texture == nullptr || quad.Empty()) return quad;
+  const SpriteVertex* v = sprite.GetQuad();
+  const Texture* texture = sprite.GetRenderState().texture;
+  const float u0 = v[0].u * static_cast<float>(texture->storedWidth), u1 = v[3].u * static_cast<float>(texture->storedWidth);
+  const float t0 = v[0].v * static_cast<float>(texture->storedHeight), t1 = v[3].v * static_cast<float>(texture->storedHeight);
   if (u1 == u0 || t1 == t0) return ScreenBox{};
   auto screenX = [&](float u) { return v[0].x + (u - u0) / (u1 - u0) * (v[3].x - v[0].x); };
   auto screenY = [&](float t) { return v[0].y + (t - t0) / (t1 - t0) * (v[3].y - v[0].y); };
-  const int x0 = static_cast<int>(std::max(0.0f, std::min(u0, u1))), x1 = static_cast<int>(std::min(w, std::max(u0, u1)));
-  const int y0 = static_cast<int>(std::max(0.0f, std::min(t0, t1))), y1 = static_cast<int>(std::min(h, std::max(t0, t1)));
+  const SpriteTexels texels = TexelsOf(sprite);
   ScreenBox ink;
-  platform::DdsImage image;
-  const bool decoded = texture->source != nullptr &&
-                       platform::ReadDdsImage(static_cast<const uint8_t*>(texture->source), texture->sourceSize,
-                                              &image) == platform::kD3dOk &&
-                       image.format == platform::kFmtA8R8G8B8;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      if (decoded) {
-        const uint8_t* texel = image.pixels + (static_cast<size_t>(y) * image.width + x) * 4;
-        if (texel[3] <= alphaThreshold) continue;
-      }
-      ink.Add(screenX(static_cast<float>(x)), screenY(static_cast<float>(y)));
-      ink.Add(screenX(static_cast<float>(x + 1)), screenY(static_cast<float>(y + 1)));
+  for (int y = 0; y < texels.height; ++y) {
+    for (int x = 0; x < texels.width; ++x) {
+      if (!texels.Ink(x, y, alphaThreshold)) continue;
+      const float tx = static_cast<float>(texels.x0 + x), ty = static_cast<float>(texels.y0 + y);
+      ink.Add(screenX(tx), screenY(ty));
+      ink.Add(screenX(tx + 1.0f), screenY(ty + 1.0f));
     }
   }
   return ink;

@@ -254,9 +254,9 @@ Image CaptionText(const std::string& text, const TextStyle& style, int width, in
 
 // Frame strips.
 std::vector<int> TextFrames(LayoutSheet& sheet, const std::vector<std::string>& texts, const TextStyle& style,
-                            int width, int height) {
+                            int width, int height, Align align = kAlignLeft) {
   std::vector<int> regions;
-  for (const std::string& text : texts) regions.push_back(sheet.Add(Fit(RenderText(text, style), width, height)));
+  for (const std::string& text : texts) regions.push_back(sheet.Add(Fit(RenderText(text, style), width, height, align)));
   return regions;
 }
 
@@ -324,6 +324,16 @@ EmsSpriteDesc SlideCarrier(const std::string& name, float dx, float dy, int16_t 
   return s;
 }
 
+// A carrier that scales what follows it by `scale` and moves it by (dx, dy), sliding in from a
+// further offset (awayX, awayY).
+EmsSpriteDesc PlacingCarrier(const std::string& name, float scale, float dx, float dy, float awayX, float awayY,
+                             int16_t frames) {
+  EmsSpriteDesc s = SlideCarrier(name, awayX, awayY, frames);
+  s.tracks[4]->keys = {PositionKey(0, 1, dx + awayX, dy + awayY), PositionKey(frames, 0, dx, dy)};
+  s.tracks[5] = ConstantTrack(ScaleKey(0, 0, scale, scale, 0.0f, scale, scale), frames);
+  return s;
+}
+
 // Stretches a sprite's quad to a size (the texture region keeps its texels).
 EmsSpriteDesc Sized(EmsSpriteDesc s, float left, float top, float right, float bottom) {
   s.rect = {left, top, right, bottom};
@@ -365,6 +375,23 @@ Image StageMap() {
   return map;
 }
 
+// The versus screen is made for both displays at once: a 4:3 display shows the middle 960 pixels
+// of the design, the right-anchored side parts moved in by 320 and the centred ones by 160. Each
+// side keeps a 300-pixel column at its edge (portrait, name plate, card plates); everything else
+// stands in the middle column between them, one under the other: the event's panel, the VS, the
+// stage's name, its map and the battle's captions (or the trial's). Nothing there reaches a
+// column on the narrow display, and the wide one spreads the columns apart.
+constexpr float kVersusColumn = 300.0f;   // a side's column: the portrait's width
+constexpr float kVersusEdge = 16.0f;      // between the screen's edge and a side's column
+constexpr float kVersusMiddle = 320.0f;   // the middle column's width (324 left on the narrow display)
+constexpr float kVersusPortraitTop = 128.0f;
+constexpr float kVersusMapLeft = 490.0f, kVersusMapTop = 352.0f;  // the 300 x 150 map
+constexpr float kVersusLogoY = 222.0f;     // the VS: under the event's panel, over the stage's name
+// A card player's plates in the side's column: the upper part (title and comment) above the
+// portrait, the guild part under it over the portrait's empty top, the lower part (name, record,
+// points) under the name plate.
+constexpr float kVersusTopTop = 10.0f, kVersusGuildTop = 100.0f, kVersusUnderTop = 600.0f;
+
 void AddVersusNodes(LayoutSheet& sheet) {
   const int red = sheet.Add(MakeBox(16, 64, 0xFFA01818u, 0xFF300606u, 0, 0));
   const int blue = sheet.Add(MakeBox(16, 64, 0xFF1838A0u, 0xFF060A30u, 0, 0));
@@ -373,26 +400,33 @@ void AddVersusNodes(LayoutSheet& sheet) {
   const int vs = sheet.Add(RenderText("VS", Style(150, 0xFFFFF0A0u, 0xFFFF6000u, 8)));
   const int map = sheet.Add(StageMap());
   const int marker = sheet.Add(MakeDisc(16, 0xFFFF3030u, 3, 0xFFFFFFFFu));
+  // The captions are centred in their frames, so that each stands centred on the map.
+  const int middle = static_cast<int>(kVersusMiddle);
   std::vector<int> stageNames;
   for (int stage = 0; stage < kStageCount; ++stage) {
-    stageNames.push_back(
-        sheet.Add(Fit(RenderText(StageName(stage), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), 340, 40)));
+    stageNames.push_back(sheet.Add(
+        Fit(RenderText(StageName(stage), Style(30, 0xFFFFFFFFu, 0xFFFFD060u, 3)), middle, 40, kAlignCentre)));
   }
   std::vector<std::string> numbers, types = {"BATTLE", "FIRST BATTLE", "FINAL BATTLE", "BONUS BATTLE"};
   for (int stage = 0; stage < 22; ++stage) numbers.push_back("STAGE " + std::to_string(stage + 1));
-  const std::vector<int> stageNumbers = TextFrames(sheet, numbers, Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2), 120, 26);
-  const std::vector<int> stageTypes = TextFrames(sheet, types, Style(22, 0xFFFFE080u, 0xFFFF9000u, 2), 200, 28);
+  const std::vector<int> stageNumbers =
+      TextFrames(sheet, numbers, Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2), 120, 26, kAlignCentre);
+  const std::vector<int> stageTypes =
+      TextFrames(sheet, types, Style(22, 0xFFFFE080u, 0xFFFF9000u, 2), 200, 28, kAlignCentre);
+  // The trial's battles are counted from 1: frame n is the battle of route index n.
   std::vector<std::string> trials;
-  for (int n = 0; n < 14; ++n) trials.push_back("TRIAL " + std::to_string(n));
-  const std::vector<int> trialNumbers = TextFrames(sheet, trials, Style(34, 0xFFFFFFFFu, 0xFFFFD060u, 3), 200, 44);
+  for (int n = 0; n < 12; ++n) trials.push_back("TRIAL " + std::to_string(n + 1));
+  const std::vector<int> trialNumbers =
+      TextFrames(sheet, trials, Style(34, 0xFFFFFFFFu, 0xFFFFD060u, 3), middle, 44, kAlignCentre);
   const std::vector<int> digits = sheet.Digits(Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2));
-  const int panel = sheet.Add(MakeBox(340, 150, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
+  const int eventPanel = sheet.Add(MakeBox(middle, 128, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
+  const int trialPanel = sheet.Add(MakeBox(middle - 8, 272, 0xD0101828u, 0xD0040810u, 3, 0xFFA0B0E0u));
   const int timeLabel = sheet.Add(RenderText("TIME LEFT", Style(20, 0xFFFFFFFFu, 0xFFC0D0FFu, 2)));
 
   const int back = sheet.Element("vs_back", 0, sheet.AddSprite(Sized(sheet.Sprite("vs_back_left", red, 0, 0, kAlignLeft, 30), 0, 0, 640, kScreenH)));
   sheet.Element("vs_back_right", 0, sheet.AddSprite(Sized(sheet.Sprite("vs_back_right", blue, 640, 0, kAlignLeft, 30), 0, 0, 640, kScreenH)), back);
   {
-    EmsSpriteDesc s = Sized(sheet.Sprite("vs_stroke", band, 640, 300, kAlignCentre, 12), -800, -18, 800, 18);
+    EmsSpriteDesc s = Sized(sheet.Sprite("vs_stroke", band, 640, kVersusLogoY, kAlignCentre, 12), -800, -18, 800, 18);
     s.tracks[2] = ConstantTrack(ColorKey(0, 0, 1, 1, 1, 0.45f, 0, 2), 14);
     s.flags = 0;
     s.length = 14;
@@ -413,7 +447,7 @@ void AddVersusNodes(LayoutSheet& sheet) {
     sheet.Element("vs_glare", 0, sheet.AddSprite(s));
   }
   {
-    EmsSpriteDesc s = sheet.Sprite("vs_spray", vs, 640, 300, kAlignCentre, 2);
+    EmsSpriteDesc s = sheet.Sprite("vs_spray", vs, 640, kVersusLogoY, kAlignCentre, 2);
     s.flags = 0;
     s.length = 12;
     EmsTrackDesc pop;
@@ -422,7 +456,7 @@ void AddVersusNodes(LayoutSheet& sheet) {
     s.tracks[1] = pop;
     sheet.Element("vs_spray", 0, sheet.AddSprite(FadeIn(s, 6)));
   }
-  sheet.Element("stage_map", 0, sheet.AddSprite(FadeIn(sheet.Sprite("stage_map", map, 490, 470, kAlignLeft, 6), 20)));
+  sheet.Element("stage_map", 0, sheet.AddSprite(FadeIn(sheet.Sprite("stage_map", map, kVersusMapLeft, kVersusMapTop, kAlignLeft, 6), 20)));
   {
     EmsSpriteDesc s = sheet.Sprite("stagepoint", marker, 0, 0, kAlignCentre, 4);
     EmsTrackDesc spots;
@@ -430,29 +464,35 @@ void AddVersusNodes(LayoutSheet& sheet) {
     for (int stage = 0; stage < 22; ++stage) {
       float x, y;
       StageSpot(stage, &x, &y);
-      spots.keys.push_back(PositionKey(static_cast<int16_t>(stage), 0, 490 + x, 470 + y));
+      spots.keys.push_back(PositionKey(static_cast<int16_t>(stage), 0, kVersusMapLeft + x, kVersusMapTop + y));
     }
     s.tracks[0] = spots;
     s.tracks[3]->length = 22;
     s.length = 22;
     sheet.Element("stagepoint", 0, sheet.AddSprite(s));
   }
+  // Over the map its name; under it the stage's number and the kind of battle.
+  const float mapBottom = kVersusMapTop + 150.0f;
   const int enter = sheet.Element("stage_frame_enter", 0, -1);
   for (int stage = 0; stage < 22; ++stage) {
-    sheet.Element(std::to_string(stage), 0, sheet.AddSprite(Slide(sheet.Sprite("stage_name", stageNames[stage], 640, 440, kAlignCentre, 5), 0, 30, 12, false)), enter);
+    sheet.Element(std::to_string(stage), 0, sheet.AddSprite(Slide(sheet.Sprite("stage_name", stageNames[stage], 640, kVersusMapTop - 24, kAlignCentre, 5), 0, 30, 12, false)), enter);
   }
   const int info = sheet.Element("stage_info", 0, -1);
-  sheet.Element("stage_frame", 0, sheet.AddSprite(sheet.Frames("stage_frame", stageNumbers, 640, 636, kAlignCentre, 1, 5)), info);
-  sheet.Element("stage_type", 0, sheet.AddSprite(sheet.Frames("stage_type", stageTypes, 640, 670, kAlignCentre, 1, 5)), info);
-  const int trial = sheet.Element("trial_info", 0, sheet.AddSprite(sheet.Sprite("trial_panel", panel, 640, 540, kAlignCentre, 6)));
+  sheet.Element("stage_frame", 0, sheet.AddSprite(sheet.Frames("stage_frame", stageNumbers, 640, mapBottom + 16, kAlignCentre, 1, 5)), info);
+  sheet.Element("stage_type", 0, sheet.AddSprite(sheet.Frames("stage_type", stageTypes, 640, mapBottom + 46, kAlignCentre, 1, 5)), info);
+  // The trial's panel frames the map from behind (it is drawn first): the battle's number over
+  // the map, the time left under it.
+  const float trialLeft = 640 - (kVersusMiddle - 8) / 2;
+  const int trial = sheet.Element("trial_info", 0, sheet.AddSprite(sheet.Sprite("trial_panel", trialPanel, trialLeft, kVersusMapTop - 52, kAlignLeft, 8)));
   const int title = sheet.Element("trial_title", 0, -1, trial);
-  sheet.Element("trial_stage_num", 0, sheet.AddSprite(sheet.Frames("trial_stage_num", trialNumbers, 640, 492, kAlignCentre, 1, 5)), title);
-  sheet.Element("trial_label", 0, sheet.AddSprite(sheet.Sprite("trial_label", timeLabel, 490, 540, kAlignLeft, 5)), trial);
+  sheet.Element("trial_stage_num", 0, sheet.AddSprite(sheet.Frames("trial_stage_num", trialNumbers, 640, kVersusMapTop - 26, kAlignCentre, 1, 5)), title);
+  const float timeY = mapBottom + 12;
+  sheet.Element("trial_label", 0, sheet.AddSprite(sheet.Sprite("trial_label", timeLabel, 640 - kVersusColumn / 2 + 12, timeY + 8, kAlignLeft, 5)), trial);
   const int time = sheet.Element("trial_timeleft", 0, -1, trial);
-  sheet.HundredthsRow(time, digits, sheet.Text(".", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)), 5, 790, 560, 20, 0);
-  // An event battle shows the stage panel too: the event's panel stands above the VS, between
-  // the portraits (the event layout's "vs_" strips lie on it).
-  sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", panel, 640, 115, kAlignCentre, 7), 10)));
+  sheet.HundredthsRow(time, digits, sheet.Text(".", Style(30, 0xFFFFFFFFu, 0xFFE0E0E0u, 2)), 5, 640 + kVersusColumn / 2 - 12, timeY, 20, 0);
+  // An event battle shows the stage panel too: the event's panel stands at the top of the middle
+  // column, over the VS (the event layout's "vs_" strips lie on it).
+  sheet.Element("event_info", 0, sheet.AddSprite(FadeIn(sheet.Sprite("event_info", eventPanel, 640, 76, kAlignCentre, 7), 10)));
 }
 
 // ---- character select ----
@@ -865,12 +905,19 @@ LayoutPackage User() {
   // The parts' entrances.
   sheet.AddSprite(SlideCarrier("cselect_action_1P", -440, 0, 15));
   sheet.AddSprite(SlideCarrier("cselect_action_2P", 440, 0, 15));
-  sheet.AddSprite(SlideCarrier("vs_action_under_1P", -440, 0, 15));
-  sheet.AddSprite(SlideCarrier("vs_action_under_2P", 440, 0, 15));
-  sheet.AddSprite(SlideCarrier("vs_action_top_1P", 0, -160, 15));
-  sheet.AddSprite(SlideCarrier("vs_action_top_2P", 0, -160, 15));
-  sheet.AddSprite(SlideCarrier("vs_action_guild_1P", -800, 0, 20));
-  sheet.AddSprite(SlideCarrier("vs_action_guild_2P", 800, 0, 20));
+  // In the versus screen the carriers also place the parts in their side's column (see the
+  // versus nodes): the lower part under the name plate, the guild part under the upper one, and
+  // the upper part shrunk to the column's width. A part scaled by s about the screen's origin
+  // keeps its outer edge e where it is by a shift of e - s e.
+  for (int side = 0; side < 2; ++side) {
+    const std::string suffix = side == 0 ? "1P" : "2P";
+    const float edge = side == 0 ? 30.0f : kScreenW - 30.0f, column = x(side, kVersusEdge);
+    const float away = side == 0 ? -1.0f : 1.0f;
+    sheet.AddSprite(PlacingCarrier("vs_action_under_" + suffix, 1.0f, column - edge, kVersusUnderTop - baseY, away * 440, 0, 15));
+    const float scale = kVersusColumn / 420.0f;
+    sheet.AddSprite(PlacingCarrier("vs_action_top_" + suffix, scale, column - scale * edge, kVersusTopTop - scale * topY, 0, -160, 15));
+    sheet.AddSprite(PlacingCarrier("vs_action_guild_" + suffix, 1.0f, column - edge, kVersusGuildTop - guildY, away * 800, 0, 20));
+  }
   return sheet.Build();
 }
 
@@ -1069,7 +1116,7 @@ LayoutPackage EventPanel() {
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kNames[i], i == 3 ? 0u : kRight | kTop, sheet.AddSprite(s));
   }
-  // The versus screen's event panel (centred at (640, 115)) shows the title, condition and pay
+  // The versus screen's event panel (centred at (640, 76)) shows the title, condition and pay
   // strips centred.
   const char* const kVersusNames[3] = {"vs_title", "vs_cond", "vs_pay"};
   for (int i = 0; i < 3; ++i) {
@@ -1077,8 +1124,8 @@ LayoutPackage EventPanel() {
     s.name = kVersusNames[i];
     s.length = 1;
     s.flags = kSheetPaused;
-    s.rect = {-160, 0, 160, 44};
-    s.tracks[0] = ConstantTrack(PositionKey(0, 0, 640, 49.0f + i * 46.0f, 6));
+    s.rect = {-148, 0, 148, 37};  // the strip's 8:1 picture in the versus screen's middle column
+    s.tracks[0] = ConstantTrack(PositionKey(0, 0, 640, 20.0f + i * 38.0f, 6));
     s.tracks[3] = ConstantTrack(TextureKey(0, 0, 0, 0, i * 64.0f, 512, i * 64.0f + 64, 3));
     sheet.Element(kVersusNames[i], 0, sheet.AddSprite(s));
   }
@@ -1108,9 +1155,6 @@ LayoutPackage Chara(bool reversed) {
                                              static_cast<float>(r.x), static_cast<float>(r.y + r.height)));
     }
     return s;
-  };
-  auto plate = [&](const std::string& spriteName, int side, float y) {
-    return sheet.Sprite(spriteName, name, side == 0 ? 30.0f : kScreenW - 30.0f - kNameW, y, kAlignLeft, 23);
   };
   // On the select: the portrait and its name plate in the side's column.
   auto selectPortrait = [&](const std::string& spriteName, int side) {
@@ -1162,8 +1206,18 @@ LayoutPackage Chara(bool reversed) {
     s.tracks[3]->length = 40;
     return s;
   });
-  animation("VS", [&](int side) { return Slide(portrait("VS", side, 30.0f, 1.3f, 100), side == 0 ? -500.0f : 500.0f, 0, 14, false); });
-  animation("vs_name", [&](int side) { return Slide(plate("vs_name", side, 560), side == 0 ? -400.0f : 400.0f, 0, 18, false); });
+  // The versus screen: each fighter fills its side's column from the top of the portrait band,
+  // the name plate (shrunk to the column) over the foot of the picture.
+  const float vsScale = kVersusColumn / kPortraitW;
+  animation("VS", [&](int side) {
+    return Slide(portrait("VS", side, kVersusEdge, vsScale, kVersusPortraitTop), side == 0 ? -500.0f : 500.0f, 0, 14, false);
+  });
+  animation("vs_name", [&](int side) {
+    const float x = side == 0 ? kVersusEdge : kScreenW - kVersusEdge - kVersusColumn;
+    const float top = kVersusPortraitTop + kPortraitH * vsScale - 7;
+    EmsSpriteDesc s = Sized(sheet.Sprite("vs_name", name, x, top, kAlignLeft, 23), 0, 0, kVersusColumn, kNameH * vsScale);
+    return Slide(s, side == 0 ? -400.0f : 400.0f, 0, 18, false);
+  });
   return sheet.Build();
 }
 
