@@ -273,17 +273,20 @@ HudPackage Cockpit() {
     return holder;
   });
   side("event_counter_frame", kTop, [&](int p) { return sheet.Sprite("event_counter_frame", eventFrame, SideX(p, 30), counterY - 2, SideAlign(p), 10); });
-  // The slash between the two numbers stands on their line: its middle level with theirs.
+  // "current / target": two numbers of two digits, and the slash between them on their line,
+  // its middle level with theirs and half-way across the gap.
+  const float digitStep = 18.0f, digitWidth = static_cast<float>(sheet.Rect(digits[0]).width);
   const float digitMiddle = counterY + static_cast<float>(sheet.Rect(digits[0]).height) / 2.0f;
+  auto counterRight = [&](int p, bool isMax) { return p == 0 ? (isMax ? 160.0f : 90.0f) : kScreenW - (isMax ? 40.0f : 110.0f); };
   for (const char* name : {"event_counter", "event_counter_max"}) {
     const bool isMax = std::string(name) == "event_counter_max";
     sheet.PerPlayer(name, [&](int p, int parent) {
       const uint32_t anchor = SideAnchor(p);
+      const float gapMiddle = (counterRight(p, false) + counterRight(p, true) - digitStep - digitWidth) / 2.0f;
       const int holder = sheet.Element(p == 0 ? "p1" : "p2", anchor,
-                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, SideX(p, 100), digitMiddle, kAlignCentre)) : -1,
+                                       isMax ? sheet.AddSprite(sheet.Sprite("slash", slash, gapMiddle, digitMiddle, kAlignCentre)) : -1,
                                        parent);
-      const float right = p == 0 ? (isMax ? 160.0f : 90.0f) : kScreenW - (isMax ? 40.0f : 110.0f);
-      sheet.DigitRow(holder, digits, 2, right, counterY, 18, anchor);
+      sheet.DigitRow(holder, digits, 2, counterRight(p, isMax), counterY, digitStep, anchor);
       return holder;
     });
   }

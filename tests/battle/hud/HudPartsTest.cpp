@@ -280,7 +280,7 @@ TEST_F(HudPartsTest, TheSkipPromptLeavesTheCockpitFreeOnEitherDisplay) {
 }
 
 // In an event battle each side's counter reads "current / target" in its box: the slash stands on
-// the numbers' line, and all of it inside the box.
+// the numbers' line between them, touching neither, and all of it inside the box.
 TEST_F(HudPartsTest, TheEventCountersSlashStandsOnItsNumbersInsideTheirBox) {
   data.setup.battleMode = 3;
   for (int p = 0; p < 2; ++p) {
@@ -297,13 +297,19 @@ TEST_F(HudPartsTest, TheEventCountersSlashStandsOnItsNumbersInsideTheirBox) {
     ASSERT_TRUE(IsListed(part, panel->eventFrame));
     const ScreenBox box = SpriteQuadBox(*panel->eventFrame->GetSprite());
     const ScreenBox slash = SpriteInkBox(*panel->eventMax->GetSprite());
-    ScreenBox numbers;
-    for (const LayoutNode* holder : {panel->eventCounterNode, panel->eventMax}) {
-      for (int32_t d = 0; d < 2; ++d) numbers.Add(SpriteInkBox(*holder->GetChild(d)->GetSprite()));
+    ScreenBox current, target;
+    for (int32_t d = 0; d < 2; ++d) {
+      current.Add(SpriteInkBox(*panel->eventCounterNode->GetChild(d)->GetSprite()));
+      target.Add(SpriteInkBox(*panel->eventMax->GetChild(d)->GetSprite()));
     }
+    ScreenBox numbers = current;
+    numbers.Add(target);
     ASSERT_FALSE(slash.Empty());
     EXPECT_TRUE(slash.Inside(box)) << "slash " << slash.Describe() << ", box " << box.Describe();
     EXPECT_TRUE(numbers.Inside(box)) << "numbers " << numbers.Describe() << ", box " << box.Describe();
+    EXPECT_GT(slash.left, current.right) << "slash " << slash.Describe() << ", current " << current.Describe();
+    EXPECT_LT(slash.right, target.left) << "slash " << slash.Describe() << ", target " << target.Describe();
+    EXPECT_NEAR(slash.left - current.right, target.left - slash.right, 3.0f) << "half-way across the gap";
     EXPECT_NEAR(slash.CentreY(), numbers.CentreY(), 3.0f) << "slash " << slash.Describe() << ", numbers "
                                                           << numbers.Describe();
   }
