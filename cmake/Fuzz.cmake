@@ -96,11 +96,9 @@ foreach(library ${VORLAX_LIBRARIES})
   endif()
 endforeach()
 set_target_properties(vorlax4 vxnesys PROPERTIES EXCLUDE_FROM_ALL ON)
-foreach(program vxdata sample-data)
-  if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
-endforeach()
+if(TARGET vxdata)
+  set_target_properties(vxdata PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()
 
 # The sample-data writers only make the valid inputs that some targets start from: unoptimised,
 # their large content tables compile in less than half the time.
