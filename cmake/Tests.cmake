@@ -88,15 +88,24 @@ foreach(dir ${test_folders})
   elseif(label STREQUAL "net_lan_match")
     set(timeout TIMEOUT 1800)
   endif()
+  # ctest starts the tests of highest cost first: these runs of minutes, then the folders run
+  # whole, so that on two cores the short tests fill the gaps at the end rather than one long
+  # run going on alone there (a fresh clone has no timings of an earlier ctest to go by).
+  set(cost COST 0)
+  if(timeout)
+    set(cost COST 300)
+  elseif(label IN_LIST VORLAX_WHOLE_TEST_FOLDERS)
+    set(cost COST 100)
+  endif()
   if(label IN_LIST VORLAX_THREADED_TEST_FOLDERS)
     list(APPEND threaded_targets ${target})
   endif()
   if(label IN_LIST VORLAX_WHOLE_TEST_FOLDERS)
     add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${target} PROPERTIES LABELS ${label} ${lock} ${timeout})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} ${lock} ${timeout} ${cost})
   else()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${label} ${lock} ${timeout}
+                         PROPERTIES LABELS ${label} ${lock} ${timeout} ${cost}
                          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   endif()
 endforeach()
