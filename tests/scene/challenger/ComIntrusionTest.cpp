@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <algorithm>
 #include <string>
 
 #include "core/TaskList.h"
@@ -12,6 +11,7 @@
 #include "platform/system/DebugOutput.h"
 #include "scene/challenger/IntrusionLayout.h"
 #include "tests/scene/challenger/ChallengerFixture.h"
+#include "tests/support/SpriteInk.h"
 
 namespace {
 
@@ -134,21 +134,11 @@ TEST_F(ComIntrusionTest, EachAnnouncementStandsInTheMiddleOfItsScreen) {
       for (const char* part : {"band", "headline", "subline"}) {
         const LayoutNode* node = root->FindChild(part);
         ASSERT_NE(node, nullptr) << part;
-        const SpriteVertex* quad = node->GetSprite()->GetQuad();
-        float left = quad[0].x, right = quad[0].x, top = quad[0].y, bottom = quad[0].y;
-        for (int v = 1; v < 4; ++v) {
-          left = std::min(left, quad[v].x);
-          right = std::max(right, quad[v].x);
-          top = std::min(top, quad[v].y);
-          bottom = std::max(bottom, quad[v].y);
-        }
-        EXPECT_NEAR((left + right) / 2.0f, c.width / 2.0f, 1.0f) << part << " " << left << ".." << right;
-        EXPECT_GE(left, -1.0f) << part;
-        EXPECT_LE(right, c.width + 1.0f) << part;
-        EXPECT_GT(top, 0.0f) << part;
-        EXPECT_LT(bottom, c.height) << part;
+        const ScreenBox box = SpriteQuadBox(*node->GetSprite());
+        EXPECT_NEAR(box.CentreX(), c.width / 2.0f, 1.0f) << part << " " << box.Describe();
+        EXPECT_TRUE(box.Inside(ScreenBox{-1.0f, 0.0f, c.width + 1.0f, c.height})) << part << " " << box.Describe();
         if (std::string(part) == "band") {
-          EXPECT_NEAR(right - left, c.width, 1.0f) << "across the whole screen";
+          EXPECT_NEAR(box.right - box.left, c.width, 1.0f) << "across the whole screen";
         }
       }
       ScreenRect after;
