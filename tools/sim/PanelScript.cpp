@@ -1,5 +1,6 @@
 #include "tools/sim/PanelScript.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -228,6 +229,11 @@ bool PanelScript::PassWait() {
     anchor_ = frame_;
     starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     ++next_;
+    // Whoever reads the run's snapshots learns which of them show the awaited screen.
+    if (wait.kind == PanelScriptEvent::kWaitScene) {
+      std::fprintf(stderr, "panel script: scene %d started at frame %lld\n", id,
+                   static_cast<long long>(anchor_));
+    }
     return true;
   }
   return false;

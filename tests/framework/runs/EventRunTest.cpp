@@ -21,12 +21,6 @@ namespace {
 
 const char kEventScript[] = "tools/play/event-battle.txt";
 
-// The game reads downloads only from the "content" folder beside it.
-std::string GameContentFolder() {
-  const std::string program = GameProgram();
-  return program.substr(0, program.rfind('/')) + "/content";
-}
-
 }  // namespace
 
 TEST(EventRun, TheModeSelectOffersTheServicesEventAndItsBattleIsPlayed) {

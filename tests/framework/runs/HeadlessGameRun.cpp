@@ -35,13 +35,14 @@ void HeadlessGameRun::StoreSettings(const ConfigRecord& config) {
 }
 
 pid_t HeadlessGameRun::Spawn(int64_t frameLimit, int32_t snapshotEvery) const {
-  const std::vector<std::string> arguments = {
+  std::vector<std::string> arguments = {
       "--headless",      "--frames",          std::to_string(frameLimit),
       "--snapshot-dir",  shots_,              "--snapshot-every",
       std::to_string(snapshotEvery),          "--run-dir",
       scratch_.File("run"),                   "--backup-dir",
       scratch_.File("backup"),                "--panel-script",
       script_};
+  arguments.insert(arguments.end(), options_.begin(), options_.end());
   return SpawnGame(arguments, scratch_.File("log"));
 }
 
@@ -128,4 +129,9 @@ std::vector<std::string> HeadlessGameRun::Snapshots() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string GameContentFolder() {
+  const std::string program = GameProgram();
+  return program.substr(0, program.rfind('/')) + "/content";
 }

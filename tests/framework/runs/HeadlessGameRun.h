@@ -19,6 +19,10 @@ class HeadlessGameRun {
   // folder, or to $VORLAX_RUN_SHOTS/<shotsName> when that variable names a folder to keep them in.
   HeadlessGameRun(const char* script, const char* shotsName);
 
+  // Launcher options the run adds to its own (such as "--display", "4:3").
+  void AddOptions(const std::vector<std::string>& options) {
+    options_.insert(options_.end(), options.begin(), options.end());
+  }
   // Where the game reads them: the run's backup folder.
   void StoreSettings(const ConfigRecord& config);
   // The run's backup folder, where the game keeps its settings, bookkeeping and rankings.
@@ -54,7 +58,11 @@ class HeadlessGameRun {
   ScratchDirectory scratch_;
   std::string script_;
   std::string shots_;
+  std::vector<std::string> options_;
 };
+
+// The folder the game reads the network service's downloads from: "content" beside it.
+std::string GameContentFolder();
 
 // A cabinet that plays alone, so the boot does not search the LAN for a master, with one round
 // against the hardest computer, the heaviest damage and the fastest clock: a scripted player's
