@@ -13,6 +13,7 @@
 #include "scene/SceneManagerBase.h"
 #include "scene/challenger/ComIntrusion.h"
 #include "scene/challenger/IntrusionNotice.h"
+#include "sound/SoundMixer.h"
 
 namespace {
 
@@ -231,6 +232,11 @@ void GoOnWithoutLanOpponent() {
   DisarmIntrusionDetect();
   SceneManagerBase* manager = State().manager;
   if (manager == nullptr) return;
+  // The battle was frozen in the middle of a round, its music and stage ambience still sounding.
+  // Every voice stops here, as when a challenger's notice takes over a running scene: the next
+  // scene's start releases the battle's data (the new game resets the battle setup) a frame
+  // before the battle unloads and would stop its voices itself.
+  SoundMixer::StopVoice(-1);
   GameContext& context = GameContext::Instance();
   context.lanIntrusionFlag = 0;
   const EntrySide* local = PlayerEntryState::Instance().Side(context.localSide);

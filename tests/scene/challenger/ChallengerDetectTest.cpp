@@ -3,9 +3,13 @@
 #include "core/TaskHandle.h"
 #include "core/TaskList.h"
 #include "net/lan/LanMatch.h"
+#include "platform/audio/CriAuPlayer.h"
+#include "platform/audio/FakeDirectSound.h"
 #include "scene/Scene.h"
 #include "scene/SceneId.h"
+#include "sound/SoundManager.h"
 #include "tests/scene/challenger/ChallengerFixture.h"
+#include "tools/datagen/SoundContent.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -300,6 +304,36 @@ TEST_F(ChallengerDetectTest, AfterALostLanOpponentThePlayerGoesOnFromItsPanelsSi
       EXPECT_EQ(context.localSide, 0);
     }
   }
+}
+
+// The lost opponent froze the battle in the middle of a round with its music (voice 0) and the
+// stage's ambience (voice 4) still sounding from the battle's data, which the next scene's start
+// releases a frame before the battle unloads: the going on silences every voice first.
+TEST_F(ChallengerDetectTest, GoingOnAfterALostLanOpponentSilencesTheFrozenBattle) {
+  platform::FakeDirectSound card;
+  std::vector<uint8_t> work(SoundManager::kWorkSize);
+  const datagen::Bytes sheet = datagen::MakeGameSeSheet();
+  platform::SetDirectSoundProvider(&card);
+  ASSERT_EQ(SoundManager::Initialize(work.data()), kOk);
+  struct SoundLayerGone {
+    ~SoundLayerGone() {
+      SoundManager::Finalize();
+      platform::SetDirectSoundProvider(nullptr);
+    }
+  } gone;
+  ASSERT_EQ(SoundManager::LoadCueSheet(4, sheet.data(), static_cast<uint32_t>(sheet.size())), kOk);
+  const auto status = [](int32_t voice) {
+    int32_t error = 0;
+    return SoundManager::GetPlayer(voice)->GetStatus(error);
+  };
+  for (const int32_t voice : {0, 4}) {
+    SoundManager::PlayCue(voice, 4, 1);
+    ASSERT_EQ(status(voice), platform::CriAuPlayer::kStatusPlaying);
+  }
+  GameContext::Instance().lanPlay = 1;
+  Side(0).state = kEntryPlaying;
+  GoOnWithoutLanOpponent();
+  for (const int32_t voice : {0, 4}) EXPECT_EQ(status(voice), platform::CriAuPlayer::kStatusStop);
 }
 
 TEST_F(ChallengerDetectTest, TheNoticeAnimates201FramesAndFades21) {
