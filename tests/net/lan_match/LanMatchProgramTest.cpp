@@ -8,14 +8,15 @@
 // from B's own panel.
 //
 // The cabinets' progress is read from their logs (scene starts, the battle's state lines); where
-// a case bounds a span in frames, the cabinet it watches writes a snapshot every kShotEvery frames
-// and the newest snapshot's number is its frame. The wall-clock limits are only a safety net for a
-// cabinet that stops altogether; when one runs out the failure says what was awaited.
+// a case bounds a span in frames, it reads the frames at which the cabinet's panel script found
+// the screens it awaits, or the cabinet writes a snapshot every kShotEvery frames and the newest
+// snapshot's number is its frame. The wall-clock limits are only a safety net for a cabinet that
+// stops altogether; when one runs out the failure says what was awaited.
 //
 // A headless cabinet rasterises only the frames it writes as snapshots, and under the sanitizers
 // a snapshot costs as much as some dozens of other frames; a LAN battle also passes several
 // frames for each battle frame while it waits for the other cabinet's inputs. A cabinet whose
-// frames a case does not count therefore takes a snapshot only now and then (kRareShotEvery).
+// snapshots a case does not count therefore takes one only now and then (kRareShotEvery).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -118,6 +119,15 @@ class Cabinet {
       ++count;
     }
     return count;
+  }
+
+  // The frame at which the panel script found the scene of `id` started, first after the log's
+  // character `from`; -1 when it has not yet.
+  int64_t AwaitedStart(int32_t id, size_t from) const {
+    const std::string log = Log();
+    const std::string line = "panel script: scene " + std::to_string(id) + " started at frame ";
+    const size_t at = log.find(line, from);
+    return at == std::string::npos ? -1 : std::atoll(log.c_str() + at + line.size());
   }
 
   // Round and frame to the digest, from the battle's debug lines.
@@ -241,12 +251,12 @@ TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
 
 // B, the challenger, was given side 2 by its host for the LAN battle. Once A is gone, B's player
 // goes on with a new arcade game against the computer, on the panel that started it: its select
-// takes the cursor move and the pick from B's 1P panel (the script picks at about frame 260 of
-// the select), long before the select's countdown of 1859 frames would pick for a panel that
-// moves nothing.
+// takes the cursor move and the pick from B's 1P panel (the script picks at frame 260 of the
+// select), long before the select's countdown of 1859 frames would pick for a panel that moves
+// nothing. B's panel script says at which of B's frames it found each awaited screen started.
 TEST_F(LanMatchProgram, TheChallengerThatLosesItsHostPlaysOnFromItsOwnPanel) {
   b_.UseScript(kScriptBHostLost);
-  StartTheLanBattle(kRareShotEvery, kShotEvery);
+  StartTheLanBattle(kRareShotEvery, kRareShotEvery);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Await([&] { return b_.StateLines().size() >= 2; }))
       << "two state lines of B's LAN battle\n" << b_.Log();
@@ -254,15 +264,11 @@ TEST_F(LanMatchProgram, TheChallengerThatLosesItsHostPlaysOnFromItsOwnPanel) {
   const auto lostAt = [&] { return b_.Log().find("LAN: going on without the opponent"); };
   ASSERT_TRUE(Await([&] { return lostAt() != std::string::npos; }))
       << "B going on after the communication error\n" << b_.Log();
-  ASSERT_TRUE(Await([&] { return b_.SceneStarts("13 ArcadeSelect", lostAt()) >= 1; }))
-      << "B's select of its own game\n" << b_.Log();
-  const int64_t selectAt = b_.Frame();
-  constexpr int64_t kPickedWithin = 900;
-  const auto picked = [&] { return b_.SceneStarts("14 ArcadeLoading", lostAt()) >= 1; };
-  ASSERT_TRUE(Await([&] { return picked() || b_.Frame() > selectAt + 3 * kPickedWithin; }))
+  ASSERT_TRUE(Await([&] { return b_.AwaitedStart(14, lostAt()) >= 0; }))
       << "B's versus screen\n" << b_.Log();
-  EXPECT_TRUE(picked()) << b_.Log();
-  EXPECT_LE(b_.Frame() - selectAt, kPickedWithin)
+  const int64_t selectAt = b_.AwaitedStart(13, lostAt());
+  ASSERT_GE(selectAt, 0) << b_.Log();
+  EXPECT_LE(b_.AwaitedStart(14, lostAt()) - selectAt, 900)
       << "the select waited for its countdown: B's panel did not reach its player's side\n"
       << b_.Log();
 }
