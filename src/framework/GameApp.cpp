@@ -100,6 +100,9 @@ Result GameApp::Initialize() {
 
 void GameApp::Finalize() {
   if (initialized_ == 0) return;
+  // The program ends whatever plays: every voice stops before the scenes, menus and banks below
+  // let their cue sheets go (a run stopped on the character select left its voices playing).
+  SoundMixer::StopVoice(-1);
   // The event data, the challenger notice, the challenger detector and its task go first.
   NetInputSync::SetIntrusionHooks(nullptr, nullptr);
   ShutdownIntrusionDetect();
