@@ -89,8 +89,15 @@ class NesysConnect {
   const LocationRecord& GetLocationRecord() const { return location_; }
   int32_t GetStartEntryCount() const { return startEntryCount_; }
   const StartEntry* GetStartEntries() const { return startEntries_; }
-  int32_t GetDownloadCount() const { return downloadCount_; }
-  const DownloadEntry* GetDownloadEntries() const { return downloadEntries_; }
+  // The dispatcher replaces the list when a new one comes: the game reads it under the lock.
+  int32_t GetDownloadCount() const {
+    platform::ScopedLock hold(storeLock_);
+    return downloadCount_;
+  }
+  const DownloadEntry* GetDownloadEntries() const {
+    platform::ScopedLock hold(storeLock_);
+    return downloadEntries_;
+  }
   int32_t GetInEntryCount() const { return inCount_; }
   const uint8_t* GetInEntries() const { return inEntries_; }
   const RtData* GetRtData() const { return rtData_; }
