@@ -1,6 +1,7 @@
 #include "platform/system/Socket.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 
 namespace platform {
 namespace {
+
+std::atomic<bool> g_listenFails{false};
 
 sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
   sockaddr_in a{};
@@ -74,7 +77,15 @@ BindResult BindSocket(SocketHandle socket, uint32_t address, uint16_t port) {
   }
 }
 
-bool ListenSocket(SocketHandle socket) { return ::listen(socket, SOMAXCONN) == 0; }
+bool ListenSocket(SocketHandle socket) {
+  if (g_listenFails.load(std::memory_order_relaxed)) {
+    errno = EADDRINUSE;
+    return false;
+  }
+  return ::listen(socket, SOMAXCONN) == 0;
+}
+
+void SetListenFailure(bool fail) { g_listenFails.store(fail, std::memory_order_relaxed); }
 
 SocketHandle AcceptSocket(SocketHandle listener, uint32_t* address, uint16_t* port) {
   sockaddr_in a{};

@@ -36,6 +36,9 @@ bool SetBroadcast(SocketHandle socket);
 enum class BindResult : int32_t { kBound = 0, kAddressInUse, kAddressNotLocal, kFailed };
 BindResult BindSocket(SocketHandle socket, uint32_t address, uint16_t port);
 bool ListenSocket(SocketHandle socket);
+// Test hook: while set, every listen fails as it does when another socket started listening on
+// the same address and port between this socket's bind and its listen (a race no test can time).
+void SetListenFailure(bool fail);
 // An accepted connection, or kInvalidSocket when none is waiting (or on error).
 SocketHandle AcceptSocket(SocketHandle listener, uint32_t* address, uint16_t* port);
 // Starts a connection; kPending while it is under way, kFailed when it cannot start.

@@ -9,6 +9,7 @@
 #include "net/lan/LanChannelTable.h"
 #include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/system/Socket.h"
 
 namespace {
 
@@ -328,37 +329,48 @@ TEST(NetworkSystemStopped, EveryOperationIsInert) {
 
 // A cabinet that cannot listen tells its operator what to change: another cabinet holds its port
 // on its address, or its address is none of this machine's (192.0.2.1 is a documentation address
-// that no machine has). Either way the host stays free and the cabinet plays without its LAN.
+// that no machine has). The other cabinet may take the port before this one binds it (the bind
+// fails) or between its bind and its listen (the listen fails): either way the port is taken.
+// The host stays free and the cabinet plays without its LAN.
 TEST(NetworkSystemListen, AFailedListenSaysWhetherThePortIsTakenOrTheAddressIsNotLocal) {
   std::ifstream nonLocalBind("/proc/sys/net/ipv4/ip_nonlocal_bind");
   int nonLocal = 0;
-  if (nonLocalBind >> nonLocal && nonLocal != 0) GTEST_SKIP() << "this machine binds any address";
+  const bool bindsAnyAddress = nonLocalBind >> nonLocal && nonLocal != 0;
   const std::string port = std::to_string(TestPort());
+  const std::string taken =
+      "LAN: port " + port + " on 127.0.0.2 is taken (another cabinet on this address?)";
+  enum class Other { kNone, kListensBeforeTheBind, kListensBeforeTheListen };
   struct Case {
+    const char* name;
     const char* address;
-    bool portTaken;
+    Other other;
     std::string said;
     std::string notSaid;
   };
   const Case cases[] = {
-      {"192.0.2.1", false, "LAN: 192.0.2.1 is not an address of this machine; give --lan-address",
-       "is taken"},
-      {"127.0.0.2", true, "LAN: port " + port + " on 127.0.0.2 is taken (another cabinet on this address?)",
-       "not an address"},
+      {"address not local", "192.0.2.1", Other::kNone,
+       "LAN: 192.0.2.1 is not an address of this machine; give --lan-address", "is taken"},
+      {"port taken before the bind", "127.0.0.2", Other::kListensBeforeTheBind, taken, "not an address"},
+      {"port taken before the listen", "127.0.0.2", Other::kListensBeforeTheListen, taken,
+       "cannot listen"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.address);
-    // Another cabinet listening on the port of that address.
-    const int other = c.portTaken ? BoundSocket(SOCK_STREAM, Loopback(2), TestPort()) : -1;
-    if (c.portTaken) {
+    SCOPED_TRACE(c.name);
+    if (c.other == Other::kNone && bindsAnyAddress) continue;  // this machine binds any address
+    const int other = c.other == Other::kListensBeforeTheBind
+                          ? BoundSocket(SOCK_STREAM, Loopback(2), TestPort())
+                          : -1;
+    if (other >= 0) {
       ASSERT_EQ(listen(other, 1), 0);
     }
+    platform::SetListenFailure(c.other == Other::kListensBeforeTheListen);
     UseCabinetAddress(2);
     platform::Settings().lanAddress = c.address;
     platform::DebugCapture said;
     NetworkSystem& net = NetworkSystem::Instance();
     ASSERT_EQ(net.Start(), kOk);
     LanConnection* host = net.OpenListener(TestPort(), TestPort());
+    platform::SetListenFailure(false);
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->GetState(), kLanFree);
     EXPECT_TRUE(said.Contains(c.said)) << (said.Texts().empty() ? "" : said.Texts().back());
