@@ -1,8 +1,9 @@
 // The three callback layers and the game module against the recording device and the simulated
-// cabinet: start-up and shut-down order, the idle step, the frame road, and suspension by the
-// TEST switch and by a JVS fault with the resume from the test menu.
+// cabinet: start-up and shut-down order, the heap's line at shut-down, the idle step, the frame
+// road, and suspension by the TEST switch and by a JVS fault with the resume from the test menu.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,6 +20,7 @@
 #include "graphics/shader/ShaderTable.h"
 #include "input/PadSource.h"
 #include "io/FileSystem.h"
+#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/challenger/ChallengerDetect.h"
 
@@ -137,6 +139,50 @@ int NarrowDisplay() {
 }
 
 TEST(GameChain, WithoutTheWideDisplayBitTheBackBufferIs640x480) { RunInChild(NarrowDisplay); }
+
+// Keeps the heap's shut-down line in static storage (the arena stops serving as it is said).
+class HeapLineSink : public platform::DebugSink {
+ public:
+  void Write(const char* text) override {
+    if (std::strncmp(text, "heap: ", 6) == 0) std::snprintf(line, sizeof line, "%s", text);
+  }
+  char line[128] = {};
+};
+HeapLineSink heapLine;
+
+// The heap's line at shut-down gives the most handles the run held at once, not the few still
+// held at its end: a heap is sized from it, and a run that held many handles for a while (a
+// battle) and let them go must not read as one that needed few.
+int HeapLineGivesThePeak() {
+  static chain::Run run(NewCabinet(0x01));
+  Check(run.Start() == kOk, "start-up succeeds");
+  constexpr int kHeld = 20000;
+  static void* blocks[kHeld];
+  Heap& heap = Heap::Instance();
+  Check(heap.GetHandleCount() - heap.GetLiveCount() > kHeld, "the heap has the handles to spare");
+  for (void*& block : blocks) block = ::operator new(64, std::nothrow);
+  const uint32_t heldAtOnce = heap.GetLiveCount();
+  for (void* block : blocks) ::operator delete(block);
+  platform::SetDebugSink(&heapLine);
+  run.Finish();
+  platform::SetDebugSink(nullptr);
+  unsigned most = 0;
+  unsigned handles = 0;
+  const bool said = std::sscanf(heapLine.line, "heap: at most %u of %u handles were in use", &most,
+                                &handles) == 2;
+  Check(said, "the heap says how many of its handles were in use");
+  if (!said) std::fprintf(stderr, "heap line: \"%s\"\n", heapLine.line);
+  Check(handles == heap.GetHandleCount(), "the line gives the heap's handle count");
+  Check(most >= heldAtOnce, "the line gives the most handles held at once");
+  if (most < heldAtOnce) {
+    std::fprintf(stderr, "at most %u said; %u were held at once\n", most, heldAtOnce);
+  }
+  run.Exit();
+}
+
+TEST(GameChain, TheHeapsShutDownLineGivesTheMostHandlesHeldAtOnce) {
+  RunInChild(HeapLineGivesThePeak);
+}
 
 int IdleAndFrame() {
   static chain::Run run(NewCabinet(0x01));
