@@ -1,13 +1,18 @@
 // The sound layer in the game's chain, over SDL's dummy card and the sample data: the service
 // layer starts the sound manager, the game module the mixer with "Game\Sound\GAME_SE.csb" in
 // cue-sheet slot 4 and the volume groups from the session; a cue plays to its end while the
-// chain runs its frames; shut-down takes it all down again.
+// chain runs its frames; shut-down takes it all down again, stopping what still plays before
+// any cue sheet goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "framework/GameChain.h"
+#include "menu/MenuSound.h"
 #include "platform/audio/CriAuPlayer.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
 #include "scene/GameContext.h"
@@ -77,6 +82,45 @@ TEST(GameSound, TheChainStartsTheSoundLayerWithTheCommonSheetAndPlaysACueToItsEn
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(SoundInTheChain()), ::testing::ExitedWithCode(0), "");
+}
+
+// Notes, in static storage, whether the audio kit said that a cue sheet went while a player was
+// still playing from it.
+class DetachWarningSink : public platform::DebugSink {
+ public:
+  void Write(const char* text) override {
+    if (std::strstr(text, "CueSheet has been detached") != nullptr) said = true;
+  }
+  std::atomic<bool> said{false};
+};
+DetachWarningSink detachWarning;
+
+// The program ends while the menu's effects still play (a run stopped on the character select):
+// every voice stops before the menus, scenes and banks let their cue sheets go, so no sheet goes
+// from under a player that plays it.
+int EndWhileAMenuEffectPlays() {
+  platform::Paths().dataRoot = SampleDataRoot();
+  static SimJvsBoard* board = SimJvsBoard::CreateLanCabinet(false).release();
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up succeeds");
+  const CueSheet* effects = SoundManager::GetCueSheet(kMenuEffectSlot);
+  Check(effects != nullptr && effects->GetNumCues() > 0, "the menu's effects are loaded");
+  // Voice 3 is the menu's second channel.
+  SoundMixer::PlayCueChecked(0, kMenuEffectSlot, 3);
+  Check(Status(3) != platform::CriAuPlayer::kStatusStop, "the menu's effect plays");
+  platform::SetDebugSink(&detachWarning);
+  run.Finish();
+  platform::SetDebugSink(nullptr);
+  Check(!detachWarning.said, "no cue sheet went while a player still played it");
+  run.Exit();
+}
+
+TEST(GameSound, AProgramThatEndsStopsEveryVoiceBeforeItsCueSheetsGo) {
+  if (!std::filesystem::exists(SampleDataRoot() + "/Game/Sound/SELVS_SE.csb")) {
+    GTEST_SKIP() << "no sample data under " << SampleDataRoot();
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(EndWhileAMenuEffectPlays()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
