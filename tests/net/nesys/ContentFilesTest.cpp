@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -289,6 +291,88 @@ TEST_F(OnlineDownloadsTest, TheSampleEventRunsUntilTheComingSundayOfTheDayItIsOf
     const EventDate* date = EventData::Instance().GetDate();
     EXPECT_EQ((std::vector<int32_t>{date->day, date->month, date->year}),
               (std::vector<int32_t>{c.untilDay, c.untilMonth, c.untilYear}));
+    GoOffline();
+    platform::SetWallClock(nullptr);
+  }
+}
+
+// The host's reading of local time (the TZ rule in force) at a time the test chooses.
+class HostZoneClock : public platform::WallClock {
+ public:
+  explicit HostZoneClock(int64_t now) : now_(now) {}
+  int64_t Now() override { return now_; }
+  platform::CalendarTime ToLocal(int64_t seconds) override {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+
+ private:
+  int64_t now_;
+};
+
+// A time zone rule for the life of the object; the one before is put back.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* rule) {
+    const char* before = std::getenv("TZ");
+    hadRule_ = before != nullptr;
+    if (hadRule_) before_ = before;
+    setenv("TZ", rule, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (hadRule_) {
+      setenv("TZ", before_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool hadRule_ = false;
+  std::string before_;
+};
+
+// In the weeks the clocks change, the event still runs to the last second of the coming Sunday
+// and its UNTIL date is that Sunday: a day of 25 hours on the way (the clocks go back) must not
+// make it end on the Saturday, or an hour into the Sunday. Central European rules change at 3:00
+// (2:00 in spring) on the last Sunday of March and October; the second rule, as Lebanon's, goes
+// back at midnight, so its Saturday is the long day. 2026-10-25 and 2026-03-29 are Sundays.
+TEST_F(OnlineDownloadsTest, TheSampleEventRunsUntilSundayInTheWeeksTheClocksChange) {
+  constexpr char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+  constexpr char kBackAtMidnight[] = "EET-2EEST,M3.5.0/0,M10.5.0/0";
+  constexpr int64_t kHour = 3600;
+  struct Case {
+    const char* rule;
+    int32_t month, day, hour;  // local time of the offer in 2026, on the hour
+    int64_t offerOffset;       // its distance from UTC
+    int32_t untilMonth, untilDay;
+    int64_t untilOffset;       // the distance from UTC at the end of that day
+  };
+  const Case cases[] = {
+      {kCentralEurope, 10, 21, 12, 2 * kHour, 10, 25, 1 * kHour},   // the Wednesday before
+      {kCentralEurope, 10, 24, 20, 2 * kHour, 10, 25, 1 * kHour},   // the Saturday before
+      {kCentralEurope, 3, 25, 12, 1 * kHour, 3, 29, 2 * kHour},     // forward in spring
+      {kBackAtMidnight, 10, 21, 12, 3 * kHour, 10, 25, 2 * kHour},  // the Wednesday before
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + " 2026-" + std::to_string(c.month) + "-" +
+                 std::to_string(c.day));
+    ScopedTimeZone zone(c.rule);
+    HostZoneClock clock(platform::UtcSeconds(2026, c.month, c.day, c.hour, 0, 0) - c.offerOffset);
+    platform::SetWallClock(&clock);
+    GoOnline(root_ / "content");
+    NesysContentEntry entry;
+    ASSERT_EQ(adapter_.GetDownloadList().GetNewest(kContentEvent, &entry), 1);
+    EXPECT_EQ(entry.numberB,
+              platform::UtcSeconds(2026, c.untilMonth, c.untilDay, 23, 59, 59) - c.untilOffset);
+    ASSERT_EQ(EventData::Instance().Load(), 1);
+    const EventDate* date = EventData::Instance().GetDate();
+    EXPECT_EQ((std::vector<int32_t>{date->day, date->month, date->year}),
+              (std::vector<int32_t>{c.untilDay, c.untilMonth, 2026}));
     GoOffline();
     platform::SetWallClock(nullptr);
   }
