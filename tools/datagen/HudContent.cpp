@@ -316,10 +316,12 @@ HudPackage Announce() {
                         {"perfect", "PERFECT"},    {"you_win", "YOU WIN"},
                         {"you_lose", "YOU LOSE"}};
   // "ROUND" and its number read as one line centred on the screen: the number (every one on a
-  // canvas of the widest, left-aligned) follows the word after a narrow gap.
+  // canvas of the widest, left-aligned) follows the word after a narrow gap. A match has at most
+  // seven rounds, so the numbers are the nine digits, all as wide as the canvas: a wider number
+  // on it would leave every shorter one off the screen's middle by half the difference.
   std::vector<Image> numberImages;
   int numberWidth = 0, numberHeight = 0;
-  for (int n = 0; n < 10; ++n) {
+  for (int n = 0; n < 9; ++n) {
     numberImages.push_back(RenderText(std::to_string(n + 1), kCall));
     numberWidth = std::max(numberWidth, numberImages.back().width);
     numberHeight = std::max(numberHeight, numberImages.back().height);

@@ -188,23 +188,56 @@ TEST_F(HudPartsTest, TheRoundCallShowsTheRoundNumberAsItsFrame) {
   EXPECT_EQ(number->GetChild(0)->GetSprite()->GetTrack(kTrackTexture).frame, 3 << 16);
 }
 
-TEST_F(HudPartsTest, TheRoundNumberFollowsTheWordOnOneCentredLine) {
-  Begin();
-  HudAnnouncePart* part = hud->GetAnnouncePart();
-  part->SetRoundNumber(0);  // the first round: "ROUND 1"
-  part->Queue(kAnnounceRound);
-  Frames(part, 12);  // the word's pop-in has settled at its own size
-  LayoutNode* word = ListedNamed(part, "round");
-  LayoutNode* number = ListedNamed(part, "round_number");
-  ASSERT_NE(word, nullptr);
-  ASSERT_NE(number, nullptr);
-  const Box w = QuadBox(word);
-  const Box n = QuadBox(number->GetChild(0));
-  // A narrow gap, less than a letter of the 96-pixel call, parts the word from the number.
-  EXPECT_GT(n.left, w.right);
-  EXPECT_LT(n.left - w.right, 40.0f) << w.right << " " << n.left;
-  EXPECT_NEAR((w.top + w.bottom) / 2.0f, (n.top + n.bottom) / 2.0f, 4.0f);
-  EXPECT_NEAR((w.left + n.right) / 2.0f, 640.0f, 2.0f);
+// The round call reads "ROUND 1", "ROUND 2", ... as one line: the number on the word's line a
+// narrow gap after it, and what a player sees of the two (their ink, not the clear canvas around
+// the letters) centred on the picture as the other calls are. Each display's picture is its
+// sprite screen scaled to the display: 1280 x 720 on the wide one, and on the 4:3 one the design
+// space of 960 x 720 shown at 640 x 480, whose middle is x 320.
+TEST_F(HudPartsTest, TheRoundCallStandsCentredOnEitherDisplay) {
+  // The line is centred by its letters' cells, as every call is. A digit's ink fills its cell but
+  // for the narrow 1, whose ink stops about a quarter of its 48-pixel cell short of the cell's
+  // right edge: the ink of "ROUND 1" then ends 12 pixels early and its middle lies 6 to the left.
+  constexpr float kInkSlack = 8.0f;  // in sprite-screen pixels
+  const struct {
+    uint32_t width, height;
+    float middle;  // of the picture, in its pixels
+  } displays[] = {{1280, 720, 640.0f}, {640, 480, 320.0f}};
+  for (const auto& display : displays) {
+    SpriteManager::Instance().SetScreenForDisplay(display.width, display.height);
+    ScreenRect rect;
+    SpriteManager::Instance().GetScreenRect(&rect);
+    const float toPicture = static_cast<float>(display.width) / rect.width;
+    for (int32_t roundIndex = 0; roundIndex < 7; ++roundIndex) {  // ROUND 1 to 7, a match's most
+      SCOPED_TRACE(std::to_string(display.width) + " x " + std::to_string(display.height) + ", ROUND " +
+                   std::to_string(roundIndex + 1));
+      Begin();
+      HudAnnouncePart* part = hud->GetAnnouncePart();
+      part->SetRoundNumber(roundIndex);
+      part->Queue(kAnnounceRound);
+      Frames(part, 12);  // the pop-in has settled at its own size
+      LayoutNode* word = ListedNamed(part, "round");
+      LayoutNode* number = ListedNamed(part, "round_number");
+      ASSERT_NE(word, nullptr);
+      ASSERT_NE(number, nullptr);
+      const ScreenBox w = SubtreeInkBox(word);
+      const ScreenBox n = SubtreeInkBox(number);
+      ASSERT_FALSE(w.Empty());
+      ASSERT_FALSE(n.Empty());
+      // A narrow gap, less than a letter of the 96-pixel call, parts the word from the number.
+      EXPECT_GT(n.left, w.right) << w.Describe() << " " << n.Describe();
+      EXPECT_LT(n.left - w.right, 40.0f) << w.Describe() << " " << n.Describe();
+      EXPECT_NEAR(w.CentreY(), n.CentreY(), 4.0f) << w.Describe() << " " << n.Describe();
+      ScreenBox line = w;
+      line.Add(n);
+      EXPECT_NEAR(line.CentreX() * toPicture, display.middle, kInkSlack * toPicture)
+          << "ink " << line.Describe() << " on a sprite screen " << rect.width << " wide";
+      hud->Stop();
+      hud->Unload();
+      delete hud;
+      hud = nullptr;
+    }
+  }
+  SpriteManager::Instance().SetScreenRect(nullptr);
 }
 
 TEST_F(HudPartsTest, TheSkipPromptStandsClearOfTheNetworkIcons) {
