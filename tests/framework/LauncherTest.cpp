@@ -457,6 +457,37 @@ bool WaitWhilePlaying(pid_t game, const std::string& log, Condition condition) {
 
 }  // namespace
 
+// Started under nohup (the hang-up ignored), the game outlives the terminal it was started
+// from: a hang-up does not end the run, whose frames go on, and a termination request still
+// ends it normally and takes its window socket.
+TEST(Launcher, StartedToIgnoreAHangUpTheRunOutlivesItsTerminal) {
+  ScratchDirectory scratch;
+  const std::string run = scratch.File("run");
+  const std::string shots = scratch.File("shots");
+  const std::string log = scratch.File("log");
+  std::filesystem::create_directory(shots);
+  const pid_t game = SpawnProgram("/usr/bin/nohup",
+                                  {GameProgram(), "--headless", "--snapshot-dir", shots,
+                                   "--snapshot-every", "30", "--run-dir", run, "--lan-port",
+                                   OwnLanPort()},
+                                  log);
+  ASSERT_GT(game, 0);
+  const bool playing =
+      WaitWhilePlaying(game, log, [&shots] { return LatestSnapshotFrame(shots) > 0; });
+  kill(game, SIGHUP);
+  // The hang-up reached the process before the next snapshot's frame at the latest; 60 frames
+  // more play after that one.
+  const int hangUpFrame = LatestSnapshotFrame(shots);
+  const bool wentOn = WaitWhilePlaying(
+      game, log, [&shots, hangUpFrame] { return LatestSnapshotFrame(shots) >= hangUpFrame + 90; });
+  kill(game, SIGTERM);
+  EXPECT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(log);
+  ASSERT_TRUE(playing) << ReadTextFile(log);
+  EXPECT_TRUE(wentOn) << "the hang-up ended the run\n" << ReadTextFile(log);
+  EXPECT_FALSE(std::filesystem::exists(run + "/Vorlax_00204.window"))
+      << "the window socket was left behind";
+}
+
 // A cabinet whose I/O board is on a serial line: the game opens the tty that --jvs-device names
 // (a pty here, whose sense line comes through the FIFO that --jvs-sense names), takes the board
 // at its far end through the bus start-up, plays the attract loop to the title, and a coin the

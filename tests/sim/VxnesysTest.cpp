@@ -164,3 +164,44 @@ TEST(Vxnesys, EveryStopSignalEndsTheServiceAndRemovesItsPipe) {
     EXPECT_FALSE(std::filesystem::exists(run + "/nesystest.pipe")) << "the pipe was left behind";
   }
 }
+
+namespace {
+
+// True when the process ignores hang-ups: the system drops every one sent to it.
+bool IgnoresHangUps(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    const unsigned long long ignored = std::stoull(line.substr(7), nullptr, 16);
+    return (ignored & (1ull << (SIGHUP - 1))) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Started under nohup (the hang-up ignored), the service outlives the terminal it was started
+// from: it keeps the hang-up ignored, so the one sent is dropped and a client still reaches its
+// pipe, and a termination request still ends it normally and removes the pipe.
+TEST(Vxnesys, StartedToIgnoreAHangUpTheServiceOutlivesItsTerminal) {
+  ScratchDirectory scratch;
+  const std::string run = scratch.File("run");
+  const std::string log = scratch.File("log");
+  const pid_t service = SpawnProgram("/usr/bin/nohup", {ServiceProgram(), "--run-dir", run}, log);
+  ASSERT_GT(service, 0);
+  const bool serving = LogShows(log, "vxnesys: serving", 60.0);
+  const bool ignoresHangUps = IgnoresHangUps(service);
+  kill(service, SIGHUP);
+  platform::Settings().runDir = run;
+  platform::LocalPipe pipe;
+  const bool reached = pipe.Open(nesys::kPipeName);
+  pipe.Close();
+  platform::Settings().runDir.clear();
+  kill(service, SIGTERM);
+  EXPECT_EQ(WaitForExit(service, 60.0), 0) << ReadTextFile(log);
+  ASSERT_TRUE(serving) << ReadTextFile(log);
+  EXPECT_TRUE(ignoresHangUps) << "the service took the hang-up it was started to ignore";
+  EXPECT_TRUE(reached) << "the service stopped serving after the hang-up";
+  EXPECT_FALSE(std::filesystem::exists(run + "/nesystest.pipe")) << "the pipe was left behind";
+}
