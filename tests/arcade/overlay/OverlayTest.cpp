@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "arcade/ArcadeMode.h"
 #include "arcade/overlay/ArcadeOverlay.h"
@@ -18,6 +19,7 @@
 #include "scene/GameContext.h"
 #include "tests/arcade/overlay/LoopingTicker.h"
 #include "tests/io/TempDataRoot.h"
+#include "tests/support/DrawnQuads.h"
 #include "tools/datagen/ArcadeContent.h"
 #include "tools/datagen/AttractContent.h"
 
@@ -177,6 +179,28 @@ TEST_F(TickerFrameTest, TheFrameSpansTheScreenOfEachMode) {
     EXPECT_NEAR(quad[0].x, 0.0f, 0.5f);
     EXPECT_NEAR(quad[3].x, static_cast<float>(mode.width), 0.5f);
     EXPECT_NEAR((quad[0].y + quad[3].y) / 2.0f, static_cast<float>(mode.height) - ticker.verticalOffset, 0.5f);
+  }
+}
+
+// Drawn as the overlay draws it (on the 2D screen of the screen mode), the frame lands on the
+// display's picture where it was placed: a band from edge to edge whose middle is the line the
+// text runs on, 47 pixels above the bottom. On the 4:3 display the small frame is placed on the
+// 640 x 480 screen; projected through the display's own 960 x 720 sprite screen, it would be a
+// short bar at two thirds of its height and width (x 0-427, y about 283-298).
+TEST_F(TickerFrameTest, TheBandIsDrawnAlongTheBottomOfEachDisplaysPicture) {
+  for (const TickerDisplay& mode : kTickerDisplays) {
+    SCOPED_TRACE(mode.width);
+    SpriteManager::Instance().SetScreenForDisplay(mode.width, mode.height);
+    NewsTicker ticker;
+    ASSERT_NE(StartLoopingTicker(ticker, mode.screenMode), nullptr);
+    const float width = static_cast<float>(mode.width), height = static_cast<float>(mode.height);
+    ticker.Draw(core, width, height);
+    const std::vector<DrawnQuad> quads = DrawnQuads(PlayRecorded());
+    ASSERT_FALSE(quads.empty());
+    const ScreenBox band = DrawnOnPicture(quads, width, height);
+    EXPECT_NEAR(band.left, 0.0f, 1.0f) << band.Describe();
+    EXPECT_NEAR(band.right, width, 1.0f) << band.Describe();
+    EXPECT_NEAR(band.CentreY(), height - ticker.verticalOffset, 1.0f) << band.Describe();
   }
 }
 

@@ -1,16 +1,20 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
-
 #include <string>
+#include <vector>
 
 #include "core/TaskList.h"
 #include "graphics/2d/LayoutNode.h"
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpritePackage.h"
+#include "graphics/render/RenderCommandPlayer.h"
+#include "graphics/render/RenderCore.h"
 #include "platform/system/DebugOutput.h"
 #include "scene/challenger/IntrusionLayout.h"
 #include "tests/scene/challenger/ChallengerFixture.h"
+#include "tests/support/DrawnQuads.h"
 #include "tests/support/SpriteInk.h"
 
 namespace {
@@ -105,10 +109,33 @@ TEST_F(ComIntrusionTest, AShowWithoutALoadRunsItsTimeWithNothingBound) {
   EXPECT_EQ(FramesUntilEnded(*manager), 202);
 }
 
+// The quads an announcement's draw gives the recording device.
+std::vector<DrawnQuad> DrawnAnnouncement(const IntrusionLayout& layout, platform::RecordingDevice& device) {
+  RenderCore core;
+  std::vector<DrawnQuad> quads;
+  if (core.CreateCommandBuffers() != kOk) return quads;
+  RenderCommandWriter& writer = core.GetCurrentContext().Writer();
+  if (writer.Begin() == kOk) {
+    layout.Draw(core, 0, -1);  // no shade, no fade
+    if (writer.End() == kOk) {
+      device.ClearLog();
+      RenderCommandPlayer::Instance().SetDevice(&device);
+      RenderCommandPlayer::Instance().Play(core.GetCurrentContext().List());
+      RenderCommandPlayer::Instance().SetDevice(nullptr);
+      quads = DrawnQuads(device.Calls());
+    }
+  }
+  core.ReleaseCommandBuffers();
+  return quads;
+}
+
 // Each announcement of the sample packages stands in the middle of its own screen, on the screen
 // a cabinet's display gives the sprites (the wide design on a 16:9 display; on a 4:3 display the
 // 640 x 480 set, whose layout is made for that screen): the band across the whole width, the
 // headline and its line centred on it, and the sprites' screen as it was once the layout is done.
+// Drawn, each quad lands on the display's picture (the size of the layout's screen) where the
+// layout placed it; the 640 x 480 set projected through the 4:3 display's own 960 x 720 sprite
+// screen would end two thirds of the way across, above the picture's middle.
 TEST_F(ComIntrusionTest, EachAnnouncementStandsInTheMiddleOfItsScreen) {
   const struct {
     int32_t screenMode;
@@ -141,6 +168,16 @@ TEST_F(ComIntrusionTest, EachAnnouncementStandsInTheMiddleOfItsScreen) {
           EXPECT_NEAR(box.right - box.left, c.width, 1.0f) << "across the whole screen";
         }
       }
+      const std::vector<DrawnQuad> quads = DrawnAnnouncement(layout, device_);
+      ASSERT_FALSE(quads.empty());
+      for (const DrawnQuad& quad : quads) {
+        const ScreenBox drawn = quad.OnPicture(c.width, c.height);
+        EXPECT_TRUE(std::abs(drawn.left - quad.given.left) <= 1.0f && std::abs(drawn.right - quad.given.right) <= 1.0f &&
+                    std::abs(drawn.top - quad.given.top) <= 1.0f && std::abs(drawn.bottom - quad.given.bottom) <= 1.0f)
+            << "placed at " << quad.given.Describe() << ", drawn at " << drawn.Describe();
+      }
+      const ScreenBox all = DrawnOnPicture(quads, c.width, c.height);
+      EXPECT_NEAR(all.right - all.left, c.width, 1.0f) << "the band drawn across the picture: " << all.Describe();
       ScreenRect after;
       sprites.GetScreenRect(&after);
       EXPECT_EQ(after.width, display.width);
