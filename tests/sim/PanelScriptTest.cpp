@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/input/Keyboard.h"
+#include "platform/system/DebugOutput.h"
 #include "tools/sim/PanelScript.h"
 #include "tools/sim/SimJvsBoard.h"
 #include "tools/sim/SimJvsPanel.h"
@@ -127,6 +128,37 @@ TEST(PanelScript, LinesAfterAWaitCountFromTheScenesStart) {
   EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kButton1);  // released, then the next block
   EXPECT_EQ(script.Step().switches[0], 0u);
   EXPECT_EQ(script.AwaitedScene(), -1);
+}
+
+// A run's reader learns from stderr which snapshots show an awaited screen: the line names the
+// frame the screen started at, also when it started while the script was still playing the
+// lines before its wait (here a coin held until frame 1000 while the title starts in frame 20).
+TEST(PanelScript, AWaitReportsTheFrameItsSceneStartedAt) {
+  PanelScript script;
+  ASSERT_EQ(Parse(script,
+                  "0 1P_COIN press\n"
+                  "1000 1P_COIN release\n"
+                  "scene 6\n"
+                  "2 1P_START press\n"
+                  "scene 11\n"
+                  "0 1P_START release\n",
+                  nullptr),
+            kOk);
+  platform::DebugCapture capture;
+  for (int frame = 0; frame <= 20; ++frame) script.Step();
+  script.NoteSceneStart(6);  // during frame 20: frame 21 is the first that sees it
+  for (int frame = 21; frame < 1000; ++frame) EXPECT_EQ(script.Step().coins[0], 0) << frame;
+  EXPECT_EQ(script.Step().switches[0], 0u);  // frame 1000: the release, then the wait is passed
+  EXPECT_TRUE(capture.Contains("panel script: scene 6 started at frame 21\n"));
+  EXPECT_FALSE(capture.Contains("started at frame 1000"));
+  // The lines after it still count from the frame the script came to the wait.
+  EXPECT_EQ(script.Step().switches[0], 0u);                   // 1001
+  EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kStart);  // 1002
+  // A start while the script waits is reported at the frame that first sees it.
+  for (int frame = 1003; frame < 1040; ++frame) script.Step();
+  script.NoteSceneStart(11);  // during frame 1039
+  EXPECT_EQ(script.Step().switches[0], 0u);
+  EXPECT_TRUE(capture.Contains("panel script: scene 11 started at frame 1040\n"));
 }
 
 TEST(PanelScript, AWaitIsPassedOnlyByAStartAfterThePreviousWait) {

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/system/DebugOutput.h"
 #include "tools/sim/SimJvsPanel.h"
 
 namespace {
@@ -227,13 +228,17 @@ bool PanelScript::PassWait() {
     // A start is noted after the frame's panel update, so this is the first frame that can
     // answer it (or a later one when earlier lines were still to be played).
     anchor_ = frame_;
+    // Whoever reads the run's snapshots learns which of them show the awaited screen: the
+    // frame of the start itself, which is earlier than this one when the screen had started
+    // before the script came to its wait.
+    if (wait.kind == PanelScriptEvent::kWaitScene) {
+      char line[96];
+      std::snprintf(line, sizeof line, "panel script: scene %d started at frame %lld\n", id,
+                    static_cast<long long>(starts_[i].frame));
+      platform::OutputDebugString(line);
+    }
     starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     ++next_;
-    // Whoever reads the run's snapshots learns which of them show the awaited screen.
-    if (wait.kind == PanelScriptEvent::kWaitScene) {
-      std::fprintf(stderr, "panel script: scene %d started at frame %lld\n", id,
-                   static_cast<long long>(anchor_));
-    }
     return true;
   }
   return false;
@@ -244,7 +249,7 @@ void PanelScript::Note(int32_t kind, int32_t id) {
   // few of them.
   constexpr size_t kKept = 256;
   if (starts_.size() >= kKept) starts_.erase(starts_.begin());
-  starts_.push_back(Noted{kind, id});
+  starts_.push_back(Noted{kind, id, frame_});
 }
 
 void PanelScript::NoteSceneStart(int32_t id) { Note(PanelScriptEvent::kWaitScene, id); }

@@ -84,10 +84,11 @@ class PanelScript {
 
  private:
   // Something the game told the script: a scene start (kWaitScene, the scene's id) or a name
-  // entry start (kWaitNameEntry, the side).
+  // entry start (kWaitNameEntry, the side), and the first frame that could see it.
   struct Noted {
     int32_t kind;
     int32_t id;
+    int64_t frame;
   };
 
   // Passes the wait at next_ when its scene or name entry has started; false while it holds.
