@@ -168,22 +168,27 @@ void DemoBattleEvent::RenderTask(TaskHandle* handle) {
 
 void DemoBattleEvent::DrawCaption() const {
   RenderCore* core = GetSceneDrawTarget().core;
-  if (core == nullptr || captionList_ == nullptr || captionList_->Count() == 0) return;
-  RenderContext& context = core->GetCurrentContext();
+  if (core != nullptr) DrawCaptionPicture(captionList_, *core, GameContext::Instance().screenMode);
+}
+
+void DemoBattleEvent::DrawCaptionPicture(const TextureList* captions, RenderCore& core,
+                                         int32_t screenMode) {
+  if (captions == nullptr || captions->Count() == 0) return;
+  RenderContext& context = core.GetCurrentContext();
   RenderCommandWriter& writer = context.Writer();
   const DrawSortKey saved = writer.CurrentKey();
   writer.SetCurrentKey(PackDrawSortKey(kTopLevel, 0, 12, 0));
   writer.BeginRun();
-  const bool small = GameContext::Instance().screenMode == kScreenMode640;
+  const bool small = screenMode == kScreenMode640;
   const int32_t layout = small ? kScreenLayoutStandard : kScreenLayoutWide;
   ScreenSize size;
-  if (SetScreenLayout(layout, &size, core)) {
+  if (SetScreenLayout(layout, &size, &core)) {
     context.SetBlendState(kBlendAlpha);
-    captionList_->BindEntry(0, *core, 0);
-    DrawScreenImage(captionList_->At(0), layout, *core, small ? 520.0f : 1054.0f,
-                    small ? 76.0f : 128.0f, kCaptionFlags);
+    captions->BindEntry(0, core, 0);
+    DrawScreenImage(captions->At(0), layout, core, small ? 520.0f : 1054.0f, small ? 76.0f : 128.0f,
+                    kCaptionFlags);
     context.SetBlendState(kBlendOff);
-    RestoreScreenLayout(&size, *core);
+    RestoreScreenLayout(&size, core);
   }
   context.SetSamplerFilter(0, platform::kTexFilterPoint, platform::kTexFilterPoint, 0, 0);
   writer.SetCurrentKey(saved);

@@ -10,6 +10,7 @@
 #include "scene/SceneFailure.h"
 
 class BattleSetupBuilder;
+class RenderCore;
 class TextureList;
 
 struct DemoChoice {
@@ -39,6 +40,10 @@ class DemoBattleEvent : public Scene {
   // draws from the program's global generator.
   static DemoChoice Choose(uint32_t characterMask, uint32_t stageMask);
   int32_t IsSkipped() const { return skipped_; }
+  // The first picture of the caption list at the top sort level, centred where the caption stands
+  // on the layout of the screen mode: (1054, 128) of 1280 x 720, (520, 76) of 640 x 480 in
+  // screen mode 2; nothing without a picture.
+  static void DrawCaptionPicture(const TextureList* captions, RenderCore& core, int32_t screenMode);
 
  private:
   static void UpdateTask(TaskHandle* handle);
