@@ -72,6 +72,26 @@ class GlSystemTextTest : public GlDeviceTest {
     return ReadBackBuffer();
   }
 
+  // The 1P credit line ("CREDIT(S) 0", centred a quarter of the screen left of the middle, 12
+  // pixels above the bottom) and its prompt ("INSERT COIN(S)", 12 pixels below the top) drawn as
+  // the arcade system draws them, over a picture of one colour; the back buffer.
+  std::vector<uint32_t> DrawCreditLine(uint32_t background) {
+    CreditLine line;
+    line.anchor = -static_cast<int32_t>(kWidth) / 4;
+    std::snprintf(line.lineText, sizeof line.lineText, "CREDIT(S) 0");
+    std::snprintf(line.promptText, sizeof line.promptText, "INSERT COIN(S)");
+    line.lineAlpha = line.promptAlpha = 1.0f;
+    ClearTo(background);
+    context_.BeginFrame(0, 0, kWidth, kHeight);
+    line.Draw();
+    context_.EndFrame();
+    RenderCommandList list = context_.List();
+    RenderCommandPlayer::Instance().SetDevice(device_);
+    RenderCommandPlayer::Instance().Play(list);
+    context_.Rewind();
+    return ReadBackBuffer();
+  }
+
   // The screen the texts should give: in character k's 12 x 16 quad at (x + 12k, y) the cell of
   // its code (column code % 16, row code / 16, from 2 pixels into the cell), black elsewhere.
   std::vector<uint32_t> Expected(const std::vector<Placed>& texts) const {
@@ -141,20 +161,7 @@ TEST_F(GlSystemTextTest, LinesOfTheBootAndTestScreensShowEveryCharacterWhole) {
 // The cabinet's credit line and prompt are white and lie over whatever a scene shows, a white logo
 // page or a snow stage too: there each letter stands in a dark outline, so the line reads.
 TEST_F(GlSystemTextTest, TheCreditLineAndPromptReadOnAWhitePicture) {
-  CreditLine line;
-  line.anchor = -static_cast<int32_t>(kWidth) / 4;
-  std::snprintf(line.lineText, sizeof line.lineText, "CREDIT(S) 0");
-  std::snprintf(line.promptText, sizeof line.promptText, "INSERT COIN(S)");
-  line.lineAlpha = line.promptAlpha = 1.0f;
-  ClearTo(kWhite);
-  context_.BeginFrame(0, 0, kWidth, kHeight);
-  line.Draw();
-  context_.EndFrame();
-  RenderCommandList list = context_.List();
-  RenderCommandPlayer::Instance().SetDevice(device_);
-  RenderCommandPlayer::Instance().Play(list);
-  context_.Rewind();
-  const std::vector<uint32_t> pixels = ReadBackBuffer();
+  const std::vector<uint32_t> pixels = DrawCreditLine(kWhite);
   // Dark pixels in the rows of each line (12 pixels below the top, and above the bottom), across
   // the middle of the left half where the 1P lines are centred.
   auto dark = [&](int top) {
@@ -168,6 +175,51 @@ TEST_F(GlSystemTextTest, TheCreditLineAndPromptReadOnAWhitePicture) {
   };
   EXPECT_GT(dark(static_cast<int>(kHeight) - 12 - 16), 100) << "the credit line";
   EXPECT_GT(dark(12), 100) << "the prompt";
+}
+
+// The outline is one pixel wide on every side of every letter: over a grey picture (on which the
+// white letters and their black outline both show), each pixel beside a letter's pixel, to its
+// left or right, above or below it, is either the letter's or black, and black stands nowhere
+// else. Without one of the four offset copies a whole edge of the outline is missing (the lower
+// one, under every letter's foot, for the copy one pixel down).
+TEST_F(GlSystemTextTest, EveryLetterOfTheCreditLineStandsInAWholeOutline) {
+  constexpr uint32_t kGrey = 0xFF808080u;
+  const std::vector<uint32_t> pixels = DrawCreditLine(kGrey);
+  auto at = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= static_cast<int>(kWidth) || y >= static_cast<int>(kHeight)) return kGrey;
+    return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] | 0xFF000000u;
+  };
+  const struct {
+    const char* side;
+    int dx, dy;
+  } sides[] = {{"left of", -1, 0}, {"right of", 1, 0}, {"above", 0, -1}, {"below", 0, 1}};
+  // Per line (the prompt in the upper half, the credit line in the lower): its letter pixels, and
+  // those without outline on each side.
+  const char* const lines[2] = {"the prompt", "the credit line"};
+  int letterPixels[2] = {}, missing[2][4] = {}, strayBlack = 0;
+  for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+    const int line = y < static_cast<int>(kHeight) / 2 ? 0 : 1;
+    for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+      const uint32_t pixel = at(x, y);
+      bool besideLetter = false;
+      for (const auto& side : sides) besideLetter = besideLetter || at(x - side.dx, y - side.dy) == kWhite;
+      if (pixel == kBlackPixel && !besideLetter) ++strayBlack;
+      if (pixel != kWhite) continue;
+      ++letterPixels[line];
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t next = at(x + sides[i].dx, y + sides[i].dy);
+        if (next != kWhite && next != kBlackPixel) ++missing[line][i];
+      }
+    }
+  }
+  for (int line = 0; line < 2; ++line) {
+    EXPECT_GT(letterPixels[line], 200) << lines[line] << " shows";
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(missing[line][i], 0) << "letter pixels of " << lines[line] << " with no outline " << sides[i].side
+                                     << " them";
+    }
+  }
+  EXPECT_EQ(strayBlack, 0) << "black pixels beside no letter";
 }
 
 }  // namespace
