@@ -243,6 +243,19 @@ class RankingPageLayoutTest : public RankingPictureTest {
     }
     return span;
   }
+  // The rows in which two pictures differ (lo and hi are rows).
+  static Span ChangedRows(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    Span span;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+      for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        if (!Visible(At(a, x, y), At(b, x, y))) continue;
+        span.lo = std::min(span.lo, y);
+        span.hi = std::max(span.hi, y);
+        break;
+      }
+    }
+    return span;
+  }
   // What the nodes draw on the board's picture.
   Span Drawn(RankingBoard& board, const std::vector<uint32_t>& whole, const std::vector<LayoutNode*>& nodes) {
     HiddenWhileAlive hidden(nodes);
@@ -746,8 +759,12 @@ TEST_F(RankingPageLayoutTest, TwoDigitRanksReadAsOneNumber) {
 }  // namespace
 
 // The network boards name the list they show with two captions side by side in their top band,
-// the range (NATIONAL, AREA) and the type (TOTAL, MONTHLY): in both layouts they must read as two
-// words, with a gap between them.
+// the range (NATIONAL, AREA) and the type (TOTAL, MONTHLY), and close the band with the badge TOP
+// RANKERS. In both layouts the range and type read as two words, with a gap between them, and
+// the badge stands apart from them as a caption of its own: at least a letter's height (the type
+// caption's) after the type, else the band reads "NATIONAL MONTHLY TOP RANKERS" as one phrase.
+// Gaps and heights are measured in the layout's own pixels (the 1280 x 720 design is drawn at
+// half width and two thirds height on this picture).
 TEST_F(RankingPageLayoutTest, TheRangeAndTypeCaptionsStandApart) {
   const char* const kRanges[] = {"range_out_national", "range_change_in_national", "range_change_in_area"};
   const char* const kTypes[] = {"type_out_total", "type_out_monthry", "type_change_in_total",
@@ -769,10 +786,23 @@ TEST_F(RankingPageLayoutTest, TheRangeAndTypeCaptionsStandApart) {
     for (const char* name : kTypes) {
       if (LayoutNode* node = board->GetCaption(name)) types.push_back(node);
     }
+    std::vector<uint32_t> withoutTypes;
+    {
+      HiddenWhileAlive hidden(types);
+      withoutTypes = Draw(*board);
+    }
     const Span range = Drawn(*board, whole, ranges);
-    const Span type = Drawn(*board, whole, types);
+    const Span type = Changed(whole, withoutTypes);
+    const Span typeRows = ChangedRows(whole, withoutTypes);
+    const Span badge = Drawn(*board, whole, {board->GetCaption("tag")});
     ASSERT_FALSE(range.Empty());
     ASSERT_FALSE(type.Empty());
-    EXPECT_GE(type.lo - range.hi, kMinGap) << "range " << Describe(range) << ", type " << Describe(type);
+    ASSERT_FALSE(badge.Empty());
+    const int sx = page.narrow ? 1 : 2;
+    const float sy = page.narrow ? 1.0f : 1.5f;
+    EXPECT_GE((type.lo - range.hi) * sx, kMinGap) << "range " << Describe(range) << ", type " << Describe(type);
+    const float letter = static_cast<float>(typeRows.Width() + 1) * sy;
+    EXPECT_GE(static_cast<float>((badge.lo - type.hi) * sx), letter)
+        << "type " << Describe(type) << ", badge " << Describe(badge) << ", letters " << letter << " high";
   }
 }
