@@ -20,6 +20,12 @@ constexpr uint8_t kStatusNormal = 1;
 constexpr uint8_t kStatusChecksumError = 3;
 
 struct LinkState {
+  // A link still open when the program ends (exit() called by a library, say) has nobody to
+  // close it: its exchange thread is stopped here, before the members it uses go.
+  ~LinkState() { StopThread(); }
+  // Stops and waits for the exchange thread, once; nothing when it was already stopped.
+  void StopThread();
+
   std::unique_ptr<platform::SerialPort> port;
   std::atomic<bool> open{false};
   std::atomic<bool> stop{false};
@@ -41,6 +47,17 @@ struct LinkState {
   uint32_t startupPauseMs = 1000;
   uint32_t replyTimeoutMs = 20;
 };
+
+// The stop flag ends the waits for a request and for the reset; the resume event ends the
+// thread's wait after a failure; the wake event cuts a reset pause short.
+void LinkState::StopThread() {
+  if (stop.load()) return;
+  stop.store(true);
+  resume.Set();
+  platform::Sleep(1);
+  wake.Set();
+  while (!thread.Wait(1)) resume.Set();
+}
 
 LinkState& Link() {
   static LinkState state;
@@ -316,13 +333,7 @@ int JvsLink::EscapeByte(uint8_t value, uint8_t* out) { return EscapeJvsByte(valu
 
 void JvsLink::Close() {
   LinkState& link = Link();
-  if (!link.stop.load()) {
-    link.stop.store(true);
-    link.resume.Set();
-    platform::Sleep(1);
-    link.wake.Set();
-    while (!link.thread.Wait(1)) link.resume.Set();
-  }
+  link.StopThread();
   link.port.reset();
   SetStatus(kJvsLinkNotOpen);
   link.open.store(false);

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsTestSupport.h"
+#include "platform/system/LaunchSettings.h"
 #include "platform/system/Thread.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -333,4 +337,78 @@ TEST(JvsLink, RtsIsClearWhileIdleAndWhileWaitingForAReply) {
   EXPECT_GT(clearSamples, waitingSamples / 2);
   EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
   JvsLink::Close();
+}
+
+namespace {
+
+// A child that should end by itself is ended by SIGALRM after this long, so that a hang fails
+// the test instead of holding ctest.
+constexpr unsigned kExitSafetyNetSeconds = 60;
+
+enum class LinkLine { kSimulated, kTty };
+enum class LinkAtExit { kStarting, kServing, kFailed };
+
+struct ExitCase {
+  const char* what;
+  LinkLine line;
+  LinkAtExit state;
+};
+
+// The board behind the line: the simulated board on a socket pair, or a board serving the far
+// end of a pty that the settings name as the JVS device (as --jvs-device does).
+void ConnectBoard(SimJvsBoard& board, LinkLine line) {
+  if (line == LinkLine::kSimulated) {
+    board.InstallAsSerialProvider();
+    return;
+  }
+  static ScratchDirectory scratch;
+  std::string tty;
+  if (!board.Start(platform::OpenPtyBoardEnd(scratch.File("sense"), &tty))) std::_Exit(2);
+  platform::Settings().jvsDevice = tty;
+  platform::Settings().jvsSense = scratch.File("sense");
+}
+
+// Opens the link, brings it to the case's state and ends the program with exit() while the
+// link is open, as a library does when it ends the program: nobody closes the link. The board
+// is made before the link's state, so that it is still serving when the link's state goes.
+[[noreturn]] void ExitWithTheLinkOpen(const ExitCase& c) {
+  alarm(kExitSafetyNetSeconds);
+  const bool nodes = c.state != LinkAtExit::kStarting;
+  static std::unique_ptr<SimJvsBoard> board =
+      nodes ? CabinetWith({SimJvsNode::SwitchCoinBoard()}) : CabinetWith({});
+  // A bus without nodes is reset ten times a second apart: the link is still starting.
+  JvsLink::SetTiming(nodes ? 5 : 1000, 1, kTestReplyTimeoutMs);
+  ConnectBoard(*board, c.line);
+  if (JvsLink::Open("COM2", RecordReport) != 1) std::_Exit(3);
+  if (nodes && WaitLinkSettled() != kJvsLinkIdle) std::_Exit(4);
+  if (c.state == LinkAtExit::kFailed) {
+    board->SetSilent(-1);
+    JvsLink::QueueCommand(1, nullptr, 0);
+    const uint8_t command = 0x11;
+    JvsLink::QueueCommand(1, &command, 1);
+    JvsLink::RequestExchange();
+    platform::Sleep(1);
+    // The exchange thread now waits for a close that never comes.
+    if (WaitLinkSettled() != kJvsLinkCommFailure) std::_Exit(5);
+  }
+  std::exit(0);
+}
+
+}  // namespace
+
+// A program that ends while the link is open (exit() called from a library whose display has
+// gone, say) has nobody to close the link: the link's state stops its exchange thread as it goes
+// down, whatever the thread was doing, and the program ends with the status it was given.
+TEST(JvsLink, TheProgramEndsWhenItExitsWithTheLinkOpen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ExitCase cases[] = {
+      {"resetting a bus that has no node yet", LinkLine::kSimulated, LinkAtExit::kStarting},
+      {"serving the simulated board", LinkLine::kSimulated, LinkAtExit::kServing},
+      {"waiting after a failed exchange", LinkLine::kSimulated, LinkAtExit::kFailed},
+      {"serving a board on a tty", LinkLine::kTty, LinkAtExit::kServing},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(ExitWithTheLinkOpen(c), ::testing::ExitedWithCode(0), "");
+  }
 }
