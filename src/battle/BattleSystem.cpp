@@ -60,7 +60,12 @@ BattleSystem::BattleSystem() {
   factories_[kModuleHud] = &BattleHud::Create;
 }
 
-BattleSystem::~BattleSystem() { delete loaderThread_; }
+// A program that ends while a battle loads (exit() called by a library, say) has nobody to abort
+// the loading: the loader is told to stop after its current module before it is waited for.
+BattleSystem::~BattleSystem() {
+  loaderAbort_.store(1);
+  delete loaderThread_;
+}
 
 Result BattleSystem::Initialize() {
   Result result = ResourceModuleRegistry::Instance().Initialize();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <thread>
@@ -432,6 +434,31 @@ TEST(BattleSystem, AbortDuringLoadingStopsBeforeTheNextModuleLoads) {
   // Every module that was built is unloaded and released.
   EXPECT_EQ(LogEntries("release").size(), 11u);
   EXPECT_EQ(LogEntries("unload").size(), 11u);
+}
+
+namespace {
+
+// A program that ends (exit() from a library, say) while a battle loads has nobody to abort the
+// loading: the battle system stops its loader thread as it goes down instead of waiting for a
+// load that lasts until it is stopped, and the program ends with the status it was given.
+[[noreturn]] void ExitWhileTheStageLoads() {
+  // A hang ends the child by SIGALRM after this long instead of holding ctest.
+  alarm(60);
+  // Never destroyed: exit() leaves it as a library's exit leaves the game's objects.
+  BattleTestWorld* world = new BattleTestWorld;
+  world->abortDuringLoad = true;
+  BattleSetupBuilder builder;
+  world->FillBuilder(&builder);
+  if (world->battle.Setup(&builder) != 1 || world->battle.LoadStep() != 0) std::_Exit(2);
+  while (world->stageLoading.load() == 0) std::this_thread::yield();
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(BattleSystem, ExitWhileLoadingEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileTheStageLoads(), ::testing::ExitedWithCode(0), "");
 }
 
 // A module that failed to load (the stage whose set-up script broke) ends the loading with its
