@@ -198,5 +198,6 @@ int main(int argc, char** argv) {
   if (launch == Launch::kRefused) return kExitBadOption;
   if (!MakeFolders()) return kExitStartFailed;
   platform::EndOnHangUpAsOnTerminate();
+  platform::EndOnStopSignalsOnceEnding();
   return RunGame();
 }

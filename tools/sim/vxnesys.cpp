@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   platform::EndOnHangUpAsOnTerminate();
+  platform::EndOnStopSignalsOnceEnding();
   if (!service.Start(nesys::kPipeName)) {
     SayWhyNotStarted("service pipe");
     return kExitFailed;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -16,6 +17,26 @@ void PassHangUpOnAsTerminate(int) {
   ::kill(::getpid(), SIGTERM);
   errno = saved;
 }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RestoreStopSignals() {
+  for (const int stopSignal : kStopSignals) {
+    struct sigaction current {};
+    if (::sigaction(stopSignal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(stopSignal, &standard, nullptr);
+  }
+}
+
+// Objects of the exiting thread's own storage are destroyed when exit() begins, before any
+// exit handler or static object's destructor runs, however late those were made. So this one
+// restores the stop signals before anything at exit can wait.
+struct EndingWatch {
+  ~EndingWatch() { RestoreStopSignals(); }
+};
 
 }  // namespace
 
@@ -40,6 +61,14 @@ void EndOnHangUpAsOnTerminate() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGHUP, &action, nullptr);
+}
+
+void EndOnStopSignalsOnceEnding() {
+  thread_local EndingWatch watch;
+  // A program ended by exit() on another thread: the main thread's watch does not run then, so
+  // the stop signals go back to their default action once the exit handlers reach this one.
+  static const bool registered = std::atexit(RestoreStopSignals) == 0;
+  (void)registered;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
 // Ending the program: on a fault it cannot go on from (nothing here allocates: it is what runs
-// when no memory is left), and on a hang-up.
+// when no memory is left), on a hang-up, and on a stop signal once it is already ending.
 #include <cstdint>
 
 namespace platform {
@@ -15,5 +15,13 @@ namespace platform {
 // so that nothing it made for other processes (its window socket, a pipe) is left behind. A
 // hang-up that the program was started to ignore (nohup) stays ignored.
 void EndOnHangUpAsOnTerminate();
+
+// From the moment the program starts to end (exit() on the calling thread, whether a library
+// called it or main returned) the stop signals (SIGINT, SIGTERM, SIGHUP) take their default
+// action again: no main loop reads a stop request any more, so a request would be lost, and an
+// exit handler that waits for ever would keep the process (and its run folder's lock) alive. A
+// signal the program was started to ignore stays ignored. Call it from the main thread; while
+// the program runs, the stop signals keep doing what their handlers do.
+void EndOnStopSignalsOnceEnding();
 
 }  // namespace platform
