@@ -24,6 +24,7 @@
 #include "menu/MenuLayout.h"
 #include "menu/MenuResourceTable.h"
 #include "tests/menu/MenuDataFixture.h"
+#include "tests/support/SpriteInk.h"
 
 namespace {
 
@@ -331,6 +332,47 @@ TEST_F(MenuPlacementTest, TheCardDialogKeepsWhatItShowsOnItsPanel) {
         for (size_t j = i + 1; j < parts.size(); ++j) ExpectApart({b}, {parts[j]});
       }
     }
+  }
+}
+
+// The card caption strip under a side's name plate shows one message at a time, at one letter
+// size. A message too long for one line at that size ("CHOOSE A FIGHTER FOR YOUR CARD") is
+// written on two, parted at the space nearest its middle, so that neither line has to shrink:
+// every line of every message, as the strip's text sprite shows it, is as tall as the letters
+// of the first message ("INSERT YOUR CARD", one line), and lies on the strip.
+TEST_F(MenuPlacementTest, EveryLineOfTheCardCaptionsHasTheLetterSizeOfTheOthers) {
+  MenuLayout* card = Open(kMenuSlotCard);
+  for (int32_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    LayoutNode* strip = card->GetNthNodeNamed("terop_frame", side);
+    LayoutNode* messages = card->GetNthNodeNamed("terop_text", side);
+    Show(strip, "terop_frame", side);
+    Show(messages, "terop_text", side);
+    std::vector<Box> frame;
+    for (const Box& box : Boxes(side)) {
+      if (box.name == "strip") frame.push_back(box);
+    }
+    ASSERT_EQ(frame.size(), 1u);
+    const ScreenBox onStrip{frame[0].left, frame[0].top, frame[0].right, frame[0].bottom};
+    ASSERT_NE(messages->GetChild(0), nullptr);
+    const std::vector<ScreenBox> first = SpriteInkLines(*messages->GetChild(0)->GetSprite());
+    ASSERT_EQ(first.size(), 1u) << "INSERT YOUR CARD on one line";
+    const float letters = first[0].bottom - first[0].top;
+    ASSERT_NE(messages->GetChild(2), nullptr);
+    EXPECT_EQ(SpriteInkLines(*messages->GetChild(2)->GetSprite()).size(), 2u) << "CHOOSE A FIGHTER FOR YOUR CARD";
+    int shown = 0;
+    for (const LayoutNode* message = messages->GetChild(0); message != nullptr; message = message->GetNextSibling()) {
+      const std::vector<ScreenBox> lines = SpriteInkLines(*message->GetSprite());
+      EXPECT_FALSE(lines.empty()) << "message " << shown;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].bottom - lines[i].top, letters, 1.0f)
+            << "message " << shown << ", line " << i << " " << lines[i].Describe();
+        EXPECT_TRUE(lines[i].Inside(onStrip))
+            << "message " << shown << ", line " << i << " " << lines[i].Describe() << " off the strip";
+      }
+      ++shown;
+    }
+    EXPECT_EQ(shown, 10);
   }
 }
 

@@ -93,28 +93,73 @@ inline SpriteTexels TexelsOf(const Sprite& sprite) {
   return texels;
 }
 
+// Where a texel of a sprite's texture lands on the screen: its quad's corners (vertices 0 and 3)
+// carry the corners of the texture region. Empty when the region has no width or height.
+struct TexelPlacement {
+  explicit TexelPlacement(const Sprite& sprite) {
+    const Texture* texture = sprite.GetRenderState().texture;
+    if (texture == nullptr) return;
+    v0 = sprite.GetQuad()[0];
+    v3 = sprite.GetQuad()[3];
+    u0 = v0.u * static_cast<float>(texture->storedWidth);
+    u1 = v3.u * static_cast<float>(texture->storedWidth);
+    t0 = v0.v * static_cast<float>(texture->storedHeight);
+    t1 = v3.v * static_cast<float>(texture->storedHeight);
+  }
+  bool Empty() const { return u1 == u0 || t1 == t0; }
+  float ScreenX(float u) const { return v0.x + (u - u0) / (u1 - u0) * (v3.x - v0.x); }
+  float ScreenY(float t) const { return v0.y + (t - t0) / (t1 - t0) * (v3.y - v0.y); }
+  // The square of texel (tx, ty) of the texture.
+  ScreenBox Square(int tx, int ty) const {
+    ScreenBox box;
+    box.Add(ScreenX(static_cast<float>(tx)), ScreenY(static_cast<float>(ty)));
+    box.Add(ScreenX(static_cast<float>(tx) + 1.0f), ScreenY(static_cast<float>(ty) + 1.0f));
+    return box;
+  }
+
+  SpriteVertex v0{}, v3{};
+  float u0 = 0.0f, u1 = 0.0f, t0 = 0.0f, t1 = 0.0f;
+};
+
 // The ink of a sprite: each texel of its region whose alpha exceeds the threshold adds its square.
 inline ScreenBox SpriteInkBox(const Sprite& sprite, int alphaThreshold = 24) {
   const ScreenBox quad = SpriteQuadBox(sprite);
   if (sprite.GetRenderState().texture == nullptr || quad.Empty()) return quad;
-  const SpriteVertex* v = sprite.GetQuad();
-  const Texture* texture = sprite.GetRenderState().texture;
-  const float u0 = v[0].u * static_cast<float>(texture->storedWidth), u1 = v[3].u * static_cast<float>(texture->storedWidth);
-  const float t0 = v[0].v * static_cast<float>(texture->storedHeight), t1 = v[3].v * static_cast<float>(texture->storedHeight);
-  if (u1 == u0 || t1 == t0) return ScreenBox{};
-  auto screenX = [&](float u) { return v[0].x + (u - u0) / (u1 - u0) * (v[3].x - v[0].x); };
-  auto screenY = [&](float t) { return v[0].y + (t - t0) / (t1 - t0) * (v[3].y - v[0].y); };
+  const TexelPlacement place(sprite);
+  if (place.Empty()) return ScreenBox{};
   const SpriteTexels texels = TexelsOf(sprite);
   ScreenBox ink;
   for (int y = 0; y < texels.height; ++y) {
     for (int x = 0; x < texels.width; ++x) {
-      if (!texels.Ink(x, y, alphaThreshold)) continue;
-      const float tx = static_cast<float>(texels.x0 + x), ty = static_cast<float>(texels.y0 + y);
-      ink.Add(screenX(tx), screenY(ty));
-      ink.Add(screenX(tx + 1.0f), screenY(ty + 1.0f));
+      if (texels.Ink(x, y, alphaThreshold)) ink.Add(place.Square(texels.x0 + x, texels.y0 + y));
     }
   }
   return ink;
+}
+
+// The ink of a sprite's texture that keeps its image bytes, line by line from the top: one box
+// for each run of texel rows with ink, the runs parted by rows without any. Empty for a sprite
+// without such a texture.
+inline std::vector<ScreenBox> SpriteInkLines(const Sprite& sprite, int alphaThreshold = 24) {
+  std::vector<ScreenBox> lines;
+  const TexelPlacement place(sprite);
+  const SpriteTexels texels = TexelsOf(sprite);
+  if (place.Empty() || !texels.known) return lines;
+  bool inLine = false;
+  for (int y = 0; y < texels.height; ++y) {
+    ScreenBox row;
+    for (int x = 0; x < texels.width; ++x) {
+      if (texels.Ink(x, y, alphaThreshold)) row.Add(place.Square(texels.x0 + x, texels.y0 + y));
+    }
+    if (row.Empty()) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.emplace_back();
+    lines.back().Add(row);
+    inLine = true;
+  }
+  return lines;
 }
 
 // The ink of a node's subtree: every sprite it would draw (hidden nodes and invisible sprites
