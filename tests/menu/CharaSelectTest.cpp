@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "battle/BattleSetupBuilder.h"
@@ -14,6 +15,7 @@
 #include "graphics/2d/Sprite.h"
 #include "graphics/2d/SpriteList.h"
 #include "graphics/render/DeviceFixture.h"
+#include "menu/CardDialog.h"
 #include "menu/CharaSelectGrid.h"
 #include "menu/CharaSelectScreen.h"
 #include "menu/MenuSystem.h"
@@ -23,6 +25,7 @@
 #include "scene/PlayerSetup.h"
 #include "tests/menu/MenuDataFixture.h"
 #include "tests/menu/TestPads.h"
+#include "tests/support/DrawnQuads.h"
 
 namespace {
 
@@ -387,6 +390,83 @@ TEST_F(CharaSelectTest, TheCursorFramesTheCellItStandsOn) {
                                         << tag.bottom;
       }
     }
+  }
+}
+
+// The sprites a node's subtree shows (hidden nodes and invisible sprites left out).
+void ShownSpritesOf(const LayoutNode* node, std::vector<const Sprite*>* out) {
+  if (node == nullptr || (node->GetFlags() & kNodeHidden) != 0) return;
+  if (node->GetSprite() != nullptr && node->GetSprite()->IsVisible()) out->push_back(node->GetSprite());
+  for (const LayoutNode* child = node->GetChild(0); child != nullptr; child = child->GetNextSibling()) {
+    ShownSpritesOf(child, out);
+  }
+}
+
+// The place in the drawing order of the quad drawn for a sprite (-1 when none was).
+int DrawIndexOf(const Sprite& sprite, const std::vector<DrawnQuad>& quads) {
+  const ScreenBox box = SpriteQuadBox(sprite);
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const ScreenBox& given = quads[i].given;
+    if (std::abs(given.left - box.left) < 0.01f && std::abs(given.right - box.right) < 0.01f &&
+        std::abs(given.top - box.top) < 0.01f && std::abs(given.bottom - box.bottom) < 0.01f) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// A side's card dialog opens over the grid, where the side's cursor may stand: the screen draws
+// the dialog after the cursor's highlight and mark, so the panel and what it shows cover them.
+// Each side's cursor is put on a cell under its panel (the panel 460 x 230 centred at (320, 330),
+// or (960, 330) for 2P; the cells (424, 238)-(504, 318) and (688, 238)-(768, 318)).
+TEST_F(CharaSelectTest, TheCardDialogIsDrawnOverTheCursor) {
+  Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
+  Frames(56);
+  const int32_t columns[2] = {0, 3};
+  CardDialog dialogs[2];
+  for (int32_t side = 0; side < 2; ++side) {
+    PlayerSlot& slot = screen->GetSlot(side);
+    slot.inputEnabled = 0;
+    slot.SetCursor(2, columns[side]);
+    CardDialog& dialog = dialogs[side];
+    dialog.Open(side);
+    ASSERT_TRUE(MenuData::WaitFor([&] { return dialog.IsLoaded(); }));
+    ASSERT_TRUE(dialog.Bind(screen->GetList(), (static_cast<uint32_t>(side) << 16) + 128));
+    dialog.shown = 1;
+    dialog.Show(0, 0, false);
+  }
+  Frames(30);  // the dialogs have popped in
+  screen->Render(core);
+  const std::vector<DrawnQuad> quads = DrawnQuads(PlayRecorded());
+  for (int32_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    PlayerSlot& slot = screen->GetSlot(side);
+    std::vector<const Sprite*> cursor, dialog;
+    ShownSpritesOf(slot.GetFaceOn(), &cursor);
+    ShownSpritesOf(slot.GetSelectMark(), &cursor);
+    // What Show (0, 0) listed: the panel, the first title and text, the buttons, the name.
+    const CardDialog& shown = dialogs[side];
+    for (const LayoutNode* part : {shown.GetNode(kCardFrame), shown.GetNode(kCardTitle)->GetChild(0),
+                                   shown.GetNode(kCardText)->GetChild(0), shown.GetNode(kCardYesNo),
+                                   shown.GetNode(kCardPlayer)}) {
+      ShownSpritesOf(part, &dialog);
+    }
+    const int panel = DrawIndexOf(*dialogs[side].GetNode(kCardFrame)->GetSprite(), quads);
+    ASSERT_GE(panel, 0) << "the panel is drawn";
+    int covered = 0;
+    for (const Sprite* mark : cursor) {
+      const int at = DrawIndexOf(*mark, quads);
+      ASSERT_GE(at, 0) << "the cursor is drawn";
+      for (const Sprite* part : dialog) {
+        if (!SpriteQuadBox(*mark).Overlaps(SpriteQuadBox(*part))) continue;
+        ++covered;
+        const int over = DrawIndexOf(*part, quads);
+        ASSERT_GE(over, 0) << "the dialog's " << SpriteQuadBox(*part).Describe() << " is drawn";
+        EXPECT_LT(at, over) << "the cursor's " << SpriteQuadBox(*mark).Describe()
+                                                 << " drawn after the dialog's " << SpriteQuadBox(*part).Describe();
+      }
+    }
+    EXPECT_GT(covered, 0) << "the cursor lies under the panel";
   }
 }
 
