@@ -164,11 +164,10 @@ int RunGame() {
   const bool simulated = platform::Settings().jvsDevice.empty();
   if (simulated) {
     PanelScript* script = LoadPanelScript();
-    // A scripted LAN cabinet has a card reader for the script's cards. The boot accepts card
-    // readers only one for each board, and the two-board cabinet has none.
+    // A scripted cabinet has a card reader for each side it serves, for the script's cards:
+    // 1P's on a LAN cabinet, one per player on a cabinet that plays alone.
     const bool twoBoards = PlaysAlone();
-    SimCabinet::Install(script != nullptr && !twoBoards, twoBoards,
-                        platform::Settings().wideDisplay);
+    SimCabinet::Install(script != nullptr, twoBoards, platform::Settings().wideDisplay);
     SimCabinet::SetScript(script);
     playedScript = script;
     SceneManager::SetStartObserver(NoteSceneStart);

@@ -207,29 +207,36 @@ TEST(PanelScript, ANameEntryWaitIsPassedOnlyByThatSidesNameEntry) {
   EXPECT_EQ(script.Step().switches[0], SimJvsPanel::kButton1);  // frame 2
 }
 
-TEST(PanelScript, PlaysTheCabinetsSwitchesCoinsAndCard) {
+TEST(PanelScript, PlaysTheCabinetsSwitchesCoinsAndCards) {
   platform::CreateInputSystem();
-  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinetWithCardReader();
+  std::unique_ptr<SimJvsBoard> board = SimJvsBoard::CreateCabinetWithCardReaders();
   SimJvsPanel panel(*board);
   PanelScript script;
   ASSERT_EQ(Parse(script,
                   "0 TEST press\n0 1P_SERVICE press\n0 2P_COIN press\n"
-                  "1 1P_CARD insert ABCD000000000001\n2 1P_CARD remove\n",
+                  "1 1P_CARD insert ABCD000000000001\n1 2P_CARD insert ABCD000000000002\n"
+                  "2 1P_CARD remove\n",
                   nullptr),
             kOk);
   panel.SetScript(&script);
   panel.Update();
-  // The card reader is node 0; 1P sits on the board added last.
-  EXPECT_EQ(board->GetNode(2).systemSwitches, SimJvsPanel::kTest);
-  EXPECT_EQ(board->GetNode(2).playerSwitches[0], SimJvsPanel::kService);
-  EXPECT_EQ(board->GetNode(1).coinCounts[0], 1);
+  // The card readers are nodes 0 and 1, the switch boards 2 and 3. The game counts each kind
+  // from the highest address, which the node added last gets: 1P has board 3 and reader 1, 2P
+  // board 2 and reader 0.
+  EXPECT_EQ(board->GetNode(3).systemSwitches, SimJvsPanel::kTest);
+  EXPECT_EQ(board->GetNode(3).playerSwitches[0], SimJvsPanel::kService);
+  EXPECT_EQ(board->GetNode(2).coinCounts[0], 1);
   panel.Update();
-  const SimJvsNode reader = board->GetNode(0);
-  EXPECT_TRUE(reader.cardInserted);
-  ASSERT_EQ(reader.blocks.size(), 1u);
-  EXPECT_EQ(std::memcmp(reader.blocks[0].text, "ABCD000000000001", 16), 0);
+  const char* const ids[2] = {"ABCD000000000002", "ABCD000000000001"};
+  for (int node = 0; node < 2; ++node) {
+    const SimJvsNode reader = board->GetNode(node);
+    EXPECT_TRUE(reader.cardInserted) << node;
+    ASSERT_EQ(reader.blocks.size(), 1u) << node;
+    EXPECT_EQ(std::memcmp(reader.blocks[0].text, ids[node], 16), 0) << node;
+  }
   panel.Update();
-  EXPECT_FALSE(board->GetNode(0).cardInserted);
+  EXPECT_FALSE(board->GetNode(1).cardInserted);
+  EXPECT_TRUE(board->GetNode(0).cardInserted);
   platform::ReleaseInputSystem();
 }
 

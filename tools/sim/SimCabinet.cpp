@@ -18,14 +18,14 @@ Cabinet& Installed() {
 
 }  // namespace
 
-void SimCabinet::Install(bool cardReader, bool twoBoards, bool wideDisplay) {
+void SimCabinet::Install(bool cardReaders, bool twoBoards, bool wideDisplay) {
   Cabinet& cabinet = Installed();
   if (!cabinet.board) {
     if (!twoBoards) {
-      cabinet.board = SimJvsBoard::CreateLanCabinet(cardReader);
+      cabinet.board = SimJvsBoard::CreateLanCabinet(cardReaders);
     } else {
-      cabinet.board = cardReader ? SimJvsBoard::CreateCabinetWithCardReader()
-                                 : SimJvsBoard::CreateCabinet();
+      cabinet.board = cardReaders ? SimJvsBoard::CreateCabinetWithCardReaders()
+                                  : SimJvsBoard::CreateCabinet();
     }
     if (!cabinet.board) return;
     // Bit 0 of the configuration byte selects the wide display.

@@ -8,12 +8,14 @@ class PanelScript;
 
 class SimCabinet {
  public:
-  // Creates the board once and installs it as the serial port the JVS link opens; with
-  // cardReader a card reader joins the bus ahead of the player boards (1P's reader). The
-  // cabinet is a LAN cabinet (one switch-and-coin board for both sides, as the configured peer
-  // type MASTER or SLAVE asks) unless twoBoards asks for one board per player. The
-  // configuration node reports the wide (16:9) display, or the 4:3 one when wideDisplay is off.
-  static void Install(bool cardReader = false, bool twoBoards = false, bool wideDisplay = true);
+  // Creates the board once and installs it as the serial port the JVS link opens. The cabinet
+  // is a LAN cabinet (one switch-and-coin board for both sides, as the configured peer type
+  // MASTER or SLAVE asks; it serves 1P only) unless twoBoards asks for one board per player (a
+  // cabinet that serves both sides). With cardReaders each side the cabinet serves has a card
+  // reader, ahead of the switch boards on the bus: 1P's on the LAN cabinet, one per player on
+  // the two-board one (the boot takes readers only one for each board). The configuration node
+  // reports the wide (16:9) display, or the 4:3 one when wideDisplay is off.
+  static void Install(bool cardReaders = false, bool twoBoards = false, bool wideDisplay = true);
   // Plays the script on the panel (null: none); the script stays the caller's.
   static void SetScript(PanelScript* script);
   // Reads the panel into the board; once per frame on the main thread, before the JVS poll.

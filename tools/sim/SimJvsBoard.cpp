@@ -97,10 +97,11 @@ std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinet() {
   return board;
 }
 
-std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinetWithCardReader() {
+std::unique_ptr<SimJvsBoard> SimJvsBoard::CreateCabinetWithCardReaders() {
   std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
   if (!board) return board;
   board->SetConfigurationByte(0x01);
+  board->AddNode(SimJvsNode::CardReader());
   board->AddNode(SimJvsNode::CardReader());
   board->AddNode(SimJvsNode::PlayerBoard());
   board->AddNode(SimJvsNode::PlayerBoard());

@@ -29,8 +29,9 @@ class SimJvsBoard {
   // player's switches and coins from that player's board); the configuration node reports the
   // wide display.
   static std::unique_ptr<SimJvsBoard> CreateCabinet();
-  // The same with a card reader for 1P, first on the bus.
-  static std::unique_ptr<SimJvsBoard> CreateCabinetWithCardReader();
+  // The same with a card reader for each player, first on the bus: the pair of boards and the
+  // pair of readers the boot accepts for a cabinet that serves both sides.
+  static std::unique_ptr<SimJvsBoard> CreateCabinetWithCardReaders();
   // A LAN cabinet's bus, the one the boot accepts for a master or a slave: a single 2-player
   // switch-and-coin board that both sides share, after a card reader when cardReader is set.
   static std::unique_ptr<SimJvsBoard> CreateLanCabinet(bool cardReader);

@@ -118,20 +118,27 @@ void SimJvsPanel::Update() {
   board_.SetSystemSwitches(SeatOf(0).node, test ? kTest : 0);
 }
 
-// The player's card reader is the player's card-reader node in the order they were added.
-void SimJvsPanel::PlayCards(int player, bool inserted, const char* id) {
-  int readers = 0;
-  for (int node = 0; node < board_.GetNodeCount(); ++node) {
-    if (board_.GetNode(node).kind != SimJvsNode::Kind::kCardReader) continue;
-    if (readers++ != player) continue;
-    std::vector<SimJvsCardBlock> blocks;
-    if (inserted) {
-      SimJvsCardBlock block;
-      block.header = kScriptCardKey;
-      std::memcpy(block.text, id, sizeof block.text);
-      blocks.push_back(block);
-    }
-    board_.SetCard(node, inserted, blocks);
-    return;
+// The game takes its card readers from the highest address down, as it takes its switch
+// boards, and the node added last has the highest address.
+int SimJvsPanel::ReaderOf(int player) const {
+  int readers[8];
+  int count = 0;
+  const int nodes = board_.GetNodeCount();
+  for (int node = 0; node < nodes && count < 8; ++node) {
+    if (board_.GetNode(node).kind == SimJvsNode::Kind::kCardReader) readers[count++] = node;
   }
+  return player < count ? readers[count - 1 - player] : -1;
+}
+
+void SimJvsPanel::PlayCards(int player, bool inserted, const char* id) {
+  const int node = ReaderOf(player);
+  if (node < 0) return;
+  std::vector<SimJvsCardBlock> blocks;
+  if (inserted) {
+    SimJvsCardBlock block;
+    block.header = kScriptCardKey;
+    std::memcpy(block.text, id, sizeof block.text);
+    blocks.push_back(block);
+  }
+  board_.SetCard(node, inserted, blocks);
 }

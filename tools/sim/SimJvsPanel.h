@@ -31,7 +31,8 @@ class SimJvsPanel {
 
   void Update();
   // A script whose held switches, coins and cards join the keyboard's from the next update on
-  // (null: none). Cards go to the board's card-reader nodes, the first for 1P.
+  // (null: none). Player p's card goes to the reader the game takes as its p-th, counted like
+  // the switch boards from the highest address; a lone reader is 1P's.
   void SetScript(PanelScript* script) { script_ = script; }
 
  private:
@@ -40,6 +41,8 @@ class SimJvsPanel {
     int player;  // player on that node, also its coin slot
   };
   Seat SeatOf(int player) const;
+  // The node index of player p's card reader, -1 when the player has none.
+  int ReaderOf(int player) const;
   uint32_t ReadKeys(const uint8_t* keys, int player) const;
   void PlayCards(int player, bool inserted, const char* id);
 
