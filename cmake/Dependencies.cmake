@@ -4,6 +4,7 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
@@ -16,7 +17,7 @@ pkg_check_modules(ESPEAK QUIET IMPORTED_TARGET espeak-ng)
 
 add_library(vorlax_deps INTERFACE)
 target_link_libraries(vorlax_deps INTERFACE
-  PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG
+  PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::X11 PkgConfig::FREETYPE PkgConfig::PNG PkgConfig::JPEG
   PkgConfig::NETTLE PkgConfig::FFMPEG ZLIB::ZLIB Threads::Threads ${CMAKE_DL_LIBS})
 
 # Lua 5.1 from Debian's source package, built with single-precision numbers.

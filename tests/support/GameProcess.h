@@ -36,8 +36,21 @@ inline std::string GameProgram() { return platform::ExecutableDirectory() + "/ga
 
 // Starts `program` with `arguments`, its standard output and error into `log`, in the current
 // folder or in `folder` when one is given; the process id, or -1 when it cannot be started.
+// `environment` holds NAME=VALUE entries that are added to this process's own environment or
+// replace its entries of the same name.
 inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& arguments,
-                          const std::string& log, const std::string& folder = std::string()) {
+                          const std::string& log, const std::string& folder = std::string(),
+                          const std::vector<std::string>& environment = {}) {
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+    const std::string entry = *inherited;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& own : environment) replaced = replaced || own.rfind(name, 0) == 0;
+    if (!replaced) envp.push_back(*inherited);
+  }
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   argv.push_back(program.data());
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -48,7 +61,7 @@ inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& a
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = -1;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
 }

@@ -248,11 +248,8 @@ void GlDevice::ConfigurePresentation() {
 // Full screen takes the whole desktop (the picture letterboxed into it); a window gets the back
 // buffer's size, scaled down to fit a smaller display, and is centred once it has that size.
 void GlDevice::PlaceWindow() {
+  if (Settings().fullscreen && !Settings().headless && CoverDisplay(window_)) return;
   const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
-  if (Settings().fullscreen && !Settings().headless &&
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
-    return;
-  }
   SDL_SetWindowFullscreen(window_, 0);
   SDL_Rect bounds = {0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/system/LaunchSettings.h"
+#include "platform/video/XDisplayGuard.h"
 
 namespace platform {
 
@@ -44,6 +45,7 @@ bool StartVideo() {
     std::fprintf(stderr, "video: SDL video start failed: %s\n", SDL_GetError());
     return false;
   }
+  GuardXDisplay();
   return true;
 }
 
@@ -74,6 +76,22 @@ uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height) {
   }
   KeepGlLibrariesLoaded();
   return WindowHandleOf(window);
+}
+
+// The desktop full-screen state asks the window manager to give the window the display, which
+// also keeps panels and other windows off it. An X server started for the game alone has no
+// window manager: nobody acts on that request and SDL still reports success, so the window takes
+// the display's bounds itself, without a border, before it asks.
+bool CoverDisplay(SDL_Window* window) {
+  SDL_Rect bounds = {0, 0, 0, 0};
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w < 1 || bounds.h < 1) return false;
+  SDL_SetWindowFullscreen(window, 0);
+  SDL_SetWindowBordered(window, SDL_FALSE);
+  SDL_SetWindowPosition(window, bounds.x, bounds.y);
+  SDL_SetWindowSize(window, bounds.w, bounds.h);
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  return true;
 }
 
 void DestroyGameWindow(uintptr_t window) {

@@ -24,6 +24,10 @@ void SetGlAttributes();
 uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height);
 void DestroyGameWindow(uintptr_t window);
 
+// Makes the window cover its whole display, with or without a window manager; false when the
+// display's bounds cannot be read.
+bool CoverDisplay(SDL_Window* window);
+
 // SDL unloads the GL libraries and their driver with the last GL window. Reloading them for every
 // window is slow (software drivers bring a compiler) and loses the blocks they keep in globals,
 // so the ones loaded so far stay in the process: called after a GL window or context is made.

@@ -152,6 +152,13 @@ WindowHandle MainWindow() {
   return 0;
 }
 
+// The pointer is over a window's client area: the window chooses its cursor (WM_SETCURSOR).
+void PostPointerOver(uint32_t sdlWindowId) {
+  if (WindowHandle window = WindowOfSdlId(sdlWindowId)) {
+    PostMessage(window, kWmSetCursor, window, kHitClient | static_cast<intptr_t>(kWmMouseMove) << 16);
+  }
+}
+
 void TranslateSdlEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:  // also a termination signal
@@ -163,12 +170,12 @@ void TranslateSdlEvent(const SDL_Event& event) {
           PostMessage(window, kWmClose, 0, 0);
         }
       }
+      // The pointer comes over the window also when the window appears under it (a full-screen
+      // window always does): the window then chooses its cursor as on a movement.
+      if (event.window.event == SDL_WINDOWEVENT_ENTER) PostPointerOver(event.window.windowID);
       break;
     case SDL_MOUSEMOTION:
-      if (WindowHandle window = WindowOfSdlId(event.motion.windowID)) {
-        PostMessage(window, kWmSetCursor, window,
-                    kHitClient | static_cast<intptr_t>(kWmMouseMove) << 16);
-      }
+      PostPointerOver(event.motion.windowID);
       break;
     default:
       break;
