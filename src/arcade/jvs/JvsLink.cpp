@@ -6,6 +6,7 @@
 
 #include "arcade/jvs/JvsFrame.h"
 #include "platform/system/CriticalSection.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/Event.h"
 #include "platform/system/SerialPort.h"
 #include "platform/system/Thread.h"
@@ -157,6 +158,19 @@ bool WaitIdle() {
   }
 }
 
+// The resets ended with the sense line still not off: no board asked for an address. The bus
+// status alone says only "connect error"; the operator learns which line was read and what it
+// showed.
+void ReportSenseNeverOff(int sense) {
+  LinkState& link = Link();
+  const std::string line = link.port ? link.port->DescribeCts() : std::string("the sense line");
+  const char* seen = sense < 0 ? "never reported a level" : "stayed on";
+  const std::string text = "JVS: bus reset: " + line + " " + seen + " through " +
+                           std::to_string(kResetAttempts) +
+                           " resets; a board pulls it off while it waits for its address\n";
+  platform::OutputDebugString(text.c_str());
+}
+
 }  // namespace
 
 bool JvsLink::SendFrame(uint8_t node) {
@@ -280,7 +294,11 @@ uint32_t JvsLink::ExchangeThread(void*) {
 
   ResetBus();
   if (link.stop.load()) return 0;
-  if (JvsLink::GetSense() != 0) return Fail(kJvsLinkCommFailure);
+  const int sense = JvsLink::GetSense();
+  if (sense != 0) {
+    ReportSenseNeverOff(sense);
+    return Fail(kJvsLinkCommFailure);
+  }
   int32_t addressing = AssignAddresses();
   if (addressing != 0) return Fail(addressing);
   if (!QueryNodes()) return Fail(kJvsLinkCommFailure);

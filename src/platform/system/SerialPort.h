@@ -22,6 +22,8 @@ class SerialPort {
   virtual bool SetRts(bool on) = 0;
   // The CTS input: 1 on, 0 off, -1 when the line cannot report it.
   virtual int GetCts() = 0;
+  // What the CTS input is read from, for an operator who must find out why it never changed.
+  virtual std::string DescribeCts() const { return "CTS"; }
 };
 
 // Opens the serial device behind a port name of the game ("COM2"): the tty named by the launcher

@@ -45,6 +45,8 @@ class SocketSerialPort final : public SerialPort {
     return cts_.load() ? 1 : 0;
   }
 
+  std::string DescribeCts() const override { return "the simulated I/O board's sense line"; }
+
  private:
   int dataFd_;
   int lineFd_;

@@ -22,7 +22,7 @@ namespace {
 class TtySerialPort final : public SerialPort {
  public:
   // senseFd: the FIFO that stands in for the CTS input of a tty without modem lines, or -1.
-  TtySerialPort(int fd, int senseFd) : fd_(fd), senseFd_(senseFd) {}
+  TtySerialPort(int fd, int senseFd, std::string cts) : fd_(fd), senseFd_(senseFd), cts_(std::move(cts)) {}
   ~TtySerialPort() override {
     close(fd_);
     if (senseFd_ >= 0) close(senseFd_);
@@ -52,9 +52,12 @@ class TtySerialPort final : public SerialPort {
     return sense_;
   }
 
+  std::string DescribeCts() const override { return cts_; }
+
  private:
   int fd_;
   int senseFd_;
+  std::string cts_;
   std::mutex senseLock_;
   int sense_ = -1;  // unknown until the other end writes a level
 };
@@ -117,6 +120,13 @@ bool OpenSense(int fd, const std::string& path, const std::string& sensePath, in
   return *senseFd >= 0;
 }
 
+// Where the sense line of the tty is read: the words an operator finds it by.
+std::string DescribeSense(int fd, const std::string& path, const std::string& sensePath) {
+  if (HasModemLines(fd)) return "CTS of " + path;
+  if (sensePath.empty()) return "the sense line of " + path + " (no modem lines and no --jvs-sense FIFO)";
+  return "the sense line FIFO " + sensePath + " (--jvs-sense)";
+}
+
 }  // namespace
 
 std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path, const std::string& sensePath) {
@@ -140,7 +150,7 @@ std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path, const std
     close(fd);
     return nullptr;
   }
-  std::unique_ptr<SerialPort> port(new TtySerialPort(fd, senseFd));
+  std::unique_ptr<SerialPort> port(new TtySerialPort(fd, senseFd, DescribeSense(fd, path, sensePath)));
   if (!port) {
     close(fd);
     if (senseFd >= 0) close(senseFd);

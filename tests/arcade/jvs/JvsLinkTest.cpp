@@ -9,6 +9,7 @@
 
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsTestSupport.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/Thread.h"
 #include "support/ScratchDirectory.h"
@@ -259,8 +260,12 @@ TEST(JvsLink, ThirtyOneNodesAreServed) {
 
 TEST(JvsLink, NoNodeAfterTenResetsIsAFailure) {
   SimulatedBus bus(CabinetWith({}));
+  platform::DebugCapture capture;
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
   EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+  // The operator learns which line never went off.
+  EXPECT_TRUE(capture.Contains("JVS: bus reset: the simulated I/O board's sense line stayed on "
+                               "through 10 resets"));
   // The board's thread may still be taking the last reset when the link gives up.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (bus.Board().GetResetCount() < 10 && std::chrono::steady_clock::now() < deadline) {

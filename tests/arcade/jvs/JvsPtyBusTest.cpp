@@ -8,6 +8,7 @@
 #include "arcade/jvs/JvsManager.h"
 #include "arcade/jvs/JvsSwitchCoinDevice.h"
 #include "arcade/jvs/JvsTestSupport.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "support/ScratchDirectory.h"
 
@@ -102,4 +103,28 @@ TEST(JvsPtyBus, TheManagerRunsTheBusOnATtyThroughToSwitchesAndCoins) {
   EXPECT_EQ(first->GetCoinDecrementRequest(), 0);
   EXPECT_EQ(bus.Board().GetCoinCount(0, 0), 0);
   EXPECT_EQ(first->GetCoinWord(), 0x0000);
+}
+
+// A bus whose sense line never goes off ends its start-up with a connect error. The status alone
+// does not tell an operator why, so the link names the line it read and what it saw: a board on a
+// pty with no node to address keeps the FIFO's level on, and a pty given no FIFO has no level at
+// all.
+TEST(JvsPtyBus, AResetThatNeverSeesTheSenseLineOffNamesTheLineItRead) {
+  for (const bool withFifo : {true, false}) {
+    SCOPED_TRACE(withFifo ? "FIFO" : "no FIFO");
+    std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
+    PtyBus bus(std::move(board));
+    ASSERT_TRUE(bus.Started());
+    const std::string tty = platform::Settings().jvsDevice;
+    const std::string fifo = platform::Settings().jvsSense;
+    if (!withFifo) platform::Settings().jvsSense.clear();
+    platform::DebugCapture capture;
+    ASSERT_EQ(JvsLink::Open("COM2", nullptr), 1);
+    EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+    const std::string expected =
+        withFifo ? "JVS: bus reset: the sense line FIFO " + fifo + " (--jvs-sense) stayed on through 10 resets"
+                 : "JVS: bus reset: the sense line of " + tty +
+                       " (no modem lines and no --jvs-sense FIFO) never reported a level through 10 resets";
+    EXPECT_TRUE(capture.Contains(expected)) << expected;
+  }
 }

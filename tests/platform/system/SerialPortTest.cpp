@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
@@ -178,6 +179,36 @@ TEST(TtySerialPort, APtyReadsTheBoardsRtsFromTheSenseFifoAsCts) {
   EXPECT_EQ(line.game->GetCts(), 0);
   // The board's end has no CTS of its own: the game's RTS does not cross a pty.
   EXPECT_EQ(line.board->GetCts(), -1);
+}
+
+// A board writes a byte into the FIFO at each change of its line: the byte 0 for off, any other
+// byte for on (the character '0' is not the byte 0). Between two looks of the game the line may
+// change more than once; the game must see the level the line has now, the last one written.
+TEST(TtySerialPort, TheSenseFifoReadsAsTheLastLevelWrittenToIt) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> written;
+    int level;
+  };
+  const Case cases[] = {
+      {"off", {0x00}, 0},
+      {"on", {0x01}, 1},
+      {"the character '0' is on", {'0'}, 1},
+      {"on then off", {0x01, 0x00}, 0},
+      {"off, on, off, on", {0x00, 0x01, 0x00, 0x01}, 1},
+      {"three times off after on", {0x01, 0x00, 0x00, 0x00}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PtyLine line;
+    ASSERT_NE(line.game, nullptr);
+    const int fifo = open(line.scratch.File("sense").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, c.written.data(), c.written.size()), static_cast<ssize_t>(c.written.size()));
+    close(fifo);
+    EXPECT_EQ(line.game->GetCts(), c.level);
+    EXPECT_EQ(line.game->GetCts(), c.level) << "a level holds until the next one";
+  }
 }
 
 TEST(TtySerialPort, TheBoardEndMakesItsFifoAndRemovesItAgain) {
