@@ -38,6 +38,8 @@ set(VORLAX_UNITY_TEST_BATCH 8)
 set(VORLAX_SEPARATE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/framework/ArcadeSidesForTests.cpp)
 set_source_files_properties(${VORLAX_SEPARATE_TEST_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 find_package(GTest REQUIRED)
+# The tests that run the game on an X server of their own read its pointer through XFixes.
+pkg_check_modules(XFIXES REQUIRED IMPORTED_TARGET xfixes)
 include(GoogleTest)
 # The source tree's root, where the tests find their fixtures (tests/support/SourceTree.h): in a
 # source of its own in the build folder rather than a compile definition, so that the other
@@ -74,7 +76,8 @@ foreach(dir ${test_folders})
   if(TARGET vx_test_support)
     target_link_libraries(${target} PRIVATE vx_test_support)
   endif()
-  target_link_libraries(${target} PRIVATE vx_test_source_root GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE vx_test_source_root GTest::gtest GTest::gmock GTest::gtest_main
+                                          PkgConfig::XFIXES)
   # LAN tests share the loopback broadcast address and port 30000: one at a time.
   set(lock "")
   if(label MATCHES "^net_lan")

@@ -71,6 +71,8 @@ TEST(CabinetDisplay, FullScreenWithoutAWindowManagerCoversTheDisplayAndShowsTheP
     SCOPED_TRACE(screen.display);
     VirtualDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
+    // The server's own pointer shows until a window hides it.
+    EXPECT_TRUE(display.PointerShown());
     ScratchDirectory scratch;
     const std::string log = scratch.File("game.log");
     const pid_t game = StartOnDisplay(display, scratch, {"--fullscreen", "--display", screen.display}, log);
@@ -87,6 +89,8 @@ TEST(CabinetDisplay, FullScreenWithoutAWindowManagerCoversTheDisplayAndShowsTheP
                          return window.width == kScreenWidth && !rgb.empty() &&
                                 LitPixels(rgb, width, height, screen.pictureLeft, screen.pictureRight) > 0;
                        }, kSafetyNet);
+    // The pointer stands over the cabinet's window, where it is not shown.
+    const bool pointerShown = display.PointerShown();
     kill(game, SIGTERM);
     EXPECT_EQ(WaitForExit(game, kSafetyNet), 0) << ReadTextFile(log);
     ASSERT_TRUE(shown) << "no window was shown\n" << ReadTextFile(log);
@@ -95,6 +99,7 @@ TEST(CabinetDisplay, FullScreenWithoutAWindowManagerCoversTheDisplayAndShowsTheP
     EXPECT_EQ(window.width, kScreenWidth);
     EXPECT_EQ(window.height, kScreenHeight);
     ASSERT_TRUE(drawn) << "the picture never showed on the screen\n" << ReadTextFile(log);
+    EXPECT_FALSE(pointerShown);
     // Outside the picture the letterbox stays black.
     EXPECT_EQ(LitPixels(rgb, width, height, 0, screen.pictureLeft), 0u);
     EXPECT_EQ(LitPixels(rgb, width, height, screen.pictureRight, kScreenWidth), 0u);

@@ -4,6 +4,7 @@
 // the picture on the screen.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -88,6 +89,19 @@ class VirtualDisplay {
     }
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  // True when the pointer's current cursor has a visible pixel.
+  bool PointerShown() const {
+    if (display_ == nullptr) return false;
+    XFixesCursorImage* cursor = XFixesGetCursorImage(display_);
+    if (cursor == nullptr) return false;
+    bool shown = false;
+    for (int i = 0; i < cursor->width * cursor->height && !shown; ++i) {
+      shown = (cursor->pixels[i] >> 24) != 0;
+    }
+    XFree(cursor);
+    return shown;
   }
 
   // The screen's picture as 8-bit RGB, row by row; empty when it cannot be read.
