@@ -34,8 +34,11 @@ set(VORLAX_WHOLE_TEST_FOLDERS arcade arcade_backup arcade_bookkeeping arcade_car
 option(VORLAX_UNITY_TESTS "Compile each test folder's sources in unity batches" ON)
 set(VORLAX_UNITY_TEST_BATCH 8)
 # Sources that must compile alone: they include game headers that cannot meet the folder's other
-# sources in one file (the arcade's and the battle's entry-state names).
-set(VORLAX_SEPARATE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/framework/ArcadeSidesForTests.cpp)
+# sources in one file (the arcade's and the battle's entry-state names), or the X library's
+# headers, whose macros (None, Bool, Status) would reach the sources after them.
+set(VORLAX_SEPARATE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/framework/ArcadeSidesForTests.cpp
+    ${CMAKE_SOURCE_DIR}/tests/framework/CabinetDisplayTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/platform/video/XDisplayGuardTest.cpp)
 set_source_files_properties(${VORLAX_SEPARATE_TEST_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 find_package(GTest REQUIRED)
 # The tests that run the game on an X server of their own read its pointer through XFixes.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/DebugOutput.h"
+
 namespace platform {
 namespace {
 
@@ -14,9 +16,11 @@ namespace {
 int ReportProtocolError(Display* display, XErrorEvent* error) {
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "video: X request %u.%u failed (%s); ignored\n",
-               static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
-               text);
+  char line[256];
+  std::snprintf(line, sizeof line, "video: X request %u.%u failed (%s); ignored\n",
+                static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                text);
+  OutputDebugString(line);
   return 0;
 }
 
