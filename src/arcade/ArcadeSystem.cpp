@@ -15,6 +15,7 @@
 #include "net/nesys/NesysConnection.h"
 #include "platform/audio/WaveSound.h"
 #include "platform/system/ExecutableResource.h"
+#include "platform/system/ProgramEnding.h"
 #include "platform/system/WallClock.h"
 #include "scene/GameContext.h"
 #include "scene/SessionConfig.h"
@@ -71,7 +72,10 @@ ArcadeSystem& ArcadeSystem::Instance() {
 
 ArcadeSystem::ArcadeSystem() = default;
 
-ArcadeSystem::~ArcadeSystem() { Shutdown(); }
+ArcadeSystem::~ArcadeSystem() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Shutdown();
+}
 
 int32_t ArcadeSystem::Initialize() {
   if (initialized_) return 1;

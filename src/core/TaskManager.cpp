@@ -1,5 +1,7 @@
 #include "core/TaskManager.h"
 
+#include "platform/system/ProgramEnding.h"
+
 namespace {
 
 constexpr uint32_t kGenerationMask = 0xF;
@@ -21,6 +23,7 @@ TaskManager::TaskManager() {
 }
 
 TaskManager::~TaskManager() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   while (liveHead_ != nullptr) DestroyTaskList(liveHead_);
 }
 

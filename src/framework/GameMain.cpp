@@ -8,6 +8,7 @@
 #include "framework/GameLayer.h"
 #include "framework/PlatformLayer.h"
 #include "framework/ServiceLayer.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -44,6 +45,9 @@ AppParams MakeGameParams(AppCallback* callback) {
 }
 
 int GameMain(const LaunchHooks& hooks) {
+  // An exit() from here until the shut-down is done leaves the static objects' destructors
+  // nothing to take down (see ProgramEnding.h).
+  platform::MarkRunStarted();
   Application& app = Application::Instance();
   // The Application calls the platform layer, which forwards to the service layer, which
   // forwards to the game layer.
@@ -72,6 +76,7 @@ int GameMain(const LaunchHooks& hooks) {
     }
     app.Finalize();
   }
+  platform::MarkRunEnded();
   DeleteLayer(platformLayer);
   DeleteLayer(serviceLayer);
   DeleteLayer(gameLayer);

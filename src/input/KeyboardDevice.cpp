@@ -3,13 +3,17 @@
 #include <cstring>
 
 #include "input/DirectInputManager.h"
+#include "platform/system/ProgramEnding.h"
 
 KeyboardDevice& KeyboardDevice::Instance() {
   static KeyboardDevice device;
   return device;
 }
 
-KeyboardDevice::~KeyboardDevice() { ReleaseAll(); }
+KeyboardDevice::~KeyboardDevice() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  ReleaseAll();
+}
 
 // A keyboard set up as every keyboard of the game: foreground level when a window is known.
 platform::Keyboard* KeyboardDevice::Open(uint32_t instanceId) {

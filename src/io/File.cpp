@@ -5,6 +5,7 @@
 #include "io/FileFailures.h"
 
 #include "platform/system/HostFile.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ void CopyPath(char* to, const char* from) {
 
 File::File() { Reset(); }
 
-File::~File() { File::Close(); }
+File::~File() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  File::Close();
+}
 
 void File::Reset() {
   path_[0] = 0;

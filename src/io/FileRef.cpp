@@ -4,6 +4,7 @@
 
 #include "io/File.h"
 #include "io/FileSystem.h"
+#include "platform/system/ProgramEnding.h"
 
 int32_t FileRef::Acquire(const char* path, int32_t synchronous, uint32_t flags) {
   // A file that failed to load is opened again by the next acquisition, so a request that was
@@ -33,6 +34,11 @@ int32_t FileRef::Acquire(const char* path, int32_t synchronous, uint32_t flags) 
     }
   }
   return ++references_;
+}
+
+FileRef::~FileRef() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Release(true);
 }
 
 void FileRef::Release(bool forced) {

@@ -10,7 +10,7 @@ class FileRef {
  public:
   FileRef() = default;
   // Releases the file object.
-  ~FileRef() { Release(true); }
+  ~FileRef();
   FileRef(const FileRef&) = delete;
   FileRef& operator=(const FileRef&) = delete;
 

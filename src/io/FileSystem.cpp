@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/system/ProgramEnding.h"
+
 namespace {
 
 const FileSystemCounts kDefaultCounts = {256, 256, 128};
@@ -32,7 +34,15 @@ FileSystem& FileSystem::Instance() {
   return instance;
 }
 
-FileSystem::~FileSystem() { Stop(); }
+// At a mid-run exit (see ProgramEnding.h) only the loader thread stops: what it loaded stays,
+// since a voice may still be playing from it.
+FileSystem::~FileSystem() {
+  if (platform::EndingMidRun()) {
+    StopThread();
+    return;
+  }
+  Stop();
+}
 
 Result FileSystem::Start(const FileSystemCounts* counts) {
   if (IsRunning()) return kErrInvalid;
@@ -106,10 +116,14 @@ void FileSystem::FreePools() {
 
 void FileSystem::Stop() {
   if (!IsRunning()) return;
+  StopThread();
+  FreePools();
+}
+
+void FileSystem::StopThread() {
   running_.store(0, std::memory_order_release);
   wake_.Set();
   thread_.Wait();
-  FreePools();
 }
 
 void FileSystem::Kick() { wake_.Set(); }

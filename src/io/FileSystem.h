@@ -78,6 +78,8 @@ class FileSystem {
   static uint32_t ThreadMain(void* self);
   bool AllocatePools(const FileSystemCounts& counts);
   void FreePools();
+  // Stops the loader thread and waits for it; the pools stay.
+  void StopThread();
   FileRequest* TakeRequest(const char* path, uint32_t flags, int32_t kind, const void* data,
                            uint32_t size);
   Command* TakeCommand();

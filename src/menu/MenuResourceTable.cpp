@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "platform/system/ProgramEnding.h"
 #include "scene/GameContext.h"
 
 namespace {
@@ -27,7 +28,10 @@ MenuResourceTable* MenuResourceTable::Instance() {
   return &table;
 }
 
-MenuResourceTable::~MenuResourceTable() { Destroy(); }
+MenuResourceTable::~MenuResourceTable() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Destroy();
+}
 
 int32_t MenuResourceTable::RegionColumn(int32_t region) {
   switch (region) {

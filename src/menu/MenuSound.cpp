@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "graphics/2d/Sprite.h"
 #include "platform/audio/CriAuPlayer.h"
+#include "platform/system/ProgramEnding.h"
 #include "sound/SoundManager.h"
 #include "sound/SoundMixer.h"
 
@@ -38,7 +39,10 @@ MenuSoundBankTable* MenuSoundBankTable::Instance() {
   return &table;
 }
 
-MenuSoundBankTable::~MenuSoundBankTable() { Destroy(); }
+MenuSoundBankTable::~MenuSoundBankTable() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Destroy();
+}
 
 void MenuSoundBankTable::Create() {
   if (requests_ == nullptr) requests_ = new (std::nothrow) CueSheetRequest[kMenuBankCount];

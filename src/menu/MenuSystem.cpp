@@ -12,6 +12,7 @@
 #include "graphics/render/Renderer.h"
 #include "menu/MenuResourceTable.h"
 #include "menu/MenuSound.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ MenuSystem* MenuSystem::Instance() {
 }
 
 MenuSystem::~MenuSystem() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   Terminate();
   while (references_ > 0) DestroyTaskGroups();
 }

@@ -1,5 +1,7 @@
 #include "menu/UserAssetBank.h"
 
+#include "platform/system/ProgramEnding.h"
+
 namespace {
 
 struct UserAssetFile {
@@ -25,7 +27,10 @@ UserAssetBank* UserAssetBank::Instance() {
   return &bank;
 }
 
-UserAssetBank::~UserAssetBank() { ReleaseAllForced(1); }
+UserAssetBank::~UserAssetBank() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  ReleaseAllForced(1);
+}
 
 const char* UserAssetBank::PathOf(int32_t i) { return ValidIndex(i) ? kFiles[i].path : nullptr; }
 

@@ -5,6 +5,7 @@
 #include "core/ByteOrder.h"
 #include "io/MemoryCodec.h"
 #include "net/nesys/NesysAdapter.h"
+#include "platform/system/ProgramEnding.h"
 #include "platform/system/WallClock.h"
 
 namespace {
@@ -29,7 +30,10 @@ EventData& EventData::Instance() {
   return data;
 }
 
-EventData::~EventData() { Release(); }
+EventData::~EventData() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Release();
+}
 
 int32_t EventData::Load() {
   if (file_ != nullptr) return 1;

@@ -4,6 +4,7 @@
 
 #include "battle/BattleSetupBuilder.h"
 #include "battle/ResourceModuleRegistry.h"
+#include "platform/system/ProgramEnding.h"
 #include "scene/SessionConfig.h"
 
 namespace {
@@ -23,7 +24,10 @@ GameContext& GameContext::Instance() {
   return context;
 }
 
-GameContext::~GameContext() { ReleaseSession(); }
+GameContext::~GameContext() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  ReleaseSession();
+}
 
 void GameContext::Initialize() {
   BuildRankingTables();

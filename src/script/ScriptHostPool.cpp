@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/GlobalNew.h"
+#include "platform/system/ProgramEnding.h"
 
 ScriptHostPool& ScriptHostPool::Instance() {
   static ScriptHostPool pool;
@@ -16,7 +17,10 @@ ScriptHostPool::ScriptHostPool() {
   }
 }
 
-ScriptHostPool::~ScriptHostPool() { DestroyAll(); }
+ScriptHostPool::~ScriptHostPool() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  DestroyAll();
+}
 
 void ScriptHostPool::DestroyAll() {
   while (liveHead_ != nullptr) Destroy(liveHead_->host);

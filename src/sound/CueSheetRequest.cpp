@@ -6,6 +6,7 @@
 #include "io/FileStream.h"
 #include "platform/audio/CriFsManagerCpk.h"
 #include "platform/audio/KitError.h"
+#include "platform/system/ProgramEnding.h"
 #include "sound/SoundManager.h"
 
 namespace {
@@ -103,6 +104,11 @@ int32_t CueSheetRequest::PollStreamArchive() {
   SoundManager::AttachCpk(slot_, channel_);
   state_ = kReady;
   return 1;
+}
+
+CueSheetRequest::~CueSheetRequest() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Release(1);
 }
 
 int32_t CueSheetRequest::Release(int32_t all) {

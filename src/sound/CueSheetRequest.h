@@ -26,7 +26,7 @@ class CueSheetRequest {
   CueSheetRequest() = default;
   // A request destroyed while its sheet is registered unloads the sheet first, so the slot never
   // points into the freed file, whatever its reference count.
-  ~CueSheetRequest() { Release(1); }
+  ~CueSheetRequest();
   CueSheetRequest(const CueSheetRequest&) = delete;
   CueSheetRequest& operator=(const CueSheetRequest&) = delete;
 

@@ -9,6 +9,7 @@
 #include "battle/chara/DamageData.h"
 #include "core/Result.h"
 #include "io/EmbContainer.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -102,7 +103,10 @@ CharacterDataManager* CharacterDataManager::Instance() {
   return &manager;
 }
 
-CharacterDataManager::~CharacterDataManager() { Shutdown(); }
+CharacterDataManager::~CharacterDataManager() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Shutdown();
+}
 
 int32_t CharacterDataManager::Initialize() {
   if (initialized_) return kOk;

@@ -5,6 +5,7 @@
 #include "core/Result.h"
 #include "io/File.h"
 #include "io/FileSystem.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -50,7 +51,10 @@ StageResourceSet* StageResourceSet::Instance() {
   return &set;
 }
 
-StageResourceSet::~StageResourceSet() { Shutdown(); }
+StageResourceSet::~StageResourceSet() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Shutdown();
+}
 
 int32_t StageResourceSet::Initialize() {
   if (slots_ != nullptr) return kOk;

@@ -7,6 +7,7 @@
 #include "battle/BattleSystem.h"
 #include "core/TaskHandle.h"
 #include "core/TaskList.h"
+#include "platform/system/ProgramEnding.h"
 
 ColorFade& ColorFade::Instance() {
   static ColorFade fade;
@@ -14,6 +15,7 @@ ColorFade& ColorFade::Instance() {
 }
 
 ColorFade::~ColorFade() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   for (int32_t p = 0; p < kColorFadePlayers; ++p) DestroyFades(p);
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/resource/Texture.h"
 #include "graphics/shader/ShaderLibrary.h"
 #include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/system/ProgramEnding.h"
 #include "platform/video/RenderStates.h"
 
 namespace {
@@ -31,7 +32,10 @@ SpriteManager::SpriteManager() {
   SetScreenRect(nullptr);
 }
 
-SpriteManager::~SpriteManager() { Stop(); }
+SpriteManager::~SpriteManager() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Stop();
+}
 
 void SpriteManager::Start(const SpriteManagerConfig* config) {
   Stop();

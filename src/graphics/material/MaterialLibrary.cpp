@@ -7,6 +7,7 @@
 #include "graphics/material/MaterialSet.h"
 #include "graphics/material/ShaderParamBinderPool.h"
 #include "graphics/shader/ShaderLibrary.h"
+#include "platform/system/ProgramEnding.h"
 
 MaterialLibrary* MaterialLibrary::Create() { return new MaterialLibrary; }
 
@@ -35,6 +36,7 @@ void MaterialLibrary::BuildProgramMaterials() {
 }
 
 MaterialLibrary::~MaterialLibrary() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   Release();
   sets_.Free();
 }

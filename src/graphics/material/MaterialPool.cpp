@@ -1,5 +1,7 @@
 #include "graphics/material/MaterialPool.h"
 
+#include "platform/system/ProgramEnding.h"
+
 ObjectHandlePool::ObjectHandlePool(uint32_t capacity, uint8_t tag) {
   objects_ = new void*[capacity];
   if (objects_ != nullptr && !handles_.Init(capacity, tag)) {
@@ -8,7 +10,10 @@ ObjectHandlePool::ObjectHandlePool(uint32_t capacity, uint8_t tag) {
   }
 }
 
-ObjectHandlePool::~ObjectHandlePool() { delete[] objects_; }
+ObjectHandlePool::~ObjectHandlePool() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  delete[] objects_;
+}
 
 uint32_t ObjectHandlePool::Take(void* object) {
   if (objects_ == nullptr) return kInvalidResourceHandle;

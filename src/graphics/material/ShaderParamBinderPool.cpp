@@ -1,6 +1,7 @@
 #include "graphics/material/ShaderParamBinderPool.h"
 
 #include "core/AlignedAlloc.h"
+#include "platform/system/ProgramEnding.h"
 
 ShaderParamBinderPool& ShaderParamBinderPool::Instance() {
   static ShaderParamBinderPool pool;
@@ -12,7 +13,10 @@ ShaderParamBinderPool::ShaderParamBinderPool() {
   Reset();
 }
 
-ShaderParamBinderPool::~ShaderParamBinderPool() { FreeAligned64(slots_); }
+ShaderParamBinderPool::~ShaderParamBinderPool() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  FreeAligned64(slots_);
+}
 
 void ShaderParamBinderPool::Reset() {
   handles_.Init(slots_ != nullptr ? kCapacity : 1, kTag);

@@ -5,6 +5,7 @@
 #include "graphics/resource/Texture.h"
 #include "graphics/resource/TextureManager.h"
 #include "io/EmbContainer.h"
+#include "platform/system/ProgramEnding.h"
 
 TextureList* TextureList::Create() {
   TextureList* list = new (std::nothrow) TextureList();
@@ -32,6 +33,7 @@ TextureList* TextureList::CreateFromPack(const void* pack, uint32_t packSize, ui
 }
 
 TextureList::~TextureList() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   ReleaseAll();
   textures_.Free();
 }

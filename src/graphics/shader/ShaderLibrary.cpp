@@ -5,6 +5,7 @@
 #include "core/AsciiText.h"
 #include "graphics/shader/BuiltinShaders.h"
 #include "graphics/shader/ShaderTable.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -28,7 +29,10 @@ ShaderLibrary& ShaderLibrary::Instance() {
 
 ShaderLibrary::ShaderLibrary() { programs_.Reserve(kBuiltinCount); }
 
-ShaderLibrary::~ShaderLibrary() { Clear(); }
+ShaderLibrary::~ShaderLibrary() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Clear();
+}
 
 ShaderProgram* ShaderLibrary::At(int32_t index) const {
   if (index < 0 || index >= programs_.Count()) return nullptr;

@@ -5,6 +5,7 @@
 #include "graphics/resource/DeviceBuffers.h"
 #include "graphics/render/Renderer.h"
 #include "io/EmbContainer.h"
+#include "platform/system/ProgramEnding.h"
 
 ShaderTable::ShaderTable(int32_t initialCapacity) : initialCapacity_(initialCapacity) {
   entries_.Reserve(initialCapacity);
@@ -17,6 +18,7 @@ void ShaderTable::Init() {
 
 // At program exit the device may be gone: entries are freed, device shaders left to it.
 ShaderTable::~ShaderTable() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   for (int32_t i = 0; i < entries_.Count(); ++i) delete static_cast<ShaderEntry*>(entries_.At(i));
 }
 

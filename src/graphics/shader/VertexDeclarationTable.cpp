@@ -3,6 +3,7 @@
 #include "graphics/resource/DeviceBuffers.h"
 #include "graphics/render/RenderCore.h"
 #include "graphics/render/Renderer.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ VertexDeclarationTable::VertexDeclarationTable() { entries_.Reserve(1); }
 
 // The device may be gone at program exit: only the entries are freed.
 VertexDeclarationTable::~VertexDeclarationTable() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   for (int32_t i = 0; i < entries_.Count(); ++i) {
     delete static_cast<VertexDeclarationEntry*>(entries_.At(i));
   }

@@ -9,6 +9,7 @@
 #include "net/lan/LanMessage.h"
 #include "net/lan/MatchRole.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/system/ProgramEnding.h"
 #include "scene/GameContext.h"
 
 namespace {
@@ -26,7 +27,10 @@ MatchSession& MatchSession::Instance() {
   return session;
 }
 
-MatchSession::~MatchSession() { Release(); }
+MatchSession::~MatchSession() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Release();
+}
 
 void MatchSession::Init() {
   for (MatchMember*& record : records_) {

@@ -3,6 +3,7 @@
 #include "net/lan/LanChannelTable.h"
 #include "platform/system/Clock.h"
 #include "platform/system/NetInterfaces.h"
+#include "platform/system/ProgramEnding.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ Result NetworkSystem::Start() {
   // carries the address.
   interfaceIndex_ = platform::FirstInterfaceIndex();
   return kOk;
+}
+
+// The keep-alive watcher stops with its own destructor, mid-run exit or not.
+NetworkSystem::~NetworkSystem() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Stop();
 }
 
 void NetworkSystem::Stop() {

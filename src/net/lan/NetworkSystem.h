@@ -31,7 +31,7 @@ class NetworkSystem {
   static NetworkSystem& Instance();
 
   NetworkSystem();
-  virtual ~NetworkSystem() { Stop(); }
+  virtual ~NetworkSystem();
   NetworkSystem(const NetworkSystem&) = delete;
   NetworkSystem& operator=(const NetworkSystem&) = delete;
 

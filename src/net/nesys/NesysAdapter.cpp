@@ -4,13 +4,23 @@
 #include <new>
 
 #include "net/nesys/NesysClient.h"
+#include "platform/system/ProgramEnding.h"
 
 NesysAdapter& NesysAdapter::Instance() {
   static NesysAdapter adapter;
   return adapter;
 }
 
-NesysAdapter::~NesysAdapter() { Shutdown(); }
+// At a mid-run exit (see ProgramEnding.h) only the threads stop: the content decryptor's worker
+// and the service client's reader and dispatcher.
+NesysAdapter::~NesysAdapter() {
+  if (platform::EndingMidRun()) {
+    ContentDecryptor::Destroy();
+    NesysClientClose();
+    return;
+  }
+  Shutdown();
+}
 
 Result NesysAdapter::Start() {
   if (started_ != 0) return kOk;

@@ -11,6 +11,7 @@
 #include "graphics/render/PackedBlendState.h"
 #include "graphics/render/RenderContext.h"
 #include "graphics/render/RenderCore.h"
+#include "platform/system/ProgramEnding.h"
 #include "scene/GameContext.h"
 
 namespace {
@@ -68,6 +69,11 @@ void IntrusionLayout::Unbind() {
   if (list_ != nullptr) list_->RemoveObject(node_);
   node_->Release();
   node_ = nullptr;
+}
+
+IntrusionLayout::~IntrusionLayout() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  Release();
 }
 
 void IntrusionLayout::Release() {

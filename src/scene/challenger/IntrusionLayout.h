@@ -22,7 +22,7 @@ class IntrusionLayout {
   static constexpr int32_t kFadeFrames = 21;
 
   IntrusionLayout() = default;
-  ~IntrusionLayout() { Release(); }
+  ~IntrusionLayout();
   IntrusionLayout(const IntrusionLayout&) = delete;
   IntrusionLayout& operator=(const IntrusionLayout&) = delete;
 

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "platform/system/ProgramEnding.h"
+
 namespace {
 
 constexpr uint32_t kRandomMultiplier = 1664525u;
@@ -51,7 +53,10 @@ ParticleEngine& ParticleEngine::Instance() {
 
 ParticleEngine::ParticleEngine() { FillDispatchTables(); }
 
-ParticleEngine::~ParticleEngine() { ReleasePools(); }
+ParticleEngine::~ParticleEngine() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
+  ReleasePools();
+}
 
 uint64_t ParticleEngine::BlockSize(const ParticlePoolConfig& c) {
   if (c.effects < 0 || c.links < 0 || c.emitters < 0 || c.particles < 0) return 0;

@@ -13,6 +13,7 @@
 #include "graphics/render/Renderer.h"
 #include "graphics/resource/TextureList.h"
 #include "graphics/shader/VertexDeclarationTable.h"
+#include "platform/system/ProgramEnding.h"
 #include "platform/video/RenderStates.h"
 
 namespace {
@@ -122,6 +123,7 @@ TrailGenerator::TrailGenerator() {
 }
 
 TrailGenerator::~TrailGenerator() {
+  if (platform::EndingMidRun()) return;  // see ProgramEnding.h
   for (TrailInstance& record : records_) ReleaseInstance(&record);
 }
 
