@@ -22,18 +22,6 @@ constexpr double kSafetyNet = 300.0;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-template <typename Condition>
-bool WaitUntil(Condition condition, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-std::string OwnLanPort() { return std::to_string(40000 + ::getpid() % 20000); }
-
 // The game on the display, its debug output into the log.
 pid_t StartOnDisplay(const VirtualDisplay& display, const ScratchDirectory& scratch,
                      std::vector<std::string> options, const std::string& log) {

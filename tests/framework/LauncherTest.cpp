@@ -26,20 +26,6 @@
 
 namespace {
 
-// A LAN port of this test program's own, so that the boot's master search of a spawned cabinet
-// does not meet another cabinet of a test running beside it.
-std::string OwnLanPort() { return std::to_string(40000 + ::getpid() % 20000); }
-
-template <typename Condition>
-bool WaitUntil(Condition condition, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 std::vector<std::string> Snapshots(const std::string& directory) {
   std::vector<std::string> files;
   std::error_code error;

@@ -90,6 +90,22 @@ inline int WaitForExit(pid_t process, double seconds) {
   }
 }
 
+// Polls `condition` until it holds; false when `seconds` passed first. A wall-clock limit is only
+// a safety net for a process that hangs: what a test checks is counted in the program's frames.
+template <typename Condition>
+bool WaitUntil(Condition condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A LAN port of this test program's own, so that the boot's master search of a spawned cabinet
+// does not meet another cabinet of a test running beside it.
+inline std::string OwnLanPort() { return std::to_string(40000 + ::getpid() % 20000); }
+
 inline std::string ReadTextFile(const std::string& path) {
   std::ifstream file(path);
   std::stringstream text;
