@@ -185,6 +185,10 @@ void GameApp::StartScenes() {
 
 void GameApp::StopScenes() {
   if (sceneManager_ == nullptr) return;
+  // The scenes' screens let their sound banks go as they unload: every voice stops first, or a
+  // sheet would be taken from under a player still using it (the versus screen's, preloaded while
+  // the select plays its sounds, when the program ends on the select).
+  SoundMixer::StopVoice(-1);
   NoteChainStep("SceneManager::StopAll");
   sceneManager_->StopAll();
   NoteChainStep("SceneManager::Update");
