@@ -12,7 +12,6 @@
 #include "net/lan/LanMatch.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
-#include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
 
 namespace {
@@ -58,7 +57,7 @@ void NetInputSync::Load(const BattleSetup* setup) {
   }
   allMask_ = localMask_ | remoteMask_;
   delay_ = 1;
-  stall_ = 0;
+  stallWait_.Start(kNetStallLimit);
   gaveUp_ = 0;
   startCount_ = 0;
   std::memset(signals_, 0, sizeof(signals_));
@@ -83,7 +82,7 @@ void NetInputSync::Start(const RoundStartInfo*) {
   const int32_t next = (roundIndex_ + 1) % kRoundRows;
   signals_[next][0] = signals_[next][1] = signals_[next][2] = 0;
   ResetSync();
-  playedAt_ = platform::QueryPerformanceCounter();
+  stallWait_.Start(kNetStallLimit);
   if (mode_ == 1 && !channelOpen_) {
     LanChannelTable::Instance().OpenChannel(kLanChannelInput);
     channelOpen_ = 1;
@@ -316,23 +315,16 @@ void NetInputSync::StepFrame() {
   BattleSystem& battle = BattleSystem::Instance();
   if (played) {
     battle.ClearHaltFlags(kNetHaltFlag);
-    stall_ = 0;
+    stallWait_.Start(kNetStallLimit);
     gaveUp_ = 0;
-    playedAt_ = platform::QueryPerformanceCounter();
     return;
   }
   battle.RaiseHaltFlags(kNetHaltFlag);
   CountStall();
 }
 
-// The wait since the last played frame is compared in whole counter ticks, so that a cabinet
-// running at exactly 60 frames a second gives up at the 480th waiting frame.
 void NetInputSync::CountStall() {
-  ++stall_;
-  if (gaveUp_ || stall_ < kNetStallLimit) return;
-  const int64_t waited = platform::QueryPerformanceCounter() - playedAt_;
-  const int64_t limit = int64_t{kNetStallLimit} * platform::QueryPerformanceFrequency();
-  if (waited * kNetStallFramesPerSecond < limit) return;
+  if (!stallWait_.CountFrame() || gaveUp_) return;
   gaveUp_ = 1;
   NetworkSystem::Instance().DisconnectAll();
 }

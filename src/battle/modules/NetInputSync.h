@@ -10,6 +10,7 @@
 #include "battle/NetSyncManager.h"
 
 #include "core/Task.h"
+#include "net/lan/PeerWait.h"
 
 // The 12-byte input-sync message, little-endian.
 #pragma pack(push, 1)
@@ -38,12 +39,9 @@ enum NetSyncSignal : int32_t { kSignalStart = 0, kSignalStop = 1, kSignalSkip = 
 constexpr uint32_t kKeyNetMain = 0x1100000;
 constexpr uint32_t kNetTaskGroup = 4;
 constexpr uint32_t kNetTaskAttribute = 0x4000;
-// Frames in a row a networked battle may wait before the peers are disconnected, and the time
-// they stand for at 60 frames a second. Both must have passed: a cabinet that runs its frames
-// faster (unpaced, or catching up after a stall of its own) would otherwise give up on an
-// opponent that stands still for a few seconds.
+// Frames in a row a networked battle may wait before the peers are disconnected; the time they
+// stand for at 60 frames a second must have passed too (see PeerWait).
 constexpr int32_t kNetStallLimit = 480;
-constexpr int32_t kNetStallFramesPerSecond = 60;
 // The halt flag a waiting frame raises.
 constexpr uint32_t kNetHaltFlag = 4;
 // The button bit that asks to skip a pose.
@@ -89,7 +87,7 @@ class NetInputSync : public NetSyncManager {
   int32_t GetState() const { return state_; }
   int32_t GetAppliedFrame() const { return appliedFrame_; }
   int32_t GetSendFrame() const { return sendFrame_; }
-  int32_t GetStallCount() const { return stall_; }
+  int32_t GetStallCount() const { return stallWait_.Frames(); }
   uint32_t GetLocalMask() const { return localMask_; }
   uint32_t GetRemoteMask() const { return remoteMask_; }
   uint32_t GetSignals(int32_t round, int32_t signal) const;
@@ -140,9 +138,8 @@ class NetInputSync : public NetSyncManager {
   uint32_t pending_[2] = {};
   uint32_t agreed_[2] = {};
   int32_t delay_ = 1;
-  int32_t stall_ = 0;
-  int64_t playedAt_ = 0;  // performance counter at the last played frame (or the start)
-  int32_t gaveUp_ = 0;    // the peers were disconnected in this stall
+  PeerWait stallWait_;  // since the last played frame (or the round's start)
+  int32_t gaveUp_ = 0;  // the peers were disconnected in this stall
   uint32_t opponent_ = 0;
   int32_t channelOpen_ = 0;
   int32_t freshFlag_ = 1;

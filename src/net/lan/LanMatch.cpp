@@ -84,7 +84,7 @@ void LanMatch::RequestMatch(const LanPeerId* peerId) {
   requesters_[0] = member;
   requesterCount_ = 1;
   // A direct request waits as long as a search would.
-  counter_ = kMatchSearchFrames;
+  matchWait_.Start(kMatchSearchFrames);
   StartTask(kStepWait);
 }
 
@@ -141,14 +141,11 @@ void LanMatch::RunMatchTask() {
   switch (step_) {
     case kStepBuildList:
       if (requesterCount_ > 0 && state_ == kLanMatchIdle) AskFirstRequester(OwnGroup());
-      counter_ = kMatchSearchFrames;
+      matchWait_.Start(kMatchSearchFrames);
       step_ = kStepWait;
       return;
     case kStepWait:
-      if (requesterCount_ > 0 && counter_ > 0) {
-        --counter_;
-        return;
-      }
+      if (requesterCount_ > 0 && !matchWait_.CountFrame()) return;
       if (state_ == kLanMatchNegotiating) {
         step_ = kStepSendEntry;
         return;
@@ -159,14 +156,14 @@ void LanMatch::RunMatchTask() {
     case kStepSendEntry:
       SendPlayerEntry();
       entrySent_ = 1;
-      counter_ = kMatchSearchFrames;
+      matchWait_.Start(kMatchSearchFrames);
       step_ = kStepWaitData;
       return;
     case kStepWaitData:
       if (state_ == kLanMatchMatched) {
         searching_ = 0;
         EndTask();
-      } else if (state_ != kLanMatchNegotiating || --counter_ <= 0) {
+      } else if (state_ != kLanMatchNegotiating || matchWait_.CountFrame()) {
         // The opponent went away or refused the match: no opponent.
         if (state_ == kLanMatchNegotiating) Refuse();
         searching_ = 0;

@@ -7,12 +7,13 @@
 // with, and a match whose words do not fit a battle setup is refused.
 #include <cstdint>
 
+#include "core/Task.h"
 #include "net/lan/LanMessageHandler.h"
 #include "net/lan/LanSessionMessages.h"
+#include "net/lan/PeerWait.h"
 
 class BattleSetupBuilder;
 class MatchMember;
-#include "core/Task.h"
 
 enum LanMatchState : int32_t {
   kLanMatchIdle = 0,
@@ -22,7 +23,8 @@ enum LanMatchState : int32_t {
   kLanMatchOpponentLost = 4,
 };
 
-// Frames a search (and the wait for the opponent's match data) may take.
+// Frames a search (and the wait for the opponent's match data) may take; the time they stand for
+// at 60 frames a second must have passed too (see PeerWait).
 constexpr int32_t kMatchSearchFrames = 600;
 
 class LanMatch : public LanMessageHandler {
@@ -94,7 +96,7 @@ class LanMatch : public LanMessageHandler {
   LanPeerId opponent_ = 0;
   TaskHandle task_ = nullptr;
   int32_t step_ = kStepBuildList;
-  int32_t counter_ = 0;
+  PeerWait matchWait_;  // for the requester's answer, then for the opponent's entry
   int32_t ownSide_ = 0;
   int32_t requesterSide_ = -1;
   int32_t entrySent_ = 0;

@@ -6,13 +6,14 @@
 // reconnection runs; the result tells how it ended.
 #include <cstdint>
 
+#include "core/Task.h"
 #include "net/lan/LanMessageHandler.h"
 #include "net/lan/LanSessionMessages.h"
+#include "net/lan/PeerWait.h"
 
 class LanConnection;
 class LanMessage;
 class MatchMember;
-#include "core/Task.h"
 
 enum MatchRoleResult : int32_t {
   kRoleNone = 0,
@@ -140,6 +141,7 @@ class MatchSlave : public MatchRole {
   int32_t reconnectMode_ = 0;
   int32_t step_ = kStepInit;
   int32_t counter_ = 0;
+  PeerWait listWait_;  // for the master's peer list, once connected to it
   LanPeerId reconnectPeer_ = 0;
   int32_t reconnectGroup_ = 0;
 };

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t kSearchFrames = 960;
 constexpr int32_t kJoinEveryFrames = 60;
+// Frames (and their time at 60 a second, see PeerWait) the master may take to send its list.
 constexpr int32_t kListWaitFrames = 300;
 
 MatchSlave* SlaveOf(TaskHandle* handle) {
@@ -86,7 +87,9 @@ void MatchSlave::RunProtocol() {
       ConnectMaster();
       return;
     case kStepWaitList:
-      if (--counter_ <= 0) FinishProtocol(reconnectMode_ ? kRoleMasterLost : kRoleMasterNotFound);
+      if (listWait_.CountFrame()) {
+        FinishProtocol(reconnectMode_ ? kRoleMasterLost : kRoleMasterNotFound);
+      }
       return;
     case kStepWaitPeers:
       WaitForPeers();
@@ -123,7 +126,7 @@ void MatchSlave::ConnectMaster() {
   entry.group = groupId_;
   Send(entry, masterId_);
   for (PeerEntry& peer : peers_) peer = PeerEntry{0, 0};
-  counter_ = kListWaitFrames;
+  listWait_.Start(kListWaitFrames);
   step_ = kStepWaitList;
 }
 

@@ -10,6 +10,7 @@
 #include "net/lan/MatchRole.h"
 #include "net/lan/MatchSession.h"
 #include "net/lan/NetworkSystem.h"
+#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/SceneId.h"
 #include "scene/SceneManager.h"
@@ -114,7 +115,11 @@ void BootTypeX::GoToStep(int32_t step) {
   if (SceneTaskData* data = TaskData(&renderTask_)) data->words[0] = 0;
 }
 
+// The boot stops at its error; the log names it too, for a cabinet run without a screen.
 void BootTypeX::Fail(int32_t error) {
+  char line[96];
+  std::snprintf(line, sizeof line, "boot: %s The boot stops here.\n", ErrorText(error));
+  platform::OutputDebugString(line);
   error_ = error;
   GoToStep(1);
 }

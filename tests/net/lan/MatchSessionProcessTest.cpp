@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "LanCabinet.h"
@@ -108,6 +111,56 @@ int SlaveReconnects() {
 
 TEST(MatchSessionProcesses, ASlaveThatLostItsMasterReconnectsAtItsNotice) {
   const std::vector<pid_t> cabinets = SpawnCabinets({MasterDropsItsSlave, SlaveReconnects});
+  EXPECT_EQ(Join(cabinets[1], kTimeoutMs), 0);
+  EXPECT_EQ(Join(cabinets[0], kTimeoutMs), 0);
+}
+
+// A master that its machine holds up while a slave joins: after its window it leaves the
+// lockstep and plays a frame only every 1.5 s, while the slave plays its frames as fast as a
+// millisecond's sleep lets it. The slave waits for the master's list for the 5 s that its 300
+// frames stand for, not for 300 of its fast frames, and joins.
+constexpr auto kSlowMasterFrame = std::chrono::milliseconds(1500);
+
+int SlowMaster() {
+  Cabinet c(Spec("127.0.0.2", kLanPeerMaster, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  if (!c.RunUntil([&] { return c.Role()->GetState() == 0; }, 900)) return Fail(2, "its window");
+  Lockstep::Leave();
+  const LanPeerId slave = Loopback(3);
+  const auto joined = [&] {
+    const MatchMember* m = MatchSession::Instance().FindMember(&slave);
+    return m != nullptr && std::string(m->GetName()) == "slave-3";
+  };
+  for (int frame = 0; frame < 40 && !joined(); ++frame) {
+    std::this_thread::sleep_for(kSlowMasterFrame);
+    c.Frame();
+  }
+  if (!joined()) return Fail(3, "the slave's entry is recorded");
+  // The list went out in the frame that read the entry; the slave's hello comes back later.
+  for (int frame = 0; frame < 3; ++frame) {
+    std::this_thread::sleep_for(kSlowMasterFrame);
+    c.Frame();
+  }
+  return 0;
+}
+
+int FastSlave() {
+  Cabinet c(Spec("127.0.0.3", kLanPeerSlave, 0));
+  if (!c.StartSession()) return Fail(1, "session starts");
+  NetworkSystem::Instance().GetHost()->SetName("slave-3");
+  const auto safety = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!c.Established()) {
+    if (c.Role()->GetState() == 0) return Fail(2, "the slave gave up on its master");
+    if (std::chrono::steady_clock::now() > safety) return Fail(3, "established within 2 min");
+    c.Frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (*c.Role()->GetMasterId() != Loopback(2)) return Fail(4, "the master is 127.0.0.2");
+  return 0;
+}
+
+TEST(MatchSessionProcesses, ASlaveWaitsForTheListOfAMasterThatItsMachineHoldsUp) {
+  const std::vector<pid_t> cabinets = SpawnCabinets({SlowMaster, FastSlave});
   EXPECT_EQ(Join(cabinets[1], kTimeoutMs), 0);
   EXPECT_EQ(Join(cabinets[0], kTimeoutMs), 0);
 }
