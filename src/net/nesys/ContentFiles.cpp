@@ -71,8 +71,9 @@ void NesysDownloadRecord::OnEvent(int32_t event, const NesysListenerList& listen
   }
 }
 
+// An empty path is no download at all (no news offered yet): nothing to refuse, nothing to say.
 std::string ContentDownloadPath(const char* servicePath) {
-  if (servicePath == nullptr) return {};
+  if (servicePath == nullptr || servicePath[0] == '\0') return {};
   std::string host = platform::MapGamePath(servicePath);
   if (!host.empty() && platform::ResolvesInside(host.c_str(), platform::ContentRoot())) return host;
   const std::string line = std::string("network service: the download ") + servicePath +

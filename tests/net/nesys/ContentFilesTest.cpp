@@ -262,6 +262,18 @@ TEST_F(OnlineDownloadsTest, EachRefusedDownloadIsNamedOnTheDebugOutput) {
   EXPECT_EQ(capture.Texts(), (std::vector<std::string>{Refusal("news"), Refusal("ticker"), Refusal("event")}));
 }
 
+// An adapter that never reached a service offers no news: the news screen reads nothing and
+// says nothing about a download that was never offered.
+TEST_F(OnlineDownloadsTest, WithoutAServiceTheNewsScreenSaysNothing) {
+  ASSERT_EQ(adapter_.Start(), kOk);
+  platform::DebugCapture capture;
+  SceneFactoryRecord record{nullptr, 0};
+  NesysNews news(record);
+  news.Load();
+  EXPECT_FALSE(news.HasFile());
+  EXPECT_EQ(capture.Texts(), std::vector<std::string>{});
+}
+
 // The sample event is a weekend event: offered on any day, it runs until the end of the coming
 // Sunday of the cabinet's local time (that day itself on a Sunday), and its panel's UNTIL date
 // is that Sunday, never a day already past. The cabinet's clock here runs 9 hours ahead of UTC,
