@@ -16,6 +16,7 @@ struct KeyboardWorld {
   bool attached[kMaxKeyboards] = {true};
   bool readFails[kMaxKeyboards] = {};
   uint8_t virtualKeys[kMaxKeyboards][kKeyboardStateSize] = {};
+  uint32_t presses[kMaxKeyboards][kKeyboardStateSize] = {};  // key-downs counted per key
   int focusOverride = -1;
 };
 
@@ -45,6 +46,21 @@ void AddSdlKeys(uint8_t* state) {
 
 }  // namespace
 
+void NoteKeyDown(int scancode) {
+  const uint8_t dik = DikFromScancode(scancode);
+  if (dik == 0) return;
+  std::lock_guard<std::mutex> hold(World().lock);
+  ++World().presses[0][dik];
+}
+
+// A new keyboard starts from the presses counted so far: a tap before it existed is not its own.
+Keyboard::Keyboard(uint32_t instanceId) : instanceId_(instanceId) {
+  KeyboardWorld& world = World();
+  std::lock_guard<std::mutex> hold(world.lock);
+  const int index = static_cast<int>(instanceId_);
+  if (ValidIndex(index)) std::memcpy(seenPresses_, world.presses[index], sizeof seenPresses_);
+}
+
 void Keyboard::SetForeground(WindowHandle window) {
   window_ = window;
   foreground_ = window != 0;
@@ -65,6 +81,11 @@ bool Keyboard::GetDeviceState(uint8_t state[kKeyboardStateSize]) {
   if (!ValidIndex(index) || !world.attached[index] || world.readFails[index]) return false;
   std::memcpy(state, world.virtualKeys[index], kKeyboardStateSize);
   if (index == 0) AddSdlKeys(state);
+  for (int dik = 0; dik < kKeyboardStateSize; ++dik) {
+    if (world.presses[index][dik] == seenPresses_[dik]) continue;
+    state[dik] = 0x80;
+    seenPresses_[dik] = world.presses[index][dik];
+  }
   return true;
 }
 
@@ -114,7 +135,10 @@ void AttachVirtualKeyboard(int index, bool attached) {
 
 void SetVirtualKey(int index, uint8_t dik, bool down) {
   std::lock_guard<std::mutex> hold(World().lock);
-  if (ValidIndex(index)) World().virtualKeys[index][dik] = down ? 0x80 : 0;
+  if (!ValidIndex(index)) return;
+  uint8_t& key = World().virtualKeys[index][dik];
+  if (down && key == 0) ++World().presses[index][dik];
+  key = down ? 0x80 : 0;
 }
 
 void ReleaseVirtualKeys() {

@@ -20,9 +20,15 @@ constexpr uint32_t kSystemKeyboardId = 0;
 // The DirectInput scan code of an SDL scancode, 0 when the key has none.
 uint8_t DikFromScancode(int scancode);
 
+// The window's event loop tells of every key that goes down on the system keyboard (an SDL
+// scancode; repeats are not told). A key that went down and up again between two looks at a
+// keyboard reads as down at that keyboard's next look, so that a tap shorter than a frame is not
+// lost; tests' virtual keys count their presses the same way.
+void NoteKeyDown(int scancode);
+
 class Keyboard {
  public:
-  explicit Keyboard(uint32_t instanceId) : instanceId_(instanceId) {}
+  explicit Keyboard(uint32_t instanceId);
 
   uint32_t GetInstanceId() const { return instanceId_; }
   // Non-exclusive foreground level: the keyboard reads only while this window has the focus.
@@ -38,6 +44,7 @@ class Keyboard {
   WindowHandle window_ = 0;
   bool foreground_ = false;
   bool acquired_ = false;
+  uint32_t seenPresses_[kKeyboardStateSize] = {};  // the presses counted at the last look
 };
 
 // The DirectInput object: false when input cannot be had.

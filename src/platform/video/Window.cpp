@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/input/Keyboard.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/SdlVideo.h"
@@ -176,6 +177,9 @@ void TranslateSdlEvent(const SDL_Event& event) {
       break;
     case SDL_MOUSEMOTION:
       PostPointerOver(event.motion.windowID);
+      break;
+    case SDL_KEYDOWN:
+      if (event.key.repeat == 0) NoteKeyDown(event.key.keysym.scancode);
       break;
     default:
       break;

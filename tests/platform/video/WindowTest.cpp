@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input/Keyboard.h"
 #include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/SdlVideo.h"
@@ -158,6 +159,42 @@ TEST_F(Window, QuitRequestOfTheSystemClosesTheMainWindow) {
   ASSERT_GE(received.size(), 2u);
   EXPECT_EQ(received[0].message, platform::kWmClose);
   EXPECT_EQ(received[1].message, platform::kWmDestroy);
+}
+
+// A key that goes down and up again between two looks at the keyboard (a tap shorter than a
+// frame, or a frame that took long) is not lost: every keyboard reads it down at its next look,
+// once. A held key's repeats are no new presses.
+TEST_F(Window, AKeyTappedBetweenTwoLooksReadsAsDownOnceOnEachKeyboard) {
+  ASSERT_TRUE(platform::CreateInputSystem());
+  platform::Keyboard* game = platform::CreateKeyboard(platform::kSystemKeyboardId);
+  platform::Keyboard* panel = platform::CreateKeyboard(platform::kSystemKeyboardId);
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(panel, nullptr);
+  constexpr uint8_t kKey5 = 0x06;
+  SDL_Event event{};
+  event.key.keysym.scancode = SDL_SCANCODE_5;
+  event.type = SDL_KEYDOWN;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  SDL_PushEvent(&event);
+  Drain();
+  uint8_t state[platform::kKeyboardStateSize];
+  for (platform::Keyboard* keyboard : {game, panel}) {
+    ASSERT_TRUE(keyboard->Acquire());
+    ASSERT_TRUE(keyboard->GetDeviceState(state));
+    EXPECT_EQ(state[kKey5], 0x80);
+    ASSERT_TRUE(keyboard->GetDeviceState(state));
+    EXPECT_EQ(state[kKey5], 0x00) << "one tap reads as down once";
+  }
+  event.type = SDL_KEYDOWN;
+  event.key.repeat = 1;
+  SDL_PushEvent(&event);
+  Drain();
+  ASSERT_TRUE(game->GetDeviceState(state));
+  EXPECT_EQ(state[kKey5], 0x00);
+  platform::ReleaseKeyboard(panel);
+  platform::ReleaseKeyboard(game);
+  platform::ReleaseInputSystem();
 }
 
 TEST_F(Window, PointerOverTheWindowAsksForTheCursor) {
