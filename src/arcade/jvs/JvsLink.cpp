@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "arcade/jvs/JvsFrame.h"
 #include "platform/system/CriticalSection.h"
@@ -86,6 +87,15 @@ uint32_t Fail(int32_t status) {
   SetStatus(status);
   Link().resume.Wait();
   return 0;
+}
+
+// The failure's status says only "communication error" or "too many nodes"; the operator
+// learns on stderr which step of the bus failed, and at which node.
+void SayWhy(const std::string& why) { platform::OutputDebugString(("JVS: " + why + "\n").c_str()); }
+
+std::string Hex(uint8_t byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
 }
 
 void StoreNodeReply(JvsNodeInfo& node, uint8_t command, const uint8_t* reply, int count) {
@@ -261,10 +271,18 @@ int32_t JvsLink::AssignAddresses() {
   int address = 1;
   for (;;) {
     const uint8_t command[2] = {0xF1, static_cast<uint8_t>(address)};
-    if (Ask(kJvsBroadcast, command, 2) < 0) return kJvsLinkCommFailure;
+    if (Ask(kJvsBroadcast, command, 2) < 0) {
+      SayWhy("bus start: the sense line was off (a board waits for an address) but address " +
+             std::to_string(address) + " got no usable answer through " +
+             std::to_string(kMaxRetries) + " retries");
+      return kJvsLinkCommFailure;
+    }
     ++address;
     if (GetSense() != 0) break;
-    if (address > 31) return kJvsLinkTooManyNodes;
+    if (address > 31) {
+      SayWhy("bus start: the sense line is still off after 31 addresses were taken");
+      return kJvsLinkTooManyNodes;
+    }
   }
   link.nodeCount.store(address);
   return 0;
@@ -276,7 +294,11 @@ bool JvsLink::QueryNodes() {
   for (uint8_t command : kQueries) {
     for (int node = 1; node < link.nodeCount.load(); ++node) {
       int count = Ask(static_cast<uint8_t>(node), &command, 1);
-      if (count < 0) return false;
+      if (count < 0) {
+        SayWhy("bus start: node " + std::to_string(node) + " gave no usable answer to command " +
+               Hex(command));
+        return false;
+      }
       StoreNodeReply(link.nodes[node], command, link.reply, count);
     }
   }
@@ -308,12 +330,18 @@ uint32_t JvsLink::ExchangeThread(void*) {
     link.port->SetRts(false);
     if (!WaitForRequest()) return 0;
     link.port->SetRts(true);
-    if (JvsLink::GetSense() == 0) return Fail(kJvsLinkCommFailure);
+    if (JvsLink::GetSense() == 0) {
+      SayWhy("the sense line went off: a board lost its address (reset, or plugged in again)");
+      return Fail(kJvsLinkCommFailure);
+    }
     for (int node = 0; node < link.nodeCount.load(); ++node) {
       if (!SendFrame(static_cast<uint8_t>(node))) continue;
       SetStatus(kJvsLinkExchanging);
       int count = ReadReply();
-      if (count < 1 || link.reply[0] != kStatusNormal) return Fail(kJvsLinkCommFailure);
+      if (count < 1 || link.reply[0] != kStatusNormal) {
+        SayWhy("node " + std::to_string(node) + " gave no usable answer to its exchange");
+        return Fail(kJvsLinkCommFailure);
+      }
       ReportReplies(node, count);
     }
   }

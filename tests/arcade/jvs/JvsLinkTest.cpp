@@ -165,7 +165,9 @@ TEST(JvsLink, SilenceBringsFiveRetransmitRequestsThenFailure) {
   ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
   bus.Board().TakeHostFrames();
   bus.Board().SetSilent(-1);
+  platform::DebugCapture capture;
   EXPECT_EQ(Exchange(1, {0x11}), kJvsLinkCommFailure);
+  EXPECT_TRUE(capture.Contains("JVS: node 1 gave no usable answer to its exchange\n"));
   std::vector<std::vector<uint8_t>> frames = WireFramesTo(bus.Board(), 1);
   ASSERT_EQ(frames.size(), 6u);  // the command, then five requests to send again
   for (size_t i = 1; i < frames.size(); ++i) {
@@ -240,14 +242,46 @@ TEST(JvsLink, SenseDroppingDuringOperationIsAFailure) {
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
   ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
   bus.Board().SetSenseForcedLow(true);
+  platform::DebugCapture capture;
   EXPECT_EQ(Exchange(1, {0x11}), kJvsLinkCommFailure);
+  EXPECT_TRUE(capture.Contains(
+      "JVS: the sense line went off: a board lost its address (reset, or plugged in again)\n"));
+}
+
+// A bus whose start fails after the reset says on stderr which step failed at which node: the
+// status alone says only "communication error".
+TEST(JvsLink, AFailedStartSaysWhichStepFailedAtWhichNode) {
+  struct Case {
+    const char* name;
+    void (*spoil)(SimJvsBoard& board);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a board that never answers", [](SimJvsBoard& board) { board.SetSilent(-1); },
+       "JVS: bus start: the sense line was off (a board waits for an address) but address 1 got "
+       "no usable answer through 5 retries\n"},
+      {"a board that refuses its identification",
+       [](SimJvsBoard& board) { board.SetReportOverride(0x10, 2); },
+       "JVS: bus start: node 1 gave no usable answer to command 0x10\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+    c.spoil(bus.Board());
+    platform::DebugCapture capture;
+    ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+    EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
+    EXPECT_TRUE(capture.Contains(c.line)) << c.line;
+  }
 }
 
 TEST(JvsLink, ThirtyTwoNodesAskingForAddressesAreTooMany) {
   std::vector<SimJvsNode> nodes(32, SimJvsNode::Plain());
   SimulatedBus bus(CabinetWith(nodes));
+  platform::DebugCapture capture;
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
   EXPECT_EQ(WaitLinkSettled(), kJvsLinkTooManyNodes);
+  EXPECT_TRUE(capture.Contains("JVS: bus start: the sense line is still off after 31 addresses were taken\n"));
 }
 
 TEST(JvsLink, ThirtyOneNodesAreServed) {
