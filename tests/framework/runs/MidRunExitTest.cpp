@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "arcade/bookkeeping/ConfigRecord.h"
@@ -47,6 +48,9 @@ struct ExitCase {
   int32_t scene;       // exit() comes `frames` frames after this scene started
   int32_t frames;
 };
+
+// The test's listings name a case, not its bytes.
+void PrintTo(const ExitCase& exitCase, std::ostream* out) { *out << exitCase.name; }
 
 // One player's game against the computer: a coin and START on the title, arcade on the mode
 // select, the character and colour under the cursor.
