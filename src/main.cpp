@@ -21,7 +21,6 @@
 #include "platform/system/MessageBox.h"
 #include "platform/system/ProgramStop.h"
 #include "platform/system/RunDirectory.h"
-#include "platform/system/Thread.h"
 #include "platform/video/Window.h"
 #include "scene/SceneManager.h"
 #include "tools/sim/PanelScript.h"
@@ -96,22 +95,6 @@ bool PlaysAlone() {
          config.peerType == kPeerNoLan;
 }
 
-// A real board answers an exchange in a few milliseconds, well inside a frame, so the game's
-// poll of every frame finds the link idle and exchanges once. The simulated board answers from a
-// thread of this process, and an unpaced headless frame can be shorter than its answer, which
-// would leave frames without an exchange and make a scripted switch or card take as many frames
-// as the machine's speed gives. The panel therefore waits for the exchange the last poll asked
-// for before it plays the next frame's switches: every frame exchanges once on any machine. The
-// wait is bounded by the link's own reply timeouts, after which it reports a failure.
-void FinishExchangeThenUpdatePanel() {
-  for (;;) {
-    const int32_t status = JvsLink::GetStatus();
-    if (status != kJvsLinkRequested && status != kJvsLinkExchanging) break;
-    platform::Sleep(1);
-  }
-  SimCabinet::UpdatePanel();
-}
-
 // The script's waits for a scene are answered by the scene manager.
 void NoteSceneStart(int32_t id) {
   if (playedScript != nullptr) playedScript->NoteSceneStart(id);
@@ -172,7 +155,7 @@ int RunGame() {
     playedScript = script;
     SceneManager::SetStartObserver(NoteSceneStart);
     NameEntry::SetStartObserver(NoteNameEntryStart);
-    hooks.beforeJvsPoll = FinishExchangeThenUpdatePanel;
+    hooks.beforeJvsPoll = SimCabinet::FinishExchangeThenUpdatePanel;
     // The simulated board answers from a thread of this process, which a busy machine may not
     // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
     JvsLink::SetReplyTimeout(kSimulatedReplyTimeoutMs);

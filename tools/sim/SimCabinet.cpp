@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "arcade/jvs/JvsLink.h"
+#include "platform/system/Thread.h"
 #include "tools/sim/SimJvsPanel.h"
 
 namespace {
@@ -45,6 +47,15 @@ void SimCabinet::SetScript(PanelScript* script) {
 void SimCabinet::UpdatePanel() {
   Cabinet& cabinet = Installed();
   if (cabinet.panel) cabinet.panel->Update();
+}
+
+void SimCabinet::FinishExchangeThenUpdatePanel() {
+  for (;;) {
+    const int32_t status = JvsLink::GetStatus();
+    if (status != kJvsLinkRequested && status != kJvsLinkExchanging) break;
+    platform::Sleep(1);
+  }
+  UpdatePanel();
 }
 
 void SimCabinet::Uninstall() {

@@ -20,6 +20,14 @@ class SimCabinet {
   static void SetScript(PanelScript* script);
   // Reads the panel into the board; once per frame on the main thread, before the JVS poll.
   static void UpdatePanel();
+  // UpdatePanel once the exchange the last poll asked for has ended. A real board answers an
+  // exchange in a few milliseconds, well inside a frame, so the game's poll of every frame finds
+  // the link idle and exchanges once. The simulated board answers from a thread of this process,
+  // and an unpaced headless frame can be shorter than its answer, which would leave frames
+  // without an exchange and make a scripted switch or card take as many frames as the machine's
+  // speed gives. Waiting first, every frame exchanges once on any machine; the wait is bounded
+  // by the link's own reply timeouts, after which it reports a failure.
+  static void FinishExchangeThenUpdatePanel();
   static void Uninstall();
   // The installed board, null before Install.
   static SimJvsBoard* Board();

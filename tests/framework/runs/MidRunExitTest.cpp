@@ -23,7 +23,6 @@
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
 #include "platform/system/LaunchSettings.h"
-#include "platform/system/Thread.h"
 #include "scene/SceneManager.h"
 #include "support/GameProcess.h"
 #include "tools/sim/PanelScript.h"
@@ -85,12 +84,7 @@ void NoteSceneStart(int32_t id) {
 // machine is; then the exit, when its frame has come, as a library's exit() comes from inside
 // the loop.
 void BeforePoll() {
-  for (;;) {
-    const int32_t status = JvsLink::GetStatus();
-    if (status != kJvsLinkRequested && status != kJvsLinkExchanging) break;
-    platform::Sleep(1);
-  }
-  SimCabinet::UpdatePanel();
+  SimCabinet::FinishExchangeThenUpdatePanel();
   if (framesLeft == 0) {
     std::fprintf(stderr, "exit() %s\n", current->name);
     ::alarm(kExitSafetySeconds);
