@@ -1,5 +1,7 @@
 #include "platform/system/LaunchSettings.h"
 
+#include <errno.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,9 @@ namespace {
 
 // Settings files are a few lines; anything larger is not one.
 constexpr long kMaxSettingsFileBytes = 64 * 1024;
+// Editors on other systems start a UTF-8 file with this mark; it is no part of the first key.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+constexpr size_t kUtf8MarkBytes = sizeof(kUtf8Mark) - 1;
 
 // How a setting's value is read.
 enum class ValueKind {
@@ -170,6 +175,8 @@ bool ApplyRule(const SettingRule& rule, const std::string& value, LaunchSettings
       if (value.empty()) return false;
       break;
     case ValueKind::kPath:
+      // An empty path would quietly stand for the base folder, or for the default.
+      if (value.empty()) return false;
       settings->*rule.text = PathFrom(base, value);
       return true;
   }
@@ -188,6 +195,18 @@ std::string Trim(const char* begin, const char* end) {
   return std::string(begin, end);
 }
 
+// A value written in double quotes, as in `backup_dir = "/srv/backup"`, is the text between
+// them; false for a quote at one end only, which would otherwise become part of a path.
+bool Unquote(std::string* value) {
+  if (value->empty()) return true;
+  const bool opens = value->front() == '"';
+  const bool closes = value->size() >= 2 && value->back() == '"';
+  if (!opens && value->back() != '"') return true;
+  if (!opens || !closes) return false;
+  *value = value->substr(1, value->size() - 2);
+  return true;
+}
+
 // One line without its newline; true when it is empty, a comment or a good setting, else
 // false with what is wrong in *error.
 bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
@@ -200,10 +219,14 @@ bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
     return false;
   }
   const std::string key = Trim(line.data(), line.data() + equals);
-  const std::string value = Trim(line.data() + equals + 1, line.data() + line.size());
+  std::string value = Trim(line.data() + equals + 1, line.data() + line.size());
   const SettingRule* rule = RuleForKey(key);
   if (rule == nullptr) {
     *error = "unknown setting " + key;
+    return false;
+  }
+  if (!Unquote(&value)) {
+    *error = "unbalanced quote in the value of " + key + ": " + value;
     return false;
   }
   if (ApplyRule(*rule, value, settings, base)) return true;
@@ -217,6 +240,9 @@ Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* sett
   Result result = kOk;
   int32_t lineNumber = 0;
   const char* end = text + size;
+  if (size >= kUtf8MarkBytes && std::memcmp(text, kUtf8Mark, kUtf8MarkBytes) == 0) {
+    text += kUtf8MarkBytes;
+  }
   for (const char* line = text; line < end;) {
     ++lineNumber;
     const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
@@ -255,10 +281,21 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return kErrOpenFailure;
+  if (file == nullptr && errno == ENOENT) return kErrOpenFailure;
   std::string text(kMaxSettingsFileBytes + 1, '\0');
-  const size_t size = std::fread(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  size_t size = 0;
+  // A file that is there but cannot be read (another user's, or a folder of that name) would
+  // otherwise leave every setting it holds at its default without a word.
+  int readError = file == nullptr ? errno : 0;
+  if (file != nullptr) {
+    size = std::fread(text.data(), 1, text.size(), file);
+    if (std::ferror(file) != 0) readError = errno != 0 ? errno : EIO;
+    std::fclose(file);
+  }
+  if (readError != 0) {
+    if (error != nullptr) *error = std::string("cannot be read: ") + std::strerror(readError);
+    return kErrFailure;
+  }
   if (size > static_cast<size_t>(kMaxSettingsFileBytes)) {
     if (error != nullptr) *error = "larger than a settings file can be (64 KiB)";
     return kErrBadData;

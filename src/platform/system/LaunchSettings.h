@@ -49,10 +49,12 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // than 0.0.0.0 and 255.255.255.255 (which would not pin the cabinet), lan_broadcast one other
 // than 0.0.0.0, a flag is 1/0, true/false, yes/no or on/off, the display 16:9 or 4:3, and a pass phrase is not
 // empty.
+// A path is not empty either.
 // A refused value leaves the setting as it was. Messages name the option (or the file's line
 // and key) and the value, and say what was expected.
 
-// Applies "key = value" lines (keys: headless, fullscreen, frames, snapshot_dir,
+// Applies "key = value" lines (a UTF-8 byte-order mark before the first is skipped; a value in
+// double quotes is taken without them; keys: headless, fullscreen, frames, snapshot_dir,
 // snapshot_every, jvs_device, jvs_sense, display, run_dir, lan_address, lan_broadcast, lan_port,
 // backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines
 // and lines starting with '#' are skipped). Every good line is applied; a line with an unknown
@@ -61,8 +63,11 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // written.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine, std::string* error = nullptr);
-// Reads and applies a settings file; kErrOpenFailure when it cannot be read. Its relative paths
-// are taken from the file's own folder.
+// Reads and applies a settings file; kErrOpenFailure when there is none, kErrFailure (with the
+// reason in *error) when one is there but cannot be read. A UTF-8 byte-order mark at the start
+// of the text is skipped; a value may stand in double quotes, which are taken off (a quote at
+// one end only is refused); an empty value is refused. Its relative paths are taken from the
+// file's own folder.
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error = nullptr);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,
@@ -78,7 +83,7 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
 enum class LaunchStart {
   kRun,      // the settings are filled
   kUsage,    // the options asked for the usage (--help), whatever else is wrong
-  kRefused,  // a line of the settings file or an option cannot be read: *error says which
+  kRefused,  // the settings file, one of its lines or an option cannot be read: *error says which
 };
 // Reads the settings file at `file` when there is one, then the options (which win).
 LaunchStart ReadLaunchSettings(const std::string& file, int argc, const char* const* argv,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,99 @@ TEST(LaunchOptions, TheLauncherRefusesABadSettingsFileUnlessTheUsageIsAsked) {
     if (c.start == platform::LaunchStart::kRun) {
       EXPECT_EQ(settings.frames, 5) << "the option wins over the file";
       EXPECT_EQ(settings.lanPort, c.file != nullptr ? 31300 : 0);
+    }
+  }
+}
+
+// What operators write in the file beyond bare "key = value": a byte-order mark some editors put
+// before the first line, values in double quotes (taken off as a pair, so a path holds no quote
+// character), and empty values, which are refused rather than taken as the default or as the
+// file's own folder.
+TEST(LaunchOptions, MarkQuotesAndEmptyValuesInTheSettingsFile) {
+  struct Case {
+    std::string text;
+    const char* error;     // null: the text is taken
+    const char* key;       // the setting to look at
+    const char* expected;  // its value afterwards (what it was for a refused line)
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFheadless = yes\n", nullptr, "headless", "yes"},
+      {"\xEF\xBB\xBF# cabinet 3\nframes = 30\n", nullptr, "frames", "30"},
+      {"backup_dir = \"/srv/backup\"\n", nullptr, "backup_dir", "/srv/backup"},
+      {"backup_dir = \"/srv/my backup \"\n", nullptr, "backup_dir", "/srv/my backup "},
+      {"backup_dir = /srv/a\"b\n", nullptr, "backup_dir", "/srv/a\"b"},
+      {"frames = \"120\"\n", nullptr, "frames", "120"},
+      {"backup_pass_phrase = \"two words\"\n", nullptr, "backup_pass_phrase", "two words"},
+      {"backup_dir = \"/srv/backup\n",
+       "line 1: unbalanced quote in the value of backup_dir: \"/srv/backup", "backup_dir", ""},
+      {"backup_dir = /srv/backup\"\n",
+       "line 1: unbalanced quote in the value of backup_dir: /srv/backup\"", "backup_dir", ""},
+      {"backup_dir = \"\n", "line 1: unbalanced quote in the value of backup_dir: \"",
+       "backup_dir", ""},
+      {"frames = 5\nbackup_dir =\n",
+       "line 2: bad value for backup_dir:  (a text that is not empty)", "backup_dir", ""},
+      {"backup_dir = \"\"\n", "line 1: bad value for backup_dir:  (a text that is not empty)",
+       "backup_dir", ""},
+      {"run_dir =   \n", "line 1: bad value for run_dir:  (a text that is not empty)", "run_dir",
+       ""},
+      {"frames =\n", "line 1: bad value for frames:  (a number of frames, 0 or more)", "frames",
+       "-1"},
+      // The mark is skipped only where editors write it, before the first line.
+      {"frames = 5\n\xEF\xBB\xBFheadless = yes\n", "line 2: unknown setting \xEF\xBB\xBFheadless",
+       "headless", "no"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LaunchSettings settings;
+    std::string error;
+    int32_t badLine = 0;
+    const Result result =
+        platform::ApplySettingsText(c.text.data(), c.text.size(), &settings, &badLine, &error);
+    EXPECT_EQ(result, c.error == nullptr ? kOk : kErrBadData);
+    EXPECT_EQ(error, c.error == nullptr ? "" : c.error);
+    const std::string key = c.key;
+    const std::string value = key == "backup_dir"   ? settings.backupDir
+                              : key == "run_dir"    ? settings.runDir
+                                                    : Stored(settings, key);
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
+// A settings file that is there but cannot be read (a folder of that name; a path through a
+// file stands in for a file the user may not open) is refused, named with the reason, instead
+// of leaving every setting it holds at its default; a file that is not there is no settings.
+TEST(LaunchOptions, ASettingsFileThatCannotBeReadIsRefused) {
+  ScratchDirectory directory;
+  const std::string folder = directory.File("folder/" + std::string(platform::kSettingsFileName));
+  std::filesystem::create_directories(folder);
+  const std::string file = directory.File("a-file");
+  std::ofstream(file) << "frames = 3\n";
+  struct Case {
+    std::string path;
+    Result result;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder, kErrFailure, "cannot be read: Is a directory"},
+      {file + "/" + platform::kSettingsFileName, kErrFailure, "cannot be read: Not a directory"},
+      {directory.File(platform::kSettingsFileName), kErrOpenFailure, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LaunchSettings settings;
+    std::string error;
+    EXPECT_EQ(platform::ReadSettingsFile(c.path, &settings, nullptr, &error), c.result);
+    EXPECT_EQ(error, c.reason);
+    const char* argv[] = {"vorlax4", "--frames", "5"};
+    error.clear();
+    const platform::LaunchStart start =
+        platform::ReadLaunchSettings(c.path, 3, argv, &settings, &error);
+    if (c.result == kErrOpenFailure) {
+      EXPECT_EQ(start, platform::LaunchStart::kRun);
+      EXPECT_EQ(error, "");
+    } else {
+      EXPECT_EQ(start, platform::LaunchStart::kRefused);
+      EXPECT_EQ(error, c.path + ": " + c.reason);
     }
   }
 }
