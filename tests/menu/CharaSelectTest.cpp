@@ -120,13 +120,15 @@ void RecordReport(int32_t event, int32_t side, const PlayerSetup* profile) {
 class CharaSelectTest : public DeviceTest {
  protected:
   void SetUp() override { gReports.clear(); }
-  void TearDown() override {
-    if (screen != nullptr) {
-      screen->DestroyTasks();
-      MenuSystem::Instance()->ReleaseSystemTasks();
-      screen->Release();
-      MenuSystem::Instance()->DestroyTaskGroups();
-    }
+  void TearDown() override { Unhost(); }
+  // Ends the screen as a hosting scene does (nothing without one).
+  void Unhost() {
+    if (screen == nullptr) return;
+    screen->DestroyTasks();
+    MenuSystem::Instance()->ReleaseSystemTasks();
+    screen->Release();
+    MenuSystem::Instance()->DestroyTaskGroups();
+    screen = nullptr;
   }
   SelectSetupBlock Setup(uint32_t flags, int32_t otherKind) {
     SelectSetupBlock setup;
@@ -162,6 +164,18 @@ class CharaSelectTest : public DeviceTest {
     pads[side].pressed = bits;
     Frames(1);
     pads[side].pressed = 0;
+  }
+  // Opens each side's card dialog over the screen's list as the side's card session binds it,
+  // and shows the registration offer (title 0, text 0: "Register this card?") on both at once.
+  void ShowBothCardDialogs(CardDialog (&dialogs)[2]) {
+    for (int32_t side = 0; side < 2; ++side) {
+      CardDialog& dialog = dialogs[side];
+      dialog.Open(side);
+      ASSERT_TRUE(MenuData::WaitFor([&] { return dialog.IsLoaded(); }));
+      ASSERT_TRUE(dialog.Bind(screen->GetList(), (static_cast<uint32_t>(side) << 16) + 128));
+      dialog.shown = 1;
+      dialog.Show(0, 0, false);
+    }
   }
 
   platform::DebugCapture debug;
@@ -417,24 +431,19 @@ int DrawIndexOf(const Sprite& sprite, const std::vector<DrawnQuad>& quads) {
 
 // A side's card dialog opens over the grid, where the side's cursor may stand: the screen draws
 // the dialog after the cursor's highlight and mark, so the panel and what it shows cover them.
-// Each side's cursor is put on a cell under its panel (the panel 460 x 230 centred at (320, 330),
-// or (960, 330) for 2P; the cells (424, 238)-(504, 318) and (688, 238)-(768, 318)).
+// Each side's cursor is put on a cell under its panel (the panel 440 x 230 centred at (400, 330),
+// or (880, 330) for 2P; the cells (424, 238)-(504, 318) and (688, 238)-(768, 318)).
 TEST_F(CharaSelectTest, TheCardDialogIsDrawnOverTheCursor) {
   Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
   Frames(56);
   const int32_t columns[2] = {0, 3};
-  CardDialog dialogs[2];
   for (int32_t side = 0; side < 2; ++side) {
     PlayerSlot& slot = screen->GetSlot(side);
     slot.inputEnabled = 0;
     slot.SetCursor(2, columns[side]);
-    CardDialog& dialog = dialogs[side];
-    dialog.Open(side);
-    ASSERT_TRUE(MenuData::WaitFor([&] { return dialog.IsLoaded(); }));
-    ASSERT_TRUE(dialog.Bind(screen->GetList(), (static_cast<uint32_t>(side) << 16) + 128));
-    dialog.shown = 1;
-    dialog.Show(0, 0, false);
   }
+  CardDialog dialogs[2];
+  ASSERT_NO_FATAL_FAILURE(ShowBothCardDialogs(dialogs));
   Frames(30);  // the dialogs have popped in
   screen->Render(core);
   const std::vector<DrawnQuad> quads = DrawnQuads(PlayRecorded());
@@ -469,6 +478,78 @@ TEST_F(CharaSelectTest, TheCardDialogIsDrawnOverTheCursor) {
     EXPECT_GT(covered, 0) << "the cursor lies under the panel";
   }
 }
+
+// A cabinet with a card reader for each side may ask both sides at once. Each side's dialog
+// stands over its own half of the grid, with everything it shows on its panel, clear of the other
+// side's and inside the picture, on either display. The 440 x 230 panels are centred 240 pixels
+// left and right of the design's middle, at y 330 (y 215-445). On the 16:9 display the picture is
+// the 1280 x 720 design: x 180-620 and 660-1100. On the 4:3 display the design space is 960 x 720
+// (its middle at 480) shown at two thirds on the 640 x 480 picture: x 20-460 and 500-940 there,
+// x 13.3-306.7 and 333.3-626.7, y 143.3-296.7 on the picture.
+struct CardDialogDisplay {
+  uint32_t width, height;
+  ScreenBox panels[2];  // on the picture
+};
+void PrintTo(const CardDialogDisplay& display, std::ostream* out) { *out << display.width << " x " << display.height; }
+constexpr float kThird = 1.0f / 3.0f;
+const CardDialogDisplay kCardDialogDisplays[] = {
+    {1280, 720, {{180.0f, 215.0f, 620.0f, 445.0f}, {660.0f, 215.0f, 1100.0f, 445.0f}}},
+    {640, 480, {{40 * kThird, 430 * kThird, 920 * kThird, 890 * kThird}, {1000 * kThird, 430 * kThird, 1880 * kThird, 890 * kThird}}},
+};
+
+class CharaSelectCardDisplayTest : public CharaSelectTest, public testing::WithParamInterface<CardDialogDisplay> {
+ protected:
+  void TearDown() override {
+    CharaSelectTest::TearDown();
+    SpriteManager::Instance().SetScreenRect(nullptr);
+  }
+};
+
+TEST_P(CharaSelectCardDisplayTest, BothSidesCardDialogsStandApartInsideThePicture) {
+  const CardDialogDisplay& display = GetParam();
+  const float width = static_cast<float>(display.width), height = static_cast<float>(display.height);
+  SpriteManager::Instance().SetScreenForDisplay(display.width, display.height);
+  Host(Setup(kSelectColour | kSelectVersus, kSideHuman));
+  Frames(56);
+  CardDialog dialogs[2];
+  ASSERT_NO_FATAL_FAILURE(ShowBothCardDialogs(dialogs));
+  Frames(30);  // the dialogs have popped in
+  screen->Render(core);
+  const std::vector<DrawnQuad> quads = DrawnQuads(PlayRecorded());
+  ScreenBox panels[2];
+  for (int32_t side = 0; side < 2; ++side) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    const CardDialog& dialog = dialogs[side];
+    const int panel = DrawIndexOf(*dialog.GetNode(kCardFrame)->GetSprite(), quads);
+    ASSERT_GE(panel, 0) << "the panel is drawn";
+    panels[side] = quads[panel].OnPicture(width, height);
+    const ScreenBox& expected = display.panels[side];
+    EXPECT_NEAR(panels[side].left, expected.left, 1.0f) << panels[side].Describe();
+    EXPECT_NEAR(panels[side].right, expected.right, 1.0f) << panels[side].Describe();
+    EXPECT_NEAR(panels[side].top, expected.top, 1.0f) << panels[side].Describe();
+    EXPECT_NEAR(panels[side].bottom, expected.bottom, 1.0f) << panels[side].Describe();
+    EXPECT_TRUE(panels[side].Inside(ScreenBox{0.0f, 0.0f, width, height})) << panels[side].Describe();
+    // The question, the buttons and the name stand on the side's own panel.
+    std::vector<const Sprite*> parts;
+    for (const LayoutNode* part : {dialog.GetNode(kCardTitle)->GetChild(0), dialog.GetNode(kCardText)->GetChild(0),
+                                   dialog.GetNode(kCardYesNo), dialog.GetNode(kCardPlayer)}) {
+      ShownSpritesOf(part, &parts);
+    }
+    ASSERT_EQ(parts.size(), 4u);
+    for (const Sprite* part : parts) {
+      const int at = DrawIndexOf(*part, quads);
+      ASSERT_GE(at, 0) << SpriteQuadBox(*part).Describe() << " is drawn";
+      const ScreenBox drawn = quads[at].OnPicture(width, height);
+      EXPECT_TRUE(drawn.Inside(panels[side])) << drawn.Describe() << " off its panel " << panels[side].Describe();
+    }
+  }
+  EXPECT_FALSE(panels[0].Overlaps(panels[1])) << panels[0].Describe() << " and " << panels[1].Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, CharaSelectCardDisplayTest, testing::ValuesIn(kCardDialogDisplays),
+                         [](const testing::TestParamInfo<CardDialogDisplay>& info) {
+                           return info.param.width * 3 == info.param.height * 4 ? "FourThree" : "Wide";
+                         });
 
 // A cursor move plays the outgoing character's name out and the incoming one's in on the same
 // name plate: never two names on it at once.

@@ -64,7 +64,6 @@ constexpr int kCaptionW = static_cast<int>(kColumnW), kCaptionH = 60;
 // Side parts keep to their edge of the screen when a 4:3 display narrows the design space.
 uint32_t SideFlags(int side) { return (side == 0 ? kLeft : kRight) | kTop; }
 
-float SideCentre(int side) { return side == 0 ? 320.0f : 960.0f; }
 float ColumnLeft(int side) { return side == 0 ? kColumnInset : kScreenW - kColumnInset - kColumnW; }
 float PortraitCentre(int side) { return ColumnLeft(side) + kColumnW / 2.0f; }
 
@@ -710,12 +709,19 @@ LayoutPackage CharaSelect() {
 
 // ---- card widgets ----
 
+// A side's card dialog stands over its own half of the grid, in front of the cursors and side
+// marks (depths 0-2) and behind the select's closing black (depth -20). Both sides may ask at
+// once, so each 440-pixel panel is centred 240 pixels from the design's middle and anchored to
+// it: on a 4:3 display the middle moves 160 pixels left with the dialogs, which then fill the
+// narrower screen's halves (x 20-460 and 500-940 of its 960) apart from each other; a side
+// anchored to its edge would reach over the middle there.
+constexpr float kDialogZ = -10.0f;
+constexpr uint32_t kDialogFlags = kTop;
+float DialogCentre(int side) { return side == 0 ? 400.0f : 880.0f; }
+
 LayoutPackage Card() {
   LayoutSheet sheet;
-  // The dialog stands over the grid on either display: in front of the cursors and side marks
-  // (depths 0-2) and behind the select's closing black (depth -20).
-  constexpr float kDialogZ = -10.0f;
-  const int panel = sheet.Add(MakeBox(460, 230, 0xF0203060u, 0xF0080C20u, 4, 0xFFFFC040u));
+  const int panel = sheet.Add(MakeBox(440, 230, 0xF0203060u, 0xF0080C20u, 4, 0xFFFFC040u));
   const TextStyle titleStyle = Style(34, 0xFFFFFFFFu, 0xFFFFC040u, 3);
   const TextStyle textStyle = Style(24, 0xFFFFFFFFu, 0xFFD0E0FFu, 2);
   const std::vector<int> titles = TextFrames(sheet, {"NEW CARD", "CARD CHECK", "CARD RENEWAL"}, titleStyle, 420, 44);
@@ -758,13 +764,13 @@ LayoutPackage Card() {
     return FadeIn(s, 8);
   };
   sheet.PerPlayer("card_frame", [&](int side, int parent) {
-    return sheet.Element("frame", SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite("card_frame", panel, SideCentre(side), 330, kAlignCentre, kDialogZ + 5))), parent);
+    return sheet.Element("frame", kDialogFlags, sheet.AddSprite(popIn(sheet.Sprite("card_frame", panel, DialogCentre(side), 330, kAlignCentre, kDialogZ + 5))), parent);
   });
   auto choices = [&](const char* name, const std::vector<int>& regions, float y) {
     sheet.PerPlayer(name, [&](int side, int parent) {
-      const int holder = sheet.Element(std::string(name) + (side == 0 ? "_1P" : "_2P"), SideFlags(side), -1, parent);
+      const int holder = sheet.Element(std::string(name) + (side == 0 ? "_1P" : "_2P"), kDialogFlags, -1, parent);
       for (size_t i = 0; i < regions.size(); ++i) {
-        sheet.Element(std::to_string(i), SideFlags(side), sheet.AddSprite(popIn(sheet.Sprite(name, regions[i], SideCentre(side), y, kAlignCentre, kDialogZ + 3))), holder);
+        sheet.Element(std::to_string(i), kDialogFlags, sheet.AddSprite(popIn(sheet.Sprite(name, regions[i], DialogCentre(side), y, kAlignCentre, kDialogZ + 3))), holder);
       }
       return holder;
     });
@@ -774,33 +780,33 @@ LayoutPackage Card() {
   choices("card_title", titles, 244);
   choices("card_text", texts, 322);
   sheet.PerPlayer("card_yesno", [&](int side, int parent) {
-    return sheet.Element("yesno", SideFlags(side), sheet.AddSprite(sheet.Frames("card_yesno", yesno, SideCentre(side), 410, kAlignCentre, 1, kDialogZ + 3)), parent);
+    return sheet.Element("yesno", kDialogFlags, sheet.AddSprite(sheet.Frames("card_yesno", yesno, DialogCentre(side), 410, kAlignCentre, 1, kDialogZ + 3)), parent);
   });
   for (int b = 0; b < 2; ++b) {
     const char* name = b == 0 ? "card_yes" : "card_no";
     sheet.PerPlayer(name, [&](int side, int parent) {
-      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, SideCentre(side) - 85 + b * 170, 410, kAlignCentre, kDialogZ + 2);
+      EmsSpriteDesc s = sheet.Sprite(name, yesFlash, DialogCentre(side) - 85 + b * 170, 410, kAlignCentre, kDialogZ + 2);
       s.flags = 0;
       s.length = 8;
       EmsTrackDesc flash;
       flash.length = 8;
       flash.keys = {ColorKey(0, 1, 1, 1, 1, 0.9f, 0, 2), ColorKey(8, 0, 1, 1, 1, 0.0f, 0, 2)};
       s.tracks[2] = flash;
-      return sheet.Element(name, SideFlags(side), sheet.AddSprite(s), parent);
+      return sheet.Element(name, kDialogFlags, sheet.AddSprite(s), parent);
     });
   }
   sheet.PerPlayer("card_rest", [&](int side, int parent) {
-    return sheet.Element("rest", SideFlags(side), sheet.AddSprite(sheet.Sprite("card_rest", rest, SideCentre(side) - 10, 346, kAlignRight, kDialogZ + 3)), parent);
+    return sheet.Element("rest", kDialogFlags, sheet.AddSprite(sheet.Sprite("card_rest", rest, DialogCentre(side) - 10, 346, kAlignRight, kDialogZ + 3)), parent);
   });
   sheet.PerPlayer("card_count", [&](int side, int parent) {
-    const int holder = sheet.Element("count", SideFlags(side), -1, parent);
-    sheet.TwoDigits(holder, digits, SideCentre(side) + 50, 342, 20, SideFlags(side), kDialogZ);
+    const int holder = sheet.Element("count", kDialogFlags, -1, parent);
+    sheet.TwoDigits(holder, digits, DialogCentre(side) + 50, 342, 20, kDialogFlags, kDialogZ);
     return holder;
   });
   // The name comes padded to 20 columns of 14 pixels: the area starts 140 pixels left of the
   // panel's centre, so every name stands centred on the panel.
   sheet.PerPlayer("card_player", [&](int side, int parent) {
-    return sheet.Element("player", SideFlags(side), sheet.AddSprite(TextArea("card_player", SideCentre(side) - 140, 270, 300, 32, kDialogZ)), parent);
+    return sheet.Element("player", kDialogFlags, sheet.AddSprite(TextArea("card_player", DialogCentre(side) - 140, 270, 300, 32, kDialogZ)), parent);
   });
   sheet.PerPlayer("terop_frame", [&](int side, int parent) {
     return sheet.Element("strip", SideFlags(side), sheet.AddSprite(FadeIn(sheet.Sprite("terop_frame", strip, PortraitCentre(side), kCaptionTop + kCaptionH / 2.0f, kAlignCentre, 3), 6)), parent);
