@@ -14,6 +14,7 @@
 #include "arcade/input/NameEntry.h"
 #include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
+#include "framework/RunFolderLimit.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostFolder.h"
 #include "platform/system/HostPath.h"
@@ -118,9 +119,15 @@ void ReportUnfinishedScript() {
 }
 
 // The run folder, the backup folder and the snapshot folder are made with their parents before
-// the game starts: one that cannot be made ends the start-up, named with the reason.
+// the game starts: one that cannot be made ends the start-up, named with the reason, and so does
+// a run folder too long for its sockets.
 bool MakeFolders() {
   std::string why;
+  if (!RunFolderFits(platform::RunDirectoryPath(), &why)) {
+    std::fprintf(stderr, "vorlax4: cannot use the run folder %s: %s\n",
+                 platform::RunDirectoryPath().c_str(), why.c_str());
+    return false;
+  }
   if (platform::RunDirectory(&why).empty()) {
     std::fprintf(stderr, "vorlax4: cannot make the run folder %s: %s\n",
                  platform::RunDirectoryPath().c_str(), why.c_str());

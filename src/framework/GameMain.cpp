@@ -7,6 +7,7 @@
 #include "framework/Application.h"
 #include "framework/GameLayer.h"
 #include "framework/PlatformLayer.h"
+#include "framework/RunFolderLimit.h"
 #include "framework/ServiceLayer.h"
 #include "platform/system/ProgramEnding.h"
 
@@ -38,7 +39,7 @@ AppParams MakeGameParams(AppCallback* callback) {
   params.exitDelay = -1;  // a suspended game waits for permission to resume
   params.cursorVisible = 0;
   params.windowTitle = u"Vorlax 4";
-  params.windowClassName = u"Vorlax 4";
+  params.windowClassName = kGameWindowClass;
   params.wideWidth = 1280;
   params.wideHeight = 720;
   return params;

@@ -210,12 +210,18 @@ TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
   ScratchDirectory scratch;
   const std::string file = scratch.File("a-file");
   std::ofstream(file) << "in the way\n";
+  // One byte longer than a run folder may be (87 bytes: a socket path holds 107, and the window
+  // socket's name "Vorlax_00204.window" takes 19 of them after a slash).
+  const std::string longRun = scratch.File(std::string(88 - scratch.Path().size() - 1, 'r'));
   struct Case {
     std::vector<std::string> options;
     int status;
     std::string message;
   };
   const Case cases[] = {
+      {{"--run-dir", longRun}, 1,
+       "vorlax4: cannot use the run folder " + longRun +
+           ": its path is 88 bytes long; a run folder may be 87 at most"},
       {{"--run-dir", file + "/run"}, 1,
        "cannot make the run folder " + file + "/run: " + file + " is not a folder"},
       {{"--run-dir", file}, 1, "cannot make the run folder " + file + ": " + file + " is not a folder"},
@@ -249,6 +255,7 @@ TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
     if (c.status != 1) {
       EXPECT_FALSE(std::filesystem::exists(run)) << "nothing is made";
     }
+    EXPECT_FALSE(std::filesystem::exists(longRun)) << "a run folder too long is not made";
   }
 }
 

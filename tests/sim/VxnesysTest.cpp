@@ -205,3 +205,23 @@ TEST(Vxnesys, StartedToIgnoreAHangUpTheServiceOutlivesItsTerminal) {
   EXPECT_TRUE(reached) << "the service stopped serving after the hang-up";
   EXPECT_FALSE(std::filesystem::exists(run + "/nesystest.pipe")) << "the pipe was left behind";
 }
+
+// A run folder too long for the game's window socket (88 bytes, one past the limit) or for the
+// service's own pipe (93) is refused at once with the limit named, and nothing is made: not the
+// run folder, not the content.
+TEST(Vxnesys, ARunFolderTooLongForItsSocketsIsRefused) {
+  ScratchDirectory scratch;
+  const std::string content = scratch.File("content");
+  for (const size_t length : {size_t{88}, size_t{93}}) {
+    SCOPED_TRACE(length);
+    const std::string run = scratch.File(std::string(length - scratch.Path().size() - 1, 'r'));
+    const std::string log = scratch.File("log");
+    const pid_t service = SpawnProgram(ServiceProgram(), {"--run-dir", run, "--content", content}, log);
+    EXPECT_EQ(WaitForExit(service, 60.0), 1) << ReadTextFile(log);
+    const std::string message = "vxnesys: cannot use the run folder " + run + ": its path is " +
+                                std::to_string(length) + " bytes long; a run folder may be 87 at most";
+    EXPECT_NE(ReadTextFile(log).find(message), std::string::npos) << ReadTextFile(log);
+    EXPECT_FALSE(std::filesystem::exists(run));
+    EXPECT_FALSE(std::filesystem::exists(content));
+  }
+}

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/crypto/PassPhrase.h"
 #include "platform/crypto/Rc4.h"
 #include "platform/system/WallClock.h"
+#include "platform/system/WholeFile.h"
 #include "tools/datagen/BesWriter.h"
 #include "tools/datagen/PngWriter.h"
 
@@ -127,14 +127,6 @@ const char* const kRankRegions[] = {"NORTH", "EAST", "SOUTH", "WEST", "BAY", "HI
 const char* const kRankGuilds[] = {"IRON FIST",   "BLUE LOTUS", "NIGHT OWLS",  "RED COMET",  "TIGER DEN",   "STORM CLUB",
                                    "QUIET BAY",   "GOLD CREST", "WILD CARDS",  "SKY HOOKS",  "EMBER TEAM",  "NOVA CREW"};
 
-// One content file, whole; false when it cannot be written.
-bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  file.close();
-  return !file.fail();
-}
-
 }  // namespace
 
 SimNesysService::SimNesysService() = default;
@@ -146,7 +138,8 @@ bool SimNesysService::Start(const char* pipeName, const std::string& contentFold
   Stop();
   // Without its content the service would offer files that are not there.
   if (!contentFolder.empty() && !OfferContent(contentFolder, passPhrase)) return false;
-  if (!contentWritten_ || !server_.Listen(pipeName)) return false;
+  startError_.clear();
+  if (!contentWritten_ || !server_.Listen(pipeName, &startError_)) return false;
   running_ = true;
   thread_ = std::thread([this] { Serve(); });
   return true;
@@ -253,11 +246,15 @@ std::string SimNesysService::DefaultRankingText(int32_t listId) {
 
 bool SimNesysService::WriteContent(const std::string& folder, const std::string& passPhrase) {
   contentFiles_.clear();
+  contentError_.clear();
   bool written = true;
+  // Each file is written whole or not at all: a full disk leaves the one offered before.
   const auto keep = [&](const std::string& path, const void* data, size_t size) {
-    if (WriteWholeFile(path, data, size)) {
+    std::string why;
+    if (platform::WriteWholeFile(path, data, size, &why)) {
       contentFiles_.push_back(path);
     } else {
+      if (written) contentError_ = why;
       written = false;
     }
   };

@@ -62,6 +62,10 @@ class SimNesysService {
   const std::vector<std::string>& ContentFiles() const { return contentFiles_; }
   // False when Start was given a content folder and could not write every file into it.
   bool ContentWritten() const { return contentWritten_; }
+  // Which content file could not be written, and why (the first one); empty when all were.
+  const std::string& ContentError() const { return contentError_; }
+  // Why the last Start could not make its pipe; empty when it could.
+  const std::string& StartError() const { return startError_; }
 
  private:
   void Serve();
@@ -79,6 +83,8 @@ class SimNesysService {
   std::vector<std::string> contentFiles_;
   bool contentWritten_ = true;
   std::string newsPath_;
+  std::string contentError_;
+  std::string startError_;
 
   platform::LocalPipeServer server_;
   std::thread thread_;

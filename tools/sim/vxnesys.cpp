@@ -2,14 +2,16 @@
 // the run directory until interrupted. Options: --run-dir DIR (where the game looks for the
 // pipe), --content DIR (where the downloaded files are written, made with its parents when
 // missing; default: none), --help. Relative paths are taken from the current folder. Exit codes:
-// 0 after serving (or after --help), 1 when a folder or the pipe cannot be had or another
-// service runs on the run folder, 2 for a bad option.
+// 0 after serving (or after --help), 1 when a folder or the pipe cannot be had (a run folder
+// too long for the sockets in it among them) or another service runs on the run folder, 2 for
+// a bad option.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "framework/RunFolderLimit.h"
 #include "net/nesys/NesysWire.h"
 #include "platform/system/HostFolder.h"
 #include "platform/system/InstanceMutex.h"
@@ -75,15 +77,26 @@ bool MakeContentFolder(const Options& options) {
   return false;
 }
 
-// Why the service did not start: its run folder, or its pipe there.
-void SayWhyNotStarted(const char* what) {
+// A run folder too long for the sockets of the game and the service is refused before
+// anything is made: the game would not start on it either.
+bool RunFolderFitsTheSockets() {
+  std::string why;
+  if (RunFolderFits(platform::RunDirectoryPath(), &why)) return true;
+  std::fprintf(stderr, "vxnesys: cannot use the run folder %s: %s\n",
+               platform::RunDirectoryPath().c_str(), why.c_str());
+  return false;
+}
+
+// Why the service did not start: its run folder, or its lock or pipe there (for the reason
+// given, when one is known).
+void SayWhyNotStarted(const char* what, const std::string& reason) {
   std::string why;
   if (platform::RunDirectory(&why).empty()) {
     std::fprintf(stderr, "vxnesys: cannot make the run folder %s: %s\n",
                  platform::RunDirectoryPath().c_str(), why.c_str());
   } else {
-    std::fprintf(stderr, "vxnesys: cannot open the %s in %s\n", what,
-                 platform::RunDirectoryPath().c_str());
+    std::fprintf(stderr, "vxnesys: cannot open the %s in %s%s%s\n", what,
+                 platform::RunDirectoryPath().c_str(), reason.empty() ? "" : ": ", reason.c_str());
   }
 }
 
@@ -93,7 +106,7 @@ void SayWhyNotStarted(const char* what) {
 bool HoldRunFolder() {
   bool taken = false;
   if (platform::CreateMutex(u"vxnesys", &taken) == 0) {
-    SayWhyNotStarted("service lock");
+    SayWhyNotStarted("service lock", "");
     return false;
   }
   if (taken) {
@@ -118,11 +131,11 @@ int main(int argc, char** argv) {
   }
   // The content comes first: a service that cannot offer it does not start, and leaves no run
   // folder behind that a game would look into.
-  if (!MakeContentFolder(options)) return kExitFailed;
+  if (!RunFolderFitsTheSockets() || !MakeContentFolder(options)) return kExitFailed;
   SimNesysService service;
   if (!options.content.empty() && !service.OfferContent(options.content)) {
-    std::fprintf(stderr, "vxnesys: cannot write the content files in %s\n",
-                 options.content.c_str());
+    std::fprintf(stderr, "vxnesys: cannot write the content files in %s (%s)\n",
+                 options.content.c_str(), service.ContentError().c_str());
     return kExitFailed;
   }
   if (!HoldRunFolder()) return kExitFailed;
@@ -131,7 +144,7 @@ int main(int argc, char** argv) {
   platform::EndOnHangUpAsOnTerminate();
   platform::EndOnStopSignalsOnceEnding();
   if (!service.Start(nesys::kPipeName)) {
-    SayWhyNotStarted("service pipe");
+    SayWhyNotStarted("service pipe", service.StartError());
     return kExitFailed;
   }
   if (!options.content.empty()) {

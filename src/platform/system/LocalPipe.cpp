@@ -51,12 +51,17 @@ bool PeerIsOurUser(int fd) {
 
 }  // namespace
 
-std::string LocalPipePath(const char* pipeName) {
+std::string LocalPipeFileName(const char* pipeName) {
   const std::string base = PipeBaseName(pipeName);
-  if (base.empty()) return {};
+  return base.empty() ? std::string() : base + ".pipe";
+}
+
+std::string LocalPipePath(const char* pipeName) {
+  const std::string file = LocalPipeFileName(pipeName);
+  if (file.empty()) return {};
   const std::string directory = RunDirectory();
   if (directory.empty()) return {};
-  return directory + "/" + base + ".pipe";
+  return directory + "/" + file;
 }
 
 LocalPipe::~LocalPipe() { Close(); }
@@ -116,18 +121,27 @@ int LocalPipe::Read(uint8_t* buffer, int capacity, uint32_t timeoutMs) {
 
 LocalPipeServer::~LocalPipeServer() { Close(); }
 
-bool LocalPipeServer::Listen(const char* pipeName) {
+bool LocalPipeServer::Listen(const char* pipeName, std::string* why) {
   Close();
   path_ = LocalPipePath(pipeName);
+  const auto fail = [&](const std::string& reason) {
+    if (why != nullptr) *why = reason;
+    Close();
+    return false;
+  };
+  if (path_.empty()) return fail("no pipe name or no run folder");
   sockaddr_un address;
-  if (!FillAddress(path_, &address)) return false;
+  if (!FillAddress(path_, &address)) {
+    return fail(path_ + " is " + std::to_string(path_.size()) +
+                " bytes long, more than a socket path holds (" +
+                std::to_string(sizeof(address.sun_path) - 1) + ")");
+  }
   fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return fail(std::strerror(errno));
   ::unlink(path_.c_str());
   if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(fd_, 4) != 0) {
-    Close();
-    return false;
+    return fail(path_ + ": " + std::strerror(errno));
   }
   return true;
 }

@@ -9,8 +9,11 @@
 
 namespace platform {
 
-// The socket path for a pipe name ("\\.\pipe\NAME" or plain "NAME"); empty when the name holds
-// no usable part or the run directory cannot be had.
+// The socket file's name for a pipe name ("\\.\pipe\NAME" or plain "NAME"): "NAME.pipe"; empty
+// when the name holds no usable part.
+std::string LocalPipeFileName(const char* pipeName);
+// The socket path for a pipe name, in the run directory; empty when the name holds no usable
+// part or the run directory cannot be had.
 std::string LocalPipePath(const char* pipeName);
 
 class LocalPipe {
@@ -50,8 +53,9 @@ class LocalPipeServer {
   LocalPipeServer(const LocalPipeServer&) = delete;
   LocalPipeServer& operator=(const LocalPipeServer&) = delete;
 
-  // Creates the pipe (replacing a stale file of the same name); false on failure.
-  bool Listen(const char* pipeName);
+  // Creates the pipe (replacing a stale file of the same name); false on failure, with the
+  // reason in *why when it is not null.
+  bool Listen(const char* pipeName, std::string* why = nullptr);
   // Waits up to timeoutMs for a client of the same user; the accepted socket, or -1.
   int Accept(uint32_t timeoutMs);
   void Close();

@@ -1,6 +1,7 @@
 #include "platform/system/RunDirectory.h"
 
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,10 +47,8 @@ std::string RunDirectory(std::string* why) {
   return path;
 }
 
-std::string RunFilePath(const char16_t* name, const char* suffix) {
+std::string RunFileName(const char16_t* name, const char* suffix) {
   if (name == nullptr || name[0] == 0) return {};
-  std::string directory = RunDirectory();
-  if (directory.empty()) return {};
   std::string file;
   for (const char16_t* c = name; *c != 0; ++c) {
     const bool plain = (*c >= u'a' && *c <= u'z') || (*c >= u'A' && *c <= u'Z') ||
@@ -62,7 +61,23 @@ std::string RunFilePath(const char16_t* name, const char* suffix) {
       file += escaped;
     }
   }
-  return directory + "/" + file + suffix;
+  return file + suffix;
+}
+
+std::string RunFilePath(const char16_t* name, const char* suffix) {
+  const std::string file = RunFileName(name, suffix);
+  if (file.empty()) return {};
+  const std::string directory = RunDirectory();
+  if (directory.empty()) return {};
+  return directory + "/" + file;
+}
+
+size_t MaxSocketPathBytes() { return sizeof(sockaddr_un::sun_path) - 1; }
+
+size_t LongestRunDirectoryFor(const std::string& socketFileName) {
+  // The directory, a slash, then the name.
+  const size_t name = socketFileName.size() + 1;
+  return name < MaxSocketPathBytes() ? MaxSocketPathBytes() - name : 0;
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 namespace platform {
 namespace {
 
+constexpr char kSocketSuffix[] = ".window";
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr size_t kRaiseRequestLength = sizeof(kRaiseRequest) - 1;
 // A connection that has sent nothing after this many polls (one per message pump pass) is
@@ -21,7 +22,7 @@ constexpr size_t kRaiseRequestLength = sizeof(kRaiseRequest) - 1;
 constexpr int kMaxPollsPerConnection = 120;
 
 bool SocketAddress(const char16_t* className, sockaddr_un* address) {
-  const std::string path = RunFilePath(className, ".window");
+  const std::string path = RunFilePath(className, kSocketSuffix);
   std::memset(address, 0, sizeof(*address));
   address->sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof(address->sun_path)) return false;
@@ -43,6 +44,10 @@ int ConnectTo(const char16_t* className) {
 }
 
 }  // namespace
+
+std::string WindowBeaconFileName(const char16_t* className) {
+  return RunFileName(className, kSocketSuffix);
+}
 
 WindowBeacon::~WindowBeacon() { Close(); }
 

@@ -2,8 +2,12 @@
 // Lets other processes find a window by its class name and ask it to come to the front: a Unix
 // domain socket in the run directory named after the class, listened to by the window's owner.
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// The name of the class's socket file in the run directory.
+std::string WindowBeaconFileName(const char16_t* className);
 
 class WindowBeacon {
  public:
