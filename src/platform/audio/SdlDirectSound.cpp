@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <vector>
 
 #include "platform/audio/DirectSound.h"
-#include "platform/system/LaunchSettings.h"
+#include "platform/audio/SdlAudio.h"
 
 namespace platform {
 
@@ -113,11 +112,7 @@ class SdlPrimary : public SoundBuffer {
 
 class SdlDevice : public DirectSound {
  public:
-  bool Start() {
-    if (Settings().headless) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    return UseDummyDriver();
-  }
+  bool Start() { return StartSdlAudio(); }
   DsResult SetCooperativeLevel(uint32_t) override { return kDsOk; }
   DsResult CreateSoundBuffer(const BufferDesc& desc, SoundBuffer** buffer) override {
     *buffer = nullptr;
@@ -137,16 +132,15 @@ class SdlDevice : public DirectSound {
     return kDsOk;
   }
   void Release() override {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    CloseSdlAudio(device_);
+    StopSdlAudio();
     delete this;
   }
 
   // Opens the card in the given format, or on SDL's dummy driver when no card takes it.
   DsResult Open(const WaveFormat& format) {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    CloseSdlAudio(device_);
     device_ = OpenDevice(format);
-    if (device_ == 0 && UseDummyDriver()) device_ = OpenDevice(format);
     if (device_ == 0) return kDsErrBadFormat;
     SDL_PauseAudioDevice(device_, 0);
     return kDsOk;
@@ -169,17 +163,9 @@ class SdlDevice : public DirectSound {
     want.userdata = this;
     SDL_AudioSpec have = {};
     // Without allowed changes SDL converts to whatever the card really plays.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID id = OpenSdlAudio(want, &have);
     if (id != 0) spec_ = have;
     return id;
-  }
-
-  bool UseDummyDriver() {
-    const char* current = SDL_GetCurrentAudioDriver();
-    if (current != nullptr && std::strcmp(current, "dummy") == 0) return false;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   }
 
   void LockSources() {

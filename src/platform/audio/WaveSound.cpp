@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/audio/SdlAudio.h"
+
 namespace platform {
 
 namespace {
@@ -14,19 +16,20 @@ bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
   return a.freq == b.freq && a.format == b.format && a.channels == b.channels;
 }
 
-// The device keeps the format of the last wave; another format reopens it.
+// The device keeps the format of the last wave; another format reopens it. Without a card, audio
+// is on SDL's dummy driver by then (see SdlAudio.h), so a coin does not send SDL looking for the
+// card again; the dummy driver holds one device at a time, so while the sound output holds it a
+// wave sound plays nothing.
 bool OpenFor(const SDL_AudioSpec& wave) {
   if (g_device != 0 && SameFormat(g_spec, wave)) return true;
-  if (g_device != 0) SDL_CloseAudioDevice(g_device);
+  CloseSdlAudio(g_device);
   g_device = 0;
-  if (!g_subsystem) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    g_subsystem = true;
-  }
+  if (!g_subsystem) g_subsystem = StartSdlAudio();
+  if (!g_subsystem) return false;
   SDL_AudioSpec want = wave;
   want.callback = nullptr;
   want.userdata = nullptr;
-  g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &g_spec, 0);
+  g_device = OpenSdlAudio(want, &g_spec);
   if (g_device == 0) return false;
   g_spec = want;
   SDL_PauseAudioDevice(g_device, 0);
@@ -53,9 +56,9 @@ bool PlayWaveSound(const void* data, uint32_t size, uint32_t flags) {
 }
 
 void CloseWaveSound() {
-  if (g_device != 0) SDL_CloseAudioDevice(g_device);
+  CloseSdlAudio(g_device);
   g_device = 0;
-  if (g_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_subsystem) StopSdlAudio();
   g_subsystem = false;
 }
 
