@@ -2,13 +2,14 @@
 // layer starts the sound manager, the game module the mixer with "Game\Sound\GAME_SE.csb" in
 // cue-sheet slot 4 and the volume groups from the session; a cue plays to its end while the
 // chain runs its frames; shut-down takes it all down again, stopping what still plays before
-// any cue sheet goes.
+// any cue sheet goes, the menus' and the scenes' alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 
+#include "framework/GameApp.h"
 #include "framework/GameChain.h"
 #include "menu/MenuSound.h"
 #include "platform/audio/CriAuPlayer.h"
@@ -16,6 +17,8 @@
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/HostPath.h"
 #include "scene/GameContext.h"
+#include "scene/SceneId.h"
+#include "scene/SceneManager.h"
 #include "sound/CueSheet.h"
 #include "sound/CueSheetRequest.h"
 #include "sound/SoundManager.h"
@@ -121,6 +124,43 @@ TEST(GameSound, AProgramThatEndsStopsEveryVoiceBeforeItsCueSheetsGo) {
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(EndWhileAMenuEffectPlays()), ::testing::ExitedWithCode(0), "");
+}
+
+// The program ends on the character select once the selection is made: the arcade's loading
+// scene is requested and loads its versus screen while the select's music plays from the sheet
+// both screens hold. Here the loading scene is requested while the boot runs, and the music plays
+// from its screen's sheet, which no other scene holds: as the scenes stop, the loading scene
+// unloads and its screen lets the sheet go. The voices stop before the scenes do, so the sheet
+// does not go from under the music (the menus' and the mixer's own shut-down come later).
+int EndWhileThePreloadedVersusScreensMusicPlays() {
+  platform::Paths().dataRoot = SampleDataRoot();
+  static SimJvsBoard* board = SimJvsBoard::CreateLanCabinet(false).release();
+  static chain::Run run(board);
+  Check(run.Start() == kOk, "start-up succeeds");
+  GameApp::Instance().GetSceneManager()->Request(kSceneArcadeLoading, 0, 0);
+  MenuSoundBankTable* banks = MenuSoundBankTable::Instance();
+  Check(run.PassUntil([banks] { return banks->IsLoaded(kMenuBankSelectMusic); }, 3000),
+        "the versus screen's music sheet is loaded");
+  Check(banks->GetRequest(kMenuBankSelectMusic)->GetReferences() == 1,
+        "the versus screen alone holds it");
+  // The select and versus screens play their music on channel 0.
+  const int32_t voice = MenuSoundHandle::VoiceOf(0);
+  SoundMixer::PlayCueChecked(0, banks->GetCueSheetSlot(kMenuBankSelectMusic), voice);
+  Check(Status(voice) != platform::CriAuPlayer::kStatusStop, "the music plays");
+  platform::SetDebugSink(&detachWarning);
+  run.Finish();
+  platform::SetDebugSink(nullptr);
+  Check(!detachWarning.said, "the versus screen's sheet did not go while its music played");
+  run.Exit();
+}
+
+TEST(GameSound, AProgramThatEndsStopsEveryVoiceBeforeTheScenesLetTheirCueSheetsGo) {
+  if (!std::filesystem::exists(SampleDataRoot() + "/Game/Sound/BGM_SELVS1.csb")) {
+    GTEST_SKIP() << "no sample data under " << SampleDataRoot();
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(EndWhileThePreloadedVersusScreensMusicPlays()),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
