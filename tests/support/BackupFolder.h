@@ -1,11 +1,13 @@
 #pragma once
 // A scratch backup folder behind "d:\" and a cabinet clock set by hand (local time = UTC), both
-// restored when the test ends.
+// restored when the test ends; the failures the backup store has said are forgotten at both ends,
+// so each test hears its own.
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "arcade/backup/BackupNotices.h"
 #include "platform/system/HostPath.h"
 #include "platform/system/WallClock.h"
 #include "support/ScratchDirectory.h"
@@ -16,8 +18,10 @@ class BackupFolder {
     saved_ = platform::Paths();
     platform::Paths().backupRoot = scratch_.Path();
     platform::SetWallClock(&clock_);
+    BackupNotices::Reset();
   }
   ~BackupFolder() {
+    BackupNotices::Reset();
     platform::SetWallClock(nullptr);
     platform::Paths() = saved_;
   }

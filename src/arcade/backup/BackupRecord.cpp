@@ -45,7 +45,8 @@ int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune
   if (Serialize(writer) == 0) return 0;
   const int32_t result = BackupStore::Write(buffer.Data(), generations_, base, ext,
                                             static_cast<uint32_t>(buffer.Size()), prune);
-  return result == kBackupWritten ? 1 : 0;
+  held_ = result != kBackupWritten;
+  return held_ ? 0 : 1;
 }
 
 int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
@@ -55,7 +56,14 @@ int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
   const int32_t result = BackupStore::ReadNewest(ext, buffer.Data(), generations_, base,
                                                  static_cast<uint32_t>(buffer.Size()), &length,
                                                  &check_);
+  if (result == kBackupFileError) return 0;
   if (result != kBackupRead) return Save(base, ext, false);
   BinaryStream reader(buffer.Data(), buffer.Size(), BinaryStreamMode::kRead);
-  return Deserialize(reader);
+  const int32_t read = Deserialize(reader);
+  if (read != 0) held_ = false;
+  return read;
+}
+
+int32_t BackupRecord::Reload(const char16_t* base, const char16_t* ext) {
+  return held_ ? Save(base, ext, true) : Load(base, ext);
 }

@@ -24,10 +24,21 @@ class BackupRecord {
   // 1 read, 0 bad data.
   virtual int32_t Deserialize(BinaryStream& reader) = 0;
 
-  // 1 saved, 0 failed.
+  // 1 saved, 0 failed: the record is then held (the store has said why on the debug output).
   int32_t Save(const char16_t* base, const char16_t* ext, bool prune);
-  // 1 loaded (or, without a valid generation, the record as it stands saved), 0 failed.
+  // 1 loaded (or, without a valid generation, the record as it stands saved), 0 failed. A
+  // stored file that cannot be read, with no valid one newer, fails the load and the record
+  // stays as it is: the file may hold the operator's latest data, which factory settings saved
+  // as a newer generation would outrank.
   int32_t Load(const char16_t* base, const char16_t* ext);
+  // Load for a record that may be held: then its memory is saved instead (the drive holds
+  // older data), and stays as it is while it still cannot be. 1 loaded or saved, 0 failed.
+  int32_t Reload(const char16_t* base, const char16_t* ext);
+  // True from a failed save until a save or a load succeeds: the memory is the record's only
+  // up-to-date copy, to be saved again rather than replaced.
+  bool IsHeld() const { return held_; }
+  // The record was cleared on purpose: what it held is no longer wanted.
+  void ForgetHeld() { held_ = false; }
 
   int32_t WriteHeader(BinaryStream& writer) const;
   // 1 when the tag matches; the version read is kept in readVersion.
@@ -49,4 +60,5 @@ class BackupRecord {
   int32_t readVersion_ = 0;
   int32_t payloadSize_;
   BackupGenerations generations_;
+  bool held_ = false;
 };

@@ -1,11 +1,14 @@
 #include "arcade/backup/BackupStore.h"
 
+#include <errno.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "arcade/backup/BackupCrypto.h"
 #include "arcade/backup/BackupFileHeader.h"
+#include "arcade/backup/BackupNotices.h"
 #include "platform/system/DataDrive.h"
 #include "platform/system/WallClock.h"
 
@@ -37,11 +40,16 @@ bool ToAscii(const char16_t* text, char* out, int capacity) {
 struct RecordNames {
   char base[kNameUnits];
   char ext[kNameUnits];
+  char record[2 * kNameUnits];  // "base.ext", as the notices name the record
 };
 
 bool MakeNames(const char16_t* base, const char16_t* ext, RecordNames* names) {
-  return base != nullptr && ext != nullptr && ToAscii(base, names->base, kNameUnits) &&
-         ToAscii(ext, names->ext, kNameUnits);
+  if (base == nullptr || ext == nullptr || !ToAscii(base, names->base, kNameUnits) ||
+      !ToAscii(ext, names->ext, kNameUnits)) {
+    return false;
+  }
+  std::snprintf(names->record, sizeof(names->record), "%s.%s", names->base, names->ext);
+  return true;
 }
 
 bool FormatFileName(const RecordNames& names, uint64_t stamp, char* out) {
@@ -62,9 +70,10 @@ bool CountVisitor(void* context, const char*) {
   return true;
 }
 
+// The number of files of the pattern; -1 when the folder cannot be read.
 int32_t CountMatches(const char* pattern) {
   int32_t count = 0;
-  if (!Drive().Search(pattern, CountVisitor, &count)) return 0;
+  if (!Drive().Search(pattern, CountVisitor, &count)) return -1;
   return count;
 }
 
@@ -134,23 +143,50 @@ void DeletePartialFiles(const RecordNames& names) {
   for (int32_t i = 0; i < partial.count; ++i) Drive().Remove(partial.entries[i].path);
 }
 
-bool HasFreeSpace(uint32_t size) {
+// Why a write failed: a system error number or a cause of the store's own, and its words.
+struct WriteFailure {
+  int32_t cause = kBackupCauseUnknown;
+  char reason[128] = "";
+
+  void SetError(int32_t error, const char* step) {
+    cause = error;
+    std::snprintf(reason, sizeof(reason), "%s: %s", step, BackupNotices::Reason(error));
+  }
+};
+
+bool HasFreeSpace(uint32_t size, WriteFailure* failure) {
   uint64_t free = 0;
-  if (!Drive().FreeBytes(kDrive, &free)) return false;
-  return free >= static_cast<uint64_t>(size) + kBackupSpareBytes;
+  if (!Drive().FreeBytes(kDrive, &free)) {
+    failure->SetError(Drive().LastError(), "the free space cannot be read");
+    return false;
+  }
+  const uint64_t needed = static_cast<uint64_t>(size) + kBackupSpareBytes;
+  if (free >= needed) return true;
+  failure->cause = kBackupCauseNoSpace;
+  std::snprintf(failure->reason, sizeof(failure->reason),
+                "%" PRIu64 " bytes free, %" PRIu64 " needed", free, needed);
+  return false;
 }
 
 // Writes the whole buffer under the partial name, then renames it over the final name.
-bool WriteFileAtomically(const char* path, const uint8_t* data, uint32_t size) {
+bool WriteFileAtomically(const char* path, const uint8_t* data, uint32_t size,
+                         WriteFailure* failure) {
   char partial[kDrivePathUnits + sizeof(kPartialSuffix)];
   std::snprintf(partial, sizeof(partial), "%s%s", path, kPartialSuffix);
   DataDrive& drive = Drive();
   const int file = drive.Create(partial);
-  if (file == platform::kNoDriveFile) return false;
+  if (file == platform::kNoDriveFile) {
+    failure->SetError(drive.LastError(), "the file cannot be made");
+    return false;
+  }
   const int64_t written = drive.Write(file, data, size);
   const bool whole = written == static_cast<int64_t>(size) && drive.Flush(file);
+  if (!whole) failure->SetError(drive.LastError(), "the file cannot be written");
   drive.Close(file);
-  if (!whole || !drive.Replace(partial, path)) {
+  if (whole && !drive.Replace(partial, path)) {
+    failure->SetError(drive.LastError(), "the file cannot be put in place");
+  }
+  if (failure->reason[0] != 0) {
     drive.Remove(partial);
     return false;
   }
@@ -204,16 +240,87 @@ uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, bool
   return data;
 }
 
-}  // namespace
-
-uint64_t BackupStore::CurrentStamp() {
-  const platform::CalendarTime t = platform::LocalCalendar(platform::WallTimeNow());
+uint64_t StampOf(const platform::CalendarTime& t) {
   uint64_t stamp = static_cast<uint64_t>(t.year);
   stamp = stamp * 100 + static_cast<uint64_t>(t.month);
   stamp = stamp * 100 + static_cast<uint64_t>(t.day);
   stamp = stamp * 100 + static_cast<uint64_t>(t.hour);
   stamp = stamp * 100 + static_cast<uint64_t>(t.minute);
   return stamp * 100 + static_cast<uint64_t>(t.second);
+}
+
+// The stamp one second after the given one, carried through the calendar (the last second of a
+// year is followed by the first of the next). The arithmetic runs on a UTC calendar, which has
+// the same days as the local one. A stamp that is no date is simply counted on.
+uint64_t StampAfter(uint64_t stamp) {
+  const auto field = [stamp](uint64_t scale, uint64_t range) {
+    return static_cast<int32_t>(stamp / scale % range);
+  };
+  const int64_t seconds =
+      platform::UtcSeconds(static_cast<int32_t>(stamp / 10000000000u), field(100000000, 100),
+                           field(1000000, 100), field(10000, 100), field(100, 100),
+                           field(1, 100));
+  platform::ManualWallClock utc;
+  const uint64_t after = StampOf(utc.ToLocal(seconds + 1));
+  return after > stamp ? after : stamp + 1;
+}
+
+bool NewestVisitor(void* context, const char* name) {
+  uint64_t& newest = *static_cast<uint64_t*>(context);
+  const uint64_t stamp = BackupStore::ParseStamp(name);
+  if (stamp > newest) newest = stamp;
+  return true;
+}
+
+// A new generation must sort as the newest, or the pruning that follows it (or the next read)
+// takes an older generation for the record: its stamp is the local time, or one second past the
+// newest generation on the drive when the clock gives no later one (a clock set back, the end of
+// summer time). Equal stamps are the same second, whose file the new one replaces.
+uint64_t NewGenerationStamp(const RecordNames& names) {
+  const uint64_t now = BackupStore::CurrentStamp();
+  char pattern[kDrivePathUnits];
+  uint64_t newest = 0;
+  if (FormatPattern(names, "", pattern)) Drive().Search(pattern, NewestVisitor, &newest);
+  return now >= newest ? now : StampAfter(newest);
+}
+
+// Writes one generation under the given stamp, saying on the debug output when it cannot (the
+// record then lives only in memory) and when it can again.
+int32_t WriteGeneration(const void* payload, const BackupGenerations& generations,
+                        const RecordNames& names, uint32_t size, bool prune, uint64_t stamp) {
+  char path[kDrivePathUnits];
+  if (!FormatFileName(names, stamp, path)) return kBackupBadArgument;
+  WriteFailure failure;
+  if (!HasFreeSpace(size, &failure)) {
+    BackupNotices::SaveFailed(names.record, path, failure.cause, failure.reason);
+    return kBackupNoSpace;
+  }
+  uint8_t* file = new uint8_t[size + kBackupHeaderSize];
+  if (file == nullptr) {
+    failure.SetError(ENOMEM, "no memory for the file");
+    BackupNotices::SaveFailed(names.record, path, failure.cause, failure.reason);
+    return kBackupFileError;
+  }
+  BackupFileHeader header = {{'c', 'h', 'k', 0}, kBackupFileVersion, 0, 0};
+  header.crc = BackupStore::Crc16(static_cast<const uint8_t*>(payload), size);
+  std::memcpy(file, &header, sizeof(header));
+  std::memcpy(file + kBackupHeaderSize, payload, size);
+  BackupKey::CryptBuffer(file, size + kBackupHeaderSize);
+  const bool written = WriteFileAtomically(path, file, size + kBackupHeaderSize, &failure);
+  delete[] file;
+  if (!written) {
+    BackupNotices::SaveFailed(names.record, path, failure.cause, failure.reason);
+    return kBackupFileError;
+  }
+  BackupNotices::Saved(names.record, path);
+  if (prune) Prune(names, generations);
+  return kBackupWritten;
+}
+
+}  // namespace
+
+uint64_t BackupStore::CurrentStamp() {
+  return StampOf(platform::LocalCalendar(platform::WallTimeNow()));
 }
 
 uint64_t BackupStore::ParseStamp(const char* name) {
@@ -245,23 +352,9 @@ int32_t BackupStore::Write(const void* payload, const BackupGenerations& generat
                            bool prune) {
   RecordNames names;
   if (payload == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
-  if (!HasFreeSpace(size)) return kBackupNoSpace;
-
-  char path[kDrivePathUnits];
-  if (!FormatFileName(names, CurrentStamp(), path)) return kBackupBadArgument;
-  uint8_t* file = new uint8_t[size + kBackupHeaderSize];
-  if (file == nullptr) return kBackupFileError;
-  BackupFileHeader header = {{'c', 'h', 'k', 0}, kBackupFileVersion, 0, 0};
-  header.crc = Crc16(static_cast<const uint8_t*>(payload), size);
-  std::memcpy(file, &header, sizeof(header));
-  std::memcpy(file + kBackupHeaderSize, payload, size);
-  BackupKey::CryptBuffer(file, size + kBackupHeaderSize);
-  const bool written = WriteFileAtomically(path, file, size + kBackupHeaderSize);
-  delete[] file;
-  if (!written) return kBackupFileError;
-  if (prune) Prune(names, generations);
-  return kBackupWritten;
+  return WriteGeneration(payload, generations, names, size, prune, NewGenerationStamp(names));
 }
+
 
 bool BackupStore::ReadGeneration(void* buffer, BackupRecordCheck* check, const char* path,
                                  uint32_t capacity, uint32_t* outLength, bool* damaged) {
@@ -290,22 +383,34 @@ namespace {
 struct ReadResult {
   int32_t found = -1;  // entry of the valid generation
   uint32_t length = 0;
+  bool unreadable = false;  // a file newer than the valid one (or than none) cannot be read
 };
+
+// A file that cannot be read is kept (nothing proves it damaged) and named: it may hold the
+// newest settings or figures, which an older generation or the factory settings would replace.
+void KeepUnreadable(const char* record, BackupGenerationEntry& entry, ReadResult* result) {
+  const int32_t cause = Drive().LastError();
+  BackupNotices::ReadFailed(record, entry.path, cause, BackupNotices::Reason(cause));
+  entry.state = kBackupKeep;
+  if (result->found < 0) result->unreadable = true;
+}
 
 // Walks the list newest first: the first valid file is read, the next ones are kept up to the
 // generation count; damaged files before it and readable files after the kept ones are marked
 // for deletion, files that cannot be opened are left.
-ReadResult ChooseGenerations(GenerationList* list, const BackupGenerations& generations,
-                             void* buffer, uint32_t capacity, BackupRecordCheck* check) {
+ReadResult ChooseGenerations(const char* record, GenerationList* list,
+                             const BackupGenerations& generations, void* buffer,
+                             uint32_t capacity, BackupRecordCheck* check) {
   ReadResult result;
   int32_t kept = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     BackupGenerationEntry& entry = list->entries[i];
     if (entry.state == kBackupDeleted) continue;
-    if (kept >= generations.count || !CanOpen(entry.path)) {
-      if (!CanOpen(entry.path)) entry.state = kBackupKeep;
+    if (!CanOpen(entry.path)) {
+      KeepUnreadable(record, entry, &result);
       continue;
     }
+    if (kept >= generations.count) continue;
     if (result.found >= 0) {
       entry.state = kBackupKeep;
       ++kept;
@@ -318,39 +423,46 @@ ReadResult ChooseGenerations(GenerationList* list, const BackupGenerations& gene
       entry.state = kBackupKeep;
       ++kept;
     } else if (!damaged) {
-      entry.state = kBackupKeep;
+      KeepUnreadable(record, entry, &result);
     }
   }
   return result;
 }
 
-int32_t ReadNewestOnce(const RecordNames& names, const char16_t* base, const char16_t* ext,
+int32_t ReadNewestOnce(const RecordNames& names,
                        void* buffer, const BackupGenerations& generations, uint32_t capacity,
                        uint32_t* outLength, BackupRecordCheck* check, bool restamp) {
   char pattern[kDrivePathUnits];
   if (!FormatPattern(names, "", pattern)) return kBackupBadArgument;
   const int32_t expected = CountMatches(pattern);
+  if (expected < 0) {
+    // The record may well have files there: this is no first start.
+    const int32_t cause = Drive().LastError();
+    BackupNotices::ReadFailed(names.record, kDrive, cause, BackupNotices::Reason(cause));
+    return kBackupFileError;
+  }
   if (expected == 0) return kBackupNoGeneration;
   GenerationList list;
   if (!ListGenerations(pattern, expected, &list)) return kBackupNoGeneration;
 
-  const ReadResult read = ChooseGenerations(&list, generations, buffer, capacity, check);
+  const ReadResult read =
+      ChooseGenerations(names.record, &list, generations, buffer, capacity, check);
   for (int32_t i = 0; i < list.count; ++i) {
     if (list.entries[i].state == kBackupToDelete) Drive().Remove(list.entries[i].path);
   }
-  if (read.found < 0) return kBackupNoGeneration;
+  if (read.found < 0) return read.unreadable ? kBackupFileError : kBackupNoGeneration;
 
   // A generation dated after the cabinet clock (the clock was set back) keeps its data: it is
   // written again under the current time and the future-dated files go.
   const uint64_t now = BackupStore::CurrentStamp();
   if (restamp && list.entries[read.found].stamp > now &&
-      BackupStore::Write(buffer, generations, base, ext, read.length, false) == kBackupWritten) {
+      WriteGeneration(buffer, generations, names, read.length, false, now) == kBackupWritten) {
     for (int32_t i = 0; i < list.count; ++i) {
       if (list.entries[i].stamp > now && list.entries[i].state != kBackupDeleted) {
         Drive().Remove(list.entries[i].path);
       }
     }
-    return ReadNewestOnce(names, base, ext, buffer, generations, capacity, outLength, check,
+    return ReadNewestOnce(names, buffer, generations, capacity, outLength, check,
                           false);
   }
   if (outLength != nullptr) *outLength = read.length;
@@ -365,7 +477,7 @@ int32_t BackupStore::ReadNewest(const char16_t* ext, void* buffer,
                                 BackupRecordCheck* check) {
   RecordNames names;
   if (buffer == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
-  return ReadNewestOnce(names, base, ext, buffer, generations, capacity, outLength, check, true);
+  return ReadNewestOnce(names, buffer, generations, capacity, outLength, check, true);
 }
 
 void BackupStore::DeleteAll(const char16_t* ext, const char16_t* base) {
@@ -385,5 +497,6 @@ int32_t BackupStore::Count(const char16_t* ext, const char16_t* base) {
   if (!MakeNames(base, ext, &names)) return 0;
   char pattern[kDrivePathUnits];
   if (!FormatPattern(names, "", pattern)) return 0;
-  return CountMatches(pattern);
+  const int32_t count = CountMatches(pattern);
+  return count > 0 ? count : 0;
 }

@@ -7,7 +7,9 @@
 // A file is first written under a temporary name and then renamed over its final name, so a
 // power cut at any moment leaves every earlier generation whole. Only files proven damaged are
 // deleted when reading; files dated after the cabinet clock are not thrown away but their data is
-// written again under the current time.
+// written again under the current time. A new generation always sorts as the newest, also after
+// the clock went back. What cannot be written or read is said on the debug output
+// (BackupNotices.h).
 #include <cstdint>
 
 #include "arcade/backup/BackupGenerations.h"
@@ -24,7 +26,9 @@ constexpr int32_t kBackupWritten = 0;
 constexpr int32_t kBackupBadArgument = 1;
 constexpr int32_t kBackupNoSpace = 3;
 constexpr int32_t kBackupFileError = 4;
-// Results of ReadNewest (kBackupBadArgument as above).
+// Results of ReadNewest (kBackupBadArgument as above). ReadNewest also answers kBackupFileError
+// when a file of the record cannot be read (or the folder cannot be listed) and no valid
+// generation is newer: the record must then not start over from its defaults.
 constexpr int32_t kBackupRead = 0;
 constexpr int32_t kBackupNoGeneration = 2;
 

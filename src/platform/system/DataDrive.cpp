@@ -51,7 +51,7 @@ class HostDataDrive : public DataDrive {
     if (path.empty() || bytes == nullptr) return false;
     EnsureFolder(path);
     struct statvfs info;
-    if (::statvfs(path.c_str(), &info) != 0) return false;
+    if (::statvfs(path.c_str(), &info) != 0) return Failed();
     *bytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
     return true;
   }
@@ -60,39 +60,46 @@ class HostDataDrive : public DataDrive {
     const std::string host = MapGamePath(path);
     if (host.empty()) return kNoDriveFile;
     EnsureFolder(FolderOf(host));
-    return OpenHostFile(path, FileAccess::kWrite);
+    return Opened(OpenHostFile(path, FileAccess::kWrite));
   }
 
   int64_t Write(int file, const void* data, uint32_t size) override {
     const int64_t at = HostFileSize(file);
-    if (at < 0) return -1;
-    return WriteHostFileAt(file, data, size, static_cast<uint64_t>(at));
+    const int64_t written =
+        at < 0 ? -1 : WriteHostFileAt(file, data, size, static_cast<uint64_t>(at));
+    if (written < 0) {
+      Failed();
+      return -1;
+    }
+    // A short write sets no error number: the medium is full.
+    if (written < static_cast<int64_t>(size)) error_ = ENOSPC;
+    return written;
   }
 
-  bool Flush(int file) override { return ::fsync(file) == 0; }
+  bool Flush(int file) override { return ::fsync(file) == 0 || Failed(); }
   void Close(int file) override { CloseHostFile(file); }
 
   bool Replace(const char* from, const char* to) override {
     const std::string source = MapGamePath(from);
     const std::string target = MapGamePath(to);
     if (source.empty() || target.empty()) return false;
-    if (std::rename(source.c_str(), target.c_str()) != 0) return false;
-    return SyncFolder(FolderOf(target));
+    if (std::rename(source.c_str(), target.c_str()) != 0) return Failed();
+    return SyncFolder(FolderOf(target)) || Failed();
   }
 
   bool Remove(const char* path) override {
     const std::string host = MapGamePath(path);
-    return !host.empty() && ::unlink(host.c_str()) == 0;
+    return !host.empty() && (::unlink(host.c_str()) == 0 || Failed());
   }
 
-  int OpenRead(const char* path) override {
-    return OpenHostFile(path, FileAccess::kRead);
-  }
+  int OpenRead(const char* path) override { return Opened(OpenHostFile(path, FileAccess::kRead)); }
 
   int64_t Size(int file) override { return HostFileSize(file); }
 
   int64_t Read(int file, void* buffer, uint32_t size, uint64_t offset) override {
-    return ReadHostFileAt(file, buffer, size, offset);
+    const int64_t read = ReadHostFileAt(file, buffer, size, offset);
+    if (read < 0) Failed();
+    return read;
   }
 
   bool Search(const char* pattern, Visitor visit, void* context) override {
@@ -101,7 +108,7 @@ class HostDataDrive : public DataDrive {
     const std::string folder = MapGamePath(folderPath.c_str());
     if (folder.empty()) return false;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    if (dir == nullptr) return Failed();
     while (const dirent* entry = ::readdir(dir)) {
       if (::fnmatch(name.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0) continue;
       struct stat info;
@@ -112,6 +119,21 @@ class HostDataDrive : public DataDrive {
     ::closedir(dir);
     return true;
   }
+
+  int LastError() const override { return error_; }
+
+ private:
+  // Notes the error number of the call that just failed; always false.
+  bool Failed() {
+    error_ = errno;
+    return false;
+  }
+  int Opened(int file) {
+    if (file == kNoDriveFile) Failed();
+    return file;
+  }
+
+  int error_ = 0;
 };
 
 HostDataDrive g_hostDrive;

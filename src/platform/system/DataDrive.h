@@ -31,10 +31,13 @@ class DataDrive {
   // Bytes read from the offset (fewer at the end), or -1.
   virtual int64_t Read(int file, void* buffer, uint32_t size, uint64_t offset) = 0;
   // Calls visit with the name (without folder) of every regular file in the pattern's folder
-  // whose name matches its last part ('?' any one character, case ignored), in directory order;
-  // visit returns false to stop. False when the folder cannot be read.
+  // whose name matches its last part ('?' any one character, '*' any run of them, case ignored),
+  // in directory order; visit returns false to stop. False when the folder cannot be read.
   using Visitor = bool (*)(void* context, const char* name);
   virtual bool Search(const char* pattern, Visitor visit, void* context) = 0;
+  // The system error number (errno) of this drive's last failed call, so that a failure can be
+  // named with its reason; 0 when the drive cannot tell.
+  virtual int LastError() const { return 0; }
 };
 
 DataDrive& Drive();

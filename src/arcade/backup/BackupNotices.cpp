@@ -1,0 +1,93 @@
+#include "arcade/backup/BackupNotices.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/system/DebugOutput.h"
+#include "platform/system/HostPath.h"
+
+namespace {
+
+constexpr int32_t kRecordSlots = 16;
+constexpr int32_t kCauseSlots = 8;
+constexpr int32_t kRecordUnits = 64;
+
+// The causes already said for one kind of failure of one record.
+struct SaidCauses {
+  int32_t causes[kCauseSlots];
+  int32_t count = 0;
+
+  // True when the cause is new (and now noted). A full list says every further cause: a line
+  // too many is better than a failure unsaid.
+  bool Note(int32_t cause) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (causes[i] == cause) return false;
+    }
+    if (count < kCauseSlots) causes[count++] = cause;
+    return true;
+  }
+};
+
+struct RecordNotices {
+  char record[kRecordUnits];
+  SaidCauses saving;
+  SaidCauses reading;
+};
+
+RecordNotices g_records[kRecordSlots];
+int32_t g_recordCount = 0;
+// Said when the table is full or a name too long: then nothing is held back.
+RecordNotices g_unnamed;
+
+RecordNotices& NoticesOf(const char* record) {
+  for (int32_t i = 0; i < g_recordCount; ++i) {
+    if (std::strcmp(g_records[i].record, record) == 0) return g_records[i];
+  }
+  if (g_recordCount >= kRecordSlots || std::strlen(record) >= kRecordUnits) {
+    g_unnamed = RecordNotices();
+    return g_unnamed;
+  }
+  RecordNotices& added = g_records[g_recordCount++];
+  added = RecordNotices();
+  std::strcpy(added.record, record);
+  return added;
+}
+
+// The operator looks for the file on the host, not on the game's drive.
+std::string HostName(const char* path) {
+  const std::string host = platform::MapGamePath(path);
+  return host.empty() ? std::string(path) : host;
+}
+
+void Say(const std::string& line) { platform::OutputDebugString(("backup: " + line + "\n").c_str()); }
+
+}  // namespace
+
+const char* BackupNotices::Reason(int32_t cause) {
+  return cause > 0 ? std::strerror(cause) : "unknown reason";
+}
+
+void BackupNotices::SaveFailed(const char* record, const char* path, int32_t cause,
+                               const char* reason) {
+  if (!NoticesOf(record).saving.Note(cause)) return;
+  Say(std::string(record) + " cannot be saved as " + HostName(path) + ": " + reason +
+      "; it is held in memory and saved again at its next save");
+}
+
+void BackupNotices::Saved(const char* record, const char* path) {
+  RecordNotices& notices = NoticesOf(record);
+  if (notices.saving.count == 0) return;
+  notices.saving.count = 0;
+  Say(std::string(record) + " is saved again, as " + HostName(path));
+}
+
+void BackupNotices::ReadFailed(const char* record, const char* path, int32_t cause,
+                               const char* reason) {
+  if (!NoticesOf(record).reading.Note(cause)) return;
+  Say(std::string(record) + ": " + HostName(path) + " cannot be read: " + reason);
+}
+
+void BackupNotices::Reset() {
+  g_recordCount = 0;
+  g_unnamed = RecordNotices();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What the backup store tells the operator (on the debug output, which goes to stderr) about the
+// files it cannot write or read. A record that cannot be saved lives on only in memory, and a
+// stored file that cannot be read is not the operator's settings or figures: neither may pass
+// without a word. Each failure is said once per record and cause while it lasts, naming the
+// file and the reason, so a full disk does not fill the log with a line a frame; a record saved
+// again after a failure says so, and a later failure of it is said anew.
+#include <cstdint>
+
+// Causes that are not a system error number.
+constexpr int32_t kBackupCauseNoSpace = -1;  // the drive has too little room for the file
+constexpr int32_t kBackupCauseUnknown = 0;   // the drive could not tell why
+
+class BackupNotices {
+ public:
+  // record: "base.ext"; path: the game path of the file; reason: what went wrong, in words.
+  static void SaveFailed(const char* record, const char* path, int32_t cause, const char* reason);
+  static void Saved(const char* record, const char* path);
+  static void ReadFailed(const char* record, const char* path, int32_t cause, const char* reason);
+  // The words for a system error number (or "unknown reason").
+  static const char* Reason(int32_t cause);
+  // Forgets what was said: every failure is said again.
+  static void Reset();
+};
