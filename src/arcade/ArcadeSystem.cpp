@@ -25,6 +25,8 @@ namespace {
 constexpr uint8_t kWideDisplayBit = 0x01;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr int32_t kMinutesPerDay = 1440;
+// Held settings are tried again as often as an idle cabinet saves its bookkeeping.
+constexpr int32_t kHeldConfigRetryFrames = Bookkeeping::kIdleSaveSeconds * 60;
 
 constexpr const char* kWaveNames[ArcadeSystem::kSoundCount] = {
     "AS_SOUND_NOTICE", "AS_SOUND_ERROR", "AS_SOUND_COIN", "AS_SOUND_CREDIT"};
@@ -154,6 +156,7 @@ int32_t ArcadeSystem::Update(Result statusCode) {
     default:
       CreditManager::Instance().Update();
       Bookkeeping::Instance().UpdateClock();
+      RetryHeldConfig();
       UpdateClosingTime();
       UpdateClosingState();
       for (int32_t player = 0; player < 2; ++player) {
@@ -229,8 +232,7 @@ void ArcadeSystem::EnterMode(int32_t mode) {
     case kArcadeBoot:
       ResetDisplayStates(-1);
       LoadConfig();
-      Bookkeeping::Instance().ResetState();
-      Bookkeeping::Instance().LoadRecord();
+      Bookkeeping::Instance().Restart();
       ApplyCoinSettings();
       break;
     case kArcadeNotice:
@@ -297,10 +299,23 @@ void ArcadeSystem::LeaveMode(int32_t mode) {
 
 int32_t ArcadeSystem::LoadConfig() {
   const int32_t wide = config_.wideScreen;
-  const int32_t loaded = config_.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension);
+  // Settings the test menu could not save are saved now, and kept while they still cannot be.
+  const int32_t loaded = config_.Reload(ConfigRecord::kBaseName, ConfigRecord::kExtension);
   config_.wideScreen = wide;
   ApplySessionSettings();
   return loaded != 0 ? 1 : 0;
+}
+
+// Settings the test menu could not save live on in memory only: they are tried again now and
+// then, so that they are saved soon after the drive has room.
+void ArcadeSystem::RetryHeldConfig() {
+  if (!config_.IsHeld()) {
+    heldConfigFrames_ = 0;
+    return;
+  }
+  if (++heldConfigFrames_ < kHeldConfigRetryFrames) return;
+  heldConfigFrames_ = 0;
+  config_.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
 }
 
 void ArcadeSystem::ApplySessionSettings() {

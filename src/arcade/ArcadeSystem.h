@@ -124,6 +124,7 @@ class ArcadeSystem {
   void ApplyCoinSettings();
   void ApplySessionSettings();
   void ClearCoinFlags();
+  void RetryHeldConfig();
 
   SystemText text_;
   ArcadeDrawContext draw_;
@@ -135,6 +136,7 @@ class ArcadeSystem {
   int32_t minutesUntilClosing_ = 0;
   ArcadeWave sounds_[kSoundCount];
   ConfigRecord config_;
+  int32_t heldConfigFrames_ = 0;  // frames since the held settings were last tried
   TestMenuHolder* testMenu_ = nullptr;
   NameEntry nameEntries_[2];
   CreditLine creditLines_[2];

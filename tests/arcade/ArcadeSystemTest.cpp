@@ -14,6 +14,7 @@
 #include "arcade/input/CabinetInput.h"
 #include "scene/SessionConfig.h"
 #include "support/BackupFolder.h"
+#include "support/FailingDrive.h"
 
 namespace {
 
@@ -244,6 +245,44 @@ TEST_F(ArcadeModeTest, TheTestMenuRunsUntilTheOperatorLeavesAndTheSettingsAreRel
   EXPECT_EQ(system_.Config().coinsPerCredit, 3);
   EXPECT_EQ(CreditManager::Instance().GetSettings().coinsPerCredit, 3);
   EXPECT_EQ(system_.Update(kOk), 0);  // only the frame it ended answers 1
+}
+
+// Settings the menu could not save (the drive takes no files) stay in play when the operator
+// leaves the menu, rather than the older stored ones, and are tried again every 30 seconds of
+// frames until the drive takes them.
+TEST_F(ArcadeModeTest, SettingsTheDriveCannotTakeStayInPlayAndAreSavedLater) {
+  const auto storedCoinsPerCredit = [] {
+    ConfigRecord stored;
+    return stored.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension) == 1
+               ? stored.coinsPerCredit
+               : -1;
+  };
+  ConfigRecord older;  // the settings stored before: COIN 1
+  ASSERT_EQ(older.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  entry_.MoveToSceneKind(kSceneKindTest);
+  FailingDrive drive;
+  drive.createError = EROFS;
+  ConfigRecord& config = system_.Config();  // as the menu changes and saves it
+  config.coinsPerCredit = 3;
+  EXPECT_EQ(config.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 0);
+  menu_.leave = 1;
+  EXPECT_EQ(system_.Update(kOk), 1);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(system_.Config().coinsPerCredit, 3);
+  EXPECT_EQ(CreditManager::Instance().GetSettings().coinsPerCredit, 3);
+
+  drive.Mend();
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  // The frames move the credit lines' prompts on; the other tests expect them as they were.
+  const CreditLine lines[2] = {system_.GetCreditLine(0), system_.GetCreditLine(1)};
+  for (int frame = 1; frame < 1800; ++frame) system_.Update(kOk);
+  EXPECT_EQ(storedCoinsPerCredit(), 1);
+  system_.Update(kOk);
+  system_.GetCreditLine(0) = lines[0];
+  system_.GetCreditLine(1) = lines[1];
+  EXPECT_EQ(storedCoinsPerCredit(), 3);
+  EXPECT_FALSE(system_.Config().IsHeld());
 }
 
 TEST_F(ArcadeModeTest, SharedChuteCoinFlagsBothSidesBooksAndFlashes) {

@@ -20,6 +20,11 @@ int64_t Bookkeeping::SecondsSince(int64_t then, int64_t now) {
 
 void Bookkeeping::ResetState() {
   record_.Clear();
+  record_.ForgetHeld();
+  ResetLiveState();
+}
+
+void Bookkeeping::ResetLiveState() {
   idle_ = 1;
   saveRequest_ = 0;
   playActive_ = 0;
@@ -30,13 +35,43 @@ void Bookkeeping::ResetState() {
 }
 
 int32_t Bookkeeping::LoadRecord() {
+  // A held record has figures the stored one lacks: it is saved rather than replaced.
+  if (record_.IsHeld()) return Save() != 0 ? 0 : -1;
   if (record_.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension) == 0) return -1;
+  CloseCutOffSegments();
   RollOver(platform::WallTimeNow(), record_.daily[0].startTime);
   return 0;
 }
 
+// Segments stored as running belong to a play that was cut off (a power cut, a lost display)
+// when no side plays now: each counts as ended where the record last saw it, in the periods it
+// was played in, as its play time, start and seconds already do. While a side plays (the test
+// menu reloads the record during a play) they are that play's own, which goes on.
+void Bookkeeping::CloseCutOffSegments() {
+  if (playActive_ == 0) {
+    for (uint32_t seconds : record_.openSegments) NoteSegment(seconds);
+  }
+  for (uint32_t& seconds : record_.openSegments) seconds = 0;
+}
+
+int32_t Bookkeeping::Restart() {
+  if (record_.IsHeld()) {
+    ResetLiveState();
+  } else {
+    ResetState();
+  }
+  return LoadRecord();
+}
+
+// The running segments go into the file only: in memory they are the side timers' own.
 int32_t Bookkeeping::Save() {
-  return record_.Save(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension, true);
+  for (int32_t side = 0; side < 2; ++side) {
+    record_.openSegments[side] = sides_[side].active != 0 ? sides_[side].seconds : 0;
+  }
+  const int32_t saved =
+      record_.Save(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension, true);
+  for (uint32_t& seconds : record_.openSegments) seconds = 0;
+  return saved;
 }
 
 void Bookkeeping::RequestSave() {
@@ -69,7 +104,9 @@ int32_t Bookkeeping::UpdateClock() {
     side.lastUpdate = now;
   }
   RollOver(now, previous);
-  if (idle_ != 0 && idleSeconds_ >= kIdleSaveSeconds) RequestSave();
+  // A held record (its last save failed) is tried again on the idle period also during a play,
+  // so that it is saved soon after the drive has room again.
+  if ((idle_ != 0 || record_.IsHeld()) && idleSeconds_ >= kIdleSaveSeconds) RequestSave();
   if (saveRequest_ == 0) return 0;
   saveRequest_ = 0;
   return Save();
@@ -146,13 +183,18 @@ void Bookkeeping::CloseSegment(int32_t side, bool keepRunning) {
   timer.seconds += elapsed;
   if (keepRunning) timer.lastUpdate = now;
   AddToPeriods(kPlaySegmentSeconds, elapsed);
-  if (timer.seconds == 0) return;
+  NoteSegment(timer.seconds);
+}
+
+// A finished segment of nonzero length may be the longest or the shortest.
+void Bookkeeping::NoteSegment(uint32_t seconds) {
+  if (seconds == 0) return;
   BookkeepingPeriod* periods[] = {&record_.totals, &record_.daily[0], &record_.monthly[0]};
   for (BookkeepingPeriod* period : periods) {
     uint32_t* counters = period->counters;
-    if (timer.seconds > counters[kLongestPlaySeconds]) counters[kLongestPlaySeconds] = timer.seconds;
-    if (counters[kShortestPlaySeconds] == 0 || counters[kShortestPlaySeconds] > timer.seconds) {
-      counters[kShortestPlaySeconds] = timer.seconds;
+    if (seconds > counters[kLongestPlaySeconds]) counters[kLongestPlaySeconds] = seconds;
+    if (counters[kShortestPlaySeconds] == 0 || counters[kShortestPlaySeconds] > seconds) {
+      counters[kShortestPlaySeconds] = seconds;
     }
   }
 }

@@ -15,8 +15,12 @@ class Bookkeeping {
 
   // Clears the record and the live state; the clock starts now.
   void ResetState();
-  // Loads the stored record (or saves the defaults when none is valid): 0, or -1.
+  // Loads the stored record (or saves the defaults when none is valid): 0, or -1. A record held
+  // after a failed save is saved instead: it has figures the stored one lacks.
   int32_t LoadRecord();
+  // The boot's fresh start: ResetState and LoadRecord, but a held record keeps its figures and
+  // only the live state starts over.
+  int32_t Restart();
   // Once per frame: counts power-on and play time, rolls periods over and saves when asked.
   // The result of a save (1 saved, 0 failed), or 0 without one.
   int32_t UpdateClock();
@@ -49,8 +53,11 @@ class Bookkeeping {
     int64_t lastUpdate = 0;
   };
 
+  void ResetLiveState();
   void AddToPeriods(int32_t counter, uint32_t n);
   void CloseSegment(int32_t side, bool keepRunning);
+  void NoteSegment(uint32_t seconds);
+  void CloseCutOffSegments();
   static int64_t SecondsSince(int64_t then, int64_t now);
 
   BookkeepingRecord record_;

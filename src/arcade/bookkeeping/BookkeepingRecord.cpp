@@ -33,6 +33,7 @@ int32_t BookkeepingRecord::Serialize(BinaryStream& writer) {
   }
   for (const BookkeepingPeriod& day : daily) ok &= WriteCounters(writer, day);
   for (const BookkeepingPeriod& month : monthly) ok &= WriteCounters(writer, month);
+  for (uint32_t seconds : openSegments) ok &= writer.WriteInt32(static_cast<int32_t>(seconds));
   return ok;
 }
 
@@ -52,6 +53,11 @@ int32_t BookkeepingRecord::Deserialize(BinaryStream& reader) {
   }
   for (BookkeepingPeriod& day : daily) ok &= ReadCounters(reader, day);
   for (BookkeepingPeriod& month : monthly) ok &= ReadCounters(reader, month);
+  for (uint32_t& seconds : openSegments) {
+    int32_t value = 0;
+    ok &= reader.ReadInt32(value);
+    seconds = static_cast<uint32_t>(value);
+  }
   // Nothing of a record that fails part-way is kept.
   if (ok == 0) Clear();
   return ok;
@@ -61,6 +67,7 @@ void BookkeepingRecord::Clear() {
   totals.Clear();
   for (BookkeepingPeriod& day : daily) day.Clear();
   for (BookkeepingPeriod& month : monthly) month.Clear();
+  for (uint32_t& seconds : openSegments) seconds = 0;
   const int64_t now = platform::WallTimeNow();
   daily[0].startTime = now;
   monthly[0].startTime = now;

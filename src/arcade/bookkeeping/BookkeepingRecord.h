@@ -1,6 +1,9 @@
 #pragma once
 // The stored statistics of the cabinet: totals, 30 daily periods (0 = today) and 12 monthly
-// periods (0 = this month), kept as "bookkeeping"/"bkd" backup files of 6144 bytes.
+// periods (0 = this month), kept as "bookkeeping"/"bkd" backup files of 6144 bytes. After the
+// periods come the two sides' play segments still running when the record was written, so that
+// a play cut off by a power cut still counts as a segment (longest, shortest) at the next start;
+// files of earlier builds have zero bytes there, which is no running segment.
 #include "arcade/backup/BackupRecord.h"
 #include "arcade/bookkeeping/BookkeepingPeriod.h"
 
@@ -22,4 +25,5 @@ class BookkeepingRecord : public BackupRecord {
   BookkeepingPeriod totals;
   BookkeepingPeriod daily[kDays];
   BookkeepingPeriod monthly[kMonths];
+  uint32_t openSegments[2] = {};  // seconds of each side's running play segment; 0 none
 };

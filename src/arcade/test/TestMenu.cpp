@@ -45,6 +45,8 @@ int32_t TestMenu::Update() {
 
 void TestMenu::SaveSettings() {
   stored_.CopyFrom(working_);
+  // A save that fails leaves the settings held in the arcade system's record (the store has said
+  // why), which plays with them and saves them again later rather than reload older ones.
   stored_.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true);
 }
 

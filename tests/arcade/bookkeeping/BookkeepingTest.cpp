@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <cstring>
 #include <vector>
 
 #include "arcade/bookkeeping/Bookkeeping.h"
+#include "platform/system/DebugOutput.h"
 #include "support/BackupFolder.h"
+#include "support/FailingDrive.h"
 
 namespace {
 
@@ -159,10 +163,16 @@ TEST_F(BookkeepingTest, PayloadLayoutAndLoadAfterFiveDaysOff) {
   book_.PlayStart(0);
   book_.AddCharacterUse(23, 0);
   book_.AddVersusResult(0, 23, 22);
+  book_.Record().openSegments[1] = 0x0A0B0C0D;
   std::vector<uint8_t> payload(BookkeepingRecord::kPayloadSize, 0);
   BinaryStream writer(payload.data(), BookkeepingRecord::kPayloadSize, BinaryStreamMode::kWrite);
   ASSERT_EQ(book_.Record().Serialize(writer), 1);
-  EXPECT_EQ(writer.GetPosition(), 4008);
+  book_.Record().openSegments[1] = 0;
+  // The periods end at 4008; the two sides' running play segments follow.
+  EXPECT_EQ(writer.GetPosition(), 4016);
+  EXPECT_EQ(payload[4008], 0);
+  EXPECT_EQ(payload[4012], 0x0D);
+  EXPECT_EQ(payload[4015], 0x0A);
   EXPECT_EQ(std::memcmp(payload.data(), "bkd\0\x00\x00\x01\x00", 8), 0);
   EXPECT_EQ(payload[16], 0x04);                                // totals counter 0
   EXPECT_EQ(payload[72 + 4 * 23], 1);                          // usage of character 23
@@ -186,6 +196,86 @@ TEST_F(BookkeepingTest, PayloadLayoutAndLoadAfterFiveDaysOff) {
 TEST_F(BookkeepingTest, LoadWithoutAFileWritesTheClearedRecord) {
   ASSERT_EQ(book_.LoadRecord(), 0);
   EXPECT_EQ(folder_.Files(), std::vector<std::string>{"bookkeeping_20250314120000.bkd"});
+}
+
+// A play cut off (a power cut, a lost display) never ends: at the next start its segment, as the
+// record last saw it, counts as the longest and shortest, as its start, play time and segment
+// seconds already did. A later play of its own is measured against it.
+TEST_F(BookkeepingTest, APlayCutOffCountsAsASegmentAtTheNextStart) {
+  book_.PlayStart(0);  // 12:00:00
+  At(14, 12, 1, 40);
+  book_.AddCoins(0, 1);
+  ASSERT_EQ(book_.UpdateClock(), 1);  // saved 100 seconds into the play; then the power goes
+  At(14, 12, 10, 0);
+  ASSERT_EQ(book_.Restart(), 0);
+  for (const int32_t counter : {kPlayActiveSeconds, kPlaySegmentSeconds, kLongestPlaySeconds,
+                                kShortestPlaySeconds}) {
+    EXPECT_EQ(Total(counter), 100u) << counter;
+    EXPECT_EQ(Day(0, counter), 100u) << counter;
+    EXPECT_EQ(book_.Record().monthly[0].counters[counter], 100u) << counter;
+  }
+  EXPECT_EQ(Total(kPlaysStarted), 1u);
+
+  book_.PlayStart(1);
+  At(14, 12, 10, 30);
+  book_.PlayEnd(1);
+  ASSERT_EQ(book_.UpdateClock(), 1);
+  EXPECT_EQ(Total(kLongestPlaySeconds), 100u);
+  EXPECT_EQ(Total(kShortestPlaySeconds), 30u);
+  // Nothing runs now, so a second start counts nothing again.
+  ASSERT_EQ(book_.Restart(), 0);
+  EXPECT_EQ(Total(kLongestPlaySeconds), 100u);
+  EXPECT_EQ(Total(kShortestPlaySeconds), 30u);
+  EXPECT_EQ(Total(kPlaySegmentSeconds), 130u);
+}
+
+// The test menu reloads the record during a play: the stored running segment is that play's
+// own, which goes on and counts once, whole, when it ends.
+TEST_F(BookkeepingTest, AReloadDuringAPlayLeavesItsRunningSegmentToIt) {
+  book_.PlayStart(0);
+  At(14, 12, 1, 40);
+  book_.AddCoins(0, 1);
+  ASSERT_EQ(book_.UpdateClock(), 1);
+  ASSERT_EQ(book_.LoadRecord(), 0);
+  EXPECT_EQ(Total(kLongestPlaySeconds), 0u);
+  At(14, 12, 2, 0);
+  book_.PlayEnd(0);
+  EXPECT_EQ(Total(kLongestPlaySeconds), 120u);
+  EXPECT_EQ(Total(kShortestPlaySeconds), 120u);
+}
+
+// Coins counted while the drive takes no files are held: a boot (as after the test menu) keeps
+// them rather than reload the older stored figures, they are tried again every 30 seconds also
+// during a play, and are saved once the drive takes files again. The operator reads one line for
+// the failure and one for the save.
+TEST_F(BookkeepingTest, FiguresTheDriveCannotTakeAreHeldAndSavedLater) {
+  ASSERT_EQ(book_.LoadRecord(), 0);  // the cleared record, stored at 12:00:00
+  platform::DebugCapture capture;
+  FailingDrive drive;
+  drive.createError = EROFS;
+  book_.AddCoins(0, 5);
+  At(14, 12, 0, 1);
+  EXPECT_EQ(book_.UpdateClock(), 0);
+  EXPECT_EQ(book_.Restart(), -1);
+  EXPECT_EQ(Total(kCoins1P), 5u);
+
+  book_.PlayStart(0);
+  At(14, 12, 0, 2);
+  EXPECT_EQ(book_.UpdateClock(), 0);
+  drive.Mend();
+  // The play's start asked for a save at 12:00:01, which failed at the next clock update.
+  At(14, 12, 0, 30);
+  EXPECT_EQ(book_.UpdateClock(), 0) << "29 seconds since the last request";
+  EXPECT_EQ(folder_.Files(), std::vector<std::string>{"bookkeeping_20250314120000.bkd"});
+  At(14, 12, 0, 31);
+  EXPECT_EQ(book_.UpdateClock(), 1);
+  EXPECT_EQ(capture.Texts().size(), 2u);
+  EXPECT_TRUE(capture.Contains("bookkeeping.bkd cannot be saved as ")) << capture.Texts()[0];
+  EXPECT_TRUE(capture.Contains("bookkeeping.bkd is saved again, as "));
+
+  book_.ResetState();
+  ASSERT_EQ(book_.LoadRecord(), 0);
+  EXPECT_EQ(Total(kCoins1P), 5u);
 }
 
 }  // namespace
