@@ -540,6 +540,10 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"launch_settings", "vorlax4.cfg",
                    Text("# settings\nheadless = 1\nframes = 600\nsnapshot_dir = out\n"
                         "snapshot_every = 120\njvs_device = /dev/ttyS0\nrun_dir = /tmp\n")});
+  // As other systems' editors save it: a byte-order mark first, values in quotes, CR LF.
+  seeds.push_back({"launch_settings", "quoted.cfg",
+                   Text("\xEF\xBB\xBF" "backup_dir = \"/srv/cab 1/backup\"\r\n"
+                        "frames = \"60\"\r\nrun_dir = \"run\r\ncontent_dir =\r\n")});
 
   seeds.push_back({"jvs_frame", "start-up.bin", JvsLine(HostFrames())});
   seeds.push_back({"sim_jvs_board", "start-up.bin", JvsLine(HostFrames())});
