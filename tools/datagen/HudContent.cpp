@@ -536,9 +536,13 @@ HudPackage Icon() {
   for (const char* tag : {"1P", "2P", "3P", "4P", "CPU", "NET", "YOU"}) {
     tags.push_back(sheet.Add(Fit(RenderText(tag, Style(26, 0xFFFFFFFFu, 0xFFFFE060u, 3)), 64, 34)));
   }
+  // The player and weapon icons stand over points the icon part projects onto the screen from
+  // its top-left corner, whatever the screen's size: anchored to that corner, which stays put
+  // when a 4:3 display narrows the screen (the middle, where an unanchored node is placed from,
+  // moves 160 pixels left with it).
   EmsSpriteDesc player = sheet.Frames("player", tags, 0, -40, kAlignCentre);
-  sheet.Element("player", 0, sheet.AddSprite(player));
-  sheet.Element("weapon", 0, sheet.AddSprite(sheet.Frames("weapon", tags, 0, -20, kAlignCentre)));
+  sheet.Element("player", kLeft | kTop, sheet.AddSprite(player));
+  sheet.Element("weapon", kLeft | kTop, sheet.AddSprite(sheet.Frames("weapon", tags, 0, -20, kAlignCentre)));
   EmsTrackDesc bob;
   bob.loop = true;
   bob.length = 40;

@@ -55,6 +55,9 @@ class HudIconPart final : public HudPart, public HudIcon {
 
   // A world point on the 2D screen through the battle camera.
   static void ProjectToScreen(float x, float y, float z, float* screenX, float* screenY);
+  // One frame of the "HUD SYS ICON" render task (player icons, skip prompt, card notices and
+  // currency), for tests; RunRender draws the weapon icons.
+  void RunSystemRender(RenderCore& core) { RenderExtraFrame(core); }
 
   const HudIconPlayer& GetPlayer(int32_t p) const { return players_[p & 1]; }
   int32_t IsSkipShown() const { return skipShown_; }
