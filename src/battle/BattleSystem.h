@@ -174,6 +174,8 @@ class BattleSystem {
   int32_t GetPhase() const { return phase_; }
   int32_t GetPreviousPhase() const { return previousPhase_; }
   int32_t GetStep() const { return step_; }
+  Fixed GetPhaseTimer() const { return phaseTimer_; }
+  Fixed GetStepTimer() const { return stepTimer_; }
   int32_t GetState() const { return state_; }
 
   // Time services.
@@ -212,8 +214,11 @@ class BattleSystem {
   void SetStateFlags(uint32_t mask) { stateFlags_ |= mask; }
   void ClearStateFlags(uint32_t mask) { stateFlags_ &= ~mask; }
   uint32_t TestHaltFlags(uint32_t mask) const { return haltFlags_ & mask; }
-  void RaiseHaltFlags(uint32_t mask) { haltFlags_ |= mask; }
-  void ClearHaltFlags(uint32_t mask) { haltFlags_ &= ~mask; }
+  // A change of the halt flags pauses or resumes the pausable tasks at once, so that the tasks
+  // after the one that changed them (a frame that waits for the other cabinet is known only in
+  // "NET MAIN") run in exactly the frames that play.
+  void RaiseHaltFlags(uint32_t mask);
+  void ClearHaltFlags(uint32_t mask);
   int32_t IsIntroSkippable() const;
   int32_t IsSkipRequested() const;
   void BeginFreeze(int32_t focus);
@@ -339,6 +344,7 @@ class BattleSystem {
   void AddSystemTask(TaskList* list, uint32_t key, const char* name,
                      void (*callback)(TaskHandle*));
   void PauseHaltedTasks();
+  void FollowHaltFlags();
   void UpdateFade();
   void DrawFade();
   static void SysStartTask(TaskHandle* handle);

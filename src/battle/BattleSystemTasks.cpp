@@ -199,7 +199,25 @@ void BattleSystem::DrawFade() {
 
 // ---- halting ----
 
+void BattleSystem::RaiseHaltFlags(uint32_t mask) {
+  haltFlags_ |= mask;
+  FollowHaltFlags();
+}
+
+void BattleSystem::ClearHaltFlags(uint32_t mask) {
+  haltFlags_ &= ~mask;
+  FollowHaltFlags();
+}
+
 void BattleSystem::PauseHaltedTasks() {
+  FollowHaltFlags();
+  if (BattleSoundManager* sound = Sound()) sound->SetPauseState(haltFlags_);
+}
+
+// Pausing only at the end of "SYS MAIN" let "SYS START", which lies between "NET MAIN" and it,
+// run in the first frame that waited for the other cabinet and skip the first frame that played
+// after a wait: a restart between rounds then came a frame early or late on one cabinet.
+void BattleSystem::FollowHaltFlags() {
   const uint32_t halt = TestHaltFlags(kHaltClockMask);
   if (halt != lastHaltState_ && taskLists_[0] != nullptr) {
     if (halt != 0) {
@@ -211,7 +229,6 @@ void BattleSystem::PauseHaltedTasks() {
     }
     lastHaltState_ = halt;
   }
-  if (BattleSoundManager* sound = Sound()) sound->SetPauseState(haltFlags_);
 }
 
 // ---- stop and end ----

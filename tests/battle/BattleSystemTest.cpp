@@ -587,6 +587,26 @@ TEST(BattleSystem, HaltFlagsPauseTheBattle) {
   EXPECT_EQ(world.pauseState, 0u);
 }
 
+// "NET MAIN" knows only in its own run whether the frame plays. "SYS START", which comes after it,
+// must restart the battle in exactly the first frame that plays: not in a frame that waits for
+// the other cabinet, and not a frame late after a wait. Either way one cabinet of a LAN battle
+// restarted a round at another lockstep frame than the other.
+TEST(BattleSystem, ARestartWaitsForTheFirstFrameThatPlays) {
+  BattleTestWorld world;
+  world.netWaits = [](int64_t frame) { return frame >= 3 && frame <= 5; };
+  BattleSetupBuilder builder;
+  world.FillBuilder(&builder);
+  ASSERT_TRUE(world.StartBattle(&builder));
+  world.RunFrame();  // frame 1: the match starts, "NET MAIN" with it
+  world.RunFrame();
+  ASSERT_EQ(LogEntries("start 0").size(), 1u);
+  world.battle.Start();  // another restart, due in the next frame that plays
+  for (int32_t i = 0; i < 3; ++i) world.RunFrame();  // frames 3 to 5 wait
+  EXPECT_EQ(LogEntries("start 0").size(), 1u) << "restarted in a frame that waited";
+  world.RunFrame();  // frame 6 plays
+  EXPECT_EQ(LogEntries("start 0").size(), 2u) << "the first frame that played did not restart";
+}
+
 TEST(BattleSystem, StartTwiceRestartsOnceEachWithoutDuplicateTasks) {
   BattleTestWorld world;
   BattleSetupBuilder builder;

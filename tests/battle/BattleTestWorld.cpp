@@ -354,7 +354,19 @@ class TestCommands final : public Logged<BattleModule> {
 
 class TestNetSync final : public Logged<NetSyncManager> {
  public:
-  TestNetSync() : Logged(kModuleNetSync, {{0, 0x1100000, 4, 0x4001, "NET MAIN"}}) {}
+  // A "NET MAIN" that waits for another cabinet keeps running while the battle is halted, as the
+  // networked form does.
+  TestNetSync()
+      : Logged(kModuleNetSync,
+               {{0, 0x1100000, 4, gWorld->netWaits ? 0x4000u : 0x4001u, "NET MAIN"}}) {}
+  void RunTask(int32_t) override {
+    if (!gWorld->netWaits) return;
+    if (gWorld->netWaits(gWorld->frame)) {
+      gWorld->battle.RaiseHaltFlags(kHaltNetWait);
+    } else {
+      gWorld->battle.ClearHaltFlags(kHaltNetWait);
+    }
+  }
   uint32_t GetPlayerInput(int32_t) override { return 0; }
   void SetLocalInput(int32_t, uint32_t) override {}
   void SendInputs() override {}

@@ -267,6 +267,9 @@ class BattleTestWorld {
   std::vector<std::string> updateRuns;
   std::vector<std::pair<int64_t, std::string>> renderRuns;  // the frame and name of each draw task run
   std::vector<Fixed> clockSeen;
+  // The frames in which "NET MAIN" waits for the other cabinet: it raises the network halt flag
+  // then and clears it in the others. Empty: it never touches the flag.
+  std::function<bool(int64_t frame)> netWaits;
   int32_t netCardDone = 1;
   int32_t netSkip = 0;
   int32_t readyAfterFrames = 0;  // frames the stage module reports not ready

@@ -34,7 +34,12 @@ int32_t CueCount() {
 
 const NarrationRow& GetNarrationRow(int32_t mode, int32_t line) { return kRows[mode != 0 ? 1 : 0][line]; }
 
-Random* NarrationHost::GetRandom() { return BattleSystem::Instance().GetRandom(); }
+Random& NarrationRandom() {
+  static Random random;
+  return random;
+}
+
+Random* NarrationHost::GetRandom() { return &NarrationRandom(); }
 
 int32_t NarrationHost::GetFirstHuman() {
   BattleSystem& battle = BattleSystem::Instance();

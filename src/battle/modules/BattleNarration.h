@@ -34,8 +34,14 @@ struct NarrationRow {
 
 const NarrationRow& GetNarrationRow(int32_t mode, int32_t line);
 
+// The narrator's own generator, seeded by the battle sound module at each battle's load. Which line
+// the narrator speaks depends on when the last one fell silent, that is on the sound's timing,
+// which differs between two cabinets of one LAN battle: its random variants must not come from
+// the battle's generator, whose draws decide the fight.
+Random& NarrationRandom();
+
 // The narration services of the battle (random numbers, the first human player, positions); the
-// battle system's by default, tests give their own.
+// battle system's by default (the narrator's own generator), tests give their own.
 class NarrationHost {
  public:
   virtual ~NarrationHost() = default;

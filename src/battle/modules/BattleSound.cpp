@@ -39,6 +39,7 @@ void BattleSound::Load(const BattleSetup* setup) {
         BattleSoundChannel(static_cast<uint8_t>(i), kChannels[i].firstVoice, kChannels[i].slots);
   }
   if (setup == nullptr) return;
+  NarrationRandom().SetSeed(static_cast<uint32_t>(setup->randomSeed));
   const int32_t kind = NarrationKindOfSetup(*setup, BattleSoundBank::Instance()->GetNarrationOption());
   if (kind >= 0) narration_ = new (std::nothrow) BattleNarration(kind, narrationHost_);
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "battle/BattleSetup.h"
+#include "battle/BattleSystem.h"
 #include "battle/modules/BattleBgmPlayer.h"
 #include "battle/modules/BattleNarration.h"
 #include "battle/modules/BattleSound.h"
@@ -283,6 +284,23 @@ TEST_F(BattleSoundTest, NarrationRanksByPriorityAndPlaysOneLineAtATime) {
   EXPECT_EQ(narration.GetCurrent().line, -1);
   narration.Update();
   EXPECT_EQ(narration.GetCurrent().line, -1);
+}
+
+// Which line the narrator speaks hangs on when the last one fell silent, the sound's timing,
+// which two cabinets of one LAN battle do not share: its random variants come from a generator of
+// its own, and the battle's generator, whose draws decide the fight, is left as it was.
+TEST_F(BattleSoundTest, NarrationVariantsLeaveTheBattleGeneratorAlone) {
+  LoadNarrationSheet(Numbered(105, "0"));
+  Random* battleRandom = BattleSystem::Instance().GetRandom();
+  battleRandom->SetSeed(4321);
+  NarrationRandom().SetSeed(7);
+  BattleNarration narration(kNarrationCommon, nullptr);  // the battle's own services
+  EXPECT_EQ(narration.Queue(1, 0, -1), 1);
+  narration.Update();
+  EXPECT_EQ(narration.GetCurrent().line, 1);
+  // 1013904223 + 7 x 1664525 = 1025555898, modulo line 1's five variants: 3; first cue 5.
+  EXPECT_EQ(SoundManager::GetLastCue(kNarrationVoice), 5 + 3);
+  EXPECT_EQ(battleRandom->GetSeed(), 4321u);
 }
 
 TEST_F(BattleSoundTest, NarrationDelaysComeFromTheCueNames) {
