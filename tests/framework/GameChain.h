@@ -25,6 +25,7 @@
 #include "framework/ServiceLayer.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/RecordingDirect3D.h"
+#include "tools/sim/SimCabinet.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace chain {
@@ -121,7 +122,7 @@ class Run {
     platform::Settings().pacing = false;
     platform::Settings().runDir = scratch_;
     platform::SetDirect3DProvider(&d3d_);
-    JvsLink::SetTiming(5, 1, 250);
+    JvsLink::SetTiming(5, 1);
     if (board_ != nullptr) board_->InstallAsSerialProvider();
     SetChainObserver(Observe);
   }
@@ -142,11 +143,17 @@ class Run {
     return false;
   }
 
-  // Passes until `condition` holds, at most `passes` of them; each waits a little for the bus.
+  // Passes until `condition` holds, at most `passes` of them. Each pass first lets the bus end
+  // the exchange the last one asked for, as the launcher does for the simulated cabinet, so that
+  // every pass exchanges once with the board whatever the machine's speed: a switch or a coin on
+  // the board reaches the game in a number of passes, not of milliseconds. Each pass also lasts
+  // at least 2 ms, so that a bound in passes stands for a time as well for what other threads
+  // do meanwhile (the loader, the sound output, a LAN search that waits frames and their time).
   template <typename Condition>
   bool PassUntil(Condition condition, int passes = 400) {
     for (int i = 0; i < passes; ++i) {
       if (condition()) return true;
+      SimCabinet::FinishExchange();
       Pass();
       ::usleep(2000);
     }

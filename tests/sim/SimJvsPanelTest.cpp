@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsManager.h"
 #include "arcade/jvs/JvsSwitchCoinDevice.h"
@@ -93,13 +90,13 @@ TEST(SimJvsPanel, ControllersDriveThePlayers) {
 // Player i's coins are the coins of the game's i-th switch-and-coin board, slot 1.
 TEST(SimCabinet, EachPlayersCoinsAndSwitchesReachThatPlayersBoard) {
   InputWorld world;
-  JvsLink::SetTiming(5, 1, 250);
+  JvsLink::SetTiming(5, 1);
   SimCabinet::Install(false, true);
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   ASSERT_EQ(JvsManager::GetSwitchCoinDeviceCount(), 2);
   auto frame = [] {
     SimCabinet::UpdatePanel();
-    while (JvsLink::GetStatus() > kJvsLinkIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SimCabinet::FinishExchange();
     EXPECT_EQ(JvsManager::Poll(), kOk);
   };
   Press(0x07, true);  // 2P coin
@@ -123,7 +120,7 @@ TEST(SimCabinet, EachPlayersCoinsAndSwitchesReachThatPlayersBoard) {
 
 TEST(SimCabinet, TestKeyIsSeenByTheJvsManager) {
   InputWorld world;
-  JvsLink::SetTiming(5, 1, 250);
+  JvsLink::SetTiming(5, 1);
   SimCabinet::Install();
   ASSERT_EQ(JvsManager::Initialize(), kOk);
   EXPECT_EQ(JvsManager::GetConfigurationByte() & 1, 1);  // the wide display
@@ -132,7 +129,7 @@ TEST(SimCabinet, TestKeyIsSeenByTheJvsManager) {
   bool seen = false;
   for (int frame = 0; frame < 20 && !seen; ++frame) {
     SimCabinet::UpdatePanel();
-    while (JvsLink::GetStatus() > kJvsLinkIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    SimCabinet::FinishExchange();
     EXPECT_EQ(JvsManager::Poll(), kOk);
     seen = JvsManager::IsTestSwitchOn() == 1;
   }

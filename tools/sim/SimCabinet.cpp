@@ -50,12 +50,16 @@ void SimCabinet::UpdatePanel() {
 }
 
 void SimCabinet::FinishExchangeThenUpdatePanel() {
+  FinishExchange();
+  UpdatePanel();
+}
+
+void SimCabinet::FinishExchange() {
   for (;;) {
     const int32_t status = JvsLink::GetStatus();
-    if (status != kJvsLinkRequested && status != kJvsLinkExchanging) break;
+    if (status != kJvsLinkRequested && status != kJvsLinkExchanging) return;
     platform::Sleep(1);
   }
-  UpdatePanel();
 }
 
 void SimCabinet::Uninstall() {

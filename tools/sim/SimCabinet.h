@@ -25,9 +25,12 @@ class SimCabinet {
   // the link idle and exchanges once. The simulated board answers from a thread of this process,
   // and an unpaced headless frame can be shorter than its answer, which would leave frames
   // without an exchange and make a scripted switch or card take as many frames as the machine's
-  // speed gives. Waiting first, every frame exchanges once on any machine; the wait is bounded
-  // by the link's own reply timeouts, after which it reports a failure.
+  // speed gives. Waiting first, every frame exchanges once on any machine; the wait ends when
+  // the board has answered, or when the link reports a failure.
   static void FinishExchangeThenUpdatePanel();
+  // Waits until the exchange the last poll asked for has ended (or the link has failed): the
+  // board's answers have come, however late its thread ran.
+  static void FinishExchange();
   static void Uninstall();
   // The installed board, null before Install.
   static SimJvsBoard* Board();

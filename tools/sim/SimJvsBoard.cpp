@@ -143,6 +143,9 @@ bool SimJvsBoard::Start(std::unique_ptr<platform::SerialPort> line) {
     stop_ = false;
     receiver_.Reset();
     wireLength_ = 0;
+    heldLength_ = 0;
+    senseHeld_ = false;
+    unmarked_ = false;
     for (SimJvsNode& node : nodes_) node.address = 0;
     UpdateSense();
   }
@@ -197,8 +200,24 @@ void SimJvsBoard::Serve() {
     if (got < 0) return;  // the host closed its end
     platform::ScopedLock hold(lock_);
     hostRts_ = line->GetCts() == 1;
-    if (got > 0) Receive(bytes, got);
+    if (got > 0) {
+      Receive(bytes, got);
+      unmarked_ = true;
+    }
+    // The host of the simulated line waits for this word, not for a clock: every byte read
+    // has had its answer.
+    if (holdReplies_) continue;
+    FlushHeldReplies();
+    if (unmarked_) line->MarkHandled();
+    unmarked_ = false;
   }
+}
+
+void SimJvsBoard::FlushHeldReplies() {
+  if (senseHeld_ && line_) line_->SetRts(!senseLow_);
+  senseHeld_ = false;
+  if (heldLength_ > 0 && line_) line_->Write(held_, heldLength_);
+  heldLength_ = 0;
 }
 
 void SimJvsBoard::Receive(const uint8_t* bytes, int length) {
@@ -243,6 +262,10 @@ void SimJvsBoard::UpdateSense() {
   for (const SimJvsNode& node : nodes_) low = low || node.address == 0;
   senseLow_ = low;
   // The board's RTS is wired to the host's CTS, the sense line: off while a node wants an address.
+  if (holdReplies_) {
+    senseHeld_ = true;
+    return;
+  }
   if (line_) line_->SetRts(!low);
 }
 
@@ -494,9 +517,13 @@ void SimJvsBoard::SendReply(const uint8_t* data, int length) {
     if (badChecksum_ > 0) --badChecksum_;
     frameLength = CorruptChecksum(frame, frameLength, data, length);
   }
-  if (lateReplies_ != 0) {
-    if (lateReplies_ > 0) --lateReplies_;
-    platform::Sleep(lateDelayMs_);
+  if (holdReplies_ || heldLength_ > 0) {
+    // Kept in order behind the replies already held; a test that holds more loses the rest.
+    if (heldLength_ + frameLength <= kHeldBytes) {
+      std::memcpy(held_ + heldLength_, frame, static_cast<size_t>(frameLength));
+      heldLength_ += frameLength;
+    }
+    return;
   }
   if (line_) line_->Write(frame, frameLength);
 }
@@ -557,10 +584,9 @@ void SimJvsBoard::SetReaderStatus(int node, uint8_t status) {
   if (SimJvsNode* n = NodeAt(node)) n->readerStatus = status;
 }
 
-void SimJvsBoard::SetLateReplies(int count, uint32_t delayMs) {
-  platform::ScopedLock hold(lock_);
-  lateReplies_ = count;
-  lateDelayMs_ = delayMs;
+void SimJvsBoard::HoldReplies(bool hold) {
+  platform::ScopedLock guard(lock_);
+  holdReplies_ = hold;
 }
 
 void SimJvsBoard::SetSilent(int count) {
@@ -614,6 +640,9 @@ int SimJvsBoard::GetRetransmitRequests() {
 
 bool SimJvsBoard::GetHostRts() {
   platform::ScopedLock hold(lock_);
+  // Read from the line itself, so that a test sees the level the host set last, not the one the
+  // serving thread sampled at its last turn.
+  if (line_) hostRts_ = line_->GetCts() == 1;
   return hostRts_;
 }
 

@@ -69,8 +69,11 @@ class SimJvsBoard {
   void SetBadChecksum(int count);
   void SetChecksumErrorStatus(int count);  // answers status 3 without running the commands
   void SetReportOverride(uint8_t command, uint8_t report);  // 0: no override
-  // Sends each reply `delayMs` late, as a board thread that a busy machine does not run would.
-  void SetLateReplies(int count, uint32_t delayMs);
+  // While held, the board reads and logs the host's frames but keeps its replies, the changes
+  // of its sense line and (on the simulated line) its word that it has handled them until
+  // released: a board thread that a busy machine leaves without the processor for as long as
+  // the test likes, with no clock.
+  void HoldReplies(bool hold);
   // Holds the sense line low (a node asking for an address) regardless of the addressing.
   void SetSenseForcedLow(bool low);
 
@@ -98,6 +101,8 @@ class SimJvsBoard {
   bool RunCommand(SimJvsNode* node, const uint8_t* command, int length, Reply& reply);
   bool RunCardCommand(SimJvsNode& node, const uint8_t* command, Reply& reply);
   void SendReply(const uint8_t* data, int length);
+  // Sends the sense line's level and the replies kept while held.
+  void FlushHeldReplies();
   void UpdateSense();
   SimJvsNode* NodeAt(int index);
   SimJvsNode* NodeByAddress(uint8_t address);
@@ -124,8 +129,12 @@ class SimJvsBoard {
   int retransmitRequests_ = 0;
   int silent_ = 0;
   int badChecksum_ = 0;
-  int lateReplies_ = 0;
-  uint32_t lateDelayMs_ = 0;
+  bool holdReplies_ = false;
+  static constexpr int kHeldBytes = 4 * kJvsMaxEncodedFrame;
+  uint8_t held_[kHeldBytes] = {};  // replies kept while held, back to back
+  int heldLength_ = 0;
+  bool senseHeld_ = false;  // a change of the sense line kept while held
+  bool unmarked_ = false;  // bytes read whose handling the line has not been told of
   int checksumErrorStatus_ = 0;
   uint8_t reportOverride_[256] = {};
 };

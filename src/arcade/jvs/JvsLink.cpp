@@ -136,6 +136,13 @@ void ReportReplies(int node, int count) {
   }
 }
 
+// Waits for what a node sends: on a wire, up to the reply limit; from the simulated board, which
+// has no wire, until it has handled what it was sent, however late its thread runs.
+int AwaitReply(uint8_t* chunk) {
+  LinkState& link = Link();
+  return link.port->ReadReply(chunk, kReadChunk, link.replyTimeoutMs);
+}
+
 // A node asked to send its reply again may still send the first one, late: the copies that
 // follow the reply taken are read and dropped until the line stays quiet for a reply's wait, so
 // that none can pass for the next node's reply.
@@ -143,7 +150,7 @@ void DropLateCopies() {
   LinkState& link = Link();
   uint8_t chunk[kReadChunk];
   link.port->SetRts(false);
-  while (link.port->Read(chunk, kReadChunk, link.replyTimeoutMs) > 0) {
+  while (AwaitReply(chunk) > 0) {
   }
   link.port->SetRts(true);
 }
@@ -175,9 +182,11 @@ void ReportSenseNeverOff(int sense) {
   LinkState& link = Link();
   const std::string line = link.port ? link.port->DescribeCts() : std::string("the sense line");
   const char* seen = sense < 0 ? "never reported a level" : "stayed on";
+  const std::string reading = link.port ? link.port->DescribeCtsReading() : std::string();
   const std::string text = "JVS: bus reset: " + line + " " + seen + " through " +
-                           std::to_string(kResetAttempts) +
-                           " resets; a board pulls it off while it waits for its address\n";
+                           std::to_string(kResetAttempts) + " resets" +
+                           (reading.empty() ? std::string() : " (" + reading + ")") +
+                           "; a board pulls it off while it waits for its address\n";
   platform::OutputDebugString(text.c_str());
 }
 
@@ -208,7 +217,7 @@ int JvsLink::ReadReply() {
     int got = link.port->Read(chunk, kReadChunk, 0);
     if (got <= 0) {
       link.port->SetRts(false);
-      got = link.port->Read(chunk, kReadChunk, link.replyTimeoutMs);
+      got = AwaitReply(chunk);
       link.port->SetRts(true);
     }
     if (got <= 0) {
@@ -262,7 +271,11 @@ void JvsLink::ResetBus() {
     SendFrame(kJvsBroadcast);
     if (link.stop.load()) return;
     link.wake.Wait(link.resetWaitMs);
-    if (link.stop.load() || JvsLink::GetSense() == 0) return;
+    if (link.stop.load()) return;
+    // The simulated board pulls the line when its thread has taken the reset, which a busy
+    // machine may run after the pause: its line is read once it has.
+    link.port->WaitHandled();
+    if (JvsLink::GetSense() == 0) return;
   }
 }
 
@@ -326,8 +339,9 @@ uint32_t JvsLink::ExchangeThread(void*) {
   if (!QueryNodes()) return Fail(kJvsLinkCommFailure);
 
   while (!link.stop.load()) {
-    SetStatus(kJvsLinkIdle);
+    // RTS is cleared before the status says idle, so that whoever sees the link idle sees it clear.
     link.port->SetRts(false);
+    SetStatus(kJvsLinkIdle);
     if (!WaitForRequest()) return 0;
     link.port->SetRts(true);
     if (JvsLink::GetSense() == 0) {

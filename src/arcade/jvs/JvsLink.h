@@ -56,9 +56,11 @@ class JvsLink {
   static int EscapeByte(uint8_t value, uint8_t* out);
 
   // Test hook: the pauses of the bus reset (1000 ms) and of the start-up commands (1000 ms), and
-  // how long a reply may keep the line silent (20 ms; tests on a busy machine allow more).
+  // how long a reply on a wire may keep the line silent (20 ms).
   static void SetTiming(uint32_t resetWaitMs, uint32_t startupPauseMs, uint32_t replyTimeoutMs = 20);
-  // How long a read waits for the first byte of a reply (20 ms on a real board).
+  // How long a read waits for the first byte of a reply on a wire (a tty to a real board: 20 ms).
+  // The simulated board has no wire and no limit: the link waits until it has handled what it
+  // was sent (see SerialPort::ReadReply).
   static void SetReplyTimeout(uint32_t replyTimeoutMs);
 
  private:

@@ -36,11 +36,11 @@ int ReadWithin(int fd, uint8_t* buffer, int capacity, uint32_t timeoutMs) {
   return ReadAvailable(fd, buffer, capacity);
 }
 
-int TakeLineLevels(int fd) {
-  int level = -1;
+int TakeLastLineByte(int fd) {
+  int last = -1;
   uint8_t byte = 0;
-  while (read(fd, &byte, 1) == 1) level = byte != 0 ? 1 : 0;
-  return level;
+  while (read(fd, &byte, 1) == 1) last = byte;
+  return last;
 }
 
 bool WriteAll(int fd, const uint8_t* data, int length, bool isSocket) {

@@ -15,8 +15,8 @@ int ReadAvailable(int fd, uint8_t* buffer, int capacity);
 // count, 0 when nothing came, -1 as ReadAvailable.
 int ReadWithin(int fd, uint8_t* buffer, int capacity, uint32_t timeoutMs);
 // Takes every modem-line level waiting on a side channel of one-byte levels (0 off, anything
-// else on) without blocking: 1 on or 0 off for the last one, or -1 when none was waiting.
-int TakeLineLevels(int fd);
+// else on) without blocking: the last byte (0-255), or -1 when none was waiting.
+int TakeLastLineByte(int fd);
 // Writes all bytes, waiting while the descriptor is full (at most about 5 s); false on error.
 // Sockets are written without raising SIGPIPE when the other side has gone.
 bool WriteAll(int fd, const uint8_t* data, int length, bool isSocket);

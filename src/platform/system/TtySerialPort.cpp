@@ -19,10 +19,19 @@ namespace platform {
 
 namespace {
 
+// A byte as an operator reads it: "0x30, '0'" for a printable character, "0x07" otherwise.
+std::string DescribeByte(uint8_t byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = std::string("0x") + kDigits[byte >> 4] + kDigits[byte & 15];
+  if (byte >= 0x20 && byte < 0x7F) text += std::string(", '") + static_cast<char>(byte) + "'";
+  return text;
+}
+
 class TtySerialPort final : public SerialPort {
  public:
   // senseFd: the FIFO that stands in for the CTS input of a tty without modem lines, or -1.
-  TtySerialPort(int fd, int senseFd, std::string cts) : fd_(fd), senseFd_(senseFd), cts_(std::move(cts)) {}
+  TtySerialPort(int fd, int senseFd, bool modemLines, std::string cts)
+      : fd_(fd), senseFd_(senseFd), modemLines_(modemLines), cts_(std::move(cts)) {}
   ~TtySerialPort() override {
     close(fd_);
     if (senseFd_ >= 0) close(senseFd_);
@@ -33,6 +42,15 @@ class TtySerialPort final : public SerialPort {
   }
 
   bool Write(const uint8_t* data, int length) override { return WriteAll(fd_, data, length, false); }
+
+  // A wire keeps the protocol's limit. A pty has no wire and loses no byte: its far end is a
+  // program of this machine, which a busy machine may leave without the processor for a second
+  // or more; it is given the longer limit, which only a program that has stopped answering runs
+  // out.
+  int ReadReply(uint8_t* buffer, int capacity, uint32_t limitMs) override {
+    const uint32_t limit = modemLines_ || limitMs >= kPtyReplyLimitMs ? limitMs : kPtyReplyLimitMs;
+    return Read(buffer, capacity, limit);
+  }
 
   bool SetRts(bool on) override {
     int bits = TIOCM_RTS;
@@ -47,19 +65,33 @@ class TtySerialPort final : public SerialPort {
     }
     // The link's thread and the test pages may both ask; the last level read must win.
     std::lock_guard<std::mutex> hold(senseLock_);
-    const int level = TakeLineLevels(senseFd_);
-    if (level >= 0) sense_ = level;
+    const int byte = TakeLastLineByte(senseFd_);
+    if (byte >= 0) {
+      lastByte_ = byte;
+      sense_ = byte != 0 ? 1 : 0;
+    }
     return sense_;
   }
 
   std::string DescribeCts() const override { return cts_; }
 
+  // A program that writes the characters '0' and '1' reads as on with either: the operator is
+  // told the byte itself and the one that reads as off.
+  std::string DescribeCtsReading() const override {
+    std::lock_guard<std::mutex> hold(senseLock_);
+    if (senseFd_ < 0 || lastByte_ < 0) return std::string();
+    return "the last byte read was " + DescribeByte(static_cast<uint8_t>(lastByte_)) +
+           "; only the byte 0x00 reads as off";
+  }
+
  private:
   int fd_;
   int senseFd_;
+  bool modemLines_;  // a tty with modem lines is a wire; one without (a pty) is not
   std::string cts_;
-  std::mutex senseLock_;
-  int sense_ = -1;  // unknown until the other end writes a level
+  mutable std::mutex senseLock_;
+  int sense_ = -1;     // unknown until the other end writes a level
+  int lastByte_ = -1;  // the FIFO's last byte, -1 before the first
 };
 
 bool ConfigureRaw(int fd) {
@@ -150,7 +182,8 @@ std::unique_ptr<SerialPort> OpenTtySerialPort(const std::string& path, const std
     close(fd);
     return nullptr;
   }
-  std::unique_ptr<SerialPort> port(new TtySerialPort(fd, senseFd, DescribeSense(fd, path, sensePath)));
+  std::unique_ptr<SerialPort> port(
+      new TtySerialPort(fd, senseFd, HasModemLines(fd), DescribeSense(fd, path, sensePath)));
   if (!port) {
     close(fd);
     if (senseFd >= 0) close(senseFd);

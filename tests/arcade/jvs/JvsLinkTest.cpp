@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "arcade/jvs/JvsLink.h"
@@ -43,7 +41,6 @@ int32_t Exchange(int node, std::vector<uint8_t> command) {
   JvsLink::QueueCommand(node, nullptr, 0);
   JvsLink::QueueCommand(node, command.data(), static_cast<int>(command.size()));
   EXPECT_EQ(JvsLink::RequestExchange(), 1);
-  platform::Sleep(1);
   return WaitLinkSettled();
 }
 
@@ -206,13 +203,17 @@ int RecordWholeReply(int node, const uint8_t* command, const uint8_t* reply, int
   return remaining;
 }
 
+// On a pty, as on a wire, a reply that has not begun within the limit is asked for again; the
+// board, held back until it has read that request, then sends the reply and the copy asked for,
+// and the copy must not pass for the next node's reply.
 TEST(JvsLink, ALateReplyAndTheCopyAskedForDoNotPassForTheNextNodesReply) {
-  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard(), SimJvsNode::SwitchCoinBoard()}));
+  PtyBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard(), SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_TRUE(bus.Started());
   ASSERT_EQ(JvsLink::Open("COM2", RecordWholeReply), 1);
   ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
   reports.clear();
-  // Node 1's reply comes after the link has asked for it again, and its copy right after it.
-  bus.Board().SetLateReplies(1, kTestReplyTimeoutMs * 3 / 2);
+  bus.Board().TakeHostFrames();
+  bus.Board().HoldReplies(true);
   const uint8_t revision[1] = {0x11};
   const uint8_t jvsRevision[1] = {0x12};
   JvsLink::QueueCommand(1, nullptr, 0);
@@ -220,14 +221,55 @@ TEST(JvsLink, ALateReplyAndTheCopyAskedForDoNotPassForTheNextNodesReply) {
   JvsLink::QueueCommand(2, nullptr, 0);
   JvsLink::QueueCommand(2, jvsRevision, 1);
   ASSERT_EQ(JvsLink::RequestExchange(), 1);
-  platform::Sleep(1);
+  size_t toNode1 = 0;
+  ASSERT_TRUE(WaitForLink([&] {
+    toNode1 += WireFramesTo(bus.Board(), 1).size();
+    return toNode1 >= 2;  // the command, then the request to send again
+  }));
+  bus.Board().HoldReplies(false);
   ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
-  EXPECT_EQ(bus.Board().GetRetransmitRequests(), 1);
+  EXPECT_GE(bus.Board().GetRetransmitRequests(), 1);
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].node, 1);
   EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01, 0x13}));  // report, command revision
   EXPECT_EQ(reports[1].node, 2);
   EXPECT_EQ(reports[1].reply, (std::vector<uint8_t>{0x01, 0x30}));  // report, JVS revision
+}
+
+// The simulated board is part of the program and has no wire: its thread, however long a busy
+// machine leaves it without the processor, answers in time. The link waits for it at the bus's
+// reset (the board pulls its sense line once it has taken the reset) and for its replies, with
+// no reply limit at all: here none (0 ms), so any hold outlasts it. A board on a wire would be
+// asked again at once, six times, and the bus would fail.
+TEST(JvsLink, ASimulatedBoardHeldBackIsWaitedForWithoutAClock) {
+  SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  JvsLink::SetTiming(0, 1, 0);
+  bus.Board().HoldReplies(true);
+  ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
+  ASSERT_TRUE(WaitForLink([&] { return bus.Board().GetResetCount() >= 1; }));
+  bus.Board().HoldReplies(false);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(bus.Board().GetResetCount(), 1);
+  EXPECT_EQ(JvsLink::GetNodeCount(), 1);
+
+  bus.Board().TakeHostFrames();
+  reports.clear();
+  bus.Board().HoldReplies(true);
+  JvsLink::QueueCommand(1, nullptr, 0);
+  const uint8_t revision = 0x11;
+  JvsLink::QueueCommand(1, &revision, 1);
+  ASSERT_EQ(JvsLink::RequestExchange(), 1);
+  size_t toNode1 = 0;
+  ASSERT_TRUE(WaitForLink([&] {
+    toNode1 += WireFramesTo(bus.Board(), 1).size();
+    return toNode1 >= 1;
+  }));
+  bus.Board().HoldReplies(false);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_EQ(toNode1 + WireFramesTo(bus.Board(), 1).size(), 1u) << "asked again";
+  EXPECT_EQ(bus.Board().GetRetransmitRequests(), 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01}));
 }
 
 TEST(JvsLink, ReplyStatusOtherThanNormalFailsTheExchange) {
@@ -299,12 +341,8 @@ TEST(JvsLink, NoNodeAfterTenResetsIsAFailure) {
   EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
   // The operator learns which line never went off.
   EXPECT_TRUE(capture.Contains("JVS: bus reset: the simulated I/O board's sense line stayed on "
-                               "through 10 resets"));
-  // The board's thread may still be taking the last reset when the link gives up.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (bus.Board().GetResetCount() < 10 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+                               "through 10 resets; a board pulls it off"));
+  // The link read the line after the board had taken each reset.
   EXPECT_EQ(bus.Board().GetResetCount(), 10);
 }
 
@@ -348,34 +386,26 @@ TEST(JvsLink, AQueueHoldsAtMost255Commands) {
   JvsLink::QueueCommand(7, nullptr, 0);
 }
 
-// RTS is cleared while the link is idle and while it waits for a reply byte. The simulated
-// board samples the host's RTS every few milliseconds.
+// RTS is cleared while the link is idle and while it waits for a reply byte; it is set while
+// the link sends.
 TEST(JvsLink, RtsIsClearWhileIdleAndWhileWaitingForAReply) {
   SimulatedBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
   ASSERT_EQ(JvsLink::Open("COM2", RecordReport), 1);
   ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
-  platform::Sleep(50);
   EXPECT_FALSE(bus.Board().GetHostRts());
-  // A silent board: the link sends the command and then waits (up to 250 ms per try).
-  bus.Board().SetSilent(-1);
+  bus.Board().TakeHostFrames();
+  // The board holds its reply back: the link has sent its command and waits.
+  bus.Board().HoldReplies(true);
   JvsLink::QueueCommand(1, nullptr, 0);
   const uint8_t command = 0x11;
   JvsLink::QueueCommand(1, &command, 1);
   ASSERT_EQ(JvsLink::RequestExchange(), 1);
-  auto waitingSamples = 0;
-  auto clearSamples = 0;
-  for (int i = 0; i < 40; ++i) {
-    platform::Sleep(10);
-    if (JvsLink::GetStatus() != kJvsLinkExchanging) continue;
-    ++waitingSamples;
-    if (!bus.Board().GetHostRts()) ++clearSamples;
-  }
-  EXPECT_GT(waitingSamples, 10);
-  // The link sets RTS only for the moments it writes a request to send again (the board may see
-  // such a moment late on a busy machine, so only most samples must read clear).
-  EXPECT_GT(clearSamples, waitingSamples / 2);
-  EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
-  JvsLink::Close();
+  ASSERT_TRUE(WaitForLink([&] { return !WireFramesTo(bus.Board(), 1).empty(); }));
+  EXPECT_TRUE(WaitForLink([&] { return !bus.Board().GetHostRts(); })) << "RTS set while waiting";
+  EXPECT_EQ(JvsLink::GetStatus(), kJvsLinkExchanging);
+  bus.Board().HoldReplies(false);
+  EXPECT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  EXPECT_FALSE(bus.Board().GetHostRts());
 }
 
 namespace {
@@ -415,8 +445,10 @@ void ConnectBoard(SimJvsBoard& board, LinkLine line) {
   const bool nodes = c.state != LinkAtExit::kStarting;
   static std::unique_ptr<SimJvsBoard> board =
       nodes ? CabinetWith({SimJvsNode::SwitchCoinBoard()}) : CabinetWith({});
-  // A bus without nodes is reset ten times a second apart: the link is still starting.
-  JvsLink::SetTiming(nodes ? 5 : 1000, 1, kTestReplyTimeoutMs);
+  // A bus without nodes is reset ten times a second apart: the link is still starting. A board
+  // on a pty pulls its line in the reset's own pause.
+  const uint32_t resetWaitMs = nodes && c.line == LinkLine::kSimulated ? 5 : kPtyResetWaitMs;
+  JvsLink::SetTiming(resetWaitMs, 1, kTestReplyTimeoutMs);
   ConnectBoard(*board, c.line);
   if (JvsLink::Open("COM2", RecordReport) != 1) std::_Exit(3);
   if (nodes && WaitLinkSettled() != kJvsLinkIdle) std::_Exit(4);
@@ -426,7 +458,6 @@ void ConnectBoard(SimJvsBoard& board, LinkLine line) {
     const uint8_t command = 0x11;
     JvsLink::QueueCommand(1, &command, 1);
     JvsLink::RequestExchange();
-    platform::Sleep(1);
     // The exchange thread now waits for a close that never comes.
     if (WaitLinkSettled() != kJvsLinkCommFailure) std::_Exit(5);
   }

@@ -1,6 +1,8 @@
 // The JVS bus on a tty, as on a cabinet: the game's tty serial port (the launcher's jvs_device)
 // on a pseudo-terminal whose other end a board serves, its sense line carried by a FIFO.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -13,33 +15,6 @@
 #include "support/ScratchDirectory.h"
 
 namespace {
-
-// A board serving the far end of a pty that the launcher's settings name as the JVS device.
-class PtyBus {
- public:
-  explicit PtyBus(std::unique_ptr<SimJvsBoard> board) : board_(std::move(board)) {
-    JvsLink::SetTiming(5, 1, kTestReplyTimeoutMs);
-    const std::string sense = scratch_.File("sense");
-    std::string tty;
-    started_ = board_->Start(platform::OpenPtyBoardEnd(sense, &tty));
-    platform::Settings().jvsDevice = tty;
-    platform::Settings().jvsSense = sense;
-  }
-  ~PtyBus() {
-    JvsLink::Close();
-    board_->Stop();
-    platform::Settings().jvsDevice.clear();
-    platform::Settings().jvsSense.clear();
-    JvsLink::SetTiming(1000, 1000);
-  }
-  bool Started() const { return started_; }
-  SimJvsBoard& Board() { return *board_; }
-
- private:
-  ScratchDirectory scratch_;
-  std::unique_ptr<SimJvsBoard> board_;
-  bool started_ = false;
-};
 
 // Two one-player boards, as a cabinet that plays alone has, and a configuration node that
 // reports the 4:3 display.
@@ -106,25 +81,44 @@ TEST(JvsPtyBus, TheManagerRunsTheBusOnATtyThroughToSwitchesAndCoins) {
 }
 
 // A bus whose sense line never goes off ends its start-up with a connect error. The status alone
-// does not tell an operator why, so the link names the line it read and what it saw: a board on a
-// pty with no node to address keeps the FIFO's level on, and a pty given no FIFO has no level at
-// all.
+// does not tell an operator why, so the link names the line it read and what it saw: the FIFO's
+// last byte, of which only 0x00 reads as off (a program that writes the characters '1' then '0'
+// means off but reads as on), or no level at all from a pty given no FIFO.
 TEST(JvsPtyBus, AResetThatNeverSeesTheSenseLineOffNamesTheLineItRead) {
-  for (const bool withFifo : {true, false}) {
-    SCOPED_TRACE(withFifo ? "FIFO" : "no FIFO");
-    std::unique_ptr<SimJvsBoard> board(new SimJvsBoard());
-    PtyBus bus(std::move(board));
+  enum class Sense { kBoardLevel, kCharacters, kNoFifo };
+  const struct {
+    const char* name;
+    Sense sense;
+    const char* seen;
+  } cases[] = {
+      {"the board's own level", Sense::kBoardLevel,
+       "stayed on through 10 resets (the last byte read was 0x01; only the byte 0x00 reads as off)"},
+      {"the characters '1' then '0'", Sense::kCharacters,
+       "stayed on through 10 resets (the last byte read was 0x30, '0'; only the byte 0x00 reads "
+       "as off)"},
+      {"no FIFO", Sense::kNoFifo, "never reported a level through 10 resets; a board pulls it off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // No node ever asks for an address, so the resets' pauses need not wait for one.
+    PtyBus bus(std::unique_ptr<SimJvsBoard>(new SimJvsBoard()), 5);
     ASSERT_TRUE(bus.Started());
     const std::string tty = platform::Settings().jvsDevice;
     const std::string fifo = platform::Settings().jvsSense;
-    if (!withFifo) platform::Settings().jvsSense.clear();
+    if (c.sense == Sense::kNoFifo) platform::Settings().jvsSense.clear();
+    if (c.sense == Sense::kCharacters) {
+      const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+      ASSERT_EQ(write(writer, "10", 2), 2);
+      close(writer);
+    }
     platform::DebugCapture capture;
     ASSERT_EQ(JvsLink::Open("COM2", nullptr), 1);
     EXPECT_EQ(WaitLinkSettled(), kJvsLinkCommFailure);
-    const std::string expected =
-        withFifo ? "JVS: bus reset: the sense line FIFO " + fifo + " (--jvs-sense) stayed on through 10 resets"
-                 : "JVS: bus reset: the sense line of " + tty +
-                       " (no modem lines and no --jvs-sense FIFO) never reported a level through 10 resets";
+    const std::string line = c.sense == Sense::kNoFifo
+                                 ? "the sense line of " + tty + " (no modem lines and no --jvs-sense FIFO)"
+                                 : "the sense line FIFO " + fifo + " (--jvs-sense)";
+    const std::string expected = "JVS: bus reset: " + line + " " + c.seen;
     EXPECT_TRUE(capture.Contains(expected)) << expected;
   }
 }

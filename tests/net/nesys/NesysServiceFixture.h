@@ -41,10 +41,12 @@ class NesysServiceFixture : public ::testing::Test {
     return service_.Start(nesys::kPipeName, (root_ / "content").string());
   }
 
-  // Calls step until done holds or five seconds pass.
+  // Calls step until done holds. What is waited for comes from the client's threads, which
+  // poll every 100 ms and which a busy machine may leave without the processor for seconds: the
+  // minute is a net that only a hang reaches, not a time the answer must beat.
   static bool WaitFor(const std::function<bool()>& done,
                       const std::function<void()>& step = [] {}) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
       step();
       if (done()) return true;

@@ -87,6 +87,66 @@ TEST(SocketSerialPort, ClosedPeerBreaksTheLine) {
   EXPECT_FALSE(pair.host->Write(&byte, 1));
 }
 
+// The pair has no wire: a reply is waited for until the far end says it has handled every byte
+// written to it, whatever the limit given (0 here: a wire would not wait at all). What it wrote
+// before saying so is the answer; nothing is silence; a far end that has gone breaks the line.
+TEST(SocketSerialPort, AReplyIsWhatTheFarEndWroteBeforeItMarkedTheBytesHandled) {
+  const uint8_t frame[] = {0xE0, 0x01, 0x02, 0x11, 0x14};
+  const uint8_t answer[] = {0xE0, 0x00, 0x03, 0x01, 0x01, 0x05};
+  uint8_t got[16] = {};
+  {
+    SCOPED_TRACE("an answer");
+    SocketPair pair;
+    ASSERT_TRUE(pair.host->Write(frame, sizeof frame));
+    ASSERT_EQ(pair.board->Read(got, sizeof got, 100), 5);
+    ASSERT_TRUE(pair.board->Write(answer, sizeof answer));
+    pair.board->MarkHandled();
+    EXPECT_EQ(pair.host->ReadReply(got, sizeof got, 0), 6);
+    EXPECT_EQ(0, std::memcmp(got, answer, sizeof answer));
+  }
+  {
+    SCOPED_TRACE("silence");
+    SocketPair pair;
+    ASSERT_TRUE(pair.host->Write(frame, sizeof frame));
+    ASSERT_EQ(pair.board->Read(got, sizeof got, 100), 5);
+    pair.board->MarkHandled();
+    EXPECT_TRUE(pair.host->WaitHandled());
+    EXPECT_EQ(pair.host->ReadReply(got, sizeof got, 0), 0);
+  }
+  {
+    SCOPED_TRACE("a far end that has gone");
+    SocketPair pair;
+    ASSERT_TRUE(pair.host->Write(frame, sizeof frame));
+    pair.board.reset();
+    EXPECT_FALSE(pair.host->WaitHandled());
+    EXPECT_EQ(pair.host->ReadReply(got, sizeof got, 0), -1);
+  }
+}
+
+// A mark that covers only the bytes read before the host wrote more does not end the wait: the
+// host waits, with no clock, for the far end's thread to take the rest and answer it.
+TEST(SocketSerialPort, AReplyWaitsForTheMarkOfEveryByteWritten) {
+  SocketPair pair;
+  const uint8_t first[] = {0xE0, 0x01, 0x02, 0x11, 0x14};
+  const uint8_t again[] = {0xE0, 0x01, 0x02, 0x2F, 0x32};
+  uint8_t got[16] = {};
+  ASSERT_TRUE(pair.host->Write(first, sizeof first));
+  ASSERT_EQ(pair.board->Read(got, sizeof got, 100), 5);
+  pair.board->MarkHandled();  // silent to the first frame
+  ASSERT_TRUE(pair.host->Write(again, sizeof again));
+  const uint8_t answer[] = {0xE0, 0x00, 0x02, 0x01, 0x03};
+  std::thread farEnd([&pair, &answer] {
+    uint8_t taken[16];
+    // The host's second frame is already on the line: this read takes it at once.
+    if (pair.board->Read(taken, sizeof taken, 60000) == 5) pair.board->Write(answer, sizeof answer);
+    pair.board->MarkHandled();
+  });
+  const int count = pair.host->ReadReply(got, sizeof got, 0);
+  farEnd.join();
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(0, std::memcmp(got, answer, sizeof answer));
+}
+
 TEST(TtySerialPort, PtyCarriesBytesButHasNoModemLines) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
