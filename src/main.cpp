@@ -9,12 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "arcade/backup/BackupDriveCheck.h"
 #include "arcade/backup/BackupStore.h"
-#include "arcade/bookkeeping/BookkeepingRecord.h"
 #include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/input/NameEntry.h"
-#include "arcade/jvs/JvsLink.h"
 #include "framework/GameMain.h"
 #include "framework/RunFolderLimit.h"
 #include "platform/system/ExecutableDirectory.h"
@@ -31,7 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kSimulatedReplyTimeoutMs = 250;
 constexpr int kExitDone = 0;
 constexpr int kExitStartFailed = 1;
 constexpr int kExitBadOption = 2;
@@ -141,13 +137,6 @@ bool MakeFolders() {
                  why.c_str());
     return false;
   }
-  // A folder the game cannot write in (or whose stored files it cannot read) would lose the
-  // run's coins and settings while the game played on as if all were well.
-  if (!CheckBackupDrive(BookkeepingRecord::kPayloadSize, &why)) {
-    std::fprintf(stderr, "vorlax4: the backup folder %s cannot be used: %s\n", backup.c_str(),
-                 why.c_str());
-    return false;
-  }
   const std::string& shots = platform::Settings().snapshotDir;
   if (!shots.empty() && !platform::MakeFolderWithParents(shots, 0755, &why)) {
     std::fprintf(stderr, "vorlax4: cannot make the snapshot folder %s: %s\n", shots.c_str(),
@@ -172,9 +161,6 @@ int RunGame() {
     SceneManager::SetStartObserver(NoteSceneStart);
     NameEntry::SetStartObserver(NoteNameEntryStart);
     hooks.beforeJvsPoll = SimCabinet::FinishExchangeThenUpdatePanel;
-    // The simulated board answers from a thread of this process, which a busy machine may not
-    // schedule within a real board's 20 ms; a longer wait keeps the bus from being declared dead.
-    JvsLink::SetReplyTimeout(kSimulatedReplyTimeoutMs);
   }
   const int status = GameMain(hooks);
   if (simulated) {
