@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "arcade/backup/BackupDriveCheck.h"
 #include "arcade/backup/BackupStore.h"
+#include "arcade/bookkeeping/BookkeepingRecord.h"
 #include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/input/NameEntry.h"
 #include "framework/GameMain.h"
@@ -134,6 +136,13 @@ bool MakeFolders() {
   const std::string backup = platform::BackupRoot();
   if (!platform::MakeFolderWithParents(backup, 0755, &why)) {
     std::fprintf(stderr, "vorlax4: cannot make the backup folder %s: %s\n", backup.c_str(),
+                 why.c_str());
+    return false;
+  }
+  // A folder the game cannot write in (or whose stored files it cannot read) would lose the
+  // run's coins and settings while the game played on as if all were well.
+  if (!CheckBackupDrive(BookkeepingRecord::kPayloadSize, &why)) {
+    std::fprintf(stderr, "vorlax4: the backup folder %s cannot be used: %s\n", backup.c_str(),
                  why.c_str());
     return false;
   }
