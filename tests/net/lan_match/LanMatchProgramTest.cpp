@@ -14,9 +14,10 @@
 // stops altogether; when one runs out the failure says what was awaited.
 //
 // A headless cabinet rasterises only the frames it writes as snapshots, and under the sanitizers
-// a snapshot costs as much as some dozens of other frames; a LAN battle also passes several
-// frames for each battle frame while it waits for the other cabinet's inputs. A cabinet whose
-// snapshots a case does not count therefore takes one only now and then (kRareShotEvery).
+// a snapshot costs as much as some dozens of other frames; on a starved core one snapshot frame
+// can last longer than the 8 s for which the other cabinet's battle waits before it gives up on
+// its opponent. A cabinet whose frames a case does not count therefore takes no snapshot at all
+// (kNoShots); only the cabinet whose frames a case counts takes them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,7 +40,9 @@
 namespace {
 
 constexpr int32_t kShotEvery = 30;
-constexpr int32_t kRareShotEvery = 1200;
+constexpr int64_t kRunFrames = 60000;
+// A step beyond the run's last frame: no snapshot is written and no frame rasterised.
+constexpr int64_t kNoShots = kRunFrames + 1;
 constexpr double kSafetySeconds = 900.0;
 // After the loss the error shows for 300 frames; the next screen starts soon after.
 constexpr int64_t kGoOnFrames = 300 + 240;
@@ -75,10 +78,10 @@ class Cabinet {
     StoreCabinetSettings(dir_.File("backup"), config);
   }
 
-  bool Start(int32_t shotEvery) {
+  bool Start(int64_t shotEvery) {
     std::filesystem::create_directories(dir_.File("shots"));
     const std::vector<std::string> arguments = {
-        "--headless",       "--frames",       "60000",
+        "--headless",       "--frames",       std::to_string(kRunFrames),
         "--snapshot-dir",   dir_.File("shots"), "--snapshot-every", std::to_string(shotEvery),
         "--run-dir",        dir_.File("run"),   "--backup-dir",     dir_.File("backup"),
         "--lan-address",    address_,           "--lan-broadcast",  "127.255.255.255",
@@ -174,8 +177,8 @@ class LanMatchProgram : public testing::Test {
 
   // A fights the computer; B boots then, challenges it, and both enter the LAN battle. The
   // cabinets snapshot every `shotsA` and `shotsB` frames: often enough to count the frames of
-  // the cabinet a case watches, rarely for the other.
-  void StartTheLanBattle(int32_t shotsA, int32_t shotsB) {
+  // the cabinet a case watches, never for one whose frames it does not count.
+  void StartTheLanBattle(int64_t shotsA, int64_t shotsB) {
     ASSERT_TRUE(a_.Start(shotsA));
     ASSERT_TRUE(Await([&] { return a_.SceneStarts("15 ArcadeBattle") >= 1; }))
         << "A's battle against the computer\n" << a_.Log();
@@ -193,7 +196,7 @@ class LanMatchProgram : public testing::Test {
 // A's panel script lands heavy blows until B is knocked out, so the battle ends long before its
 // clock would; a battle that goes worse still ends with the clock.
 TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
-  StartTheLanBattle(kRareShotEvery, kRareShotEvery);
+  StartTheLanBattle(kNoShots, kNoShots);
   if (HasFatalFailure()) return;
   // The battle ends with the match decided: each arcade flow takes the result.
   ASSERT_TRUE(Await([&] {
@@ -226,7 +229,7 @@ TEST_F(LanMatchProgram, BothCabinetsPlayOneBattleFrameForFrame) {
 }
 
 TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
-  StartTheLanBattle(kShotEvery, kRareShotEvery);
+  StartTheLanBattle(kShotEvery, kNoShots);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Await([&] { return a_.StateLines().size() >= 2; }))
       << "two state lines of A's LAN battle\n" << a_.Log();
@@ -256,7 +259,7 @@ TEST_F(LanMatchProgram, ACabinetThatLosesItsOpponentShowsTheErrorAndGoesOn) {
 // nothing. B's panel script says at which of B's frames it found each awaited screen started.
 TEST_F(LanMatchProgram, TheChallengerThatLosesItsHostPlaysOnFromItsOwnPanel) {
   b_.UseScript(kScriptBHostLost);
-  StartTheLanBattle(kRareShotEvery, kRareShotEvery);
+  StartTheLanBattle(kNoShots, kNoShots);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(Await([&] { return b_.StateLines().size() >= 2; }))
       << "two state lines of B's LAN battle\n" << b_.Log();
