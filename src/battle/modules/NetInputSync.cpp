@@ -266,24 +266,30 @@ void NetInputSync::NoteStateHash() const {
   platform::OutputDebugString(line);
 }
 
+// The round's last lockstep frame is the one at whose start the round flow has reached its end
+// (the round result with the skip given, or the match's end): both cabinets find it at the same
+// frame, and play every later frame of the round with that frame's inputs. The other cabinet's
+// stop or next start is no end of its own: it may reach this cabinet while frames before the end
+// still wait to be played here, with their inputs already in (a cabinet held up a moment while the
+// other ran ahead); those frames play as they did there. Only when no more inputs of this round
+// will come does the other cabinet's leaving end the round here.
 int32_t NetInputSync::StepRunning() {
-  const int32_t took = TakeFrame();
-  if (took) NoteStateHash();
-  const int32_t phase = BattleSystem::Instance().GetPhase();
-  const bool remoteStopped = (signals_[roundIndex_][kSignalStop] & remoteMask_) != 0;
-  const bool skipGiven = (signals_[roundIndex_][kSignalSkip] & allMask_) != 0;
-  const bool nextStarted =
-      (signals_[(roundIndex_ + 1) % kRoundRows][kSignalStart] & remoteMask_) != 0;
-  const bool endOfRound = (phase == kPhaseRoundResult && skipGiven) ||
-                          phase == kPhaseMatchWinner || phase == kPhaseMatchDrawOrLoss;
-  // A cabinet that started the next round sends no more inputs of this one, in whatever phase
-  // this cabinet still is (the restart waits for a fade that runs also in halted frames).
-  if (remoteStopped || nextStarted || endOfRound) {
-    state_ = kSyncStopping;
-    SendSignal(kSignalStop);
-    return 1;
+  if (!TakeFrame()) {
+    const bool remoteStopped = (signals_[roundIndex_][kSignalStop] & remoteMask_) != 0;
+    const bool nextStarted =
+        (signals_[(roundIndex_ + 1) % kRoundRows][kSignalStart] & remoteMask_) != 0;
+    if (!remoteStopped && !nextStarted) return 0;
+  } else {
+    NoteStateHash();
+    const int32_t phase = BattleSystem::Instance().GetPhase();
+    const bool skipGiven = (signals_[roundIndex_][kSignalSkip] & allMask_) != 0;
+    const bool endOfRound = (phase == kPhaseRoundResult && skipGiven) ||
+                            phase == kPhaseMatchWinner || phase == kPhaseMatchDrawOrLoss;
+    if (!endOfRound) return 1;
   }
-  return took;
+  state_ = kSyncStopping;
+  SendSignal(kSignalStop);
+  return 1;
 }
 
 void NetInputSync::StepFrame() {

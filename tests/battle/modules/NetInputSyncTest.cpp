@@ -229,53 +229,80 @@ TEST(NetInputSyncStall, GivesUpAfter480WaitingFramesThatLastedEightSeconds) {
 // and on for the whole 8 seconds, and gives it up at the 8000th. The opponent is a cabinet whose
 // stream is connected and whose messages the test puts into the input channel, on the clock the
 // test sets (6000 ticks a second).
-TEST(NetInputSyncStall, AStallAfterSecondsOfPlayStillWaitsItsFullEightSeconds) {
-  platform::ManualClock clock(6000);
-  platform::SetClock(&clock);
-  lantest::UseCabinetAddress(2);
-  NetworkSystem& net = NetworkSystem::Instance();
-  ASSERT_EQ(net.Start(), kOk);
-  MatchSession& session = MatchSession::Instance();
-  session.Init();
-  TaskList* updates = TaskManager::Instance().CreateTaskList(&kDefaultTaskListDesc);
-  session.Start(MatchSessionParams{0, kLanPeerMaster, kLanInGroup, updates, nullptr});
-  ASSERT_NE(session.GetMatch(), nullptr);
-  const int cabinet = lantest::BoundSocket(SOCK_STREAM, lantest::Loopback(3), lantest::TestPort());
-  ASSERT_GE(cabinet, 0);
-  ASSERT_EQ(listen(cabinet, 1), 0);
-  LanConnectParams params{};
-  params.address.Set(lantest::Loopback(3));
-  params.udpPort = params.tcpPort = lantest::TestPort();
-  LanConnection* peer = net.ConnectPeer(params);
-  ASSERT_NE(peer, nullptr);
-  for (int i = 0; i < 200 && peer->GetState() != kLanConnected; ++i) {
-    net.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// A networked sync of player 0 on this cabinet (127.0.0.2) against player 1 on a cabinet that a
+// plain listening socket on 127.0.0.3 stands for: the stream is connected and the LAN match names
+// that cabinet as the opponent; the test hands the sync the opponent's messages itself.
+class NetInputSyncOnAStream {
+ public:
+  explicit NetInputSyncOnAStream(platform::ManualClock* clock) {
+    platform::SetClock(clock);
+    lantest::UseCabinetAddress(2);
+    EXPECT_EQ(net_.Start(), kOk);
+    MatchSession& session = MatchSession::Instance();
+    session.Init();
+    updates_ = TaskManager::Instance().CreateTaskList(&kDefaultTaskListDesc);
+    session.Start(MatchSessionParams{0, kLanPeerMaster, kLanInGroup, updates_, nullptr});
+    cabinet_ = lantest::BoundSocket(SOCK_STREAM, lantest::Loopback(3), lantest::TestPort());
+    EXPECT_GE(cabinet_, 0);
+    EXPECT_EQ(listen(cabinet_, 1), 0);
+    LanConnectParams params{};
+    params.address.Set(lantest::Loopback(3));
+    params.udpPort = params.tcpPort = lantest::TestPort();
+    peer = net_.ConnectPeer(params);
+    for (int i = 0; peer != nullptr && i < 200 && peer->GetState() != kLanConnected; ++i) {
+      net_.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (session.GetMatch() != nullptr) session.GetMatch()->SetOpponent(&opponent);
+    const BattleSetup setup = LanSetup(0, 1, 1);
+    sync.Load(&setup);
+    const RoundStartInfo info = Round(0);
+    sync.Start(&info);
   }
-  ASSERT_EQ(peer->GetState(), kLanConnected);
-  const LanPeerId opponent = lantest::Loopback(3);
-  session.GetMatch()->SetOpponent(&opponent);
-
-  NetInputSync sync;
-  const BattleSetup setup = LanSetup(0, 1, 1);
-  sync.Load(&setup);
-  ASSERT_EQ(sync.GetOpponentId(), opponent);
-  const RoundStartInfo info = Round(0);
-  sync.Start(&info);
-  LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelInput);
-  ASSERT_NE(channel, nullptr);
-  const auto fromOpponent = [&](const NetSyncMessage& m) {
+  ~NetInputSyncOnAStream() {
+    sync.Stop();
+    sync.Unload();
+    close(cabinet_);
+    MatchSession::Instance().Release();
+    net_.Stop();
+    TaskManager::Instance().DestroyTaskList(updates_);
+    lantest::ForgetCabinetAddress();
+    platform::SetClock(nullptr);
+    BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
+  }
+  bool Connected() const {
+    return peer != nullptr && peer->GetState() == kLanConnected && sync.GetOpponentId() == opponent;
+  }
+  void FromOpponent(const NetSyncMessage& m) {
     uint8_t bytes[12];
     std::memcpy(bytes, &m, 12);
+    LanChannel* channel = LanChannelTable::Instance().GetChannel(kLanChannelInput);
+    ASSERT_NE(channel, nullptr);
     channel->Push(LanChannelMessage{0, 12, bytes, kLanTcp}, opponent);
-  };
-  fromOpponent(NetSyncMessage{1, 0, 0, 0, kSignalStart, 0});
+  }
+
+  const LanPeerId opponent = lantest::Loopback(3);
+  NetInputSync sync;
+  LanConnection* peer = nullptr;
+
+ private:
+  NetworkSystem& net_ = NetworkSystem::Instance();
+  TaskList* updates_ = nullptr;
+  int cabinet_ = -1;
+};
+
+TEST(NetInputSyncStall, AStallAfterSecondsOfPlayStillWaitsItsFullEightSeconds) {
+  platform::ManualClock clock(6000);
+  NetInputSyncOnAStream link(&clock);
+  ASSERT_TRUE(link.Connected());
+  NetInputSync& sync = link.sync;
+  link.FromOpponent(NetSyncMessage{1, 0, 0, 0, kSignalStart, 0});
   // Ten seconds of play: each frame the opponent's input for the frame to play arrives.
   for (int32_t frame = 0; frame < 600; ++frame) {
     clock.Advance(100);
     sync.SetLocalInput(0, 0x10);
     sync.SendInputs();
-    fromOpponent(NetSyncMessage{1, 0, 1, 0, sync.GetAppliedFrame(), 0x20});
+    link.FromOpponent(NetSyncMessage{1, 0, 1, 0, sync.GetAppliedFrame(), 0x20});
     sync.RunMain();
   }
   ASSERT_GE(sync.GetAppliedFrame(), 590) << "the battle played";
@@ -289,22 +316,41 @@ TEST(NetInputSyncStall, AStallAfterSecondsOfPlayStillWaitsItsFullEightSeconds) {
     }
   };
   wait(480);
-  EXPECT_EQ(peer->GetState(), kLanConnected) << "480 waiting frames of 0.48 s";
+  EXPECT_EQ(link.peer->GetState(), kLanConnected) << "480 waiting frames of 0.48 s";
   wait(7999 - 480);
   EXPECT_EQ(sync.GetStallCount(), 7999);
-  EXPECT_EQ(peer->GetState(), kLanConnected) << "7999 waiting frames, just under 8 s";
+  EXPECT_EQ(link.peer->GetState(), kLanConnected) << "7999 waiting frames, just under 8 s";
   wait(1);
-  EXPECT_EQ(peer->GetState(), kLanClosing) << "given up when the stall reaches 8 s";
+  EXPECT_EQ(link.peer->GetState(), kLanClosing) << "given up when the stall reaches 8 s";
+}
 
-  sync.Stop();
-  sync.Unload();
-  close(cabinet);
-  session.Release();
-  net.Stop();
-  TaskManager::Instance().DestroyTaskList(updates);
-  lantest::ForgetCabinetAddress();
-  platform::SetClock(nullptr);
-  BattleSystem::Instance().ClearHaltFlags(kNetHaltFlag);
+// The other cabinet ran ahead while this one was held up: its inputs of frames 1 to 3 and its
+// stop signal (it reached the round's end at frame 3) arrive together. This cabinet plays frames
+// 1 to 3 with those inputs, as the other did, and only then, with no more inputs of the round to
+// come, plays on with frame 3's. Taking the stop at once played frames 1 to 3 with frame 0's.
+// The same holds for the other cabinet's start of the next round.
+TEST(NetInputSyncRoundEnd, TheOtherCabinetsEndStillPlaysTheFramesItSentInputsFor) {
+  for (const int32_t signal : {kSignalStop, kSignalStart}) {
+    platform::ManualClock clock(6000);
+    NetInputSyncOnAStream link(&clock);
+    ASSERT_TRUE(link.Connected());
+    NetInputSync& sync = link.sync;
+    link.FromOpponent(NetSyncMessage{1, 0, 0, 0, kSignalStart, 0});
+    sync.RunMain();
+    ASSERT_EQ(sync.GetState(), kSyncRunning);
+    for (int32_t frame = 1; frame <= 3; ++frame) {
+      link.FromOpponent(NetSyncMessage{1, 0, 1, 0, frame, 0x100 + frame});
+    }
+    const uint8_t row = signal == kSignalStop ? 0 : 1;  // the next round's row for its start
+    link.FromOpponent(NetSyncMessage{1, row, 0, 0, signal, 0});
+    const uint32_t expected[6] = {0, 0x101, 0x102, 0x103, 0x103, 0x103};
+    for (int32_t frame = 0; frame < 6; ++frame) {
+      Frame(sync, 0x10, 0);
+      EXPECT_EQ(sync.GetPlayerInput(1), expected[frame]) << "signal " << signal << " frame " << frame;
+      EXPECT_EQ(sync.GetState(), frame < 4 ? kSyncRunning : kSyncStopping) << "frame " << frame;
+      EXPECT_EQ(BattleSystem::Instance().TestHaltFlags(kNetHaltFlag), 0u) << "frame " << frame;
+    }
+  }
 }
 
 TEST(NetCardUpdate, FinishKindsPackThreeBitsPerKindInTheirOrder) {
