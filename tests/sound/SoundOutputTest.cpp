@@ -259,8 +259,11 @@ TEST(SoundOutputDevice, FeederThreadFeedsOnItsTimer) {
   output->SetCallback(Puller::Pull, &puller);
   output->Start();
   FakeSoundBuffer* buffer = fake.GetSecondary(0);
+  // The pass that fills the buffer starts it playing after the samples are written, so the wait
+  // is for both.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (buffer->GetWritten().size() < 3200u * 6 && std::chrono::steady_clock::now() < deadline) {
+  while ((buffer->GetWritten().size() < 3200u * 6 || !buffer->IsPlaying()) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(buffer->GetWritten().size(), 3200u * 6);
