@@ -566,8 +566,8 @@ TEST(BattleSystem, HaltFlagsPauseTheBattle) {
   world.FillBuilder(&builder);
   ASSERT_TRUE(world.StartBattle(&builder));
   ASSERT_TRUE(world.RunUntil([&] { return world.battle.IsFighting(); }));
-  world.battle.RaiseHaltFlags(4);
-  world.RunFrame();  // "SYS MAIN" pauses the tasks behind it at once
+  world.battle.RaiseHaltFlags(4);  // pauses the pausable tasks at once
+  world.RunFrame();
   EXPECT_EQ(world.pauseState, 4u);
   world.updateRuns.clear();
   const Fixed clock = world.battle.GetClock();
@@ -581,7 +581,7 @@ TEST(BattleSystem, HaltFlagsPauseTheBattle) {
   EXPECT_EQ(timeLeftAfter, timeLeft);
   world.battle.ClearHaltFlags(4);
   world.updateRuns.clear();
-  world.RunFrame();  // resumed by "SYS MAIN": the tasks behind it run again in this frame
+  world.RunFrame();  // resumed when the flag was cleared: the tasks run again in this frame
   EXPECT_NE(std::find(world.updateRuns.begin(), world.updateRuns.end(), "CHR EXEC"), world.updateRuns.end());
   EXPECT_EQ(world.battle.GetClock(), clock + kFixedOne);
   EXPECT_EQ(world.pauseState, 0u);
