@@ -10,6 +10,7 @@
 #include "framework/RunFolderLimit.h"
 #include "framework/ServiceLayer.h"
 #include "platform/system/ProgramEnding.h"
+#include "platform/system/ProgramStop.h"
 
 namespace {
 
@@ -47,8 +48,11 @@ AppParams MakeGameParams(AppCallback* callback) {
 
 int GameMain(const LaunchHooks& hooks) {
   // An exit() from here until the shut-down is done leaves the static objects' destructors
-  // nothing to take down (see ProgramEnding.h).
+  // nothing to take down (see ProgramEnding.h). Once the program is ending, whenever and
+  // however, no loop reads a stop request any more: a stop signal then ends it at once, so an
+  // exit that waits for ever does not keep the cabinet's process (and its run folder) alive.
   platform::MarkRunStarted();
+  platform::EndOnStopSignalsOnceEnding();
   Application& app = Application::Instance();
   // The Application calls the platform layer, which forwards to the service layer, which
   // forwards to the game layer.

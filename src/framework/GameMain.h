@@ -17,5 +17,6 @@ struct LaunchHooks {
 // The game's start-up record with `callback` as the outermost layer.
 AppParams MakeGameParams(AppCallback* callback);
 
-// 0 after a run that started; 1 when start-up failed (the reason is on stderr).
+// 0 after a run that started; 1 when start-up failed (the reason is on stderr). From its call
+// on, a stop signal ends a program that is already ending (ProgramStop.h).
 int GameMain(const LaunchHooks& hooks);
