@@ -37,17 +37,21 @@ inline std::string GameProgram() { return platform::ExecutableDirectory() + "/ga
 // Starts `program` with `arguments`, its standard output and error into `log`, in the current
 // folder or in `folder` when one is given; the process id, or -1 when it cannot be started.
 // `environment` holds NAME=VALUE entries that are added to this process's own environment or
-// replace its entries of the same name.
+// replace its entries of the same name, and bare NAMEs that leave that entry out.
 inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& arguments,
                           const std::string& log, const std::string& folder = std::string(),
                           const std::vector<std::string>& environment = {}) {
   std::vector<char*> envp;
-  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment) {
+    if (entry.find('=') != std::string::npos) envp.push_back(const_cast<char*>(entry.c_str()));
+  }
   for (char** inherited = environ; *inherited != nullptr; ++inherited) {
     const std::string entry = *inherited;
-    const std::string name = entry.substr(0, entry.find('=') + 1);
+    const std::string name = entry.substr(0, entry.find('='));
     bool replaced = false;
-    for (const std::string& own : environment) replaced = replaced || own.rfind(name, 0) == 0;
+    for (const std::string& own : environment) {
+      replaced = replaced || own == name || own.rfind(name + "=", 0) == 0;
+    }
     if (!replaced) envp.push_back(*inherited);
   }
   envp.push_back(nullptr);

@@ -77,18 +77,18 @@ class VirtualDisplay {
   // The viewable top-level window whose title starts with `title`, in screen coordinates; false
   // when none.
   bool FindWindow(const std::string& title, ScreenRect* rect) const {
-    if (display_ == nullptr) return false;
-    const Window root = DefaultRootWindow(display_);
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display_, root, &rootReturn, &parent, &children, &count) == 0) return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      found = IsViewableWithTitle(children[i], title) && RootRect(children[i], rect);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
+    const Window window = FindWindowId(title);
+    return window != 0 && RootRect(window, rect);
+  }
+
+  // Destroys the viewable top-level window whose title starts with `title`, as another client
+  // of the server may; false when there is none.
+  bool DestroyWindow(const std::string& title) {
+    const Window window = FindWindowId(title);
+    if (window == 0) return false;
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
+    return true;
   }
 
   // True when the pointer's current cursor has a visible pixel.
@@ -129,6 +129,22 @@ class VirtualDisplay {
   }
 
  private:
+  // The viewable top-level window whose title starts with `title`; 0 when none.
+  Window FindWindowId(const std::string& title) const {
+    if (display_ == nullptr) return 0;
+    const Window root = DefaultRootWindow(display_);
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display_, root, &rootReturn, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      if (IsViewableWithTitle(children[i], title)) found = children[i];
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
   bool IsViewableWithTitle(Window window, const std::string& title) const {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, window, &attributes) == 0 ||

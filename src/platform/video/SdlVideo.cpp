@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/XDisplayGuard.h"
@@ -23,6 +24,24 @@ int KeepDriverLoaded(dl_phdr_info* info, size_t, void*) {
     dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   }
   return 0;
+}
+
+// SDL falls back on a driver without a display (offscreen, dummy) when none of its display
+// drivers starts. A run that asked for one by name (SDL_VIDEODRIVER, as the tests do) has what
+// it wanted; any other run of a cabinet would play unseen, so it must not start.
+bool ShowsWhatWasAskedFor() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string_view list = asked != nullptr ? asked : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    const size_t end = std::min(list.find(',', start), list.size());
+    if (list.substr(start, end - start) == driver) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,11 +64,19 @@ bool StartVideo() {
     std::fprintf(stderr, "video: SDL video start failed: %s\n", SDL_GetError());
     return false;
   }
+  if (!Settings().headless && !ShowsWhatWasAskedFor()) {
+    ReportMissingDisplay();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   GuardXDisplay();
   return true;
 }
 
-void StopVideo() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+void StopVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) ReportFailedXRequests();
+}
 
 void SetGlAttributes() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -75,6 +102,7 @@ uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height) {
     return 0;
   }
   KeepGlLibrariesLoaded();
+  GuardGameWindow(window);
   return WindowHandleOf(window);
 }
 
@@ -94,8 +122,12 @@ bool CoverDisplay(SDL_Window* window) {
   return true;
 }
 
+// SDL hides a shown window before it destroys it, and waits for the server to say it is hidden:
+// a window that another client destroyed never is, so that is checked first.
 void DestroyGameWindow(uintptr_t window) {
-  if (window != 0) SDL_DestroyWindow(SdlWindowOf(window));
+  if (window == 0) return;
+  ReleaseGameWindow(SdlWindowOf(window));
+  SDL_DestroyWindow(SdlWindowOf(window));
 }
 
 }  // namespace platform

@@ -10,7 +10,10 @@ struct SDL_Window;
 namespace platform {
 
 // Starts SDL's video subsystem; with Settings().headless it uses the "offscreen" driver whatever
-// the environment says. Starts are counted: every successful StartVideo needs one StopVideo.
+// the environment says. Without it a start that finds no display fails (the reason, naming the
+// display, is on stderr), unless SDL_VIDEODRIVER asked for a driver without one by name.
+// Starts are counted: every successful StartVideo needs one StopVideo; the last one says how
+// often each kind of X request failed.
 bool StartVideo();
 void StopVideo();
 
@@ -20,7 +23,7 @@ void StopVideo();
 void SetGlAttributes();
 
 // Creates the hidden game window (video must be started); returns its handle or 0. A size below 1
-// becomes 1.
+// becomes 1. A window on X that another client destroys ends the game (XDisplayGuard.h).
 uintptr_t CreateGameWindow(const char* titleUtf8, int width, int height);
 void DestroyGameWindow(uintptr_t window);
 

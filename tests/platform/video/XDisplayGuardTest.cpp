@@ -6,41 +6,104 @@
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/system/DebugOutput.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/SdlVideo.h"
 #include "support/VirtualDisplay.h"
 
+namespace {
+
+// Window ids of a client lie in its own id range, so this one names no window: BadWindow.
+constexpr Window kNoWindow = 0x3FFFFF;
+
+// An environment variable set for the test and put back after it.
+class KeptVariable {
+ public:
+  KeptVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  KeptVariable(const KeptVariable&) = delete;
+  KeptVariable& operator=(const KeptVariable&) = delete;
+  ~KeptVariable() {
+    if (had_) setenv(name_, old_.c_str(), 1); else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// SDL's video on the test's X server, with the game's handlers; the test's own connection makes
+// the requests that fail (the handlers are the process's, whichever connection failed).
+class XDisplayGuardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(display_.IsUp()) << "Xvfb could not be started";
+    wasHeadless_ = platform::Settings().headless;
+    platform::Settings().headless = false;
+    ASSERT_TRUE(platform::StartVideo());
+    started_ = true;
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    connection_ = XOpenDisplay(display_.Name().c_str());
+    ASSERT_NE(connection_, nullptr);
+  }
+  void TearDown() override {
+    if (connection_ != nullptr) XCloseDisplay(connection_);
+    if (started_) platform::StopVideo();
+    platform::Settings().headless = wasHeadless_;
+  }
+
+  // Asks about a window that does not exist; the reply is the error.
+  void AskAboutNoWindow() {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(connection_, kNoWindow, &attributes);
+    XSync(connection_, False);
+  }
+
+  static size_t LinesWith(const platform::DebugCapture& capture, const std::string& part) {
+    const std::vector<std::string> texts = capture.Texts();
+    return static_cast<size_t>(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.find(part) != std::string::npos;
+    }));
+  }
+
+  VirtualDisplay display_{640, 480};
+  KeptVariable driver_{"SDL_VIDEODRIVER", "x11"};
+  KeptVariable displayName_{"DISPLAY", display_.Name()};
+  bool wasHeadless_ = false;
+  bool started_ = false;
+  Display* connection_ = nullptr;
+};
+
+}  // namespace
+
 // A request the server refuses (about a window that is gone, as when a window manager replaces
 // one under the running game) is said on the debug output, and the program goes on: Xlib's own
 // handler would end it.
-TEST(XDisplayGuard, ARefusedXRequestIsSaidAndTheProgramGoesOn) {
-  VirtualDisplay display(640, 480);
-  ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
-  const char* oldDriver = getenv("SDL_VIDEODRIVER");
-  const std::string keptDriver = oldDriver != nullptr ? oldDriver : "";
-  const char* oldDisplay = getenv("DISPLAY");
-  const std::string keptDisplay = oldDisplay != nullptr ? oldDisplay : "";
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", display.Name().c_str(), 1);
-  const bool wasHeadless = platform::Settings().headless;
-  platform::Settings().headless = false;
-
-  ASSERT_TRUE(platform::StartVideo());
-  EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+TEST_F(XDisplayGuardTest, ARefusedXRequestIsSaidAndTheProgramGoesOn) {
   platform::DebugCapture capture;
-  Display* connection = XOpenDisplay(display.Name().c_str());
-  ASSERT_NE(connection, nullptr);
-  XWindowAttributes attributes;
-  // Window ids of a client lie in its own id range, so this one names no window: BadWindow.
-  XGetWindowAttributes(connection, 0x3FFFFF, &attributes);
-  XSync(connection, False);
-  XCloseDisplay(connection);
+  AskAboutNoWindow();
   // Request 3 is GetWindowAttributes.
   EXPECT_TRUE(capture.Contains("video: X request 3.0 failed (BadWindow"));
-  platform::StopVideo();
+}
 
-  platform::Settings().headless = wasHeadless;
-  if (keptDriver.empty()) unsetenv("SDL_VIDEODRIVER"); else setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
-  if (keptDisplay.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", keptDisplay.c_str(), 1);
+// A window that is gone makes the same requests fail every frame: each kind is said when it
+// first fails, and how often it failed comes once, when video stops.
+TEST_F(XDisplayGuardTest, ARequestThatFailsAgainAndAgainIsSaidOnceAndCountedWhenVideoStops) {
+  platform::DebugCapture capture;
+  for (int frame = 0; frame < 5; ++frame) AskAboutNoWindow();
+  EXPECT_EQ(LinesWith(capture, "video: X request 3.0 failed (BadWindow"), 1u);
+  EXPECT_EQ(LinesWith(capture, "failed 5 time(s) in all"), 0u) << "counted only at the end";
+
+  platform::StopVideo();
+  started_ = false;
+  EXPECT_EQ(LinesWith(capture, "video: X request 3.0 failed 5 time(s) in all (BadWindow"), 1u);
 }
