@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +21,8 @@ namespace {
 
 // Window ids of a client lie in its own id range, so this one names no window: BadWindow.
 constexpr Window kNoWindow = 0x3FFFFF;
+// Only a safety net: a child that waits for ever is ended by the alarm, which fails its test.
+constexpr unsigned kChildSafetySeconds = 60;
 
 // An environment variable set for the test and put back after it.
 class KeptVariable {
@@ -106,4 +110,46 @@ TEST_F(XDisplayGuardTest, ARequestThatFailsAgainAndAgainIsSaidOnceAndCountedWhen
   platform::StopVideo();
   started_ = false;
   EXPECT_EQ(LinesWith(capture, "video: X request 3.0 failed 5 time(s) in all (BadWindow"), 1u);
+}
+
+namespace {
+
+// Another client destroys the game's window, and the game's next request about it, here the
+// game destroying it at its shut-down, finds it gone: the game ends as when its display goes away
+// (status 3). SDL would hide the window first and wait for ever for the server to say it is
+// hidden.
+[[noreturn]] void ShutDownAfterAnotherClientDestroyedTheWindow(const std::string& displayName) {
+  ::alarm(kChildSafetySeconds);
+  platform::Settings().headless = false;
+  if (!platform::StartVideo()) std::_Exit(10);
+  const uintptr_t handle = platform::CreateGameWindow("Vorlax 4", 64, 64);
+  SDL_ShowWindow(platform::SdlWindowOf(handle));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (handle == 0 || SDL_GetWindowWMInfo(platform::SdlWindowOf(handle), &info) != SDL_TRUE) {
+    std::_Exit(11);
+  }
+  Display* other = XOpenDisplay(displayName.c_str());
+  if (other == nullptr) std::_Exit(12);
+  XDestroyWindow(other, info.info.x11.window);
+  XSync(other, False);
+  platform::DestroyGameWindow(handle);
+  std::_Exit(0);
+}
+
+}  // namespace
+
+TEST(XDisplayGuardDeathTest, AGameWindowThatAnotherClientDestroyedEndsTheGameAsALostDisplay) {
+  VirtualDisplay display(640, 480);
+  ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
+  KeptVariable driver("SDL_VIDEODRIVER", "x11");
+  KeptVariable displayName("DISPLAY", display.Name());
+  const bool wasHeadless = platform::Settings().headless;
+  // Forked here: the child starts video on the test's display, which stays the test's.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(ShutDownAfterAnotherClientDestroyedTheWindow(display.Name()),
+              testing::ExitedWithCode(3),
+              "video: the game's window on the display " + display.Name() +
+                  " was destroyed by another client; the game ends \\(status 3\\)");
+  platform::Settings().headless = wasHeadless;
 }
