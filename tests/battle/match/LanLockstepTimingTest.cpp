@@ -2,7 +2,7 @@
 // the sample data: both runs get the same input words at the same lockstep frames, but one waits
 // for its "other cabinet" in a chosen pattern of halted frames (at every round's start, around
 // blows and phase changes, and in runs of many frames), draws every frame it runs while the
-// other draws one frame in 120, and runs with a sound mixer that is far ahead of its battle.
+// other draws none, and runs with a sound mixer that is far ahead of its battle.
 // The state digest the battle logs at every lockstep frame must be the same in both runs, from
 // the first round's first frame to the match's end: what decides the fight depends on the
 // exchanged inputs and the lockstep frame alone.
@@ -58,7 +58,8 @@ struct CabinetTiming {
   // Waiting frames after a played frame in which the phase changed or a fighter's vitality fell:
   // the other cabinet is held up around blows, round calls and the round's end.
   int32_t waitsAfterEvents;
-  // A frame is drawn every `drawEvery` frames the program runs, waiting frames included.
+  // A frame is drawn every `drawEvery` frames the program runs, waiting frames included; 0: none
+  // is (a headless cabinet that takes no snapshots).
   int32_t drawEvery;
   // Mixer updates of the sound kit per frame the program runs: a machine whose sound runs ahead
   // of its battle (the battle waits, or the frames come slower than the sound plays).
@@ -75,7 +76,7 @@ int32_t PatternedWaits(int32_t round, int32_t frame) {
   return frame % 3 == 1 ? 1 : 0;
 }
 
-constexpr CabinetTiming kSteady = {&OneStartWait, &NoWaits, 0, 120, 1};
+constexpr CabinetTiming kSteady = {&OneStartWait, &NoWaits, 0, 0, 1};
 constexpr CabinetTiming kWaiting = {&LongStartWaits, &PatternedWaits, 6, 1, 3};
 
 // Both players' input words at a lockstep frame: a direction held for 8 frames and a button
@@ -271,7 +272,7 @@ class LanLockstepTiming : public ::testing::Test {
     for (int32_t i = 0; i < kRunFrameLimit && !battle.IsFinished(); ++i) {
       for (int32_t k = 0; k < timing.soundUpdatesPerFrame; ++k) platform::CriKitUpdate();
       battle.RunUpdate();
-      if (i % timing.drawEvery == 0) battle.RunRender();
+      if (timing.drawEvery > 0 && i % timing.drawEvery == 0) battle.RunRender();
     }
     EXPECT_TRUE(battle.IsFinished()) << "phase " << battle.GetPhase();
     StopServices();
