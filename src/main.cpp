@@ -25,6 +25,7 @@
 #include "platform/system/RunDirectory.h"
 #include "platform/video/Window.h"
 #include "scene/SceneManager.h"
+#include "tools/sim/LauncherCabinet.h"
 #include "tools/sim/PanelScript.h"
 #include "tools/sim/SimCabinet.h"
 
@@ -82,18 +83,6 @@ PanelScript* LoadPanelScript() {
     std::fprintf(stderr, "vorlax4: %s: the panel script cannot be read\n", path.c_str());
   }
   return nullptr;
-}
-
-// The simulated cabinet is wired as the operator's stored settings ask: a cabinet that plays
-// alone serves each side from its own board, whose coin slot is that player's; a LAN cabinet has
-// one board for both sides (its coin slot the first player's).
-// Nothing is written: without stored settings (the game stores its defaults) the cabinet is a
-// LAN cabinet, as the defaults ask.
-bool PlaysAlone() {
-  if (BackupStore::Count(ConfigRecord::kExtension, ConfigRecord::kBaseName) <= 0) return false;
-  ConfigRecord config;
-  return config.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension) == 1 &&
-         config.peerType == kPeerNoLan;
 }
 
 // The script's waits for a scene are answered by the scene manager.
@@ -160,12 +149,9 @@ int RunGame() {
   hooks.frameLimit = platform::Settings().frames;
   const bool simulated = platform::Settings().jvsDevice.empty();
   if (simulated) {
+    // Wired as the operator's stored settings ask, with card readers for a script's cards.
     PanelScript* script = LoadPanelScript();
-    // A scripted cabinet has a card reader for each side it serves, for the script's cards:
-    // 1P's on a LAN cabinet, one per player on a cabinet that plays alone.
-    const bool twoBoards = PlaysAlone();
-    SimCabinet::Install(script != nullptr, twoBoards, platform::Settings().wideDisplay);
-    SimCabinet::SetScript(script);
+    InstallLauncherCabinet(script, platform::Settings().wideDisplay);
     playedScript = script;
     SceneManager::SetStartObserver(NoteSceneStart);
     NameEntry::SetStartObserver(NoteNameEntryStart);

@@ -1,7 +1,8 @@
 // The card sessions of the character select on the simulated cabinet that serves both sides
-// (PEER TYPE NO LAN), played by a panel script as an unattended run plays it: the cabinet has a
-// card reader for each side, so a card the script puts into 2P's reader is read by the 2P side's
-// session and asked about at the network service, while 1P's session still waits for a card.
+// (PEER TYPE NO LAN), played by a panel script as an unattended run plays it. The cabinet is
+// wired as the launcher wires it, from the stored settings and the script: it has a card reader
+// for each side, so a card the script puts into 2P's reader is read by the 2P side's session and
+// asked about at the network service, while 1P's session still waits for a card.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +22,8 @@
 #include "tests/arcade/jvs/JvsTestSupport.h"
 #include "tests/menu/MenuDataFixture.h"
 #include "tests/net/nesys/NesysServiceFixture.h"
+#include "tests/support/BackupFolder.h"
+#include "tools/sim/LauncherCabinet.h"
 #include "tools/sim/PanelScript.h"
 #include "tools/sim/SimCabinet.h"
 
@@ -39,9 +42,12 @@ class CabinetCardSessionTest : public NesysServiceFixture {
   void SetUp() override {
     NesysServiceFixture::SetUp();
     JvsLink::SetTiming(5, 1, kTestReplyTimeoutMs);
-    // A scripted cabinet that plays alone: card readers for the script, a board per player.
-    SimCabinet::Install(true, true);
-    SimCabinet::SetScript(&script_);
+    // The operator set the cabinet to play alone; the launcher then gives the scripted cabinet
+    // a board per player, each with a card reader for the script's cards.
+    ConfigRecord stored;
+    stored.peerType = kPeerNoLan;
+    ASSERT_EQ(stored.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+    InstallLauncherCabinet(&script_, true);
     ASSERT_EQ(JvsManager::Initialize(), kOk);
     ASSERT_EQ(adapter_.Start(), kOk);
     list_ = SpriteList::Create();
@@ -89,6 +95,9 @@ class CabinetCardSessionTest : public NesysServiceFixture {
   }
 
   MenuData data_;
+  // After the menu data, whose shared data root the folder's paths then keep when it restores
+  // them.
+  BackupFolder backup_;
   platform::RecordingDevice device_;
   RenderCore core_;
   NesysAdapter& adapter_ = NesysAdapter::Instance();
