@@ -183,15 +183,15 @@ class DatagramSide {
   ~DatagramSide() { close(writer_); }
 
   void Feed(const uint8_t* data, size_t size) {
-    if (broken_) return;
     if (send(writer_, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
     LanPacket packet{};
     uint32_t sender = 0;
     if (size > static_cast<size_t>(kLanBatchSize)) {
-      // No sender batches more; the receive fails as an error and the socket stops.
+      // No sender batches more; the receive fails as an error that ends this pass, the datagram
+      // is dropped and the socket reads on.
       Check(socket_.NextPacket(&packet, &sender) == LanNextPacket::kBroken);
-      Check(socket_.IsOpen() == 0);
-      broken_ = true;
+      Check(socket_.IsOpen() == 1);
+      Check(socket_.NextPacket(&packet, &sender) == LanNextPacket::kEmpty);
       return;
     }
     for (const Packet& want : DatagramPackets(data, size)) {
@@ -206,7 +206,6 @@ class DatagramSide {
  private:
   Probe<LanUdpSocket> socket_;
   int writer_ = -1;
-  bool broken_ = false;
 };
 
 void OpenChannels(uint8_t mask) {

@@ -19,6 +19,7 @@ void LanSocket::OfferToWatcher() {
   platform::ScopedLock hold(line_->Lock());
   line_->handle = handle_;
   line_->insidePacket = sendUsed_ > 0;  // a tail left by a short send may be inside a packet
+  line_->owed = 0;
 }
 
 void LanSocket::Close() {
@@ -26,6 +27,7 @@ void LanSocket::Close() {
     platform::ScopedLock hold(line_->Lock());
     line_->handle = platform::kInvalidSocket;
     line_->insidePacket = false;
+    line_->owed = 0;
     platform::CloseSocket(handle_);
   } else {
     platform::CloseSocket(handle_);
@@ -56,6 +58,12 @@ int32_t LanSocket::SendBatch() {
   if (sendUsed_ == 0) return 0;
   if (line_ == nullptr) return SendBatchNow();
   platform::ScopedLock hold(line_->Lock());
+  // The rest of a keep-alive the watcher began goes first; until it has, the batch waits.
+  if (line_->owed > 0) {
+    const int32_t owed = line_->WriteOwed();
+    if (owed == platform::kSocketError) return FailSend();
+    if (owed == 0) return 0;
+  }
   const int32_t sent = SendBatchNow();
   // What is left after a short send may begin inside a packet: nothing may come between.
   if (sent > 0) line_->insidePacket = sendUsed_ > 0;
@@ -65,11 +73,7 @@ int32_t LanSocket::SendBatch() {
 int32_t LanSocket::SendBatchNow() {
   const int32_t sent = platform::SendSocket(handle_, send_, sendUsed_);
   if (sent == platform::kSocketWouldBlock) return 0;
-  if (sent < 0) {
-    open_ = 0;
-    ++counters_[kErrors];
-    return -1;
-  }
+  if (sent < 0) return FailSend();
   // A stream may take only part of the batch; the rest goes with the next send.
   std::memmove(send_, send_ + sent, static_cast<size_t>(sendUsed_ - sent));
   sendUsed_ -= sent;
@@ -91,6 +95,12 @@ int32_t LanSocket::SendDatagram(int32_t channel, const uint8_t* payload, int32_t
   if (sent != kLanPacketHeader + length) return 3;
   ++counters_[kSends];
   return 0;
+}
+
+int32_t LanSocket::FailSend() {
+  open_ = 0;
+  ++counters_[kErrors];
+  return -1;
 }
 
 LanNextPacket LanSocket::TakePacket(LanPacket* out) {
@@ -125,7 +135,8 @@ LanNextPacket LanUdpSocket::NextPacket(LanPacket* out, uint32_t* sender) {
     const int32_t n = platform::ReceiveSocketFrom(handle_, receive_, kLanBatchSize, sender, &port);
     if (n == platform::kSocketWouldBlock) return LanNextPacket::kEmpty;
     if (n < 0) {
-      open_ = 0;
+      // A datagram too long for a batch (dropped by the receive) or the report of an earlier
+      // datagram that went nowhere: this pass ends, the socket stays open for the next frame.
       ++counters_[kErrors];
       return LanNextPacket::kBroken;
     }

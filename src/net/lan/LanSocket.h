@@ -62,6 +62,8 @@ class LanSocket {
 
  protected:
   int32_t SendBatchNow();
+  // A send that failed for good: the open flag is cleared; -1.
+  int32_t FailSend();
   // Takes a handle that is ready for use.
   void Take(platform::SocketHandle handle);
   // The next whole packet of the receive batch.
@@ -84,6 +86,8 @@ class LanUdpSocket : public LanSocket {
   int32_t Open() override;
   // The next packet of the waiting datagrams; each refill is one receive that notes the
   // sender. A packet that claims more bytes than its datagram holds drops the rest of it.
+  // kBroken when a receive failed: that ends the frame's pass, and the next one reads on (a
+  // datagram's error tells of that datagram, not of the socket).
   LanNextPacket NextPacket(LanPacket* out, uint32_t* sender);
 };
 

@@ -5,20 +5,23 @@ namespace {
 constexpr uint32_t kWatchEveryMs = 250;
 constexpr uint8_t kKeepAlivePacket[2] = {0, 0};  // channel 0, no payload
 
-// Both bytes of the packet, or nothing usable: a stream that took one byte gets the other
-// before anything else may follow.
-bool WriteKeepAlive(platform::SocketHandle handle) {
-  int32_t sent = 0;
-  for (int32_t tries = 0; sent < 2 && tries < 100; ++tries) {
-    const int32_t n = platform::SendSocket(handle, kKeepAlivePacket + sent, 2 - sent);
-    if (n == platform::kSocketError) return false;
-    if (n > 0) sent += n;
-    if (sent < 2) platform::Sleep(1);
-  }
-  return sent == 2;
+}  // namespace
+
+int32_t LanStreamLine::StartKeepAlive() {
+  owed = static_cast<int32_t>(sizeof(kKeepAlivePacket));
+  return WriteOwed();
 }
 
-}  // namespace
+int32_t LanStreamLine::WriteOwed() {
+  while (owed > 0) {
+    const int32_t done = static_cast<int32_t>(sizeof(kKeepAlivePacket)) - owed;
+    const int32_t n = platform::SendSocket(handle, kKeepAlivePacket + done, owed);
+    if (n == platform::kSocketError) return platform::kSocketError;
+    if (n <= 0) return 0;
+    owed -= n;
+  }
+  return 1;
+}
 
 void LanStallKeepAlive::Start() {
   if (running_) return;
@@ -39,7 +42,17 @@ void LanStallKeepAlive::Beat() { lastBeatMs_.store(clock_(), std::memory_order_r
 void LanStallKeepAlive::Watch() {
   const int64_t now = clock_();
   const int64_t still = now - lastBeatMs_.load(std::memory_order_acquire);
+  FinishOwed();
   if (still >= kStallMs && still < kHungMs) KeepLinesAlive(now);
+}
+
+// A keep-alive the stream took in part is finished at every look, stalled or not, so that the
+// other cabinet is not left with half a header while this one sends nothing.
+void LanStallKeepAlive::FinishOwed() {
+  for (LanStreamLine& line : lines_) {
+    platform::ScopedLock hold(line.Lock());
+    if (line.handle != platform::kInvalidSocket && line.owed > 0) line.WriteOwed();
+  }
 }
 
 uint32_t LanStallKeepAlive::Run(void* self) {
@@ -51,9 +64,10 @@ uint32_t LanStallKeepAlive::Run(void* self) {
 void LanStallKeepAlive::KeepLinesAlive(int64_t now) {
   for (LanStreamLine& line : lines_) {
     platform::ScopedLock hold(line.Lock());
-    if (line.handle == platform::kInvalidSocket || line.insidePacket) continue;
+    if (line.handle == platform::kInvalidSocket || line.insidePacket || line.owed > 0) continue;
     if (now - line.lastWriteMs < kEveryMs) continue;
-    if (!WriteKeepAlive(line.handle)) line.insidePacket = true;  // leave a broken stream alone
+    // A stream that failed is left to the main thread, whose own send finds it so.
+    if (line.StartKeepAlive() == platform::kSocketError) line.insidePacket = true;
     line.lastWriteMs = now;
   }
 }

@@ -4,8 +4,10 @@
 // no NetworkSystem::Poll has run for a second, a watcher thread writes the empty keep-alive
 // packet on every connected stream, once a second. It writes only between whole packets: each
 // stream's sends run under the stream's own lock, and a batch the stream took only in part marks
-// the stream as standing inside a packet until its tail has gone. A main thread silent for half
-// a minute is taken for hung, and the watcher lets its peers time out as usual.
+// the stream as standing inside a packet until its tail has gone. A keep-alive the stream took
+// only in part is owed in turn: its other byte goes before anything else, from the watcher's next
+// look or the main thread's next send, whichever comes first. A main thread silent for half a
+// minute is taken for hung, and the watcher lets its peers time out as usual.
 #include <atomic>
 #include <cstdint>
 
@@ -24,6 +26,13 @@ class LanStreamLine {
   platform::SocketHandle handle = platform::kInvalidSocket;
   bool insidePacket = false;
   int64_t lastWriteMs = 0;
+  int32_t owed = 0;  // bytes of a keep-alive still to write, 0 to 2
+
+  // Under the lock: starts a keep-alive, then writes what is owed of it without waiting. 1 when
+  // nothing is owed any more, 0 when some stays owed (the stream took no more for now),
+  // platform::kSocketError when the stream failed.
+  int32_t StartKeepAlive();
+  int32_t WriteOwed();
 
  private:
   platform::CriticalSection lock_;
@@ -58,6 +67,7 @@ class LanStallKeepAlive {
 
  private:
   static uint32_t Run(void* self);
+  void FinishOwed();
   void KeepLinesAlive(int64_t now);
 
   Clock clock_ = &platform::SteadyMilliseconds;

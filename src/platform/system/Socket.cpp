@@ -15,6 +15,15 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_listenFails{false};
+std::atomic<SocketCalls*> g_standIn{nullptr};
+
+// The system's calls live to the very end of the program (never destroyed): a thread that still
+// sends while the static objects go down at exit finds them whole.
+SocketCalls& Calls() {
+  static SocketCalls* const system = new SocketCalls();
+  SocketCalls* standIn = g_standIn.load(std::memory_order_acquire);
+  return standIn != nullptr ? *standIn : *system;
+}
 
 sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
   sockaddr_in a{};
@@ -24,8 +33,11 @@ sockaddr_in MakeAddress(uint32_t address, uint16_t port) {
   return a;
 }
 
+// Errors that say nothing about the socket: the call may simply be made again later. A signal
+// (a stop and resume of the process, say) interrupts a call; buffers run short for a moment.
 bool IsWouldBlock(int error) {
-  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ENOBUFS ||
+         error == ENOMEM;
 }
 
 bool SetIntOption(SocketHandle socket, int level, int name, int value) {
@@ -37,7 +49,7 @@ SocketHandle OpenSocket(int type) {
   return fd < 0 ? kInvalidSocket : fd;
 }
 
-int32_t TransferResult(ssize_t n) {
+int32_t TransferResult(int64_t n) {
   if (n >= 0) return static_cast<int32_t>(n);
   return IsWouldBlock(errno) ? kSocketWouldBlock : kSocketError;
 }
@@ -138,32 +150,53 @@ bool GetLocalPort(SocketHandle socket, uint16_t* port) {
   return true;
 }
 
-int32_t SendSocket(SocketHandle socket, const void* data, int32_t size) {
-  return TransferResult(::send(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL));
+int64_t SocketCalls::Send(SocketHandle socket, const void* data, int32_t size) {
+  return ::send(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL);
 }
 
-int32_t SendSocketTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
-                     uint16_t port) {
+int64_t SocketCalls::SendTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
+                            uint16_t port) {
   const sockaddr_in a = MakeAddress(address, port);
-  return TransferResult(::sendto(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL,
-                                 reinterpret_cast<const sockaddr*>(&a), sizeof(a)));
+  return ::sendto(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL,
+                  reinterpret_cast<const sockaddr*>(&a), sizeof(a));
 }
 
-int32_t ReceiveSocket(SocketHandle socket, void* buffer, int32_t capacity) {
-  return TransferResult(::recv(socket, buffer, static_cast<size_t>(capacity), 0));
+int64_t SocketCalls::Receive(SocketHandle socket, void* buffer, int32_t capacity) {
+  return ::recv(socket, buffer, static_cast<size_t>(capacity), 0);
 }
 
-int32_t ReceiveSocketFrom(SocketHandle socket, void* buffer, int32_t capacity, uint32_t* address,
-                          uint16_t* port) {
+int64_t SocketCalls::ReceiveFrom(SocketHandle socket, void* buffer, int32_t capacity,
+                                 uint32_t* address, uint16_t* port) {
   sockaddr_in a{};
   socklen_t length = sizeof(a);
   const ssize_t n = ::recvfrom(socket, buffer, static_cast<size_t>(capacity), MSG_TRUNC,
                                reinterpret_cast<sockaddr*>(&a), &length);
-  if (n > capacity) return kSocketError;
   if (n >= 0) {
     *address = a.sin_addr.s_addr;
     *port = ntohs(a.sin_port);
   }
+  return n;
+}
+
+void UseSocketCalls(SocketCalls* calls) { g_standIn.store(calls, std::memory_order_release); }
+
+int32_t SendSocket(SocketHandle socket, const void* data, int32_t size) {
+  return TransferResult(Calls().Send(socket, data, size));
+}
+
+int32_t SendSocketTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
+                     uint16_t port) {
+  return TransferResult(Calls().SendTo(socket, data, size, address, port));
+}
+
+int32_t ReceiveSocket(SocketHandle socket, void* buffer, int32_t capacity) {
+  return TransferResult(Calls().Receive(socket, buffer, capacity));
+}
+
+int32_t ReceiveSocketFrom(SocketHandle socket, void* buffer, int32_t capacity, uint32_t* address,
+                          uint16_t* port) {
+  const int64_t n = Calls().ReceiveFrom(socket, buffer, capacity, address, port);
+  if (n > capacity) return kSocketError;
   return TransferResult(n);
 }
 

@@ -49,7 +49,9 @@ bool GetPeerAddress(SocketHandle socket, uint32_t* address, uint16_t* port);
 bool GetLocalPort(SocketHandle socket, uint16_t* port);
 
 // Byte counts, kSocketWouldBlock or kSocketError; a stream receive of 0 means closed. Sends
-// never raise a signal when the other side has gone.
+// never raise a signal when the other side has gone. A call the system could not do at that
+// moment (would block, interrupted by a signal, out of buffers) is kSocketWouldBlock: the socket
+// is fine and the same call may be made again later; kSocketError means the socket failed.
 int32_t SendSocket(SocketHandle socket, const void* data, int32_t size);
 int32_t SendSocketTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
                      uint16_t port);
@@ -57,6 +59,25 @@ int32_t ReceiveSocket(SocketHandle socket, void* buffer, int32_t capacity);
 // A datagram that did not fit the buffer counts as an error.
 int32_t ReceiveSocketFrom(SocketHandle socket, void* buffer, int32_t capacity, uint32_t* address,
                           uint16_t* port);
+
+// The system calls that move bytes, through which the transfer calls above go. A test may put a
+// stand-in in their place that answers as the system does (a byte count, or -1 with errno set):
+// a send that takes part of its bytes or none (EAGAIN), a call interrupted by a signal (EINTR),
+// a receive that returns part of what came, a socket that fails. This base passes every call to
+// the system; a stand-in overrides what it changes.
+class SocketCalls {
+ public:
+  virtual ~SocketCalls() = default;
+  virtual int64_t Send(SocketHandle socket, const void* data, int32_t size);
+  virtual int64_t SendTo(SocketHandle socket, const void* data, int32_t size, uint32_t address,
+                         uint16_t port);
+  virtual int64_t Receive(SocketHandle socket, void* buffer, int32_t capacity);
+  // The datagram's whole length, also when it was longer than the buffer (its rest is lost).
+  virtual int64_t ReceiveFrom(SocketHandle socket, void* buffer, int32_t capacity,
+                              uint32_t* address, uint16_t* port);
+};
+// Test hook: the calls of every socket from now on, for all threads; null puts the system's back.
+void UseSocketCalls(SocketCalls* calls);
 
 // Dotted text of an address into 16 characters; the text parser gives 0xFFFFFFFF for an empty
 // or malformed text.

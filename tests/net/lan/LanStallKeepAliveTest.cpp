@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ScriptedSocketCalls.h"
+#include "net/lan/LanSocket.h"
 #include "net/lan/LanStallKeepAlive.h"
 
 namespace {
@@ -95,6 +97,45 @@ TEST_F(LanStallKeepAliveTest, AStreamLeftInsideAPacketGetsNone) {
   }
   RunTo(5100);
   EXPECT_EQ(Arrived(), (Bytes{0, 0}));
+}
+
+// A keep-alive the stream took only in part (one byte, and then it would block): its other byte
+// goes before anything else, so that the other cabinet still reads whole packets. Whoever writes
+// next finishes it: the watcher at its next look, or the main thread's next batch, which follows
+// it.
+TEST_F(LanStallKeepAliveTest, AKeepAliveTakenInPartIsFinishedBeforeAnythingElse) {
+  struct Case {
+    const char* name;
+    bool mainThreadFirst;
+    Bytes then;  // what arrives after the keep-alive's first byte
+  };
+  const Case cases[] = {
+      {"the watcher's next look", false, Bytes{0}},
+      {"the main thread's next batch", true, Bytes{0, 0x61, 0x00, 7, 8, 9}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LanTcpSocket stream;  // the main thread's side of the same stream
+    ASSERT_EQ(stream.Adopt(dup(ends_[0])), 1);
+    stream.SetLine(watcher_.Line(3));
+    stream.OfferToWatcher();
+    lantest::ScriptedSocketCalls calls;
+    calls.ScriptSends({lantest::Take(1)});
+    calls.RefuseSends(true);
+    beatAt_ = gNowMs;
+    watcher_.Beat();
+    RunTo(1500);
+    EXPECT_EQ(Arrived(), Bytes{0}) << "one byte of the keep-alive";
+    calls.RefuseSends(false);
+    if (k.mainThreadFirst) {
+      const uint8_t payload[] = {7, 8, 9};
+      ASSERT_EQ(stream.Queue(1, payload, 3), 0);
+      EXPECT_EQ(stream.SendBatch(), 5);
+    } else {
+      RunTo(1600);
+    }
+    EXPECT_EQ(Arrived(), k.then);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "LanTestSupport.h"
+#include "ScriptedSocketCalls.h"
 #include "net/lan/LanChannelTable.h"
 #include "platform/system/Clock.h"
 #include "platform/system/DebugOutput.h"
@@ -232,6 +233,172 @@ TEST_F(NetworkSystemTest, StreamPacketSplitOverTwoReceivesIsDeliveredWhole) {
   ASSERT_TRUE(PollForMessage(&out));
   ASSERT_EQ(out.size, 6);
   EXPECT_EQ(out.data[5], 6);
+}
+
+// The packets that came on the other cabinet's end of a stream, up to `count` of them with a
+// payload; the empty keep-alives between them are passed over.
+std::vector<std::vector<uint8_t>> StreamPackets(int fd, size_t count) {
+  std::vector<std::vector<uint8_t>> packets;
+  while (packets.size() < count) {
+    const std::vector<uint8_t> header = ReadBytes(fd, 2);
+    if (header.size() < 2) break;
+    const size_t length = static_cast<size_t>((header[0] | header[1] << 8) >> 5);
+    if (length == 0) continue;
+    std::vector<uint8_t> packet = header;
+    const std::vector<uint8_t> payload = ReadBytes(fd, length);
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    packets.push_back(packet);
+    if (payload.size() < length) break;
+  }
+  return packets;
+}
+
+// A stream under load: the socket takes part of a batch, or none of it (it would block, a signal
+// interrupts the call, the system is short of buffers for a moment). None of this ends the link:
+// what was not taken stays queued and leaves in a later frame, ahead of what was queued after it,
+// so the other cabinet reads every packet whole and in order.
+TEST_F(NetworkSystemTest, AStreamThatTakesPartOrNoneOfABatchKeepsTheLinkAndThePackets) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  ScriptedSocketCalls calls;
+  struct Case {
+    const char* name;
+    std::vector<SocketAnswer> sends;
+  };
+  const Case cases[] = {
+      {"3 bytes of the batch, then the rest", {Take(3)}},
+      {"a byte a frame", {Take(1), Take(1), Take(1)}},
+      {"would block", {Fail(EAGAIN), Fail(EWOULDBLOCK)}},
+      {"interrupted by a signal", {Fail(EINTR)}},
+      {"short of buffers for a moment", {Fail(ENOBUFS), Fail(ENOMEM)}},
+      {"part, then would block, then interrupted", {Take(4), Fail(EAGAIN), Fail(EINTR)}},
+  };
+  const std::vector<uint8_t> first = {1, 2, 3, 4, 5};
+  const std::vector<uint8_t> second = {6, 7, 8};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    calls.ScriptSends(k.sends);
+    ASSERT_EQ(c->Send(1, {Loopback(9), 5, first.data(), kLanTcp}, 1), kLanQueued);
+    net_.Poll();
+    net_.Update();
+    ASSERT_EQ(c->Send(2, {Loopback(9), 3, second.data(), kLanTcp}, 1), kLanQueued);
+    for (int frame = 0; frame < 8; ++frame) {
+      net_.Poll();
+      net_.Update();
+    }
+    EXPECT_EQ(calls.SendsLeft(), 0u) << "the script was played";
+    EXPECT_EQ(StreamPackets(client, 2),
+              (std::vector<std::vector<uint8_t>>{Packet(1, first), Packet(2, second)}));
+    EXPECT_EQ(c->GetState(), kLanConnected);
+  }
+  EXPECT_EQ(listener_.disconnected, 0);
+}
+
+// The receiving side of a stream under load: a receive returns part of a packet, or nothing (it
+// would block, a signal interrupts it, memory is short for a moment). The packet is delivered
+// whole once its rest has come, and the link stays.
+TEST_F(NetworkSystemTest, AStreamThatGivesPartOrNoneOfAPacketKeepsTheLinkAndDeliversItWhole) {
+  int client = -1;
+  LanConnection* c = AcceptStream(&client);
+  ASSERT_NE(c, nullptr);
+  ScriptedSocketCalls calls;
+  struct Case {
+    const char* name;
+    std::vector<SocketAnswer> receives;
+  };
+  const Case cases[] = {
+      {"half a header", {Take(1)}},
+      {"the header and part of the payload", {Take(3), Take(2)}},
+      {"would block", {Fail(EAGAIN)}},
+      {"interrupted by a signal", {Fail(EINTR), Take(1), Fail(EINTR)}},
+      {"short of memory for a moment", {Fail(ENOMEM)}},
+  };
+  const std::vector<uint8_t> bytes = Packet(1, {1, 2, 3, 4, 5, 6});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    calls.ScriptReceives(k.receives);
+    ASSERT_EQ(send(client, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    LanChannelMessage out{};
+    ASSERT_TRUE(PollForMessage(&out));
+    EXPECT_EQ(calls.ReceivesLeft(), 0u) << "the script was played";
+    EXPECT_EQ(std::vector<uint8_t>(out.data, out.data + out.size),
+              (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(out.peerId, Loopback(9));
+    EXPECT_EQ(c->GetState(), kLanConnected);
+  }
+  EXPECT_EQ(listener_.disconnected, 0);
+}
+
+// A stream that fails for good (the other cabinet reset it, or its end is gone) ends the link
+// whichever way the failure shows: the next update starts the close, the one after tells the
+// listeners, once.
+TEST_F(NetworkSystemTest, AStreamThatFailsForGoodEndsTheLink) {
+  struct Case {
+    const char* name;
+    std::vector<SocketAnswer> sends;
+    std::vector<SocketAnswer> receives;
+  };
+  const Case cases[] = {
+      {"a receive finds the stream reset", {}, {Fail(ECONNRESET)}},
+      {"a send finds the other end gone", {Fail(EPIPE)}, {}},
+  };
+  const std::vector<uint8_t> payload = {9};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int client = -1;
+    LanConnection* c = AcceptStream(&client);
+    ASSERT_NE(c, nullptr);
+    const int told = listener_.disconnected;
+    ScriptedSocketCalls calls;
+    calls.ScriptSends(k.sends);
+    calls.ScriptReceives(k.receives);
+    ASSERT_EQ(c->Send(1, {Loopback(9), 1, payload.data(), kLanTcp}, 1), kLanQueued);
+    net_.Update();
+    net_.Poll();
+    EXPECT_EQ(c->GetState(), kLanClosing);
+    net_.Poll();
+    EXPECT_EQ(c->GetState(), kLanClosed);
+    EXPECT_EQ(listener_.disconnected, told + 1);
+    net_.Poll();
+    EXPECT_EQ(c->GetState(), kLanFree);
+    EXPECT_EQ(listener_.disconnected, told + 1);
+  }
+}
+
+// A failed datagram receive ends that frame's pass and nothing more: after a datagram too long
+// for a batch, or the system's report of an earlier datagram that went nowhere, the host still
+// hears the next datagram.
+TEST_F(NetworkSystemTest, AFailedDatagramReceiveLeavesTheHostHearing) {
+  const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
+  const sockaddr_in to = Address(Loopback(2), TestPort());
+  ScriptedSocketCalls calls;
+  struct Case {
+    const char* name;
+    size_t overlong;  // bytes of a datagram sent first, 0 for none
+    std::vector<SocketAnswer> receives;
+  };
+  const Case cases[] = {
+      {"a datagram longer than a batch", kLanBatchSize + 40, {}},
+      {"an error the system reports", 0, {Fail(ECONNREFUSED)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    calls.ScriptDatagramReceives(k.receives);
+    if (k.overlong > 0) {
+      const std::vector<uint8_t> big(k.overlong, 0x21);
+      ASSERT_EQ(sendto(fd, big.data(), big.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof(to)),
+                static_cast<ssize_t>(big.size()));
+    }
+    const std::vector<uint8_t> bytes = Packet(1, {5, 6});
+    ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                     sizeof(to)),
+              static_cast<ssize_t>(bytes.size()));
+    LanChannelMessage out{};
+    ASSERT_TRUE(PollForMessage(&out));
+    EXPECT_EQ(std::vector<uint8_t>(out.data, out.data + out.size), (std::vector<uint8_t>{5, 6}));
+  }
 }
 
 TEST_F(NetworkSystemTest, ConnectingToAKnownAddressReturnsItsConnection) {
