@@ -177,6 +177,5 @@ int main(int argc, char** argv) {
   if (launch == Launch::kRefused) return kExitBadOption;
   if (!MakeFolders()) return kExitStartFailed;
   platform::EndOnHangUpAsOnTerminate();
-  platform::EndOnStopSignalsOnceEnding();
   return RunGame();
 }
