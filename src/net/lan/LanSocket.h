@@ -41,8 +41,9 @@ class LanSocket {
 
   // Appends a packet; when it does not fit, the batch is sent first. 0 queued, 3 no room.
   int32_t Queue(int32_t channel, const uint8_t* payload, int32_t length);
-  // Sends the batch: the bytes sent (a short send keeps the unsent tail), 0 on would-block,
-  // -1 on an error (the open flag is cleared).
+  // Sends the batch: the bytes sent (a short send keeps the unsent tail), 0 on would-block
+  // (also while the rest of a keep-alive the stall watcher began cannot go first), -1 on an
+  // error (the open flag is cleared).
   int32_t SendBatch();
   int32_t HasBatch() const { return sendUsed_ > 0; }
   int32_t SendUsed() const { return sendUsed_; }
