@@ -10,9 +10,7 @@
 #include <string>
 
 #include "arcade/backup/BackupDriveCheck.h"
-#include "arcade/backup/BackupStore.h"
 #include "arcade/bookkeeping/BookkeepingRecord.h"
-#include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/input/NameEntry.h"
 #include "framework/GameMain.h"
 #include "framework/RunFolderLimit.h"
