@@ -86,6 +86,12 @@ foreach(dir ${test_folders})
   if(label MATCHES "^net_lan")
     set(lock RESOURCE_LOCK lan_port_30000)
   endif()
+  # A LAN battle gives up on the other cabinet after 8 seconds without its inputs. Its two
+  # programs under the sanitizers need a core each: beside the other tests on two cores one of
+  # them got a tenth of a core and the other gave the match up. So they run with no other test.
+  if(label STREQUAL "net_lan_match")
+    list(APPEND lock RUN_SERIAL TRUE)
+  endif()
   # The headless runs of the whole program and the whole computer match play thousands of frames
   # under the sanitizers; each case of the two-cabinet LAN match starts two programs.
   set(timeout "")
