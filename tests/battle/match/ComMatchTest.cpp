@@ -25,6 +25,7 @@
 #include "platform/audio/CriAuPlayer.h"
 #include "platform/audio/FakeDirectSound.h"
 #include "sound/SoundManager.h"
+#include "tests/battle/match/MatchServices.h"
 #include "support/BuiltSampleTree.h"
 #include "tests/script/ScriptTestSupport.h"
 
@@ -54,39 +55,11 @@ class ComMatch : public ::testing::Test {
     delete data_;
     data_ = nullptr;
   }
-  void SetUp() override {
-    platform::Paths().dataRoot = BuiltSampleTree();
-    SetScriptHeap(&ScriptTestHeap());  // the stage's scripts
-    const FileSystemCounts counts = {256, 256, 256};
-    ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
-    platform::SetDirectSoundProvider(&card_);
-    ASSERT_EQ(SoundManager::Initialize(work_.data()), kOk);
-    BattleSystem& battle = BattleSystem::Instance();
-    battle.Initialize();
-    // The program's own registrations; both players are the computer, so no pad is read.
-    InstallBattleModuleFactories(battle);
-  }
-  void TearDown() override {
-    BattleSystem& battle = BattleSystem::Instance();
-    battle.Stop();
-    battle.End();
-    builder_.Reset();  // the match's files are released once the battle is over
-    battle.Shutdown();
-    // The registered modules go; the HUD is the battle system's own and stays.
-    for (int32_t i = 0; i < kBattleModuleCount; ++i) {
-      if (i != kModuleHud) battle.SetModuleFactory(i, nullptr);
-    }
-    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-    CharacterDataManager::Instance()->Shutdown();
-    SoundManager::Finalize();
-    platform::SetDirectSoundProvider(nullptr);
-    ScriptHostPool::Instance().DestroyAll();
-    SetScriptHeap(nullptr);
-    FileSystem::Instance().Stop();
-  }
+  // The program's own registrations; both players are the computer, so no pad is read.
+  void SetUp() override { services_.Start(); }
+  void TearDown() override { services_.Stop(builder_); }
 
   bool Load() {
-    BattleSystem& battle = BattleSystem::Instance();
     // The builder holds the match's file requests: it lives as long as the battle does, as the
     // game's player setup does.
     BattleSetupBuilder& builder = builder_;
@@ -104,21 +77,7 @@ class ComMatch : public ::testing::Test {
       builder.SetPadIndex(p, p);
       builder.SetComputerStrength(p, 4);  // a mid-route opponent: throws and specials too
     }
-    if (battle.Setup(&builder) < 0) return false;
-    for (int32_t i = 0; i < 60000; ++i) {
-      const int32_t step = battle.LoadStep();
-      if (step < 0) return false;
-      if (step == 1) {
-        battle.Start();
-        return true;
-      }
-      // The program's service layer steps these every frame: the file loader and the sound
-      // kit, which mounts the sound banks' stream archives.
-      FileSystem::Instance().Kick();
-      platform::CriKitUpdate();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return MatchServices::LoadAndStart(builder);
   }
 
   void Observe(MatchLog& log, Fixed vitality[2]) {
@@ -172,9 +131,8 @@ class ComMatch : public ::testing::Test {
   }
 
   static TempDataRoot* data_;
+  MatchServices services_;
   BattleSetupBuilder builder_;
-  platform::FakeDirectSound card_;
-  std::vector<uint8_t> work_ = std::vector<uint8_t>(SoundManager::kWorkSize);
 };
 
 TempDataRoot* ComMatch::data_ = nullptr;

@@ -31,6 +31,7 @@
 #include "script/ScriptHostPool.h"
 #include "sound/SoundManager.h"
 #include "support/BuiltSampleTree.h"
+#include "tests/battle/match/MatchServices.h"
 #include "tests/script/ScriptTestSupport.h"
 
 namespace {
@@ -198,40 +199,13 @@ class LanLockstepTiming : public ::testing::Test {
   }
 
   void StartServices() {
-    platform::Paths().dataRoot = BuiltSampleTree();
-    SetScriptHeap(&ScriptTestHeap());
-    const FileSystemCounts counts = {256, 256, 256};
-    ASSERT_EQ(FileSystem::Instance().Start(&counts), kOk);
-    platform::SetDirectSoundProvider(&card_);
-    ASSERT_EQ(SoundManager::Initialize(work_.data()), kOk);
-    BattleSystem& battle = BattleSystem::Instance();
-    battle.Initialize();
-    InstallBattleModuleFactories(battle);
-    battle.SetModuleFactory(kModuleNetSync, &CreateTimedLockstep);
-  }
-
-  void StopServices() {
-    BattleSystem& battle = BattleSystem::Instance();
-    battle.Stop();
-    battle.End();
-    builder_.Reset();
-    battle.Shutdown();
-    for (int32_t i = 0; i < kBattleModuleCount; ++i) {
-      if (i != kModuleHud) battle.SetModuleFactory(i, nullptr);
-    }
-    ResourceModuleRegistry::Instance().RestoreDefaultEntries();
-    CharacterDataManager::Instance()->Shutdown();
-    SoundManager::Finalize();
-    platform::SetDirectSoundProvider(nullptr);
-    ScriptHostPool::Instance().DestroyAll();
-    SetScriptHeap(nullptr);
-    FileSystem::Instance().Stop();
+    services_.Start();
+    BattleSystem::Instance().SetModuleFactory(kModuleNetSync, &CreateTimedLockstep);
   }
 
   // The setup two cabinets agree on for a LAN battle: player 0 on this cabinet, player 1 on the
   // other, best of three rounds of 20 seconds.
   bool Load() {
-    BattleSystem& battle = BattleSystem::Instance();
     builder_.SetBattleMode(0);
     builder_.SetLanFlag(1);
     builder_.SetStage(2);
@@ -246,19 +220,7 @@ class LanLockstepTiming : public ::testing::Test {
       builder_.SetPlayerKind(p, p);
       builder_.SetPadIndex(p, p);
     }
-    if (battle.Setup(&builder_) < 0) return false;
-    for (int32_t i = 0; i < 60000; ++i) {
-      const int32_t step = battle.LoadStep();
-      if (step < 0) return false;
-      if (step == 1) {
-        battle.Start();
-        return true;
-      }
-      FileSystem::Instance().Kick();
-      platform::CriKitUpdate();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return MatchServices::LoadAndStart(builder_);
   }
 
   // One whole match with the given timing; its state lines.
@@ -275,16 +237,15 @@ class LanLockstepTiming : public ::testing::Test {
       if (timing.drawEvery > 0 && i % timing.drawEvery == 0) battle.RunRender();
     }
     EXPECT_TRUE(battle.IsFinished()) << "phase " << battle.GetPhase();
-    StopServices();
+    services_.Stop(builder_);
     gTiming = nullptr;
     gLines = nullptr;
     return lines;
   }
 
   static TempDataRoot* data_;
+  MatchServices services_;
   BattleSetupBuilder builder_;
-  platform::FakeDirectSound card_;
-  std::vector<uint8_t> work_ = std::vector<uint8_t>(SoundManager::kWorkSize);
 };
 
 TempDataRoot* LanLockstepTiming::data_ = nullptr;
