@@ -1,6 +1,7 @@
-// The local player's "YOU" icon of a link battle, on the recording device: it stands over its own
-// fighter's head on the picture, on the 16:9 display and on the 4:3 one, for the master (the
-// local player on the left, player 0) and the slave (on the right, player 1).
+// The icons that stand over points of the battle, on the recording device: the local player's
+// "YOU" icon of a link battle over its own fighter's head, and the weapon icons over the props
+// lying on the floor, on the 16:9 display and on the 4:3 one. For the player icon, on the master
+// (the local player on the left, player 0) and the slave (on the right, player 1).
 //
 // The battle camera looks from (0, 1, -4) at (0, 1, 0) through a lens of 90 degrees upright, with
 // the display's aspect (as the battle camera takes it). The fighters' heads (body point 38) stand
@@ -11,8 +12,18 @@
 // and 660, y 270) shown at two thirds on the 640 x 480 picture: x 200 and 440, y 180. The icon's
 // layout centres its tag 40 sprite-screen pixels above the point, and its bob lifts it by up to
 // 8 more.
+//
+// Each fighter's two props lie on the floor one unit to each side of its feet: x -3 and -1 for
+// the left fighter, 1 and 3 for the right one, y 0, z 0. The icon stands over the point 0.25
+// above the prop: 0.75 below the line of sight, 0.1875 of the half-height under the middle, y
+// 427.5 on the sprite screen (285 on the 4:3 picture). Across, 1 / (4 x aspect) and 3 / (4 x
+// aspect) of the half-width: 0.140625 and 0.421875 on 16:9 (x 370, 550, 730 and 910), 0.1875 and
+// 0.5625 on 4:3 (sprite-screen x 210, 390, 570 and 750; on the picture 140, 260, 380 and 500).
+// The weapon layout centres its tag 20 sprite-screen pixels above the point; the icon takes the
+// projected place itself, so its bob does not move it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +31,8 @@
 #include "battle/CameraManager.h"
 #include "battle/chara/Character.h"
 #include "battle/chara/CharacterManager.h"
+#include "battle/chara/OptionProp.h"
+#include "battle/chara/OptionPropSet.h"
 #include "battle/hud/HudIconPart.h"
 #include "graphics/2d/SpriteManager.h"
 #include "graphics/render/DeviceFixture.h"
@@ -32,11 +45,28 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// A fighter standing still: its head is body point 38, every other point its feet.
+// A prop that lies on the floor at a place of its own.
+class LyingProp final : public OptionProp {
+ public:
+  explicit LyingProp(float x) : OptionProp(OptionPropEntry{kPropClaw, nullptr}, nullptr) {
+    state_ = kPropLying;
+    world_.m[3][0] = x;
+    world_.m[3][1] = 0.0f;
+    world_.m[3][2] = 0.0f;
+  }
+  void Fly(float) override {}
+};
+
+// A fighter standing still: its head is body point 38, every other point its feet. Its two props
+// lie on the floor one unit to each side of its feet.
 class StandingFighter final : public Character {
  public:
-  StandingFighter(float x) : head_{x, 2.0f, 0.0f, 1.0f}, feet_{x, 0.0f, 0.0f, 1.0f} {}
+  StandingFighter(float x) : head_{x, 2.0f, 0.0f, 1.0f}, feet_{x, 0.0f, 0.0f, 1.0f} {
+    props_.SetProp(0, new LyingProp(x - 1.0f));
+    props_.SetProp(1, new LyingProp(x + 1.0f));
+  }
   const Vec4* GetPointPosition(int32_t point) override { return point == 38 ? &head_ : &feet_; }
+  OptionPropSet* GetOptionProps() override { return &props_; }
   const Vec4* GetFocusPoint() override { return &feet_; }
   void GetVitality(Fixed* out) override { *out = kFixedOne; }
   void GetVitalityMax(Fixed* out) override { *out = kFixedOne; }
@@ -66,6 +96,7 @@ class StandingFighter final : public Character {
 
  private:
   Vec4 head_, feet_;
+  OptionPropSet props_{nullptr, nullptr};
 };
 
 // The characters module: the two standing fighters.
@@ -182,5 +213,73 @@ TEST_P(HudPlayerIconTest, TheLocalPlayersIconStandsOverItsOwnFightersHead) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, HudPlayerIconTest, testing::ValuesIn(kIconCases),
                          [](const testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+
+// The weapon icons over the four props lying on the floor during the fight, one unit to each side
+// of each fighter's feet.
+struct WeaponCase {
+  const char* name;
+  uint32_t width, height;  // the display's picture
+  float aspect;
+  float propX[4];          // the props' places on the picture, from left to right
+  float propY;
+  float toPicture;         // picture pixels per sprite-screen pixel
+};
+
+void PrintTo(const WeaponCase& c, std::ostream* out) { *out << c.name; }
+
+const WeaponCase kWeaponCases[] = {
+    {"Wide", 1280, 720, 16.0f / 9.0f, {370.0f, 550.0f, 730.0f, 910.0f}, 427.5f, 1.0f},
+    {"FourThree", 640, 480, 4.0f / 3.0f, {140.0f, 260.0f, 380.0f, 500.0f}, 285.0f, 2.0f / 3.0f},
+};
+
+class HudWeaponIconTest : public DeviceTest, public testing::WithParamInterface<WeaponCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(data.Load()); }
+  void TearDown() override {
+    part.Stop();
+    part.Unload();
+    ForgetTheBattle();
+    SpriteManager::Instance().SetScreenRect(nullptr);
+  }
+
+  HudData data;
+  HudIconPart part;
+};
+
+TEST_P(HudWeaponIconTest, EachWeaponIconStandsOverItsPropLyingBesideItsFighter) {
+  const WeaponCase& c = GetParam();
+  SpriteManager::Instance().SetScreenForDisplay(c.width, c.height);
+  BattleSystem& battle = BattleSystem::Instance();
+  battle.UseSetupDirectly(data.setup);
+  StandingFighters fighters;
+  FixedCamera camera(c.aspect);
+  battle.InstallModuleDirectly(kModuleCharacters, &fighters);
+  battle.InstallModuleDirectly(kModuleCamera, &camera);
+  // The icons show over lying props only during the fight with the effects in full.
+  battle.SetEffectFactorA(1.0f);
+  battle.SetPhase(kPhaseFight);
+  part.Load(&data.setup);
+  RoundStartInfo info = {};
+  info.setup = &data.setup;
+  part.Start(&info);
+  for (int frame = 0; frame < 5; ++frame) part.RunUpdate();
+  part.RunRender(core);
+  std::vector<DrawnQuad> quads = DrawnQuads(PlayRecorded());
+  battle.InstallModuleDirectly(kModuleCharacters, nullptr);
+  battle.InstallModuleDirectly(kModuleCamera, nullptr);
+  ASSERT_EQ(quads.size(), 4u) << "one icon for each prop";
+  const float width = static_cast<float>(c.width), height = static_cast<float>(c.height);
+  std::sort(quads.begin(), quads.end(), [&](const DrawnQuad& a, const DrawnQuad& b) {
+    return a.OnPicture(width, height).CentreX() < b.OnPicture(width, height).CentreX();
+  });
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const ScreenBox tag = quads[i].OnPicture(width, height);
+    EXPECT_NEAR(tag.CentreX(), c.propX[i], 1.0f) << "prop " << i << ": " << tag.Describe();
+    EXPECT_NEAR(tag.CentreY(), c.propY - 20.0f * c.toPicture, 1.0f) << "prop " << i << ": " << tag.Describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, HudWeaponIconTest, testing::ValuesIn(kWeaponCases),
+                         [](const testing::TestParamInfo<WeaponCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
