@@ -544,6 +544,33 @@ std::vector<MadeSeed> MadeSeeds() {
   seeds.push_back({"launch_settings", "quoted.cfg",
                    Text("\xEF\xBB\xBF" "backup_dir = \"/srv/cab 1/backup\"\r\n"
                         "frames = \"60\"\r\nrun_dir = \"run\r\ncontent_dir =\r\n")});
+  // Lines ended by a CR alone, as older editors save them, one of them bad.
+  seeds.push_back({"launch_settings", "cr-only.cfg",
+                   Text("headless = 1\rframes = 6\x1B[0\rsnapshot_dir = out\r\rlan_port = 31300\r")});
+  // Single-quoted values, one of them quoted at one end only.
+  seeds.push_back({"launch_settings", "single-quoted.cfg",
+                   Text("backup_dir = '/srv/cab 1/backup'\nframes = '60'\n"
+                        "backup_pass_phrase = \"it's\"\nrun_dir = 'run\n")});
+  // As an editor's "Unicode" saves it: UTF-16 in either byte order, with and without its mark.
+  struct Utf16Seed {
+    const char* name;
+    bool bigEndian;
+    bool mark;
+  };
+  const Utf16Seed utf16Seeds[] = {{"utf16-le.cfg", false, false},
+                                  {"utf16-le-mark.cfg", false, true},
+                                  {"utf16-be.cfg", true, false},
+                                  {"utf16-be-mark.cfg", true, true}};
+  for (const Utf16Seed& seed : utf16Seeds) {
+    Bytes utf16;
+    if (seed.mark) utf16 = seed.bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+    for (const char c : std::string("headless = 1\r\nframes = 60\r\n")) {
+      const auto byte = static_cast<uint8_t>(c);
+      utf16.push_back(seed.bigEndian ? 0 : byte);
+      utf16.push_back(seed.bigEndian ? byte : 0);
+    }
+    seeds.push_back({"launch_settings", seed.name, utf16});
+  }
 
   seeds.push_back({"jvs_frame", "start-up.bin", JvsLine(HostFrames())});
   seeds.push_back({"sim_jvs_board", "start-up.bin", JvsLine(HostFrames())});

@@ -1,6 +1,8 @@
 #include "platform/system/LaunchSettings.h"
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,8 @@ constexpr long kMaxSettingsFileBytes = 64 * 1024;
 // Editors on other systems start a UTF-8 file with this mark; it is no part of the first key.
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 constexpr size_t kUtf8MarkBytes = sizeof(kUtf8Mark) - 1;
+// What a settings file saved as UTF-16 (either byte order) is told.
+constexpr char kUtf16Refusal[] = "is UTF-16 text; save it as UTF-8 or ASCII";
 
 // How a setting's value is read.
 enum class ValueKind {
@@ -184,26 +188,92 @@ bool ApplyRule(const SettingRule& rule, const std::string& value, LaunchSettings
   return true;
 }
 
+// The length of the UTF-8 sequence at text[0] (at most `left` bytes), or 0 when it is not one;
+// *code is the character it encodes.
+size_t Utf8Sequence(const unsigned char* text, size_t left, uint32_t* code) {
+  const unsigned char lead = text[0];
+  size_t length = 0;
+  uint32_t least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    least = 0x80;
+    *code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    least = 0x800;
+    *code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    least = 0x10000;
+    *code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (length > left) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((text[i] & 0xC0u) != 0x80u) return 0;
+    *code = (*code << 6) | (text[i] & 0x3Fu);
+  }
+  const bool surrogate = *code >= 0xD800 && *code <= 0xDFFF;
+  return *code >= least && *code <= 0x10FFFF && !surrogate ? length : 0;
+}
+
+// Text from the file or the command line as a message may show it: a control character (C0,
+// DEL or C1, which a terminal would act on: a CR overprints the line) and a byte that is no
+// part of a UTF-8 character are written as \xHH; everything else stays as it was.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char byte = bytes[i];
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    uint32_t code = 0;
+    const size_t length = byte >= 0x80 ? Utf8Sequence(bytes + i, text.size() - i, &code) : 0;
+    if (length > 0 && code >= 0xA0) {
+      shown.append(text, i, length);
+      i += length;
+      continue;
+    }
+    const size_t escaped = length > 0 ? length : 1;  // a C1 character: each of its bytes
+    for (size_t k = 0; k < escaped; ++k) {
+      char hex[5];
+      std::snprintf(hex, sizeof(hex), "\\x%02X", static_cast<unsigned>(bytes[i + k]));
+      shown += hex;
+    }
+    i += escaped;
+  }
+  return shown;
+}
+
 // "bad value for NAME: VALUE (what it must be)".
 std::string BadValue(const std::string& name, const std::string& value, ValueKind kind) {
-  return "bad value for " + name + ": " + value + " (" + Expected(kind) + ")";
+  return "bad value for " + Printable(name) + ": " + Printable(value) + " (" + Expected(kind) +
+         ")";
 }
 
 std::string Trim(const char* begin, const char* end) {
-  while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r')) ++begin;
-  while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) --end;
   return std::string(begin, end);
 }
 
-// A value written in double quotes, as in `backup_dir = "/srv/backup"`, is the text between
-// them; false for a quote at one end only, which would otherwise become part of a path.
+// A value written in double or single quotes, as in `backup_dir = "/srv/backup"` or
+// `backup_dir = '/srv/backup'`, is the text between them; false for a quote at one end only,
+// which would otherwise become part of a path.
 bool Unquote(std::string* value) {
   if (value->empty()) return true;
-  const bool opens = value->front() == '"';
-  const bool closes = value->size() >= 2 && value->back() == '"';
-  if (!opens && value->back() != '"') return true;
-  if (!opens || !closes) return false;
-  *value = value->substr(1, value->size() - 2);
+  for (const char quote : {'"', '\''}) {
+    const bool opens = value->front() == quote;
+    const bool closes = value->size() >= 2 && value->back() == quote;
+    if (!opens && value->back() != quote) continue;
+    if (!opens || !closes) return false;
+    *value = value->substr(1, value->size() - 2);
+    return true;
+  }
   return true;
 }
 
@@ -214,7 +284,7 @@ bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
   const std::string line = Trim(begin, end);
   if (line.empty() || line[0] == '#') return true;
   const size_t equals = line.find('=');
-  if (equals == std::string::npos || line.find('\0') != std::string::npos) {
+  if (equals == std::string::npos) {
     *error = "not a \"key = value\" line";
     return false;
   }
@@ -222,16 +292,33 @@ bool ApplyLine(const char* begin, const char* end, LaunchSettings* settings,
   std::string value = Trim(line.data() + equals + 1, line.data() + line.size());
   const SettingRule* rule = RuleForKey(key);
   if (rule == nullptr) {
-    *error = "unknown setting " + key;
+    *error = "unknown setting " + Printable(key);
     return false;
   }
   if (!Unquote(&value)) {
-    *error = "unbalanced quote in the value of " + key + ": " + value;
+    *error = "unbalanced quote in the value of " + key + ": " + Printable(value);
     return false;
   }
   if (ApplyRule(*rule, value, settings, base)) return true;
   *error = BadValue(key, value, rule->kind);
   return false;
+}
+
+// Editors that save "Unicode" write UTF-16, whose ASCII characters each carry a NUL byte, with
+// or without a byte-order mark first; no settings text in UTF-8 or ASCII holds a NUL.
+bool IsUtf16(const char* text, size_t size) {
+  if (size >= 2) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    const auto second = static_cast<unsigned char>(text[1]);
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF)) return true;
+  }
+  return size > 0 && std::memchr(text, '\0', size) != nullptr;
+}
+
+// Where the line that starts at `line` ends: at its CR or LF, or at the end of the text.
+const char* LineEnd(const char* line, const char* end) {
+  while (line < end && *line != '\n' && *line != '\r') ++line;
+  return line;
 }
 
 Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* settings,
@@ -240,23 +327,39 @@ Result ApplySettingsTextFrom(const char* text, size_t size, LaunchSettings* sett
   Result result = kOk;
   int32_t lineNumber = 0;
   const char* end = text + size;
+  if (IsUtf16(text, size)) {
+    if (badLine != nullptr) *badLine = 0;
+    if (error != nullptr) *error = kUtf16Refusal;
+    return kErrBadData;
+  }
   if (size >= kUtf8MarkBytes && std::memcmp(text, kUtf8Mark, kUtf8MarkBytes) == 0) {
     text += kUtf8MarkBytes;
   }
   for (const char* line = text; line < end;) {
     ++lineNumber;
-    const char* newline = static_cast<const char*>(std::memchr(line, '\n', end - line));
-    const char* lineEnd = newline != nullptr ? newline : end;
+    const char* lineEnd = LineEnd(line, end);
     std::string wrong;
     if (!ApplyLine(line, lineEnd, settings, base, &wrong) && result == kOk) {
       result = kErrBadData;
       if (badLine != nullptr) *badLine = lineNumber;
       if (error != nullptr) *error = "line " + std::to_string(lineNumber) + ": " + wrong;
     }
-    if (newline == nullptr) break;
-    line = newline + 1;
+    if (lineEnd == end) break;
+    // CR LF is one line end; a CR alone (as older systems' editors save) or an LF is one too.
+    line = lineEnd + (lineEnd[0] == '\r' && lineEnd + 1 < end && lineEnd[1] == '\n' ? 2 : 1);
   }
   return result;
+}
+
+// True when the path is a symbolic link (whose file is not there, as its caller found); *target
+// is what it names.
+bool IsDanglingLink(const std::string& path, std::string* target) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return false;
+  char named[4096];
+  const ssize_t length = ::readlink(path.c_str(), named, sizeof(named));
+  *target = length > 0 ? std::string(named, static_cast<size_t>(length)) : std::string("?");
+  return true;
 }
 
 // The folder part of a file's path ("" for a bare name: its paths stay relative).
@@ -281,7 +384,16 @@ Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error) {
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr && errno == ENOENT) return kErrOpenFailure;
+  if (file == nullptr && errno == ENOENT) {
+    // A link whose file is gone is a settings file the operator meant to be read.
+    std::string target;
+    if (!IsDanglingLink(path, &target)) return kErrOpenFailure;
+    if (error != nullptr) {
+      *error = "cannot be read: it is a symbolic link to " + Printable(target) +
+               ", which is not there";
+    }
+    return kErrFailure;
+  }
   std::string text(kMaxSettingsFileBytes + 1, '\0');
   size_t size = 0;
   // A file that is there but cannot be read (another user's, or a folder of that name) would

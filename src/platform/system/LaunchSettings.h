@@ -53,21 +53,23 @@ constexpr char kSettingsFileName[] = "vorlax4.cfg";
 // A refused value leaves the setting as it was. Messages name the option (or the file's line
 // and key) and the value, and say what was expected.
 
-// Applies "key = value" lines (a UTF-8 byte-order mark before the first is skipped; a value in
-// double quotes is taken without them; keys: headless, fullscreen, frames, snapshot_dir,
-// snapshot_every, jvs_device, jvs_sense, display, run_dir, lan_address, lan_broadcast, lan_port,
-// backup_pass_phrase, content_pass_phrase, content_dir, backup_dir, panel_script; blank lines
-// and lines starting with '#' are skipped). Every good line is applied; a line with an unknown
-// key or a bad value is skipped and makes the result kErrBadData, with its number in *badLine
-// and what is wrong with it in *error (the first one; either may be null). Paths are kept as
-// written.
+// Applies "key = value" lines (a UTF-8 byte-order mark before the first is skipped; a line ends
+// at an LF, a CR or a CR LF; a value in double or single quotes is taken without them; keys:
+// headless, fullscreen, frames, snapshot_dir, snapshot_every, jvs_device, jvs_sense, display,
+// run_dir, lan_address, lan_broadcast, lan_port, backup_pass_phrase, content_pass_phrase,
+// content_dir, backup_dir, panel_script; blank lines and lines starting with '#' are skipped).
+// Every good line is applied; a line with an unknown key or a bad value is skipped and makes the
+// result kErrBadData, with its number in *badLine and what is wrong with it in *error (the first
+// one; either may be null). UTF-16 text (a byte-order mark of either order, or any NUL byte) is
+// refused whole: kErrBadData, *badLine 0 and nothing applied. A message shows the text's control
+// characters as \xHH, never raw. Paths are kept as written.
 Result ApplySettingsText(const char* text, size_t size, LaunchSettings* settings,
                          int32_t* badLine, std::string* error = nullptr);
 // Reads and applies a settings file; kErrOpenFailure when there is none, kErrFailure (with the
-// reason in *error) when one is there but cannot be read. A UTF-8 byte-order mark at the start
-// of the text is skipped; a value may stand in double quotes, which are taken off (a quote at
-// one end only is refused); an empty value is refused. Its relative paths are taken from the
-// file's own folder.
+// reason in *error) when one is there but cannot be read, a symbolic link to a file that is not
+// there included. A UTF-8 byte-order mark at the start of the text is skipped; a value may stand
+// in double or single quotes, which are taken off (a quote at one end only is refused); an empty
+// value is refused. Its relative paths are taken from the file's own folder.
 Result ReadSettingsFile(const std::string& path, LaunchSettings* settings, int32_t* badLine,
                         std::string* error = nullptr);
 // Applies the launcher options (--headless, --fullscreen, --frames N, --snapshot-dir DIR,

@@ -94,13 +94,132 @@ TEST(LaunchOptions, BadLinesAreSkippedAndTheFirstIsReported) {
   }
 }
 
+// No settings text in UTF-8 or ASCII holds a NUL byte: the file is taken for UTF-16 and refused
+// whole.
 TEST(LaunchOptions, EmbeddedNulIsRejected) {
   LaunchSettings settings;
   const std::string text("frames = 1\0 2\n", 14);
-  int32_t badLine = 0;
-  EXPECT_EQ(Apply(text, &settings, &badLine), kErrBadData);
-  EXPECT_EQ(badLine, 1);
+  int32_t badLine = -1;
+  std::string error;
+  EXPECT_EQ(platform::ApplySettingsText(text.data(), text.size(), &settings, &badLine, &error),
+            kErrBadData);
+  EXPECT_EQ(badLine, 0);
+  EXPECT_EQ(error, "is UTF-16 text; save it as UTF-8 or ASCII");
   EXPECT_EQ(settings.frames, -1);
+}
+
+// Editors of other systems end lines with CR LF, and older ones with a CR alone: each ends a
+// line, and a CR LF is one end (line numbers count it once).
+TEST(LaunchOptions, CrLfAndCrAloneEndALineAsLfDoes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t badLine;  // the line "colour = red" is, as the operator's editor counts it
+  };
+  const Case cases[] = {
+      {"LF", "frames = 7\ncolour = red\nsnapshot_every = 5\n", 2},
+      {"CR alone", "frames = 7\rcolour = red\rsnapshot_every = 5\r", 2},
+      {"CR LF", "frames = 7\r\ncolour = red\r\nsnapshot_every = 5\r\n", 2},
+      {"CR alone without a last end", "frames = 7\rcolour = red\rsnapshot_every = 5", 2},
+      {"an empty line of a CR after a CR LF", "frames = 7\r\n\rcolour = red\nsnapshot_every = 5", 3},
+      {"LF CR: two ends", "frames = 7\n\rcolour = red\n\rsnapshot_every = 5", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaunchSettings settings;
+    int32_t badLine = 0;
+    std::string error;
+    EXPECT_EQ(platform::ApplySettingsText(c.text.data(), c.text.size(), &settings, &badLine, &error),
+              kErrBadData);
+    EXPECT_EQ(badLine, c.badLine);
+    EXPECT_EQ(error, "line " + std::to_string(c.badLine) + ": unknown setting colour");
+    EXPECT_EQ(settings.frames, 7);
+    EXPECT_EQ(settings.snapshotEvery, 5);
+  }
+}
+
+namespace {
+
+// "frames = 7\n" as an editor saves it in UTF-16.
+std::string Utf16Settings(bool bigEndian, bool mark) {
+  std::string text;
+  if (mark) text += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : std::string("frames = 7\n")) {
+    text += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  }
+  return text;
+}
+
+}  // namespace
+
+// A settings file saved as UTF-16 (Windows editors call it "Unicode") is refused whole with what
+// it is and what it must be, from the launcher as well, and nothing in it is applied.
+TEST(LaunchOptions, AUtf16SettingsFileIsRefusedAndSaysWhatItMustBe) {
+  constexpr char kRefusal[] = "is UTF-16 text; save it as UTF-8 or ASCII";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"little-endian with its mark", Utf16Settings(false, true)},
+      {"little-endian without a mark", Utf16Settings(false, false)},
+      {"big-endian with its mark", Utf16Settings(true, true)},
+      {"big-endian without a mark", Utf16Settings(true, false)},
+      // Two characters outside ASCII, U+3042 U+3044, hold no NUL: the mark alone tells.
+      {"a mark before text without NUL bytes", std::string("\xFF\xFE\x42\x30\x44\x30")},
+  };
+  ScratchDirectory directory;
+  const std::string path = directory.File(platform::kSettingsFileName);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LaunchSettings settings;
+    int32_t badLine = -1;
+    std::string error;
+    EXPECT_EQ(platform::ApplySettingsText(c.text.data(), c.text.size(), &settings, &badLine, &error),
+              kErrBadData);
+    EXPECT_EQ(badLine, 0);
+    EXPECT_EQ(error, kRefusal);
+    EXPECT_EQ(settings.frames, -1);
+
+    std::ofstream(path, std::ios::binary) << c.text;
+    const char* argv[] = {"vorlax4"};
+    error.clear();
+    EXPECT_EQ(platform::ReadLaunchSettings(path, 1, argv, &settings, &error),
+              platform::LaunchStart::kRefused);
+    EXPECT_EQ(error, path + ": " + kRefusal);
+    EXPECT_EQ(settings.frames, -1);
+  }
+}
+
+// A message about a line shows what the line holds, but a control character in it is written as
+// \xHH: a terminal would act on it raw (an escape sequence, a bell, a tab that hides the key).
+// So is a byte that is no part of a UTF-8 character, which an 8-bit terminal may take for a
+// control; characters beyond ASCII stay as they are.
+TEST(LaunchOptions, MessagesShowTheControlCharactersOfALineEscaped) {
+  struct Case {
+    std::string line;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"frames = 1\x1B[2J", "line 1: bad value for frames: 1\\x1B[2J (a number of frames, 0 or more)"},
+      {"colo\tur = red", "line 1: unknown setting colo\\x09ur"},
+      {"headless = \x7F", "line 1: bad value for headless: \\x7F (yes or no)"},
+      {"backup_dir = \"/srv\x07", "line 1: unbalanced quote in the value of backup_dir: \"/srv\\x07"},
+      // U+009B, the C1 control sequence introducer, in UTF-8.
+      {"frames = \xC2\x9B" "1", "line 1: bad value for frames: \\xC2\\x9B1 (a number of frames, 0 or more)"},
+      {"frames = 1\xFF", "line 1: bad value for frames: 1\\xFF (a number of frames, 0 or more)"},
+      {"frames = \xC3\xA9t\xC3\xA9", "line 1: bad value for frames: \xC3\xA9t\xC3\xA9 (a number of frames, 0 or more)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    LaunchSettings settings;
+    int32_t badLine = 0;
+    std::string error;
+    const std::string text = c.line + "\n";
+    EXPECT_EQ(platform::ApplySettingsText(text.data(), text.size(), &settings, &badLine, &error),
+              kErrBadData);
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST(LaunchOptions, MissingFileIsAnOpenFailure) {
@@ -391,6 +510,21 @@ TEST(LaunchOptions, MarkQuotesAndEmptyValuesInTheSettingsFile) {
        "line 1: unbalanced quote in the value of backup_dir: /srv/backup\"", "backup_dir", ""},
       {"backup_dir = \"\n", "line 1: unbalanced quote in the value of backup_dir: \"",
        "backup_dir", ""},
+      // Single quotes are taken off as double quotes are, and refused alike at one end only.
+      {"backup_dir = '/srv/my backup'\n", nullptr, "backup_dir", "/srv/my backup"},
+      {"backup_dir = '\"/srv/x\"'\n", nullptr, "backup_dir", "\"/srv/x\""},
+      {"backup_pass_phrase = \"it's\"\n", nullptr, "backup_pass_phrase", "it's"},
+      {"backup_dir = /srv/it's\n", nullptr, "backup_dir", "/srv/it's"},
+      {"backup_dir = '/srv/backup\n",
+       "line 1: unbalanced quote in the value of backup_dir: '/srv/backup", "backup_dir", ""},
+      {"backup_dir = /srv/backup'\n",
+       "line 1: unbalanced quote in the value of backup_dir: /srv/backup'", "backup_dir", ""},
+      {"backup_dir = '/srv/backup\"\n",
+       "line 1: unbalanced quote in the value of backup_dir: '/srv/backup\"", "backup_dir", ""},
+      {"backup_dir = '\n", "line 1: unbalanced quote in the value of backup_dir: '",
+       "backup_dir", ""},
+      {"backup_dir = ''\n", "line 1: bad value for backup_dir:  (a text that is not empty)",
+       "backup_dir", ""},
       {"frames = 5\nbackup_dir =\n",
        "line 2: bad value for backup_dir:  (a text that is not empty)", "backup_dir", ""},
       {"backup_dir = \"\"\n", "line 1: bad value for backup_dir:  (a text that is not empty)",
@@ -421,22 +555,30 @@ TEST(LaunchOptions, MarkQuotesAndEmptyValuesInTheSettingsFile) {
 }
 
 // A settings file that is there but cannot be read (a folder of that name; a path through a
-// file stands in for a file the user may not open) is refused, named with the reason, instead
-// of leaving every setting it holds at its default; a file that is not there is no settings.
+// file stands in for a file the user may not open; a symbolic link whose file is gone) is
+// refused, named with the reason, instead of leaving every setting it holds at its default; a
+// file that is not there is no settings.
 TEST(LaunchOptions, ASettingsFileThatCannotBeReadIsRefused) {
   ScratchDirectory directory;
   const std::string folder = directory.File("folder/" + std::string(platform::kSettingsFileName));
   std::filesystem::create_directories(folder);
   const std::string file = directory.File("a-file");
   std::ofstream(file) << "frames = 3\n";
+  // A link left behind when the file it named was moved or removed.
+  const std::string link = directory.File("linked/" + std::string(platform::kSettingsFileName));
+  std::filesystem::create_directories(directory.File("linked"));
+  std::filesystem::create_symlink(directory.File("moved.cfg"), link);
   struct Case {
     std::string path;
     Result result;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {folder, kErrFailure, "cannot be read: Is a directory"},
       {file + "/" + platform::kSettingsFileName, kErrFailure, "cannot be read: Not a directory"},
+      {link, kErrFailure,
+       "cannot be read: it is a symbolic link to " + directory.File("moved.cfg") +
+           ", which is not there"},
       {directory.File(platform::kSettingsFileName), kErrOpenFailure, ""},
   };
   for (const Case& c : cases) {
