@@ -46,10 +46,12 @@ class LanStallKeepAliveTest : public ::testing::Test {
     }
   }
   // What reached the other end since the last look.
-  std::vector<uint8_t> Arrived() {
+  std::vector<uint8_t> Arrived() { return ArrivedAt(ends_[1]); }
+  // What reached the non-blocking end `end` of another stream since the last look.
+  static std::vector<uint8_t> ArrivedAt(int end) {
     std::vector<uint8_t> bytes;
     uint8_t buffer[64];
-    for (ssize_t n; (n = read(ends_[1], buffer, sizeof(buffer))) > 0;) {
+    for (ssize_t n; (n = read(end, buffer, sizeof(buffer))) > 0;) {
       bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;
@@ -102,16 +104,23 @@ TEST_F(LanStallKeepAliveTest, AStreamLeftInsideAPacketGetsNone) {
 // A keep-alive the stream took only in part (one byte, and then it would block): its other byte
 // goes before anything else, so that the other cabinet still reads whole packets. Whoever writes
 // next finishes it: the watcher at its next look, or the main thread's next batch, which follows
-// it.
+// it. A stream that refuses for longer than the watcher's second still owes that one byte: the
+// keep-alives due meanwhile (at 2, 3 and 4 s) begin none over it, and once the stream takes
+// bytes again the watcher's look finishes the owed one and then writes the keep-alive that is
+// overdue by then.
 TEST_F(LanStallKeepAliveTest, AKeepAliveTakenInPartIsFinishedBeforeAnythingElse) {
   struct Case {
     const char* name;
+    int64_t refusedUntil;  // after the last beat; the first byte went at 1 s
     bool mainThreadFirst;
     Bytes then;  // what arrives after the keep-alive's first byte
   };
   const Case cases[] = {
-      {"the watcher's next look", false, Bytes{0}},
-      {"the main thread's next batch", true, Bytes{0, 0x61, 0x00, 7, 8, 9}},
+      {"the watcher's next look", 1500, false, Bytes{0}},
+      {"the main thread's next batch", 1500, true, Bytes{0, 0x61, 0x00, 7, 8, 9}},
+      {"the watcher's look after 3.5 s refused", 4500, false, Bytes{0, 0, 0}},
+      {"the main thread's batch after 3.5 s refused", 4500, true,
+       Bytes{0, 0x61, 0x00, 7, 8, 9}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -124,7 +133,7 @@ TEST_F(LanStallKeepAliveTest, AKeepAliveTakenInPartIsFinishedBeforeAnythingElse)
     calls.RefuseSends(true);
     beatAt_ = gNowMs;
     watcher_.Beat();
-    RunTo(1500);
+    RunTo(k.refusedUntil);
     EXPECT_EQ(Arrived(), Bytes{0}) << "one byte of the keep-alive";
     calls.RefuseSends(false);
     if (k.mainThreadFirst) {
@@ -132,9 +141,79 @@ TEST_F(LanStallKeepAliveTest, AKeepAliveTakenInPartIsFinishedBeforeAnythingElse)
       ASSERT_EQ(stream.Queue(1, payload, 3), 0);
       EXPECT_EQ(stream.SendBatch(), 5);
     } else {
-      RunTo(1600);
+      RunTo(k.refusedUntil + 100);
     }
     EXPECT_EQ(Arrived(), k.then);
+  }
+}
+
+// A byte of a keep-alive owed to a stream is owed to that stream only: when its link ends, the
+// next stream on the same line (the next link of the same connection slot) owes nothing, and the
+// first bytes it carries are its own, whole: the main thread's first batch, or the watcher's next
+// keep-alive. The transport gives a slot's socket its line once; the socket is closed with its
+// link and takes the next link's stream, whose first batch may leave before the stream is handed
+// to the watcher (a batch that overflows while the link still connects). A line may also owe a
+// byte to a stream that no socket of the line closed (one set on it by hand here): a socket given
+// that line after it took its own stream is handed to the watcher owing nothing all the same.
+TEST_F(LanStallKeepAliveTest, AByteOwedToAStreamIsNotWrittenToTheNextStreamOnTheLine) {
+  enum class First { kBatchBeforeTheOffer, kBatch, kKeepAlive };
+  struct Case {
+    const char* name;
+    bool slotSocket;  // the stream before was the slot's socket's; else it was set by hand
+    First first;      // what the next stream carries first
+    Bytes arrives;    // on the next stream
+  };
+  const Bytes batch = {0x61, 0x00, 7, 8, 9};  // channel 1, 3 bytes
+  const Case cases[] = {
+      {"the slot's next link, its batch before the watcher has it", true,
+       First::kBatchBeforeTheOffer, batch},
+      {"the slot's next link, its first batch", true, First::kBatch, batch},
+      {"the slot's next link, the watcher's keep-alive", true, First::kKeepAlive, Bytes{0, 0}},
+      {"a socket given the line after its stream, its first batch", false, First::kBatch, batch},
+      {"a socket given the line after its stream, the watcher's keep-alive", false,
+       First::kKeepAlive, Bytes{0, 0}},
+  };
+  LanStreamLine* line = watcher_.Line(3);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    LanTcpSocket stream;
+    if (k.slotSocket) {
+      stream.SetLine(line);
+      ASSERT_EQ(stream.Adopt(dup(ends_[0])), 1);
+      stream.OfferToWatcher();
+    } else {
+      platform::ScopedLock hold(line->Lock());
+      line->handle = ends_[0];
+    }
+    {
+      lantest::ScriptedSocketCalls calls;
+      calls.ScriptSends({lantest::Take(1)});
+      calls.RefuseSends(true);
+      beatAt_ = gNowMs;
+      watcher_.Beat();
+      RunTo(1500);
+      ASSERT_EQ(Arrived(), Bytes{0}) << "the keep-alive's other byte is owed";
+    }
+    if (k.slotSocket) stream.Close();  // the link ends
+
+    int next[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, next), 0);
+    fcntl(next[1], F_SETFL, fcntl(next[1], F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(stream.Adopt(next[0]), 1);  // the socket closes it
+    if (!k.slotSocket) stream.SetLine(line);
+    if (k.first != First::kBatchBeforeTheOffer) stream.OfferToWatcher();
+    if (k.first == First::kKeepAlive) {
+      beatAt_ = gNowMs;
+      watcher_.Beat();
+      RunTo(1000);
+    } else {
+      const uint8_t payload[] = {7, 8, 9};
+      ASSERT_EQ(stream.Queue(1, payload, 3), 0);
+      EXPECT_EQ(stream.SendBatch(), 5);
+    }
+    EXPECT_EQ(ArrivedAt(next[1]), k.arrives);
+    EXPECT_EQ(Arrived(), Bytes{}) << "nothing more for the stream before";
+    close(next[1]);
   }
 }
 
