@@ -54,9 +54,10 @@ TEST(RunFolderLimit, BothSocketsAreMadeAtTheLimitAndALongerFolderIsRefused) {
     platform::LocalPipeServer pipe;
     std::string pipeWhy;
     EXPECT_EQ(pipe.Listen(nesys::kPipeName, &pipeWhy), c.pipeListens);
+    // The pipe's caller names it: the reason does not name it again.
     const std::string pipePath = folder + "/nesystest.pipe";
     EXPECT_EQ(pipeWhy, c.pipeListens ? ""
-                                     : pipePath + " is " + std::to_string(pipePath.size()) +
+                                     : "its path is " + std::to_string(pipePath.size()) +
                                            " bytes long, more than a socket path holds (107)");
   }
   platform::Settings().runDir.clear();

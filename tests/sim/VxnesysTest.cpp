@@ -88,8 +88,8 @@ TEST(Vxnesys, AMissingContentFolderIsMadeAndFilled) {
 }
 
 // A content folder it cannot use (a file in the way) or content it cannot write there (a
-// folder where a file goes) is named, and the service does not start: it makes nothing, not
-// even its run folder, where a game would find no service.
+// folder where a file goes) is named, once, and the service does not start: it makes nothing,
+// not even its run folder, where a game would find no service.
 TEST(Vxnesys, ContentItCannotOfferIsNamedAndNothingIsMade) {
   ScratchDirectory scratch;
   const std::string file = scratch.File("game");
@@ -103,7 +103,9 @@ TEST(Vxnesys, ContentItCannotOfferIsNamedAndNothingIsMade) {
   const Case cases[] = {
       {file + "/content",
        "vxnesys: cannot use the content folder " + file + "/content: " + file + " is not a folder"},
-      {taken, "vxnesys: cannot write the content files in " + taken},
+      {file, "vxnesys: cannot use the content folder " + file + ": it is there and is not a folder\n"},
+      {taken, "vxnesys: cannot write the content file " + taken +
+                  "/news_20261214090000.png: Is a directory\n"},
   };
   int number = 0;
   for (const Case& c : cases) {

@@ -254,7 +254,7 @@ bool SimNesysService::WriteContent(const std::string& folder, const std::string&
     if (platform::WriteWholeFile(path, data, size, &why)) {
       contentFiles_.push_back(path);
     } else {
-      if (written) contentError_ = why;
+      if (written) contentError_ = path + ": " + why;
       written = false;
     }
   };

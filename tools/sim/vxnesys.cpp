@@ -134,8 +134,9 @@ int main(int argc, char** argv) {
   if (!RunFolderFitsTheSockets() || !MakeContentFolder(options)) return kExitFailed;
   SimNesysService service;
   if (!options.content.empty() && !service.OfferContent(options.content)) {
-    std::fprintf(stderr, "vxnesys: cannot write the content files in %s (%s)\n",
-                 options.content.c_str(), service.ContentError().c_str());
+    // The error names the file, which names the folder.
+    std::fprintf(stderr, "vxnesys: cannot write the content file %s\n",
+                 service.ContentError().c_str());
     return kExitFailed;
   }
   if (!HoldRunFolder()) return kExitFailed;

@@ -17,16 +17,18 @@ bool IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// One step of the walk: the part is made, or already a folder.
-bool MakeOne(const std::string& part, unsigned mode, std::string* why) {
+// One step of the walk: the part is made, or already a folder. The caller names the folder it
+// asked for, so the reason names the part only when it is a parent of that folder.
+bool MakeOne(const std::string& part, bool whole, unsigned mode, std::string* why) {
   if (::mkdir(part.c_str(), mode) == 0) return true;
   const int error = errno;
+  if (error == EEXIST && IsFolder(part)) return true;
+  if (why == nullptr) return false;
   if (error == EEXIST) {
-    if (IsFolder(part)) return true;
-    if (why != nullptr) *why = part + " is not a folder";
-    return false;
+    *why = whole ? "it is there and is not a folder" : part + " is not a folder";
+  } else {
+    *why = whole ? std::string(std::strerror(error)) : part + ": " + std::strerror(error);
   }
-  if (why != nullptr) *why = part + ": " + std::strerror(error);
   return false;
 }
 
@@ -44,7 +46,7 @@ bool MakeFolderWithParents(const std::string& path, unsigned mode, std::string* 
     // "a//b" and a trailing "/" add no part of their own.
     if (slash > from) {
       const bool last = path.find_first_not_of('/', slash) == std::string::npos;
-      if (!MakeOne(path.substr(0, slash), last ? mode : kParentMode, why)) return false;
+      if (!MakeOne(path.substr(0, slash), last, last ? mode : kParentMode, why)) return false;
     }
     from = slash + 1;
   }

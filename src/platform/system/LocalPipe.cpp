@@ -132,7 +132,7 @@ bool LocalPipeServer::Listen(const char* pipeName, std::string* why) {
   if (path_.empty()) return fail("no pipe name or no run folder");
   sockaddr_un address;
   if (!FillAddress(path_, &address)) {
-    return fail(path_ + " is " + std::to_string(path_.size()) +
+    return fail("its path is " + std::to_string(path_.size()) +
                 " bytes long, more than a socket path holds (" +
                 std::to_string(sizeof(address.sun_path) - 1) + ")");
   }
@@ -141,7 +141,7 @@ bool LocalPipeServer::Listen(const char* pipeName, std::string* why) {
   ::unlink(path_.c_str());
   if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
       listen(fd_, 4) != 0) {
-    return fail(path_ + ": " + std::strerror(errno));
+    return fail(std::strerror(errno));
   }
   return true;
 }

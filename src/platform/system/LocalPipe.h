@@ -54,7 +54,7 @@ class LocalPipeServer {
   LocalPipeServer& operator=(const LocalPipeServer&) = delete;
 
   // Creates the pipe (replacing a stale file of the same name); false on failure, with the
-  // reason in *why when it is not null.
+  // reason in *why when it is not null (the pipe's path is not in it: its caller names the pipe).
   bool Listen(const char* pipeName, std::string* why = nullptr);
   // Waits up to timeoutMs for a client of the same user; the accepted socket, or -1.
   int Accept(uint32_t timeoutMs);

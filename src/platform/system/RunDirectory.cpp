@@ -24,7 +24,7 @@ bool IsPrivateDirectory(const std::string& path) {
 bool MakePrivateDirectory(const std::string& path, std::string* why) {
   if (!MakeFolderWithParents(path, 0700, why)) return false;
   if (IsPrivateDirectory(path)) return true;
-  if (why != nullptr) *why = path + " is a link or a folder of another user";
+  if (why != nullptr) *why = "it is a link or a folder of another user";
   return false;
 }
 

@@ -78,7 +78,7 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
-    if (why != nullptr) *why = path + ": " + std::strerror(error);
+    if (why != nullptr) *why = std::strerror(error);
     return false;
   }
   SyncFolder(FolderOf(path));

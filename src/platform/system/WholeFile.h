@@ -22,9 +22,9 @@ class FileWriteSteps {
 // Installs the steps WriteWholeFile takes; null restores the host's own.
 void SetFileWriteSteps(FileWriteSteps* steps);
 
-// True when the file now holds the bytes. False, with the file and the reason in *why when it
-// is not null, when they could not all be written: the file is then as it was (or still
-// missing), and the temporary file is gone.
+// True when the file now holds the bytes. False, with the reason in *why when it is not null
+// (the caller names the file), when they could not all be written: the file is then as it was
+// (or still missing), and the temporary file is gone.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string* why);
 
 }  // namespace platform

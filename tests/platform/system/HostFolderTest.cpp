@@ -34,18 +34,25 @@ TEST(HostFolder, MissingParentsAreMadeAndTheFolderGetsItsMode) {
   umask(mask);
 }
 
+// The caller names the folder it asked for: the reason names a parent in the way, but not the
+// folder itself a second time.
 TEST(HostFolder, APartInTheWayIsNamed) {
   ScratchDirectory scratch;
   const std::string file = scratch.File("file");
   std::ofstream(file) << "x";
+  // One byte more than a name may have (255 on Linux file systems): refused whoever runs it.
+  const std::string longName = scratch.File(std::string(256, 'n'));
   struct Case {
     std::string path;
     std::string why;
   };
   const Case cases[] = {
       {file + "/run", file + " is not a folder"},
-      {file, file + " is not a folder"},
+      {file, "it is there and is not a folder"},
+      {file + "/", "it is there and is not a folder"},
       {file + "/a/b", file + " is not a folder"},
+      {longName, "File name too long"},
+      {longName + "/run", longName + ": File name too long"},
       {"", "no folder was given"},
   };
   for (const Case& c : cases) {

@@ -67,7 +67,8 @@ TEST(WholeFile, AFileIsReplacedWholeOrLeftAsItWas) {
       written = platform::WriteWholeFile(path, kNew, sizeof(kNew) - 1, &why);
     }
     EXPECT_EQ(written, c.reason == nullptr);
-    EXPECT_EQ(why, c.reason == nullptr ? "" : path + ": " + c.reason);
+    // The caller names the file: the reason does not.
+    EXPECT_EQ(why, c.reason == nullptr ? "" : c.reason);
     const bool fileAfter = c.reason == nullptr || c.fileBefore;
     EXPECT_EQ(NamesIn(scratch.Path()), fileAfter ? std::vector<std::string>{"ticker.txt"}
                                                  : std::vector<std::string>{});
