@@ -321,6 +321,9 @@ class BattleSystem {
                          DeferredCreationQueue* textures);
 
  private:
+  // Tests of the state digest set the fields it reads one at a time.
+  friend class BattleStateAccess;
+
   BattleSystem();
   ~BattleSystem();
   BattleSystem(const BattleSystem&) = delete;

@@ -150,6 +150,9 @@ class RoundJudge {
   void FillResultData(HudResultData* data) const;
 
  private:
+  // Tests of the state digest set the fields it reads one at a time.
+  friend class BattleStateAccess;
+
   bool ValidPlayer(int32_t player) const { return player >= 0 && player < playerCount_; }
   const BattlePlayerSetup* PlayerSetup(int32_t player) const;
   Character* GetCharacterOf(int32_t player) const;

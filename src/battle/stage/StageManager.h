@@ -229,6 +229,9 @@ class StageManager : public BattleModule, public StageObjectWorld {
   int32_t ambienceStep = 0;
 
  private:
+  // Tests of the state digest set the fields it reads one at a time.
+  friend class BattleStateAccess;
+
   static void UpdateTask(TaskHandle* handle);
   static void RenderTask(TaskHandle* handle);
   void CreateSubObjects();
