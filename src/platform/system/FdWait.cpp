@@ -4,9 +4,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
+
+namespace {
+
+std::atomic<FirstByteWait*> g_firstByteWaitStandIn{nullptr};
+
+// The system's wait lives to the very end of the program (never destroyed), like the socket
+// calls: a reader still running while the static objects go down at exit finds it whole.
+FirstByteWait& FirstByteWaits() {
+  static FirstByteWait* const system = new FirstByteWait();
+  FirstByteWait* standIn = g_firstByteWaitStandIn.load(std::memory_order_acquire);
+  return standIn != nullptr ? *standIn : *system;
+}
+
+}  // namespace
+
+void UseFirstByteWait(FirstByteWait* wait) {
+  g_firstByteWaitStandIn.store(wait, std::memory_order_release);
+}
 
 bool WaitReadable(int fd, uint32_t timeoutMs) {
   pollfd entry{fd, POLLIN, 0};
@@ -32,7 +51,7 @@ int ReadAvailable(int fd, uint8_t* buffer, int capacity) {
 int ReadWithin(int fd, uint8_t* buffer, int capacity, uint32_t timeoutMs) {
   int got = ReadAvailable(fd, buffer, capacity);
   if (got != 0 || timeoutMs == 0) return got;
-  if (!WaitReadable(fd, timeoutMs)) return 0;
+  if (!FirstByteWaits().Wait(fd, timeoutMs)) return 0;
   return ReadAvailable(fd, buffer, capacity);
 }
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "arcade/jvs/JvsLink.h"
 #include "arcade/jvs/JvsTestSupport.h"
 #include "platform/system/DebugOutput.h"
+#include "platform/system/FdWait.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/Thread.h"
 #include "support/ScratchDirectory.h"
@@ -234,6 +237,115 @@ TEST(JvsLink, ALateReplyAndTheCopyAskedForDoNotPassForTheNextNodesReply) {
   EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01, 0x13}));  // report, command revision
   EXPECT_EQ(reports[1].node, 2);
   EXPECT_EQ(reports[1].reply, (std::vector<uint8_t>{0x01, 0x30}));  // report, JVS revision
+}
+
+namespace {
+
+// The board at the far end of the link's tty, late by a clock of this stand-in rather than the
+// machine's: held back, it begins its reply lateMs after the link began to wait for it. A wait of
+// the link's tty that ends before then hears nothing (the clock moves on by the wait's limit, and
+// nothing is waited out); the wait within whose limit the reply begins lets the board go and
+// waits for its bytes. The limits of the link's waits up to the reply are noted. Every other
+// wait (the board's own end), and every wait before Begin and after the reply, is the system's.
+class LateBoardClock : public platform::FirstByteWait {
+ public:
+  LateBoardClock() { platform::UseFirstByteWait(this); }
+  ~LateBoardClock() override { platform::UseFirstByteWait(nullptr); }
+  LateBoardClock(const LateBoardClock&) = delete;
+  LateBoardClock& operator=(const LateBoardClock&) = delete;
+
+  // The link's tty is idle: from now on its waits run on this clock, from 0.
+  void Begin(SimJvsBoard* board, const std::string& tty, uint32_t lateMs) {
+    struct stat device{};
+    ASSERT_EQ(stat(tty.c_str(), &device), 0);
+    std::lock_guard<std::mutex> hold(lock_);
+    board_ = board;
+    tty_ = device.st_rdev;
+    lateMs_ = lateMs;
+    nowMs_ = 0;
+    limits_.clear();
+    board_->HoldReplies(true);
+  }
+  std::vector<uint32_t> Limits() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return limits_;
+  }
+
+  bool Wait(int fd, uint32_t timeoutMs) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (board_ != nullptr && IsTheLinksTty(fd)) {
+        limits_.push_back(timeoutMs);
+        if (nowMs_ + timeoutMs < lateMs_) {
+          nowMs_ += timeoutMs;
+          return false;
+        }
+        board_->HoldReplies(false);
+        board_ = nullptr;
+      }
+    }
+    return FirstByteWait::Wait(fd, timeoutMs);
+  }
+
+ private:
+  bool IsTheLinksTty(int fd) const {
+    struct stat device{};
+    return fstat(fd, &device) == 0 && S_ISCHR(device.st_mode) && device.st_rdev == tty_;
+  }
+
+  std::mutex lock_;
+  SimJvsBoard* board_ = nullptr;  // held back until its reply begins; null outside a case
+  dev_t tty_ = 0;
+  uint32_t lateMs_ = 0;
+  uint32_t nowMs_ = 0;
+  std::vector<uint32_t> limits_;
+};
+
+}  // namespace
+
+// The far end of a pty is a program of this machine, not a board on a wire: a reply through a
+// pty is given 2 s to begin, or the link's own limit when that is longer (a wire keeps the
+// link's limit, 20 ms on a cabinet). A board 700 ms late is therefore not asked again, where the
+// link's 250 ms alone would have asked it twice (at 250 and 500 ms) and taken a copy of a reply
+// for it; a board later than 2 s is asked again, and one that never answers is given up after the
+// first wait and five more. The board's lateness runs on the test's clock: no limit is waited out.
+TEST(JvsLink, APtyBoardIsGivenTwoSecondsToBeginItsReply) {
+  constexpr uint32_t kNever = 0xFFFFFFFFu;
+  struct Case {
+    const char* name;
+    uint32_t linkLimitMs;
+    uint32_t lateMs;
+    std::vector<uint32_t> waits;  // the limits of the link's waits for the reply
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"700 ms late, the link's limit 250 ms", 250, 700, {2000}, kJvsLinkIdle},
+      {"2500 ms late, the link's limit 3000 ms", 3000, 2500, {3000}, kJvsLinkIdle},
+      {"never, the link's limit 250 ms", 250, kNever, {2000, 2000, 2000, 2000, 2000, 2000},
+       kJvsLinkCommFailure},
+  };
+  LateBoardClock clock;  // outlives the bus, whose board reads through it until it stops
+  PtyBus bus(CabinetWith({SimJvsNode::SwitchCoinBoard()}));
+  ASSERT_TRUE(bus.Started());
+  ASSERT_EQ(JvsLink::Open("COM2", RecordWholeReply), 1);
+  ASSERT_EQ(WaitLinkSettled(), kJvsLinkIdle);
+  const uint8_t revision[1] = {0x11};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JvsLink::SetReplyTimeout(c.linkLimitMs);
+    reports.clear();
+    const int askedBefore = bus.Board().GetRetransmitRequests();
+    clock.Begin(&bus.Board(), platform::Settings().jvsDevice, c.lateMs);
+    JvsLink::QueueCommand(1, nullptr, 0);
+    JvsLink::QueueCommand(1, revision, 1);
+    ASSERT_EQ(JvsLink::RequestExchange(), 1);
+    ASSERT_EQ(WaitLinkSettled(), c.status);
+    EXPECT_EQ(clock.Limits(), c.waits);
+    if (c.status != kJvsLinkIdle) continue;
+    EXPECT_EQ(bus.Board().GetRetransmitRequests() - askedBefore, 0) << "asked again";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].reply, (std::vector<uint8_t>{0x01, 0x13}));  // report, command revision
+  }
 }
 
 // The simulated board is part of the program and has no wire: its thread, however long a busy
