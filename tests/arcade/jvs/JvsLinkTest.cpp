@@ -306,9 +306,9 @@ class LateBoardClock : public platform::FirstByteWait {
 // The far end of a pty is a program of this machine, not a board on a wire: a reply through a
 // pty is given 2 s to begin, or the link's own limit when that is longer (a wire keeps the
 // link's limit, 20 ms on a cabinet). A board 700 ms late is therefore not asked again, where the
-// link's 250 ms alone would have asked it twice (at 250 and 500 ms) and taken a copy of a reply
-// for it; a board later than 2 s is asked again, and one that never answers is given up after the
-// first wait and five more. The board's lateness runs on the test's clock: no limit is waited out.
+// link's 250 ms alone would ask it twice (at 250 and 500 ms). A board that never answers is asked
+// again after each 2 s and given up after the first wait and five more. The board's lateness
+// runs on the test's clock: no limit is waited out.
 TEST(JvsLink, APtyBoardIsGivenTwoSecondsToBeginItsReply) {
   constexpr uint32_t kNever = 0xFFFFFFFFu;
   struct Case {
