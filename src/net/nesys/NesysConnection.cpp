@@ -40,6 +40,7 @@ void NesysConnection::Start(int32_t (*thresholdRows)[5]) {
   framesInState_ = 0;
   lastState_ = -1;
   saidState_ = -1;
+  lossSaid_ = false;
   retrying_ = false;
   started_ = true;
   suspended_ = false;
@@ -69,7 +70,11 @@ void NesysConnection::Update() {
 // A connection that was connecting or in error and goes to closing or offline while the cabinet
 // is not suspended is being tried again (here, or by the boot screen). The retry's steps are not
 // news: nothing is said until it ends online or in error, and a state is said only when it
-// differs from the one said last, so a service that stays away is reported once.
+// differs from the one said last, so a service that stays away is reported once. Once it has
+// been said to be unreachable, nothing but its coming online is said: the test menu's closing of
+// the connection and the new attempts after it (the game starts again at the boot) find the
+// cabinet playing offline as before, so the loss is said again only after the service was
+// online and was lost again.
 void NesysConnection::NoteState(int32_t state) {
   const bool dropped = state == kNesysTerminating || state == kNesysOffline;
   if (!suspended_ && dropped && (lastState_ == kNesysConnecting || lastState_ == kNesysError)) {
@@ -79,11 +84,13 @@ void NesysConnection::NoteState(int32_t state) {
     if (state != kNesysOnline && state != kNesysError) return;
     retrying_ = false;
   }
+  if (lossSaid_ && state != kNesysOnline) return;
   if (state == saidState_) return;
   char line[96];
   std::snprintf(line, sizeof(line), "network service: %s\n", StateName(state));
   platform::OutputDebugString(line);
   saidState_ = state;
+  lossSaid_ = state == kNesysError;
 }
 
 void NesysConnection::Suspend() {

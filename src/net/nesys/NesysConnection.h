@@ -30,6 +30,9 @@ class NesysConnection {
   int32_t framesInState_ = 0;
   int32_t lastState_ = -1;
   int32_t saidState_ = -1;  // the state last said on the debug output
+  // The service was said to be unreachable and has not been online since: the cabinet plays
+  // offline, and only its coming online is news.
+  bool lossSaid_ = false;
   bool retrying_ = false;   // a dropped attempt is being made again
   bool started_ = false;
   bool suspended_ = false;

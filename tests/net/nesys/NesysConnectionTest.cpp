@@ -89,4 +89,55 @@ TEST_F(NesysConnectionTest, RetriesAreQuietAndALateServiceIsSaidOnlyOnline) {
   EXPECT_EQ(Said(), (Lines{"network service: closing\n", "network service: offline\n"}));
 }
 
+// The operator's test menu closes the connection, and the game that starts again at the boot
+// after it tries the service anew: a service that was unreachable before is still unreachable,
+// which was said. It is said again only once the service was online and was lost again.
+TEST_F(NesysConnectionTest, AnUnreachableServiceIsSaidOncePerLossThroughTestMenuVisits) {
+  const auto inError = [] { return NesysAdapter::Instance().GetState() == kNesysError; };
+  const auto online = [] { return NesysAdapter::Instance().GetState() == kNesysOnline; };
+  // Each visit: the operator spends a while in the menu, which closes the connection; out of
+  // it until the new attempt has failed, then a retry of it.
+  const auto visitTheTestMenu = [&] {
+    NesysConnection::Instance().Suspend();
+    RunFrames(300, [] { return false; });
+    NesysConnection::Instance().Resume();
+    RunFrames(NesysConnection::kRetryFrames, inError);
+    ASSERT_TRUE(inError());
+    const int32_t before = retries_;
+    RunFrames(2 * NesysConnection::kRetryFrames + 100, [&] { return retries_ > before; });
+    RunFrames(100, [] { return false; });
+  };
+  int32_t thresholds[3][5] = {};
+  NesysConnection::Instance().Start(thresholds);
+  RunFrames(NesysConnection::kRetryFrames, inError);
+  ASSERT_TRUE(inError());
+  EXPECT_EQ(Said(), (Lines{"network service: unreachable, playing offline\n"}));
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    visitTheTestMenu();
+    EXPECT_EQ(Said(), Lines{});
+  }
+
+  // Found, then lost: the loss is news again, once, however many menu visits follow.
+  ASSERT_TRUE(StartService());
+  RunFrames(3 * NesysConnection::kRetryFrames, online, kAnswerFrameMs);
+  ASSERT_TRUE(online());
+  EXPECT_EQ(Said(), (Lines{"network service: online\n"}));
+  service_.Stop();
+  NesysConnection::Instance().Suspend();
+  RunFrames(300, [] { return false; });
+  NesysConnection::Instance().Resume();
+  RunFrames(NesysConnection::kRetryFrames, inError);
+  ASSERT_TRUE(inError());
+  RunFrames(100, [] { return false; });  // the state is noted at the next update
+  const Lines lost = Said();
+  ASSERT_FALSE(lost.empty());
+  EXPECT_EQ(lost.back(), "network service: unreachable, playing offline\n");
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    visitTheTestMenu();
+    EXPECT_EQ(Said(), Lines{});
+  }
+}
+
 }  // namespace
