@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "arcade/backup/HeldRecord.h"
 #include "core/AlignedAlloc.h"
 #include "framework/Application.h"
 #include "framework/GameLayer.h"
@@ -11,6 +12,7 @@
 #include "framework/ServiceLayer.h"
 #include "platform/system/ProgramEnding.h"
 #include "platform/system/ProgramStop.h"
+#include "platform/system/RunEndHook.h"
 
 namespace {
 
@@ -26,6 +28,16 @@ void DeleteLayer(Layer* layer) {
   if (layer == nullptr) return;
   layer->~Layer();
   FreeAligned64(layer);
+}
+
+// The end of every run, before anything is shut down: a record whose save failed is saved once
+// more; one that still cannot be dies with the process (the store names it, the folder, the
+// reason and what goes with it), and the process then ends with its own status, over any other.
+int SaveHeldRecordsAtEnd() {
+  if (HeldRecord::SaveHeldRecords() == 0) return 0;
+  std::fprintf(stderr, "vorlax4: records could not be saved; the game ends (status %d)\n",
+               kRecordsLostStatus);
+  return kRecordsLostStatus;
 }
 
 }  // namespace
@@ -53,6 +65,7 @@ int GameMain(const LaunchHooks& hooks) {
   // exit that waits for ever does not keep the cabinet's process (and its run folder) alive.
   platform::MarkRunStarted();
   platform::EndOnStopSignalsOnceEnding();
+  platform::SetRunEndHook(SaveHeldRecordsAtEnd);
   Application& app = Application::Instance();
   // The Application calls the platform layer, which forwards to the service layer, which
   // forwards to the game layer.
@@ -79,6 +92,7 @@ int GameMain(const LaunchHooks& hooks) {
       app.Frame();
       if (hooks.frameLimit > 0 && ++frames >= hooks.frameLimit) app.RequestExit(kOk);
     }
+    status = platform::FinishRun(status);
     app.Finalize();
   }
   platform::MarkRunEnded();

@@ -17,6 +17,11 @@ struct LaunchHooks {
 // The game's start-up record with `callback` as the outermost layer.
 AppParams MakeGameParams(AppCallback* callback);
 
-// 0 after a run that started; 1 when start-up failed (the reason is on stderr). From its call
-// on, a stop signal ends a program that is already ending (ProgramStop.h).
+// Exit status of a run that ended with records the backup store could not save (each named on
+// stderr); it wins over every other status, that of a lost display too.
+constexpr int kRecordsLostStatus = 4;
+
+// 0 after a run that started; 1 when start-up failed (the reason is on stderr); over either,
+// kRecordsLostStatus. From its call on, a stop signal ends a program that is already ending
+// (ProgramStop.h).
 int GameMain(const LaunchHooks& hooks);

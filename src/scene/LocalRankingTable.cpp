@@ -88,15 +88,28 @@ int32_t LocalRankingTable::Deserialize(BinaryStream& reader) {
   return 1;
 }
 
-int32_t LocalRankingTable::Save() const {
+int32_t LocalRankingTable::Save() {
   AlignedBuffer buffer(blockSize_);
   if (buffer.Data() == nullptr) return 0;
   BinaryStream writer(buffer.Data(), blockSize_, BinaryStreamMode::kWrite);
   if (Serialize(writer) == 0) return 0;
-  return BackupStore::Write(buffer.Data(), generations_, baseName_, extension_,
-                            static_cast<uint32_t>(blockSize_), true) == kBackupWritten
-             ? 1
-             : 0;
+  if (BackupStore::Write(buffer.Data(), generations_, baseName_, extension_,
+                         static_cast<uint32_t>(blockSize_), true) != kBackupWritten) {
+    // The entry lives on in memory only: it is kept, not dropped with the failed file.
+    NoteSaveFailed();
+    return 0;
+  }
+  NoteStored();
+  return 1;
+}
+
+// The names are ASCII words (the store takes no other).
+std::string LocalRankingTable::RecordName() const {
+  std::string name;
+  for (const char16_t* unit = baseName_; *unit != 0; ++unit) name += static_cast<char>(*unit);
+  name += '.';
+  for (const char16_t* unit = extension_; *unit != 0; ++unit) name += static_cast<char>(*unit);
+  return name;
 }
 
 int32_t LocalRankingTable::Load() {
@@ -109,7 +122,9 @@ int32_t LocalRankingTable::Load() {
     return 0;
   }
   BinaryStream reader(buffer.Data(), blockSize_, BinaryStreamMode::kRead);
-  return Deserialize(reader);
+  const int32_t read = Deserialize(reader);
+  if (read != 0) NoteStored();
+  return read;
 }
 
 int32_t LocalRankingTable::FindPlace(const RankingEntry& entry) const {

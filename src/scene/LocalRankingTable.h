@@ -3,12 +3,14 @@
 // as a backup block of 2048 bytes ("rnk"): the version, the entry count and the entries. The
 // kind of list decides the entries it reads and its default entries.
 #include <cstdint>
+#include <string>
 
 #include "arcade/backup/BackupGenerations.h"
+#include "arcade/backup/HeldRecord.h"
 #include "core/BinaryStream.h"
 #include "scene/RankingEntries.h"
 
-class LocalRankingTable {
+class LocalRankingTable : public HeldRecord {
  public:
   static constexpr uint32_t kVersion = 0x10000;
   static constexpr int32_t kBlockSize = 2048;
@@ -32,8 +34,9 @@ class LocalRankingTable {
   // Inserts the table's default entries.
   virtual void FillDefaults() {}
 
-  // 1 saved as a new generation (pruned to three), 0 failed.
-  int32_t Save() const;
+  // 1 saved as a new generation (pruned to three), 0 failed: the table is then held, saved
+  // with its next entry or at the end of the run.
+  int32_t Save();
   // 1 loaded from the newest valid generation, 0 when there is none or it does not read.
   int32_t Load();
 
@@ -60,6 +63,10 @@ class LocalRankingTable {
  protected:
   // An empty entry of the table's kind, for reading.
   virtual RankingEntry* NewEntry() const { return nullptr; }
+
+  bool SaveAgain() override { return Save() != 0; }
+  std::string RecordName() const override;
+  std::string DescribeLoss() const override { return "its new entries"; }
 
  private:
   uint32_t version_ = kVersion;

@@ -7,11 +7,14 @@
 #include "arcade/ArcadeErrorTable.h"
 #include "arcade/ArcadeSystem.h"
 #include "arcade/PlayerEntryState.h"
+#include "arcade/backup/BackupStore.h"
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "arcade/bookkeeping/BookkeepingPeriod.h"
 #include "arcade/credit/CoinSlot.h"
 #include "arcade/credit/CreditManager.h"
 #include "arcade/input/CabinetInput.h"
+#include "platform/system/DebugOutput.h"
+#include "scene/attract/BootTypeX.h"
 #include "scene/SessionConfig.h"
 #include "support/BackupFolder.h"
 #include "support/FailingDrive.h"
@@ -283,6 +286,47 @@ TEST_F(ArcadeModeTest, SettingsTheDriveCannotTakeStayInPlayAndAreSavedLater) {
   system_.GetCreditLine(1) = lines[1];
   EXPECT_EQ(storedCoinsPerCredit(), 3);
   EXPECT_FALSE(system_.Config().IsHeld());
+}
+
+// A NO LAN cabinet whose newest settings file cannot be read when the operator leaves the menu
+// (another user's file, a failing medium) plays on with the NO LAN settings it runs with: the
+// older MASTER file is not read in their place, so the boot's board check still finds the two
+// boards of a NO LAN cabinet in order, and the line says the settings in use are kept.
+TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
+  ConfigRecord master;
+  ASSERT_EQ(master.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  folder_.SetTime(2025, 3, 14, 12, 0, 1);
+  ConfigRecord noLan;
+  noLan.peerType = kPeerNoLan;
+  noLan.coinsPerCredit = 2;
+  ASSERT_EQ(noLan.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  ASSERT_EQ(system_.LoadConfig(), 1);
+  ASSERT_EQ(system_.Config().peerType, kPeerNoLan);
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  entry_.MoveToSceneKind(kSceneKindTest);
+
+  FailingDrive drive;
+  drive.unreadable = "config_20250314120001";
+  platform::DebugCapture capture;
+  menu_.leave = 1;
+  EXPECT_EQ(system_.Update(kOk), 1);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(system_.Config().peerType, kPeerNoLan);
+  EXPECT_EQ(system_.Config().coinsPerCredit, 2);
+  EXPECT_EQ(CreditManager::Instance().GetSettings().coinsPerCredit, 2);
+  EXPECT_EQ(CurrentSessionConfig().peerType, kPeerNoLan);
+  EXPECT_TRUE(BootTypeX::IsIoConfigurationValid(2, 2, system_.Config().peerType))
+      << "two boards and two card readers, as a NO LAN cabinet has them";
+  std::vector<std::string> lines;
+  for (const std::string& text : capture.Texts()) {
+    if (text.find("config.dat") != std::string::npos) lines.push_back(text);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"backup: config.dat: " +
+                                            folder_.Path("config_20250314120001.dat") +
+                                            " cannot be read: Permission denied; the record in "
+                                            "use is kept\n"});
+  EXPECT_EQ(BackupStore::Count(ConfigRecord::kExtension, ConfigRecord::kBaseName), 2)
+      << "the file that could not be read is kept for a later read";
 }
 
 TEST_F(ArcadeModeTest, SharedChuteCoinFlagsBothSidesBooksAndFlashes) {

@@ -1,5 +1,6 @@
 #include "arcade/backup/BackupNotices.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@ namespace {
 constexpr int32_t kRecordSlots = 16;
 constexpr int32_t kCauseSlots = 8;
 constexpr int32_t kRecordUnits = 64;
+constexpr char kBackupFolder[] = "d:\\";
 
 // The causes already said for one kind of failure of one record.
 struct SaidCauses {
@@ -32,10 +34,12 @@ struct RecordNotices {
   char record[kRecordUnits];
   SaidCauses saving;
   SaidCauses reading;
+  char lastSaveFailure[160];  // the reason of the last failed save, said or not
 };
 
 RecordNotices g_records[kRecordSlots];
 int32_t g_recordCount = 0;
+bool g_runEnding = false;
 // Said when the table is full or a name too long: then nothing is held back.
 RecordNotices g_unnamed;
 
@@ -69,7 +73,9 @@ const char* BackupNotices::Reason(int32_t cause) {
 
 void BackupNotices::SaveFailed(const char* record, const char* path, int32_t cause,
                                const char* reason) {
-  if (!NoticesOf(record).saving.Note(cause)) return;
+  RecordNotices& notices = NoticesOf(record);
+  std::snprintf(notices.lastSaveFailure, sizeof(notices.lastSaveFailure), "%s", reason);
+  if (g_runEnding || !notices.saving.Note(cause)) return;
   Say(std::string(record) + " cannot be saved as " + HostName(path) + ": " + reason +
       "; it is held in memory and saved again at its next save");
 }
@@ -82,9 +88,23 @@ void BackupNotices::Saved(const char* record, const char* path) {
 }
 
 void BackupNotices::ReadFailed(const char* record, const char* path, int32_t cause,
-                               const char* reason) {
+                               const char* reason, bool inUseKept) {
   if (!NoticesOf(record).reading.Note(cause)) return;
-  Say(std::string(record) + ": " + HostName(path) + " cannot be read: " + reason);
+  Say(std::string(record) + ": " + HostName(path) + " cannot be read: " + reason +
+      (inUseKept ? "; the record in use is kept" : ""));
+}
+
+void BackupNotices::SetRunEnding(bool ending) { g_runEnding = ending; }
+
+void BackupNotices::Lost(const char* record, const std::string& loss) {
+  const RecordNotices& notices = NoticesOf(record);
+  std::string folder = HostName(kBackupFolder);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const char* reason = notices.lastSaveFailure[0] != 0 ? notices.lastSaveFailure
+                                                       : BackupNotices::Reason(kBackupCauseUnknown);
+  Say(std::string(record) + " cannot be saved in " + folder + " as the run ends: " + reason +
+      "; " + (loss.empty() ? std::string("what it held since its last save is lost")
+                           : "lost since its last save: " + loss));
 }
 
 void BackupNotices::Reset() {

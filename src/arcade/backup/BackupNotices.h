@@ -6,6 +6,7 @@
 // file and the reason, so a full disk does not fill the log with a line a frame; a record saved
 // again after a failure says so, and a later failure of it is said anew.
 #include <cstdint>
+#include <string>
 
 // Causes that are not a system error number.
 constexpr int32_t kBackupCauseNoSpace = -1;  // the drive has too little room for the file
@@ -16,9 +17,18 @@ class BackupNotices {
   // record: "base.ext"; path: the game path of the file; reason: what went wrong, in words.
   static void SaveFailed(const char* record, const char* path, int32_t cause, const char* reason);
   static void Saved(const char* record, const char* path);
-  static void ReadFailed(const char* record, const char* path, int32_t cause, const char* reason);
+  // inUseKept: the record the cabinet runs with is kept in the file's place (and the line says
+  // so), rather than an older generation read.
+  static void ReadFailed(const char* record, const char* path, int32_t cause, const char* reason,
+                         bool inUseKept = false);
   // The words for a system error number (or "unknown reason").
   static const char* Reason(int32_t cause);
+  // While the run ends, a failed save is only noted: the record will not be saved later, and
+  // Lost says what became of it.
+  static void SetRunEnding(bool ending);
+  // A record that cannot be saved as the run ends: its name, the backup folder and the reason of
+  // its last failed save, and what is lost with it (loss; empty when the record cannot say).
+  static void Lost(const char* record, const std::string& loss);
   // Forgets what was said: every failure is said again.
   static void Reset();
 };

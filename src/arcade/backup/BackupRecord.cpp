@@ -45,25 +45,62 @@ int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune
   if (Serialize(writer) == 0) return 0;
   const int32_t result = BackupStore::Write(buffer.Data(), generations_, base, ext,
                                             static_cast<uint32_t>(buffer.Size()), prune);
-  held_ = result != kBackupWritten;
-  return held_ ? 0 : 1;
+  if (result != kBackupWritten) {
+    KeepNames(base, ext, prune);
+    NoteSaveFailed();
+    return 0;
+  }
+  Stored();
+  return 1;
+}
+
+void BackupRecord::Stored() {
+  inUse_ = true;
+  NoteStored();
+  NoteInStore();
+}
+
+void BackupRecord::KeepNames(const char16_t* base, const char16_t* ext, bool prune) {
+  const auto copy = [](const char16_t* from, char16_t* to) {
+    int i = 0;
+    for (; from != nullptr && from[i] != 0 && i < kNameUnits - 1; ++i) to[i] = from[i];
+    to[i] = 0;
+  };
+  copy(base, base_);
+  copy(ext, ext_);
+  prune_ = prune;
+}
+
+bool BackupRecord::SaveAgain() { return Save(base_, ext_, prune_) != 0; }
+
+// The names are ASCII words (the store takes no other).
+std::string BackupRecord::RecordName() const {
+  std::string name;
+  for (const char16_t* unit = base_; *unit != 0; ++unit) name += static_cast<char>(*unit);
+  name += '.';
+  for (const char16_t* unit = ext_; *unit != 0; ++unit) name += static_cast<char>(*unit);
+  return name;
 }
 
 int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
+  return Read(base, ext, false);
+}
+
+int32_t BackupRecord::Read(const char16_t* base, const char16_t* ext, bool inUse) {
   AlignedBuffer buffer(payloadSize_);
   if (buffer.Data() == nullptr) return 0;
   uint32_t length = 0;
   const int32_t result = BackupStore::ReadNewest(ext, buffer.Data(), generations_, base,
                                                  static_cast<uint32_t>(buffer.Size()), &length,
-                                                 &check_);
+                                                 &check_, inUse);
   if (result == kBackupFileError) return 0;
   if (result != kBackupRead) return Save(base, ext, false);
   BinaryStream reader(buffer.Data(), buffer.Size(), BinaryStreamMode::kRead);
   const int32_t read = Deserialize(reader);
-  if (read != 0) held_ = false;
+  if (read != 0) Stored();
   return read;
 }
 
 int32_t BackupRecord::Reload(const char16_t* base, const char16_t* ext) {
-  return held_ ? Save(base, ext, true) : Load(base, ext);
+  return IsHeld() ? Save(base, ext, true) : Read(base, ext, inUse_);
 }

@@ -3,9 +3,11 @@
 // of fixed size that starts with its header (3-letter tag, a zero byte, the int32 version), and
 // reads itself back from the newest valid generation.
 #include <cstdint>
+#include <string>
 
 #include "arcade/backup/BackupGenerations.h"
 #include "arcade/backup/BackupStore.h"
+#include "arcade/backup/HeldRecord.h"
 #include "core/BinaryStream.h"
 
 // Accepts every payload (the records of the cabinet check their own header when they read it).
@@ -14,7 +16,7 @@ class AcceptAllCheck : public BackupRecordCheck {
   int32_t Check(const uint8_t*, uint32_t) override { return 1; }
 };
 
-class BackupRecord {
+class BackupRecord : public HeldRecord {
  public:
   BackupRecord(const char tag[4], int32_t version, int32_t payloadSize);
   virtual ~BackupRecord() = default;
@@ -24,21 +26,19 @@ class BackupRecord {
   // 1 read, 0 bad data.
   virtual int32_t Deserialize(BinaryStream& reader) = 0;
 
-  // 1 saved, 0 failed: the record is then held (the store has said why on the debug output).
+  // 1 saved, 0 failed: the record is then held (the store has said why on the debug output),
+  // and saved under the same names at the end of the run unless a save or a load succeeds first.
   int32_t Save(const char16_t* base, const char16_t* ext, bool prune);
   // 1 loaded (or, without a valid generation, the record as it stands saved), 0 failed. A
   // stored file that cannot be read, with no valid one newer, fails the load and the record
   // stays as it is: the file may hold the operator's latest data, which factory settings saved
   // as a newer generation would outrank.
   int32_t Load(const char16_t* base, const char16_t* ext);
-  // Load for a record that may be held: then its memory is saved instead (the drive holds
-  // older data), and stays as it is while it still cannot be. 1 loaded or saved, 0 failed.
+  // Load for a record the cabinet may already run with. A held record is saved instead (the
+  // drive holds older data), and stays as it is while it still cannot be. A record in use (once
+  // loaded or saved) stays as it is when the newest stored file cannot be read: an older
+  // generation would take back what the cabinet runs with. 1 loaded or saved, 0 failed.
   int32_t Reload(const char16_t* base, const char16_t* ext);
-  // True from a failed save until a save or a load succeeds: the memory is the record's only
-  // up-to-date copy, to be saved again rather than replaced.
-  bool IsHeld() const { return held_; }
-  // The record was cleared on purpose: what it held is no longer wanted.
-  void ForgetHeld() { held_ = false; }
 
   int32_t WriteHeader(BinaryStream& writer) const;
   // 1 when the tag matches; the version read is kept in readVersion.
@@ -52,13 +52,28 @@ class BackupRecord {
 
  protected:
   void CopyBaseFrom(const BackupRecord& other);
+  // Memory and the drive agree: a save or a load succeeded.
+  virtual void NoteInStore() {}
+
+  bool SaveAgain() override;
+  std::string RecordName() const override;
 
  private:
+  static constexpr int kNameUnits = 32;
+
+  int32_t Read(const char16_t* base, const char16_t* ext, bool inUse);
+  void KeepNames(const char16_t* base, const char16_t* ext, bool prune);
+  void Stored();
+
   AcceptAllCheck check_;
   char tag_[4];
   int32_t version_;
   int32_t readVersion_ = 0;
   int32_t payloadSize_;
   BackupGenerations generations_;
-  bool held_ = false;
+  bool inUse_ = false;  // memory holds what a load or a save found or put on the drive
+  // The names and pruning of the last save, which the end of the run repeats for a held record.
+  char16_t base_[kNameUnits] = {};
+  char16_t ext_[kNameUnits] = {};
+  bool prune_ = true;
 };

@@ -388,26 +388,42 @@ struct ReadResult {
 
 // A file that cannot be read is kept (nothing proves it damaged) and named: it may hold the
 // newest settings or figures, which an older generation or the factory settings would replace.
-void KeepUnreadable(const char* record, BackupGenerationEntry& entry, ReadResult* result) {
+// The notice says when the caller's record in use is kept in its place.
+void KeepUnreadable(const char* record, BackupGenerationEntry& entry, bool inUse,
+                    ReadResult* result) {
   const int32_t cause = Drive().LastError();
-  BackupNotices::ReadFailed(record, entry.path, cause, BackupNotices::Reason(cause));
+  const bool newest = result->found < 0;
+  BackupNotices::ReadFailed(record, entry.path, cause, BackupNotices::Reason(cause),
+                            inUse && newest);
   entry.state = kBackupKeep;
-  if (result->found < 0) result->unreadable = true;
+  if (newest) result->unreadable = true;
+}
+
+// Keeps every file from the entry on: the read stops there.
+void KeepFrom(GenerationList* list, int32_t first) {
+  for (int32_t i = first; i < list->count; ++i) {
+    if (list->entries[i].state == kBackupToDelete) list->entries[i].state = kBackupKeep;
+  }
 }
 
 // Walks the list newest first: the first valid file is read, the next ones are kept up to the
 // generation count; damaged files before it and readable files after the kept ones are marked
-// for deletion, files that cannot be opened are left.
+// for deletion, files that cannot be opened are left. For a record in use a file that cannot be
+// read before any valid one ends the walk: no older generation replaces the record in memory.
 ReadResult ChooseGenerations(const char* record, GenerationList* list,
                              const BackupGenerations& generations, void* buffer,
-                             uint32_t capacity, BackupRecordCheck* check) {
+                             uint32_t capacity, BackupRecordCheck* check, bool inUse) {
   ReadResult result;
   int32_t kept = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     BackupGenerationEntry& entry = list->entries[i];
     if (entry.state == kBackupDeleted) continue;
+    if (inUse && result.unreadable) {
+      KeepFrom(list, i);
+      break;
+    }
     if (!CanOpen(entry.path)) {
-      KeepUnreadable(record, entry, &result);
+      KeepUnreadable(record, entry, inUse, &result);
       continue;
     }
     if (kept >= generations.count) continue;
@@ -423,7 +439,7 @@ ReadResult ChooseGenerations(const char* record, GenerationList* list,
       entry.state = kBackupKeep;
       ++kept;
     } else if (!damaged) {
-      KeepUnreadable(record, entry, &result);
+      KeepUnreadable(record, entry, inUse, &result);
     }
   }
   return result;
@@ -431,7 +447,7 @@ ReadResult ChooseGenerations(const char* record, GenerationList* list,
 
 int32_t ReadNewestOnce(const RecordNames& names,
                        void* buffer, const BackupGenerations& generations, uint32_t capacity,
-                       uint32_t* outLength, BackupRecordCheck* check, bool restamp) {
+                       uint32_t* outLength, BackupRecordCheck* check, bool restamp, bool inUse) {
   char pattern[kDrivePathUnits];
   if (!FormatPattern(names, "", pattern)) return kBackupBadArgument;
   const int32_t expected = CountMatches(pattern);
@@ -446,7 +462,7 @@ int32_t ReadNewestOnce(const RecordNames& names,
   if (!ListGenerations(pattern, expected, &list)) return kBackupNoGeneration;
 
   const ReadResult read =
-      ChooseGenerations(names.record, &list, generations, buffer, capacity, check);
+      ChooseGenerations(names.record, &list, generations, buffer, capacity, check, inUse);
   for (int32_t i = 0; i < list.count; ++i) {
     if (list.entries[i].state == kBackupToDelete) Drive().Remove(list.entries[i].path);
   }
@@ -463,7 +479,7 @@ int32_t ReadNewestOnce(const RecordNames& names,
       }
     }
     return ReadNewestOnce(names, buffer, generations, capacity, outLength, check,
-                          false);
+                          false, inUse);
   }
   if (outLength != nullptr) *outLength = read.length;
   return kBackupRead;
@@ -474,10 +490,10 @@ int32_t ReadNewestOnce(const RecordNames& names,
 int32_t BackupStore::ReadNewest(const char16_t* ext, void* buffer,
                                 const BackupGenerations& generations, const char16_t* base,
                                 uint32_t capacity, uint32_t* outLength,
-                                BackupRecordCheck* check) {
+                                BackupRecordCheck* check, bool inUse) {
   RecordNames names;
   if (buffer == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
-  return ReadNewestOnce(names, buffer, generations, capacity, outLength, check, true);
+  return ReadNewestOnce(names, buffer, generations, capacity, outLength, check, true, inUse);
 }
 
 void BackupStore::DeleteAll(const char16_t* ext, const char16_t* base) {

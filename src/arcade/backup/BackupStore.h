@@ -39,9 +39,14 @@ class BackupStore {
  public:
   static int32_t Write(const void* payload, const BackupGenerations& generations,
                        const char16_t* base, const char16_t* ext, uint32_t size, bool prune);
+  // inUse: the caller's record in memory is one the cabinet runs with, newer than any older
+  // generation. A file that cannot be read and is newer than every valid one then fails the read
+  // (kBackupFileError) and no older generation is read: the caller keeps its record, and the
+  // notice says so. Without it an older generation is read past such a file.
   static int32_t ReadNewest(const char16_t* ext, void* buffer,
                             const BackupGenerations& generations, const char16_t* base,
-                            uint32_t capacity, uint32_t* outLength, BackupRecordCheck* check);
+                            uint32_t capacity, uint32_t* outLength, BackupRecordCheck* check,
+                            bool inUse = false);
   static void DeleteAll(const char16_t* ext, const char16_t* base);
   static int32_t Count(const char16_t* ext, const char16_t* base);
 

@@ -1,5 +1,7 @@
 #include "arcade/bookkeeping/BookkeepingRecord.h"
 
+#include <string>
+
 #include "platform/system/WallClock.h"
 
 namespace {
@@ -68,7 +70,33 @@ void BookkeepingRecord::Clear() {
   for (BookkeepingPeriod& day : daily) day.Clear();
   for (BookkeepingPeriod& month : monthly) month.Clear();
   for (uint32_t& seconds : openSegments) seconds = 0;
+  for (uint32_t& counter : storedTotals_) counter = 0;
   const int64_t now = platform::WallTimeNow();
   daily[0].startTime = now;
   monthly[0].startTime = now;
+}
+
+void BookkeepingRecord::NoteInStore() {
+  for (int32_t i = 0; i < kBookkeepingCounterCount; ++i) storedTotals_[i] = totals.counters[i];
+}
+
+std::string BookkeepingRecord::DescribeLoss() const {
+  static constexpr struct {
+    BookkeepingCounter counter;
+    const char* words;
+  } kCounted[] = {
+      {kCoins1P, "coins of 1P"},       {kCoins2P, "coins of 2P"},
+      {kCoinCredits, "coin credits"},  {kServiceCredits, "service credits"},
+      {kPlaysStarted, "plays"},        {kContinues, "continues"},
+  };
+  std::string loss;
+  for (const auto& counted : kCounted) {
+    const uint32_t now = totals.counters[counted.counter];
+    const uint32_t stored = storedTotals_[counted.counter];
+    if (now <= stored) continue;
+    loss += (loss.empty() ? "" : ", ") + std::string(counted.words) + ": " +
+            std::to_string(now - stored);
+  }
+  // Nothing counted but time: the power-on and play times since then are what goes.
+  return loss.empty() ? "power-on and play time" : loss;
 }

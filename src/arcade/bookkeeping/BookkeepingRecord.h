@@ -26,4 +26,13 @@ class BookkeepingRecord : public BackupRecord {
   BookkeepingPeriod daily[kDays];
   BookkeepingPeriod monthly[kMonths];
   uint32_t openSegments[2] = {};  // seconds of each side's running play segment; 0 none
+
+ protected:
+  void NoteInStore() override;
+  // The coins, credits and plays counted since the drive last took or gave the record.
+  std::string DescribeLoss() const override;
+
+ private:
+  // The totals' counters as the drive holds them; all 0 after a clear (nothing is stored).
+  uint32_t storedTotals_[kBookkeepingCounterCount] = {};
 };

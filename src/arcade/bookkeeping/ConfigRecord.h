@@ -3,6 +3,7 @@
 // stored packed in this order after the record header; the wide-screen flag comes from the I/O
 // board and is not stored.
 #include <cstdint>
+#include <string>
 
 #include "arcade/backup/BackupRecord.h"
 
@@ -59,4 +60,7 @@ class ConfigRecord : public BackupRecord {
   int32_t bgmVolume = 75;
   int32_t seVolume = 75;
   uint8_t reserved[kReservedBytes] = {};
+
+ protected:
+  std::string DescribeLoss() const override { return "the settings the test menu changed"; }
 };

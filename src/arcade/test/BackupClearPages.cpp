@@ -4,6 +4,7 @@
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "arcade/input/CabinetInput.h"
 #include "arcade/test/TestScreen.h"
+#include "scene/GameContext.h"
 
 namespace {
 
@@ -71,6 +72,14 @@ int32_t ClearConfirmPage::Update() {
 void ClearConfirmPage::Clear() {
   if (id_ == kTestClearRanking) {
     for (const char16_t* table : kRankingTables) BackupStore::DeleteAll(kRankingExtension, table);
+    // A table the drive could not take is no longer wanted either: the end of the run must not
+    // save it back.
+    GameContext& context = GameContext::Instance();
+    for (HeldRecord* held : {static_cast<HeldRecord*>(&context.scoreTable),
+                             static_cast<HeldRecord*>(&context.timeTable),
+                             static_cast<HeldRecord*>(&context.winsTable)}) {
+      held->ForgetHeld();
+    }
   } else {
     BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
     Bookkeeping::Instance().ResetState();

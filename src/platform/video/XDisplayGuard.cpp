@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/system/DebugOutput.h"
+#include "platform/system/RunEndHook.h"
 
 namespace platform {
 namespace {
@@ -102,7 +103,7 @@ bool XWindowOf(SDL_Window* window, Display** display, Window* xWindow) {
                 name != nullptr ? name : "", event, kDisplayLostStatus);
   WriteNow(line);
   ReportFailedXRequests();
-  ::_exit(kDisplayLostStatus);
+  ::_exit(FinishRun(kDisplayLostStatus));  // the game saves what it must first
 }
 
 // A protocol error names one failed request; the game goes on without what it asked for, unless

@@ -1,0 +1,49 @@
+#pragma once
+// The part of every record kept by the backup store that lives on in memory when the store cannot
+// save it: from a failed save until a save (or a load) succeeds the record is "held", its memory
+// the only up-to-date copy, to be saved again rather than replaced. Every held record is on one
+// list, so that the end of the run can save each once more: a record that still cannot be saved
+// dies with the process, and that must not pass without a word.
+#include <cstdint>
+#include <string>
+
+class HeldRecord {
+ public:
+  HeldRecord() = default;
+  // A copy is a record of its own: neither held nor on the list.
+  HeldRecord(const HeldRecord&) {}
+  HeldRecord& operator=(const HeldRecord&) { return *this; }
+  virtual ~HeldRecord();
+
+  // True from a failed save until a save or a load succeeds.
+  bool IsHeld() const { return held_; }
+  // The record was cleared on purpose: what it held is no longer wanted.
+  void ForgetHeld() { NoteStored(); }
+
+  // For the end of the run: each held record is saved once more. Each that still cannot be is
+  // said on the debug output, naming it, the backup folder and the reason, and what is lost with
+  // it where the record can say. The number of records lost.
+  static int32_t SaveHeldRecords();
+
+ protected:
+  // After a save: a failed one holds the record.
+  void NoteSaveFailed();
+  // Memory and the drive agree (a save or a load succeeded): the record is no longer held.
+  void NoteStored();
+
+  // Saves the record as its own saves do; true when it was saved.
+  virtual bool SaveAgain() = 0;
+  // "base.ext", as the backup store's lines name the record.
+  virtual std::string RecordName() const = 0;
+  // What is lost with the record when it cannot be saved, in words ("2 coins of 1P"); empty when
+  // the record cannot say.
+  virtual std::string DescribeLoss() const { return std::string(); }
+
+ private:
+  void Join();
+  void Leave();
+
+  bool held_ = false;
+  HeldRecord* previous_ = nullptr;
+  HeldRecord* next_ = nullptr;
+};
