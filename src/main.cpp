@@ -11,17 +11,21 @@
 
 #include "arcade/backup/BackupDriveCheck.h"
 #include "arcade/bookkeeping/BookkeepingRecord.h"
+#include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/input/NameEntry.h"
 #include "framework/GameMain.h"
 #include "framework/RunFolderLimit.h"
 #include "platform/system/ExecutableDirectory.h"
+#include "platform/system/FolderLock.h"
 #include "platform/system/HostFolder.h"
 #include "platform/system/HostPath.h"
+#include "platform/system/InstanceMutex.h"
 #include "platform/system/LaunchSettings.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/ProgramStop.h"
 #include "platform/system/RunDirectory.h"
 #include "platform/video/Window.h"
+#include "scene/LocalRankingTable.h"
 #include "scene/SceneManager.h"
 #include "tools/sim/LauncherCabinet.h"
 #include "tools/sim/PanelScript.h"
@@ -105,6 +109,35 @@ void ReportUnfinishedScript() {
   }
 }
 
+// The payload of every record the game saves, in the order a first start saves them: the
+// settings, the bookkeeping and the stored local ranking tables (score, time, wins).
+constexpr uint32_t kSavedRecords[] = {
+    ConfigRecord::kPayloadSize,    BookkeepingRecord::kPayloadSize, LocalRankingTable::kBlockSize,
+    LocalRankingTable::kBlockSize, LocalRankingTable::kBlockSize};
+constexpr int32_t kSavedRecordCount = sizeof(kSavedRecords) / sizeof(kSavedRecords[0]);
+
+// The backup folder is this game's for the whole run: two games on one folder would each save
+// their own figures over the other's, and the coins of one would be lost without a word.
+bool HoldBackupFolder(const std::string& backup) {
+  std::string why;
+  switch (platform::LockFolder(backup, kBackupFolderLockName, &why)) {
+    case platform::FolderLock::kHeld: return true;
+    case platform::FolderLock::kTaken:
+      // The same cabinet started a second time (its run folder is taken too): the instance
+      // check of the start-up ends this game and brings the running one to the front.
+      if (platform::MutexHeldElsewhere(kGameWindowClass)) return true;
+      std::fprintf(stderr,
+                   "vorlax4: the backup folder %s is used by another running game; give each "
+                   "cabinet its own backup folder\n",
+                   backup.c_str());
+      return false;
+    case platform::FolderLock::kFailed: break;
+  }
+  std::fprintf(stderr, "vorlax4: the backup folder %s cannot be used: %s\n", backup.c_str(),
+               why.c_str());
+  return false;
+}
+
 // The run folder, the backup folder and the snapshot folder are made with their parents before
 // the game starts: one that cannot be made ends the start-up, named with the reason, and so does
 // a run folder too long for its sockets.
@@ -126,9 +159,10 @@ bool MakeFolders() {
                  why.c_str());
     return false;
   }
+  if (!HoldBackupFolder(backup)) return false;
   // A folder the game cannot write in (or whose stored files it cannot read) would lose the
   // run's coins and settings while the game played on as if all were well.
-  if (!CheckBackupDrive(BookkeepingRecord::kPayloadSize, &why)) {
+  if (!CheckBackupDrive(kSavedRecords, kSavedRecordCount, &why)) {
     std::fprintf(stderr, "vorlax4: the backup folder %s cannot be used: %s\n", backup.c_str(),
                  why.c_str());
     return false;

@@ -14,7 +14,10 @@ TEST(GameRun, SixHundredHeadlessFramesOnTheSimulatedCabinetEndCleanly) {
   ScratchDirectory scratch;
   const std::string log = scratch.File("vorlax4.log");
   const int status =
-      WaitForExit(SpawnGame({"--headless", "--frames", "600", "--run-dir", scratch.File("run")}, log), 300.0);
+      WaitForExit(SpawnGame({"--headless", "--frames", "600", "--run-dir", scratch.File("run"),
+                             "--backup-dir", scratch.File("backup")},
+                            log),
+                  300.0);
   const std::string output = ReadTextFile(log);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.find("start-up failed"), std::string::npos) << output;

@@ -60,7 +60,7 @@ TEST(Launcher, HeadlessRunWritesSnapshotsOfTheBootScreen) {
   std::filesystem::create_directory(shots);
   const pid_t game = SpawnGame({"--headless", "--frames", "8", "--snapshot-dir", shots,
                                 "--snapshot-every", "4", "--run-dir", scratch.File("run"),
-                                "--lan-port", OwnLanPort()},
+                                "--backup-dir", scratch.File("backup"), "--lan-port", OwnLanPort()},
                                scratch.File("log"));
   ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
   const std::vector<std::string> files = Snapshots(shots);
@@ -97,7 +97,7 @@ TEST(Launcher, FramesNPlaysNFramesWrittenAsFrames1ToN) {
   const std::string shots = scratch.File("shots");
   const pid_t game = SpawnGame({"--headless", "--frames", "5", "--snapshot-dir", shots,
                                 "--snapshot-every", "1", "--run-dir", scratch.File("run"),
-                                "--lan-port", OwnLanPort()},
+                                "--backup-dir", scratch.File("backup"), "--lan-port", OwnLanPort()},
                                scratch.File("log"));
   ASSERT_EQ(WaitForExit(game, 120.0), 0) << ReadTextFile(scratch.File("log"));
   std::vector<std::string> names;
@@ -121,8 +121,11 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
   const std::string firstLog = scratch.File("first.log");
   const std::string secondLog = scratch.File("second.log");
   // The first plays on until it is asked to end; a snapshot every 30 of its frames counts them.
-  const pid_t first = SpawnGame({"--headless", "--run-dir", run, "--snapshot-dir", firstShots,
-                                 "--snapshot-every", "30", "--lan-port", OwnLanPort()},
+  // Both on one cabinet's folders: the run folder and the backup folder.
+  const std::string backup = scratch.File("backup");
+  const pid_t first = SpawnGame({"--headless", "--run-dir", run, "--backup-dir", backup,
+                                 "--snapshot-dir", firstShots, "--snapshot-every", "30",
+                                 "--lan-port", OwnLanPort()},
                                 firstLog);
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(run + "/Vorlax_00204.window"); },
                         kSafetyNet))
@@ -130,8 +133,8 @@ TEST(Launcher, SecondInstanceEndsAtOnceAndRaisesTheFirst) {
       << " s\n" << ReadTextFile(firstLog);
 
   // The second ends before it shows a frame: its snapshot of every frame is never written.
-  const pid_t second = SpawnGame({"--headless", "--run-dir", run, "--snapshot-dir", secondShots,
-                                  "--snapshot-every", "1"},
+  const pid_t second = SpawnGame({"--headless", "--run-dir", run, "--backup-dir", backup,
+                                  "--snapshot-dir", secondShots, "--snapshot-every", "1"},
                                  secondLog);
   // Its start-up failed, and it says so with its status and why.
   EXPECT_EQ(WaitForExit(second, kSafetyNet), 1)
@@ -176,7 +179,10 @@ TEST(Launcher, AStopOrAHangUpEndsTheRunAndTakesItsWindowSocket) {
     SCOPED_TRACE(signal);
     const std::string run = scratch.File("run-" + std::to_string(signal));
     const std::string log = scratch.File("log-" + std::to_string(signal));
-    const pid_t game = SpawnGame({"--headless", "--run-dir", run, "--lan-port", OwnLanPort()}, log);
+    const pid_t game = SpawnGame({"--headless", "--run-dir", run, "--backup-dir",
+                                  scratch.File("backup-" + std::to_string(signal)), "--lan-port",
+                                  OwnLanPort()},
+                                 log);
     const std::string socket = run + "/Vorlax_00204.window";
     const bool shown = WaitUntil([&] { return std::filesystem::exists(socket); }, 300.0);
     kill(game, signal);
@@ -253,6 +259,10 @@ TEST(Launcher, StartUpFailuresEndWithANonZeroStatusAndSayWhy) {
     if (c.options[0] != "--run-dir") {
       arguments.push_back("--run-dir");
       arguments.push_back(run);
+    }
+    if (c.options[0] != "--backup-dir") {
+      arguments.push_back("--backup-dir");
+      arguments.push_back(scratch.File("backup-" + std::to_string(number)));
     }
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const pid_t game = SpawnGame(arguments, scratch.File("log"));
@@ -352,7 +362,8 @@ TEST(Launcher, PanelScriptOpensTheTestMenuAndItsInputTest) {
                                               "110 1P_CARD insert 2021000000000042\n";
   const pid_t game = SpawnGame({"--headless", "--frames", "200", "--snapshot-dir", shots,
                                 "--snapshot-every", "50", "--run-dir", scratch.File("run"),
-                                "--panel-script", scratch.File("panel.txt")},
+                                "--backup-dir", scratch.File("backup"), "--panel-script",
+                                scratch.File("panel.txt")},
                                scratch.File("log"));
   ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(scratch.File("log"));
   std::vector<uint8_t> pixels;
@@ -404,8 +415,8 @@ TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
   std::ofstream(scratch.File("panel.txt")) << "1556 1P_COIN press\n1571 1P_COIN release\n";
   const pid_t game = SpawnGame({"--headless", "--frames", "1920", "--snapshot-dir", shots,
                                 "--snapshot-every", "16", "--run-dir", scratch.File("run"),
-                                "--panel-script", scratch.File("panel.txt"), "--lan-port",
-                                OwnLanPort()},
+                                "--backup-dir", scratch.File("backup"), "--panel-script",
+                                scratch.File("panel.txt"), "--lan-port", OwnLanPort()},
                                scratch.File("log"));
   ASSERT_EQ(WaitForExit(game, 300.0), 0) << ReadTextFile(scratch.File("log"));
   // The prompt and the plate blink together: some frame of the blink's 256 after the coin shows
@@ -468,8 +479,8 @@ TEST(Launcher, StartedToIgnoreAHangUpTheRunOutlivesItsTerminal) {
   std::filesystem::create_directory(shots);
   const pid_t game = SpawnProgram("/usr/bin/nohup",
                                   {GameProgram(), "--headless", "--snapshot-dir", shots,
-                                   "--snapshot-every", "30", "--run-dir", run, "--lan-port",
-                                   OwnLanPort()},
+                                   "--snapshot-every", "30", "--run-dir", run, "--backup-dir",
+                                   scratch.File("backup"), "--lan-port", OwnLanPort()},
                                   log);
   ASSERT_GT(game, 0);
   const bool playing =

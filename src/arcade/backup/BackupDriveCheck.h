@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
-// True when a file can be made in the folder, there is room for a generation of the given
-// payload size and every stored generation (and partial file) can be read. Otherwise *why says
-// what is wrong, for example "no file can be made in it: Read-only file system".
-bool CheckBackupDrive(uint32_t payloadSize, std::string* why);
+// The lock file that makes a backup folder one running game's (platform/system/FolderLock.h).
+// Its name has no "_", so it matches no record's generation pattern (base_??????????????.ext) nor
+// the stored files the check reads: no record and no check takes it for a backup file.
+constexpr char kBackupFolderLockName[] = "in-use.lock";
+
+// True when a file can be made in the folder, there is room for a save of every record whose
+// payload sizes are listed (each in turn, the files of the others saved before it) and every
+// stored generation (and partial file) can be read. Otherwise *why says what is wrong, for
+// example "no file can be made in it: Read-only file system".
+bool CheckBackupDrive(const uint32_t* payloadSizes, int32_t count, std::string* why);

@@ -57,6 +57,17 @@ MutexHandle CreateMutex(const char16_t* name, bool* alreadyExists) {
   return static_cast<MutexHandle>(slot + 1);
 }
 
+bool MutexHeldElsewhere(const char16_t* name) {
+  const std::string path = RunFilePath(name, ".lock");
+  if (path.empty()) return false;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (descriptor < 0) return false;  // never made: nobody holds it
+  // A shared lock is refused only while a holder has its exclusive one; ours goes at once.
+  const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(descriptor);
+  return held;
+}
+
 void CloseMutex(MutexHandle mutex) {
   std::lock_guard<std::mutex> hold(tableLock);
   if (mutex == 0 || mutex > kMaxMutexes) return;

@@ -280,7 +280,7 @@ TEST_F(BackupFailureTest, TheStartUpCheckNamesWhatMakesTheFolderUnusable) {
       {"writes fail", [](FailingDrive& d) { d.writeError = EIO; },
        "a file cannot be written in it: Input/output error"},
       {"full", [](FailingDrive& d) { d.freeBytes = 6144 + 10251; },
-       "16395 bytes free, a save needs 16396"},
+       "16395 bytes free, a save of every record needs 16396"},
       {"unlisted", [](FailingDrive& d) { d.searchError = EACCES; },
        "it cannot be read: Permission denied"},
       {"stored file unreadable", [](FailingDrive& d) { d.unreadable = "note_"; },
@@ -291,7 +291,8 @@ TEST_F(BackupFailureTest, TheStartUpCheckNamesWhatMakesTheFolderUnusable) {
     FailingDrive drive;
     c.breakDrive(drive);
     std::string why;
-    EXPECT_EQ(CheckBackupDrive(6144, &why), c.why.empty());
+    const uint32_t record[] = {6144};
+    EXPECT_EQ(CheckBackupDrive(record, 1, &why), c.why.empty());
     EXPECT_EQ(why, c.why);
   }
   EXPECT_EQ(folder_.Files(), std::vector<std::string>{"note_20250314120000.dat"})

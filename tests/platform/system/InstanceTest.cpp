@@ -92,6 +92,23 @@ TEST_F(Instance, MutexOfAnEndedProcessIsFreeAgain) {
   EXPECT_FALSE(exists);
 }
 
+// Another process sees whether a mutex is held without keeping it: a name never made and a
+// name given up are free, and stay free to be taken after the look.
+TEST_F(Instance, AnotherProcessSeesAHeldMutexWithoutTakingIt) {
+  EXPECT_FALSE(platform::MutexHeldElsewhere(u"Held"));
+  bool exists = true;
+  ASSERT_NE(platform::CreateMutex(u"Held", &exists), 0u);
+  platform::CloseMutex(platform::CreateMutex(u"GivenUp", &exists));
+  const int held = InChild([] { return platform::MutexHeldElsewhere(u"Held") ? 1 : 0; });
+  EXPECT_EQ(held, 1);
+  const int freeAfterTheLook = InChild([] {
+    bool childExists = true;
+    const bool seen = platform::MutexHeldElsewhere(u"GivenUp");
+    return !seen && platform::CreateMutex(u"GivenUp", &childExists) != 0 && !childExists ? 1 : 0;
+  });
+  EXPECT_EQ(freeAfterTheLook, 1);
+}
+
 TEST_F(Instance, BeaconReceivesRaiseRequestsOfOtherProcesses) {
   platform::WindowBeacon beacon;
   ASSERT_TRUE(beacon.Open(u"Vorlax 4"));
