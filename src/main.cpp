@@ -2,8 +2,9 @@
 // executable, then the options), makes the folders they name, puts the simulated cabinet behind
 // the serial port unless a real JVS device is configured, and runs the game main. The exit code
 // is 0 for a run that ended (its frames played, or asked to stop) or the usage asked for with
-// --help, 1 when start-up failed and 2 for an option or a settings line that cannot be read;
-// a failure says why on stderr.
+// --help, 1 when start-up failed, 2 for an option or a settings line that cannot be read, 3 when
+// the display went away and 4, over any other, when records the game could not save were lost
+// (GameMain.h); a failure says why on stderr.
 #include <unistd.h>
 
 #include <cstdio>
