@@ -38,7 +38,8 @@ set(VORLAX_UNITY_TEST_BATCH 8)
 # headers, whose macros (None, Bool, Status) would reach the sources after them.
 set(VORLAX_SEPARATE_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/framework/ArcadeSidesForTests.cpp
     ${CMAKE_SOURCE_DIR}/tests/framework/CabinetDisplayTest.cpp
-    ${CMAKE_SOURCE_DIR}/tests/platform/video/XDisplayGuardTest.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/platform/video/XDisplayGuardTest.cpp
+    ${CMAKE_SOURCE_DIR}/tests/platform/video/DisplayLostRunEndTest.cpp)
 set_source_files_properties(${VORLAX_SEPARATE_TEST_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 find_package(GTest REQUIRED)
 # The tests that run the game on an X server of their own read its pointer through XFixes.
