@@ -10,6 +10,7 @@
 #include "framework/PlatformLayer.h"
 #include "framework/RunFolderLimit.h"
 #include "framework/ServiceLayer.h"
+#include "framework/StartUpFailure.h"
 #include "platform/system/ProgramEnding.h"
 #include "platform/system/ProgramStop.h"
 #include "platform/system/RunEndHook.h"
@@ -79,11 +80,8 @@ int GameMain(const LaunchHooks& hooks) {
     const Result result = app.Initialize(&params);
     status = result == kOk ? 0 : 1;
     if (result != kOk) {
-      // The instance check has said in words what went wrong with the run folder; other
-      // failures are told by their code.
-      if (result != kErrWindowFailure) {
-        std::fprintf(stderr, "vorlax4: start-up failed: 0x%08X\n", static_cast<unsigned>(result));
-      }
+      // Said in words, unless its reason was said where it happened.
+      std::fputs(StartUpFailureLine(result).c_str(), stderr);
       app.RequestExit(result);
     }
     int64_t frames = 0;

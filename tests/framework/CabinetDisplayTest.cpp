@@ -187,6 +187,9 @@ TEST(CabinetDisplay, AGameThatCannotOpenItsDisplayEndsWithStatusOneAndSaysWhy) {
     ASSERT_GT(game, 0);
     EXPECT_EQ(WaitForExit(game, kSafetyNet), kStartFailedStatus) << ReadTextFile(log);
     EXPECT_NE(ReadTextFile(log).find(c.line), std::string::npos) << ReadTextFile(log);
+    // Its reason was said: no other line says that the start-up failed, by a code or otherwise.
+    EXPECT_EQ(ReadTextFile(log).find("start-up failed"), std::string::npos) << ReadTextFile(log);
+    EXPECT_EQ(ReadTextFile(log).find("0x8"), std::string::npos) << ReadTextFile(log);
     // It ended before its first scene: nothing was played unseen.
     EXPECT_EQ(ReadTextFile(log).find("scene 0 "), std::string::npos) << ReadTextFile(log);
   }

@@ -102,7 +102,15 @@ HResult GlDevice::Create(uintptr_t window, PresentParameters* params) {
   s3tc_ = GlContextHasS3tc();
   PresentParameters adopted;
   const HResult result = AdoptParameters(*params, &adopted);
-  if (result != kD3dOk) return result;
+  if (result != kD3dOk) {
+    // The start-up says no more than that it failed: the reason is said here.
+    std::fprintf(stderr,
+                 "gl device: the presentation asked for (a %ux%u back buffer) is not one this "
+                 "device makes\n",
+                 static_cast<unsigned>(params->backBufferWidth),
+                 static_cast<unsigned>(params->backBufferHeight));
+    return result;
+  }
 
   glGenVertexArrays(1, &vertexArray_);
   glBindVertexArray(vertexArray_);
@@ -118,7 +126,12 @@ HResult GlDevice::Create(uintptr_t window, PresentParameters* params) {
 
   params_ = adopted;
   *params = adopted;
-  if (CreateImplicitSurfaces() != kD3dOk) return kD3dErrOutOfVideoMemory;
+  if (CreateImplicitSurfaces() != kD3dOk) {
+    std::fprintf(stderr, "gl device: no video memory for the %ux%u back buffer\n",
+                 static_cast<unsigned>(adopted.backBufferWidth),
+                 static_cast<unsigned>(adopted.backBufferHeight));
+    return kD3dErrOutOfVideoMemory;
+  }
   ResetState();
   ConfigurePresentation();
   return kD3dOk;
