@@ -12,6 +12,9 @@ class Bookkeeping {
   static constexpr int32_t kIdleSaveSeconds = 30;
 
   static Bookkeeping& Instance();
+  Bookkeeping() { record_.SetOwner(this); }
+  Bookkeeping(const Bookkeeping&) = delete;
+  Bookkeeping& operator=(const Bookkeeping&) = delete;
 
   // Clears the record and the live state; the clock starts now.
   void ResetState();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "arcade/bookkeeping/Bookkeeping.h"
 #include "platform/system/WallClock.h"
 
 namespace {
@@ -74,6 +75,10 @@ void BookkeepingRecord::Clear() {
   const int64_t now = platform::WallTimeNow();
   daily[0].startTime = now;
   monthly[0].startTime = now;
+}
+
+bool BookkeepingRecord::SaveAgain() {
+  return owner_ != nullptr ? owner_->Save() != 0 : BackupRecord::SaveAgain();
 }
 
 void BookkeepingRecord::NoteInStore() {

@@ -7,6 +7,8 @@
 #include "arcade/backup/BackupRecord.h"
 #include "arcade/bookkeeping/BookkeepingPeriod.h"
 
+class Bookkeeping;
+
 class BookkeepingRecord : public BackupRecord {
  public:
   static constexpr int32_t kVersion = 0x00010000;
@@ -21,6 +23,9 @@ class BookkeepingRecord : public BackupRecord {
   int32_t Deserialize(BinaryStream& reader) override;
   // Every period cleared; today's and this month's stamped with the current time.
   void Clear();
+  // The live statistics this record is saved by: a held record is then saved again at the end
+  // of the run as they save it, with the sides' running play segments.
+  void SetOwner(Bookkeeping* owner) { owner_ = owner; }
 
   BookkeepingPeriod totals;
   BookkeepingPeriod daily[kDays];
@@ -28,6 +33,7 @@ class BookkeepingRecord : public BackupRecord {
   uint32_t openSegments[2] = {};  // seconds of each side's running play segment; 0 none
 
  protected:
+  bool SaveAgain() override;
   void NoteInStore() override;
   // The coins, credits and plays counted since the drive last took or gave the record.
   std::string DescribeLoss() const override;
@@ -35,4 +41,5 @@ class BookkeepingRecord : public BackupRecord {
  private:
   // The totals' counters as the drive holds them; all 0 after a clear (nothing is stored).
   uint32_t storedTotals_[kBookkeepingCounterCount] = {};
+  Bookkeeping* owner_ = nullptr;
 };

@@ -117,6 +117,23 @@ TEST_F(HeldRecordTest, NoRoomAtTheStopSaysWhatIsLost) {
   }
 }
 
+// A play that runs when the run ends is saved with the held bookkeeping as its ordinary saves
+// store it: its running segment, which the next start counts as a play cut off.
+TEST_F(HeldRecordTest, TheEndSaveKeepsTheRunningPlaySegment) {
+  drive_.freeBytes = 0;
+  book_.PlayStart(0);
+  folder_.SetTime(2025, 3, 14, 12, 0, 20);
+  ASSERT_EQ(book_.UpdateClock(), 0);
+  ASSERT_TRUE(book_.Record().IsHeld());
+  drive_.Mend();
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 0);
+  BookkeepingRecord stored;
+  ASSERT_EQ(stored.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension), 1);
+  EXPECT_EQ(stored.totals.counters[kPlaysStarted], 1u);
+  EXPECT_EQ(stored.openSegments[0], 20u);
+  book_.PlayEnd(0);
+}
+
 // A ranking table and the settings whose save failed are held the same way: saved again at the
 // end of the run, or named as lost; a ranking table's next save takes its held entry with it.
 TEST_F(HeldRecordTest, RankingTablesAndSettingsAreHeldToo) {
