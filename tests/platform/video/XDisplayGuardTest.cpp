@@ -153,3 +153,70 @@ TEST(XDisplayGuardDeathTest, AGameWindowThatAnotherClientDestroyedEndsTheGameAsA
                   " was destroyed by another client; the game ends \\(status 3\\)");
   platform::Settings().headless = wasHeadless;
 }
+
+namespace {
+
+// How the child's display is lost.
+enum class Loss {
+  kWindowDestroyed,   // another client destroys the game's window
+  kConnectionKilled,  // another client closes the game's connection (XKillClient, as xkill does)
+};
+
+// The game's window on the display, its failed requests counted first: five about a window that
+// does not exist, on a connection of the child's own (the handlers are the process's). Then the
+// display is lost, and the game ends with status 3.
+[[noreturn]] void LoseTheDisplayAfterFailedRequests(const std::string& displayName, Loss loss) {
+  ::alarm(kChildSafetySeconds);
+  platform::Settings().headless = false;
+  if (!platform::StartVideo()) std::_Exit(10);
+  const uintptr_t handle = platform::CreateGameWindow("Vorlax 4", 64, 64);
+  SDL_ShowWindow(platform::SdlWindowOf(handle));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (handle == 0 || SDL_GetWindowWMInfo(platform::SdlWindowOf(handle), &info) != SDL_TRUE) {
+    std::_Exit(11);
+  }
+  Display* own = XOpenDisplay(displayName.c_str());
+  Display* other = XOpenDisplay(displayName.c_str());
+  if (own == nullptr || other == nullptr) std::_Exit(12);
+  for (int i = 0; i < 5; ++i) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(own, kNoWindow, &attributes);
+    XSync(own, False);
+  }
+  if (loss == Loss::kWindowDestroyed) {
+    XDestroyWindow(other, info.info.x11.window);
+    XSync(other, False);
+    platform::DestroyGameWindow(handle);
+  } else {
+    XKillClient(other, info.info.x11.window);
+    XSync(other, False);
+    // The game's next round trip finds its connection closed.
+    XSync(info.info.x11.display, False);
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+// The game that ends with its display says, before it ends, how often each failed request
+// failed: when video stops normally it says so, and a lost display must not swallow the count.
+TEST(XDisplayGuardDeathTest, AGameThatLosesItsDisplaySaysHowOftenEachRequestFailedBeforeItEnds) {
+  struct LossCase {
+    const char* what;
+    Loss loss;
+  };
+  for (const LossCase& c : {LossCase{"window destroyed", Loss::kWindowDestroyed},
+                            LossCase{"connection closed", Loss::kConnectionKilled}}) {
+    SCOPED_TRACE(c.what);
+    VirtualDisplay display(640, 480);
+    ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
+    KeptVariable driver("SDL_VIDEODRIVER", "x11");
+    KeptVariable displayName("DISPLAY", display.Name());
+    const bool wasHeadless = platform::Settings().headless;
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(LoseTheDisplayAfterFailedRequests(display.Name(), c.loss), testing::ExitedWithCode(3),
+                "video: X request 3\\.0 failed 5 time\\(s\\) in all \\(BadWindow");
+    platform::Settings().headless = wasHeadless;
+  }
+}
