@@ -127,33 +127,51 @@ TEST(CabinetDisplay, FullScreenWithoutAWindowManagerCoversTheDisplayAndShowsTheP
   }
 }
 
+// The display goes away under the game: its X server ends, or another client closes the game's
+// connection while the server runs on (as xkill does). Either way the game ends with status 3,
+// its line says which, and it starts again at once on its run folder.
 TEST(CabinetDisplay, AGameWhoseDisplayGoesAwayEndsAndStartsAgainOnItsRunFolder) {
-  VirtualDisplay display(1280, 720);
-  ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
-  ScratchDirectory scratch;
-  const std::string log = scratch.File("game.log");
-  const pid_t game = StartOnDisplay(display, scratch, {}, log);
-  ASSERT_GT(game, 0);
-  ScreenRect window;
-  // Its window is up and the game plays on past its boot screen's first frames.
-  const bool shown = WaitUntil([&] {
-    return display.FindWindow("Vorlax 4", &window) &&
-           ReadTextFile(log).find("scene 0 ") != std::string::npos;
-  }, kSafetyNet);
-  display.End();
-  const int status = WaitForExit(game, kSafetyNet);
-  ASSERT_TRUE(shown) << ReadTextFile(log);
-  EXPECT_EQ(status, kDisplayGoneStatus) << ReadTextFile(log);
-  EXPECT_NE(ReadTextFile(log).find("video: the display " + display.Name() + " went away"),
-            std::string::npos)
-      << ReadTextFile(log);
+  struct LossCase {
+    const char* what;
+    bool serverEnds;  // else another client closes the game's connection
+    // The line: "video: ", the subject, the display's name and the event.
+    std::string subject;
+    std::string event;
+  };
+  const LossCase cases[] = {
+      {"the X server ends", true, "the display ", " went away; the game ends (status 3)"},
+      {"another client closes the game's connection", false, "the connection to the display ",
+       " was closed (the X server runs on: another client closed it); the game ends (status 3)"},
+  };
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualDisplay display(1280, 720);
+    ASSERT_TRUE(display.IsUp()) << "Xvfb could not be started";
+    ScratchDirectory scratch;
+    const std::string log = scratch.File("game.log");
+    const pid_t game = StartOnDisplay(display, scratch, {}, log);
+    ASSERT_GT(game, 0);
+    ScreenRect window;
+    // Its window is up and the game plays on past its boot screen's first frames.
+    const bool shown = WaitUntil([&] {
+      return display.FindWindow("Vorlax 4", &window) &&
+             ReadTextFile(log).find("scene 0 ") != std::string::npos;
+    }, kSafetyNet);
+    const bool lost = shown && (c.serverEnds ? (display.End(), true) : display.KillClient("Vorlax 4"));
+    const int status = WaitForExit(game, kSafetyNet);
+    ASSERT_TRUE(shown) << ReadTextFile(log);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(status, kDisplayGoneStatus) << ReadTextFile(log);
+    EXPECT_NE(ReadTextFile(log).find("video: " + c.subject + display.Name() + c.event), std::string::npos)
+        << ReadTextFile(log);
 
-  // The lock of the run folder went with the process: the cabinet starts again on it.
-  const std::string again = scratch.File("again.log");
-  const pid_t restarted = SpawnGame({"--headless", "--frames", "2", "--run-dir", scratch.File("run"),
-                                     "--backup-dir", scratch.File("backup"), "--lan-port", OwnLanPort()},
-                                    again);
-  EXPECT_EQ(WaitForExit(restarted, kSafetyNet), 0) << ReadTextFile(again);
+    // The lock of the run folder went with the process: the cabinet starts again on it.
+    const std::string again = scratch.File("again.log");
+    const pid_t restarted = SpawnGame({"--headless", "--frames", "2", "--run-dir", scratch.File("run"),
+                                       "--backup-dir", scratch.File("backup"), "--lan-port", OwnLanPort()},
+                                      again);
+    EXPECT_EQ(WaitForExit(restarted, kSafetyNet), 0) << ReadTextFile(again);
+  }
 }
 
 // A game started before its X server is up, or with no DISPLAY at all (a service of the system

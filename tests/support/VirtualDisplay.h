@@ -91,6 +91,16 @@ class VirtualDisplay {
     return true;
   }
 
+  // Closes the connection of the client that made the viewable top-level window whose title
+  // starts with `title`, as xkill does, while the server runs on; false when there is none.
+  bool KillClient(const std::string& title) {
+    const Window window = FindWindowId(title);
+    if (window == 0) return false;
+    XKillClient(display_, window);
+    XSync(display_, False);
+    return true;
+  }
+
   // True when the pointer's current cursor has a visible pixel.
   bool PointerShown() const {
     if (display_ == nullptr) return false;

@@ -125,8 +125,28 @@ int ReportProtocolError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-// The connection is gone, and Xlib ends the process when this returns.
-int EndOnLostDisplay(Display* display) { EndAsDisplayLost("the display", display, "went away"); }
+// True when an X server still accepts a new connection on the display the game's connection
+// went to.
+bool ServerAnswers(Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  if (name == nullptr || name[0] == '\0') return false;
+  Display* probe = XOpenDisplay(name);
+  if (probe == nullptr) return false;
+  XCloseDisplay(probe);
+  return true;
+}
+
+// The connection is gone, and Xlib ends the process when this returns. Either the X server
+// ended, or another client closed the game's connection while the server runs on (xkill does
+// so): a fresh connection to the same display tells the two apart, so that the line sends
+// whoever reads it to the server or to the client that closed the game.
+int EndOnLostDisplay(Display* display) {
+  if (ServerAnswers(display)) {
+    EndAsDisplayLost("the connection to the display", display,
+                     "was closed (the X server runs on: another client closed it)");
+  }
+  EndAsDisplayLost("the display", display, "went away");
+}
 
 }  // namespace
 
