@@ -83,6 +83,11 @@ class NetworkSystem {
   // A draw of the fault switch's generator, 0..99.
   int32_t FaultDraw() { return static_cast<int32_t>((faultRandom_.NextUInt() >> 8) % 100); }
 
+  // The watcher that keeps the streams alive while the main thread stalls. A test sets its clock
+  // while the transport is stopped, moves that clock itself and may take the watcher's looks by
+  // hand, so that what the watcher writes never depends on when its thread runs.
+  LanStallKeepAlive& StallKeepAlive() { return keepAlive_; }
+
  private:
   void StoreLocalAddress(uint32_t address);
 

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,14 +20,41 @@
 namespace {
 
 using namespace lantest;
+using Bytes = std::vector<uint8_t>;
+
+// Waits that end as soon as what they wait for has come; only a broken transport meets them.
+constexpr int kPatienceMs = 30000;
+constexpr int kPatienceFrames = 3000;  // of at least 10 ms each
+
+// The stall watcher's clock in the tests, in milliseconds: it moves only when a test moves it.
+// The watcher's thread reads it while the test's thread moves it.
+std::atomic<int64_t> gWatcherMs{0};
+int64_t WatcherNow() { return gWatcherMs.load(); }
+
+// Waits until the other end's system has taken every byte sent on the stream fd (all of them
+// acknowledged): they then wait in the cabinet's socket for its next poll.
+bool Acknowledged(int fd) {
+  for (int i = 0; i < kPatienceMs; ++i) {
+    int unacknowledged = 0;
+    if (ioctl(fd, SIOCOUTQ, &unacknowledged) != 0) return false;
+    if (unacknowledged == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 // The cabinet under test is 127.0.0.2; plain sockets on 127.0.0.9 play the other cabinet. The
-// transport's clock is a manual one.
+// transport's clock is a manual one, and so is the stall watcher's: its thread runs as in the
+// game, but while the test does not move its clock no frame stands still for it, so it writes
+// nothing, however long the machine keeps the test from polling.
 class NetworkSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseCabinetAddress(2);
     platform::SetClock(&clock_);
+    gWatcherMs = 1000000;
+    ForgetWatcherWrites();
+    net_.StallKeepAlive().SetClock(&WatcherNow);
     ASSERT_EQ(net_.Start(), kOk);
     ASSERT_EQ(net_.AddListener(&listener_), 1);
     LanConnection* host = net_.OpenListener(TestPort(), TestPort());
@@ -32,6 +64,8 @@ class NetworkSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     net_.Stop();
+    net_.StallKeepAlive().SetClock(&platform::SteadyMilliseconds);
+    ForgetWatcherWrites();
     platform::SetClock(nullptr);
     ForgetCabinetAddress();
     for (int fd : fds_) close(fd);
@@ -39,6 +73,25 @@ class NetworkSystemTest : public ::testing::Test {
   int Keep(int fd) {
     fds_.push_back(fd);
     return fd;
+  }
+  // The watcher's lines outlive the transport's stops, and each keeps the time of its last
+  // keep-alive on the clock of the test that wrote it; a line is left as at the program's start,
+  // never written, so that the next test's clock finds it due.
+  void ForgetWatcherWrites() {
+    for (int32_t i = 0; i < LanStallKeepAlive::kLineCount; ++i) {
+      LanStreamLine* line = net_.StallKeepAlive().Line(i);
+      platform::ScopedLock hold(line->Lock());
+      line->lastWriteMs = 0;
+    }
+  }
+  // Polls frame after frame until `done` holds; false when it never does.
+  bool PollUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kPatienceFrames; ++i) {
+      net_.Poll();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
   }
   // Polls until the session channel holds a message (at most about 2 s).
   bool PollForMessage(LanChannelMessage* out) {
@@ -107,16 +160,27 @@ TEST_F(NetworkSystemTest, DatagramWithAnOverlongPacketDropsItsRest) {
   EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
 }
 
+// A packet for a closed channel is dropped on arrival: the channel opened later never sees it.
+// Its datagram carries a packet for an open channel behind it, whose delivery shows that the
+// cabinet has read the datagram.
 TEST_F(NetworkSystemTest, ClosedChannelDropsItsPackets) {
-  LanChannelTable::Instance().CloseChannel(kLanChannelSession);
+  LanChannelTable& table = LanChannelTable::Instance();
+  table.CloseChannel(kLanChannelSession);
+  table.OpenChannel(kLanChannelSelect);
   const int fd = Keep(BoundSocket(SOCK_DGRAM, Loopback(9), 0));
-  const std::vector<uint8_t> bytes = Packet(1, {1});
+  Bytes bytes = Packet(kLanChannelSession, {1});
+  const Bytes behind = Packet(kLanChannelSelect, {2});
+  bytes.insert(bytes.end(), behind.begin(), behind.end());
   const sockaddr_in to = Address(Loopback(2), TestPort());
-  sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                   sizeof(to)),
+            static_cast<ssize_t>(bytes.size()));
+  LanChannelMessage out{};
+  ASSERT_TRUE(PollUntil([&] { return table.GetChannel(kLanChannelSelect)->Receive(&out) != 0; }));
+  EXPECT_EQ(Bytes(out.data, out.data + out.size), Bytes{2}) << "the packet behind it";
+  table.OpenChannel(kLanChannelSession);
   net_.Poll();
-  LanChannelTable::Instance().OpenChannel(kLanChannelSession);
-  EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
+  EXPECT_EQ(table.GetChannel(kLanChannelSession)->HasMessage(), 0);
 }
 
 TEST_F(NetworkSystemTest, KeepAliveAfterTwoSecondsAndCloseAfterEightOfSilence) {
@@ -159,25 +223,43 @@ TEST_F(NetworkSystemTest, KeepAliveAfterTwoSecondsAndCloseAfterEightOfSilence) {
 }
 
 // A main thread that stands still (a load of several seconds) still keeps its streams alive:
-// after two seconds without a poll the watcher writes empty packets on channel 0; once the
-// frames poll again it is quiet.
+// once no frame has polled for a second, the watcher writes an empty packet on channel 0, and
+// another each second the frame stands still; once the frames poll again it writes none, and
+// the transport sends nothing of its own accord either (its clock stands still). The watcher's
+// clock moves only by the test's hand. Its thread looks at that clock as it stands, and any
+// number of looks at one reading write what is due there once, so the test may take looks of its
+// own: what reaches the other cabinet does not depend on when the thread runs.
 TEST_F(NetworkSystemTest, AStalledFrameStillSendsKeepAlives) {
   int client = -1;
   LanConnection* c = AcceptStream(&client);
   ASSERT_NE(c, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-  const std::vector<uint8_t> during = ReadBytes(client, 2, 200);
-  EXPECT_EQ(during, (std::vector<uint8_t>{0, 0})) << "an empty packet, channel 0";
-  while (Readable(client, 0)) {
-    uint8_t skip[64];
-    if (recv(client, skip, sizeof(skip), 0) <= 0) break;
+  LanStallKeepAlive& watcher = net_.StallKeepAlive();
+
+  // A second after the last poll the watcher's own thread finds the frame stalled.
+  gWatcherMs += 1000;
+  ASSERT_EQ(ReadBytes(client, 2, kPatienceMs), (Bytes{0, 0})) << "an empty packet, channel 0";
+  // The frame stands still on to 3.5 s, the watcher looking four times a second.
+  for (int step = 0; step < 10; ++step) {
+    gWatcherMs += 250;
+    watcher.Watch();
   }
-  for (int i = 0; i < 150; ++i) {
+  EXPECT_EQ(ReadBytes(client, 4, kPatienceMs), (Bytes{0, 0, 0, 0})) << "at 2 s and at 3 s";
+
+  // The frames poll again, 10 ms apart, for 1.5 s; the watcher looks after each.
+  for (int frame = 0; frame < 150; ++frame) {
     net_.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    net_.Update();
+    watcher.Watch();
+    gWatcherMs += 10;
   }
-  EXPECT_FALSE(Readable(client, 0)) << "polling frames send nothing of their own accord";
   EXPECT_EQ(c->GetState(), kLanConnected);
+  // The stream is in order: whatever was written since the stall comes before the frame's own
+  // packet.
+  const Bytes payload = {7, 8, 9};
+  ASSERT_EQ(c->Send(1, {Loopback(9), 3, payload.data(), kLanTcp}, 1), kLanQueued);
+  net_.Update();
+  EXPECT_EQ(ReadBytes(client, 5, kPatienceMs), Packet(1, payload))
+      << "polling frames send nothing of their own accord";
 }
 
 TEST_F(NetworkSystemTest, SecondPacketThatDoesNotFitSendsTheBatchAtOnce) {
@@ -220,12 +302,14 @@ TEST_F(NetworkSystemTest, SendResults) {
       << "peer id 0 is a free connection";
 }
 
+// The first three bytes wait in the cabinet's socket when it polls: the poll takes the header and
+// part of the payload, and the packet is delivered once the rest has come.
 TEST_F(NetworkSystemTest, StreamPacketSplitOverTwoReceivesIsDeliveredWhole) {
   int client = -1;
   ASSERT_NE(AcceptStream(&client), nullptr);
   const std::vector<uint8_t> bytes = Packet(1, {1, 2, 3, 4, 5, 6});
-  send(client, bytes.data(), 3, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_EQ(send(client, bytes.data(), 3, 0), 3);
+  ASSERT_TRUE(Acknowledged(client));
   net_.Poll();
   EXPECT_EQ(LanChannelTable::Instance().GetChannel(1)->HasMessage(), 0);
   send(client, bytes.data() + 3, bytes.size() - 3, 0);
@@ -447,18 +531,15 @@ TEST_F(NetworkSystemTest, FailedConnectIsGivenUpAndCanBeRetried) {
 
 TEST_F(NetworkSystemTest, WithAllSevenPeersBusyANewStreamIsClosed) {
   for (int i = 0; i < kLanPeerCount; ++i) {
-    Keep(ConnectFrom(Loopback(20 + i), Loopback(2), TestPort()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    net_.Poll();
+    ASSERT_GE(Keep(ConnectFrom(Loopback(20 + i), Loopback(2), TestPort())), 0);
+    const LanPeerId id = Loopback(20 + i);
+    ASSERT_TRUE(PollUntil([&] { return net_.FindConnection(&id) != nullptr; }))
+        << "the stream from 127.0.0." << 20 + i << " takes a peer";
   }
   EXPECT_EQ(net_.IsIdle(), 0);
   const int eighth = Keep(ConnectFrom(Loopback(40), Loopback(2), TestPort()));
   ASSERT_GE(eighth, 0);
-  for (int i = 0; i < 10; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    net_.Poll();
-  }
-  ASSERT_TRUE(Readable(eighth, 1000));
+  ASSERT_TRUE(PollUntil([&] { return Readable(eighth, 0); }));
   uint8_t byte = 0;
   EXPECT_LE(recv(eighth, &byte, 1, 0), 0) << "closed by the cabinet";
   const LanPeerId id = Loopback(40);
