@@ -11,8 +11,10 @@ namespace platform {
 
 FolderLock LockFolder(const std::string& folder, const char* fileName, std::string* why) {
   const std::string path = folder + "/" + fileName;
-  // Not inherited by programs the game starts: the lock goes with the game alone.
-  int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Not inherited by programs the game starts: the lock goes with the game alone. Opened for
+  // reading only (flock needs no more): a file held open for writing keeps the operator from
+  // remounting the backup folder's file system read-only while the game runs.
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   const int createError = errno;
   // A lock file left from an earlier run on media that became read-only is locked all the same.
   if (descriptor < 0) descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

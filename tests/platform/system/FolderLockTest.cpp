@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/system/FolderLock.h"
@@ -66,6 +70,38 @@ TEST(FolderLock, TheFolderIsFreeOnceItsHolderEnds) {
     EXPECT_NE(held, 1) << "the child did not hold the folder";
     EXPECT_EQ(InAnotherProcess(folder), FolderLock::kHeld);
   }
+}
+
+// The access mode of this process's open descriptor of `path` (O_RDONLY, O_WRONLY or O_RDWR),
+// or -1 when none is open: read from /proc/self/fdinfo.
+int OpenAccessMode(const std::string& path) {
+  const std::string wanted = std::filesystem::canonical(path).string();
+  for (int fd = 0; fd < 1024; ++fd) {
+    char link[64];
+    char target[4096] = {};
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0 || wanted != target) continue;
+    std::snprintf(link, sizeof link, "/proc/self/fdinfo/%d", fd);
+    std::ifstream info(link);
+    std::string key;
+    std::string flags;
+    while (info >> key >> flags) {
+      if (key == "flags:") return static_cast<int>(std::stol(flags, nullptr, 8)) & O_ACCMODE;
+    }
+  }
+  return -1;
+}
+
+// A file held open for writing would keep the operator from remounting the folder's file system
+// read-only (mount answers "busy") while the game runs.
+TEST(FolderLock, TheHeldLockFileIsOpenForReadingOnly) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(InChild([&scratch] {
+              if (LockFolder(scratch.Path(), kLockName, nullptr) != FolderLock::kHeld) return 1;
+              return OpenAccessMode(scratch.File(kLockName)) == O_RDONLY ? 0 : 2;
+            }),
+            0);
 }
 
 TEST(FolderLock, AFolderWithoutRoomForTheLockFileFails) {
