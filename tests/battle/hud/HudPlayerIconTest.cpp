@@ -166,7 +166,8 @@ const IconCase kIconCases[] = {
     {"FourThreeSlave", 640, 480, 4.0f / 3.0f, 1, 440.0f, 180.0f, 2.0f / 3.0f},
 };
 
-class HudPlayerIconTest : public DeviceTest, public testing::WithParamInterface<IconCase> {
+// The icon part over the test's HUD data on the recording device; each case sets the display.
+class HudIconFixture : public DeviceTest {
  protected:
   void SetUp() override { ASSERT_TRUE(data.Load()); }
   void TearDown() override {
@@ -179,6 +180,8 @@ class HudPlayerIconTest : public DeviceTest, public testing::WithParamInterface<
   HudData data;
   HudIconPart part;
 };
+
+class HudPlayerIconTest : public HudIconFixture, public testing::WithParamInterface<IconCase> {};
 
 TEST_P(HudPlayerIconTest, TheLocalPlayersIconStandsOverItsOwnFightersHead) {
   const IconCase& c = GetParam();
@@ -232,19 +235,7 @@ const WeaponCase kWeaponCases[] = {
     {"FourThree", 640, 480, 4.0f / 3.0f, {140.0f, 260.0f, 380.0f, 500.0f}, 285.0f, 2.0f / 3.0f},
 };
 
-class HudWeaponIconTest : public DeviceTest, public testing::WithParamInterface<WeaponCase> {
- protected:
-  void SetUp() override { ASSERT_TRUE(data.Load()); }
-  void TearDown() override {
-    part.Stop();
-    part.Unload();
-    ForgetTheBattle();
-    SpriteManager::Instance().SetScreenRect(nullptr);
-  }
-
-  HudData data;
-  HudIconPart part;
-};
+class HudWeaponIconTest : public HudIconFixture, public testing::WithParamInterface<WeaponCase> {};
 
 TEST_P(HudWeaponIconTest, EachWeaponIconStandsOverItsPropLyingBesideItsFighter) {
   const WeaponCase& c = GetParam();
