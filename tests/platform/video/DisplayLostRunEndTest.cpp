@@ -17,6 +17,7 @@
 #include "platform/system/RunEndHook.h"
 #include "platform/video/SdlVideo.h"
 #include "support/VirtualDisplay.h"
+#include "tests/platform/video/ChildGameWindow.h"
 
 namespace {
 
@@ -37,19 +38,12 @@ int SayAndGiveStatus() {
 [[noreturn]] void LoseTheWindow(const std::string& displayName, platform::RunEndHook hook) {
   ::alarm(kSafetySeconds);
   platform::SetRunEndHook(hook);
-  platform::Settings().headless = false;
-  if (!platform::StartVideo()) std::_Exit(10);
-  const uintptr_t handle = platform::CreateGameWindow("Vorlax 4", 64, 64);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (handle == 0 || SDL_GetWindowWMInfo(platform::SdlWindowOf(handle), &info) != SDL_TRUE) {
-    std::_Exit(11);
-  }
+  const ChildGameWindow game = ShowGameWindowInChild();
   Display* other = XOpenDisplay(displayName.c_str());
   if (other == nullptr) std::_Exit(12);
-  XDestroyWindow(other, info.info.x11.window);
+  XDestroyWindow(other, game.window);
   XSync(other, False);
-  platform::DestroyGameWindow(handle);
+  platform::DestroyGameWindow(game.handle);
   std::_Exit(0);
 }
 

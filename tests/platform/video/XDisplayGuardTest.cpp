@@ -16,6 +16,7 @@
 #include "platform/system/LaunchSettings.h"
 #include "platform/video/SdlVideo.h"
 #include "support/VirtualDisplay.h"
+#include "tests/platform/video/ChildGameWindow.h"
 
 namespace {
 
@@ -120,20 +121,12 @@ namespace {
 // hidden.
 [[noreturn]] void ShutDownAfterAnotherClientDestroyedTheWindow(const std::string& displayName) {
   ::alarm(kChildSafetySeconds);
-  platform::Settings().headless = false;
-  if (!platform::StartVideo()) std::_Exit(10);
-  const uintptr_t handle = platform::CreateGameWindow("Vorlax 4", 64, 64);
-  SDL_ShowWindow(platform::SdlWindowOf(handle));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (handle == 0 || SDL_GetWindowWMInfo(platform::SdlWindowOf(handle), &info) != SDL_TRUE) {
-    std::_Exit(11);
-  }
+  const ChildGameWindow game = ShowGameWindowInChild();
   Display* other = XOpenDisplay(displayName.c_str());
   if (other == nullptr) std::_Exit(12);
-  XDestroyWindow(other, info.info.x11.window);
+  XDestroyWindow(other, game.window);
   XSync(other, False);
-  platform::DestroyGameWindow(handle);
+  platform::DestroyGameWindow(game.handle);
   std::_Exit(0);
 }
 
@@ -167,15 +160,7 @@ enum class Loss {
 // display is lost, and the game ends with status 3.
 [[noreturn]] void LoseTheDisplayAfterFailedRequests(const std::string& displayName, Loss loss) {
   ::alarm(kChildSafetySeconds);
-  platform::Settings().headless = false;
-  if (!platform::StartVideo()) std::_Exit(10);
-  const uintptr_t handle = platform::CreateGameWindow("Vorlax 4", 64, 64);
-  SDL_ShowWindow(platform::SdlWindowOf(handle));
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (handle == 0 || SDL_GetWindowWMInfo(platform::SdlWindowOf(handle), &info) != SDL_TRUE) {
-    std::_Exit(11);
-  }
+  const ChildGameWindow game = ShowGameWindowInChild();
   Display* own = XOpenDisplay(displayName.c_str());
   Display* other = XOpenDisplay(displayName.c_str());
   if (own == nullptr || other == nullptr) std::_Exit(12);
@@ -185,14 +170,14 @@ enum class Loss {
     XSync(own, False);
   }
   if (loss == Loss::kWindowDestroyed) {
-    XDestroyWindow(other, info.info.x11.window);
+    XDestroyWindow(other, game.window);
     XSync(other, False);
-    platform::DestroyGameWindow(handle);
+    platform::DestroyGameWindow(game.handle);
   } else {
-    XKillClient(other, info.info.x11.window);
+    XKillClient(other, game.window);
     XSync(other, False);
     // The game's next round trip finds its connection closed.
-    XSync(info.info.x11.display, False);
+    XSync(game.display, False);
   }
   std::_Exit(0);
 }
