@@ -329,6 +329,56 @@ TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
       << "the file that could not be read is kept for a later read";
 }
 
+// The bookkeeping the cabinet counts with stays when the boot after the test menu cannot read its
+// newest file (another user's file, a failing medium): the older file behind it lacks the last
+// coin and the play, which the next save would otherwise lose for good. The line says the record
+// in use is kept, the live play state starts over as at every boot, and the next save stores the
+// figures in use.
+TEST_F(ArcadeModeTest, BookkeepingWhoseNewestFileCannotBeReadAfterTheMenuKeepsItsFigures) {
+  Bookkeeping& book = Bookkeeping::Instance();
+  ASSERT_EQ(book.Restart(), 0);  // the start-up's load: nothing stored, the cleared record saved
+  for (int second = 1; second <= 2; ++second) {
+    folder_.SetTime(2025, 3, 14, 12, 0, second);
+    book.AddCoins(0, 1);
+    ASSERT_EQ(book.UpdateClock(), 1);
+  }
+  folder_.SetTime(2025, 3, 14, 12, 0, 3);
+  book.AddCoins(0, 1);
+  book.PlayStart(0);
+  ASSERT_EQ(book.UpdateClock(), 1);  // bookkeeping_20250314120003: three coins, one play
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  entry_.MoveToSceneKind(kSceneKindTest);  // a play runs: the record is loaded again
+  ASSERT_EQ(book.Record().totals.counters[kCoins1P], 3u);
+
+  FailingDrive drive;
+  drive.unreadable = "bookkeeping_20250314120003";
+  platform::DebugCapture capture;
+  menu_.leave = 1;
+  EXPECT_EQ(system_.Update(kOk), 1);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(book.Record().totals.counters[kCoins1P], 3u);
+  EXPECT_EQ(book.Record().totals.counters[kPlaysStarted], 1u);
+  EXPECT_EQ(book.Record().daily[0].counters[kCoins1P], 3u);
+  EXPECT_FALSE(book.IsPlayActive()) << "the boot starts the live state over";
+  std::vector<std::string> lines;
+  for (const std::string& text : capture.Texts()) {
+    if (text.find("bookkeeping.bkd") != std::string::npos) lines.push_back(text);
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"backup: bookkeeping.bkd: " +
+                                            folder_.Path("bookkeeping_20250314120003.bkd") +
+                                            " cannot be read: Permission denied; the record in "
+                                            "use is kept\n"});
+
+  // 30 idle seconds later the figures in use are saved as the newest file.
+  folder_.SetTime(2025, 3, 14, 12, 0, 40);
+  EXPECT_EQ(book.UpdateClock(), 1);
+  drive.Mend();
+  BookkeepingRecord stored;
+  ASSERT_EQ(stored.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension), 1);
+  EXPECT_EQ(stored.totals.counters[kCoins1P], 3u);
+  EXPECT_EQ(stored.totals.counters[kPlaysStarted], 1u);
+}
+
 TEST_F(ArcadeModeTest, SharedChuteCoinFlagsBothSidesBooksAndFlashes) {
   entry_.MoveToSceneKind(kSceneKindAttract);
   Coin(1);

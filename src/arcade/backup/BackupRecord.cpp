@@ -55,7 +55,6 @@ int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune
 }
 
 void BackupRecord::Stored() {
-  inUse_ = true;
   NoteStored();
   NoteInStore();
 }
@@ -102,5 +101,5 @@ int32_t BackupRecord::Read(const char16_t* base, const char16_t* ext, bool inUse
 }
 
 int32_t BackupRecord::Reload(const char16_t* base, const char16_t* ext) {
-  return IsHeld() ? Save(base, ext, true) : Read(base, ext, inUse_);
+  return IsHeld() ? Save(base, ext, true) : Read(base, ext, IsInUse());
 }

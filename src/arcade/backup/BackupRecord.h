@@ -35,9 +35,9 @@ class BackupRecord : public HeldRecord {
   // as a newer generation would outrank.
   int32_t Load(const char16_t* base, const char16_t* ext);
   // Load for a record the cabinet may already run with. A held record is saved instead (the
-  // drive holds older data), and stays as it is while it still cannot be. A record in use (once
-  // loaded or saved) stays as it is when the newest stored file cannot be read: an older
-  // generation would take back what the cabinet runs with. 1 loaded or saved, 0 failed.
+  // drive holds older data), and stays as it is while it still cannot be. A record in use
+  // (IsInUse) stays as it is when the newest stored file cannot be read: an older generation
+  // would take back what the cabinet runs with. 1 loaded or saved, 0 failed.
   int32_t Reload(const char16_t* base, const char16_t* ext);
 
   int32_t WriteHeader(BinaryStream& writer) const;
@@ -71,7 +71,6 @@ class BackupRecord : public HeldRecord {
   int32_t readVersion_ = 0;
   int32_t payloadSize_;
   BackupGenerations generations_;
-  bool inUse_ = false;  // memory holds what a load or a save found or put on the drive
   // The names and pruning of the last save, which the end of the run repeats for a held record.
   char16_t base_[kNameUnits] = {};
   char16_t ext_[kNameUnits] = {};

@@ -19,6 +19,13 @@ void HeldRecord::NoteSaveFailed() {
 
 void HeldRecord::NoteStored() {
   held_ = false;
+  inUse_ = true;
+  Leave();
+}
+
+void HeldRecord::ForgetHeld() {
+  held_ = false;
+  inUse_ = false;
   Leave();
 }
 

@@ -4,21 +4,29 @@
 // the only up-to-date copy, to be saved again rather than replaced. Every held record is on one
 // list, so that the end of the run can save each once more: a record that still cannot be saved
 // dies with the process, and that must not pass without a word.
+//
+// A record is also "in use" once a load or a save succeeded: its memory then holds what the
+// drive holds, or newer. Loaded again (the boot after the test menu), such a record is kept when
+// its newest stored file cannot be read, rather than replaced by an older generation or its
+// defaults.
 #include <cstdint>
 #include <string>
 
 class HeldRecord {
  public:
   HeldRecord() = default;
-  // A copy is a record of its own: neither held nor on the list.
+  // A copy is a record of its own: neither held, in use nor on the list.
   HeldRecord(const HeldRecord&) {}
   HeldRecord& operator=(const HeldRecord&) { return *this; }
   virtual ~HeldRecord();
 
   // True from a failed save until a save or a load succeeds.
   bool IsHeld() const { return held_; }
-  // The record was cleared on purpose: what it held is no longer wanted.
-  void ForgetHeld() { NoteStored(); }
+  // True from the first successful save or load until the record is cleared on purpose.
+  bool IsInUse() const { return inUse_; }
+  // The record was cleared on purpose: what it held is no longer wanted, and its memory no
+  // longer stands for what the drive holds.
+  void ForgetHeld();
 
   // For the end of the run: each held record is saved once more. Each that still cannot be is
   // said on the debug output, naming it, the backup folder and the reason, and what is lost with
@@ -28,7 +36,8 @@ class HeldRecord {
  protected:
   // After a save: a failed one holds the record.
   void NoteSaveFailed();
-  // Memory and the drive agree (a save or a load succeeded): the record is no longer held.
+  // Memory and the drive agree (a save or a load succeeded): the record is no longer held, and
+  // is in use.
   void NoteStored();
 
   // Saves the record as its own saves do; true when it was saved.
@@ -44,6 +53,7 @@ class HeldRecord {
   void Leave();
 
   bool held_ = false;
+  bool inUse_ = false;
   HeldRecord* previous_ = nullptr;
   HeldRecord* next_ = nullptr;
 };

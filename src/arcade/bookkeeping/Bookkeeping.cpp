@@ -37,10 +37,15 @@ void Bookkeeping::ResetLiveState() {
 int32_t Bookkeeping::LoadRecord() {
   // A held record has figures the stored one lacks: it is saved rather than replaced.
   if (record_.IsHeld()) return Save() != 0 ? 0 : -1;
-  if (record_.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension) == 0) return -1;
+  // A record in use stays as it is when its newest file cannot be read: the older generation
+  // behind that file lacks the coins since, which the next save would then lose for good.
+  const int32_t loaded =
+      record_.Reload(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension);
+  // A record kept in use is rolled over as a loaded one is (the test menu may have stayed open
+  // past midnight); a record cleared by a failed load starts today and has nothing to roll.
   CloseCutOffSegments();
   RollOver(platform::WallTimeNow(), record_.daily[0].startTime);
-  return 0;
+  return loaded != 0 ? 0 : -1;
 }
 
 // Segments stored as running belong to a play that was cut off (a power cut, a lost display)
@@ -54,8 +59,11 @@ void Bookkeeping::CloseCutOffSegments() {
   for (uint32_t& seconds : record_.openSegments) seconds = 0;
 }
 
+// A record the cabinet runs with (held, or once loaded or saved) is not cleared first: the load
+// puts the stored figures over it, or keeps it when the drive holds none newer it can read. The
+// first load of the run starts from a cleared record.
 int32_t Bookkeeping::Restart() {
-  if (record_.IsHeld()) {
+  if (record_.IsHeld() || record_.IsInUse()) {
     ResetLiveState();
   } else {
     ResetState();

@@ -19,10 +19,12 @@ class Bookkeeping {
   // Clears the record and the live state; the clock starts now.
   void ResetState();
   // Loads the stored record (or saves the defaults when none is valid): 0, or -1. A record held
-  // after a failed save is saved instead: it has figures the stored one lacks.
+  // after a failed save is saved instead: it has figures the stored one lacks. A record in use
+  // is kept when its newest stored file cannot be read (-1; the store says so).
   int32_t LoadRecord();
-  // The boot's fresh start: ResetState and LoadRecord, but a held record keeps its figures and
-  // only the live state starts over.
+  // The boot's fresh start: ResetState and LoadRecord, but a record held or in use is loaded
+  // over rather than cleared first, so that it keeps its figures where LoadRecord keeps it; the
+  // live state starts over in every case.
   int32_t Restart();
   // Once per frame: counts power-on and play time, rolls periods over and saves when asked.
   // The result of a save (1 saved, 0 failed), or 0 without one.
