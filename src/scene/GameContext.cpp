@@ -70,12 +70,15 @@ void GameContext::Initialize() {
 }
 
 // The tables are members built with their names, extension, version and capacity; what is left
-// is an empty list and no places.
+// is an empty list and no places, and tables that stand for nothing stored yet.
 void GameContext::BuildRankingTables() {
-  scoreTable.Clear();
-  timeTable.Clear();
-  winsTable.Clear();
-  usageTable.Clear();
+  for (LocalRankingTable* table : {static_cast<LocalRankingTable*>(&scoreTable),
+                                   static_cast<LocalRankingTable*>(&timeTable),
+                                   static_cast<LocalRankingTable*>(&winsTable),
+                                   static_cast<LocalRankingTable*>(&usageTable)}) {
+    table->Clear();
+    table->ForgetHeld();
+  }
   ResetPlaces();
 }
 
@@ -101,7 +104,10 @@ int32_t GameContext::CreateSession(const SessionConfig& config) {
   // A heap too full for the builder fails the session, and so the start-up, instead of stopping.
   battleSetup = new (std::nothrow) BattleSetupBuilder;
   if (battleSetup == nullptr) return 0;
-  ClearRankingTables();
+  // The stored tables are not cleared: a table the cabinet plays with is kept where the drive
+  // cannot give its newest file back (LoadLocalRankings).
+  usageTable.Init();
+  ResetPlaces();
   LoadLocalRankings();
   rankingAlternation = 0;
   openingMovieAlternation = 0;
@@ -139,10 +145,10 @@ void GameContext::TakeConfig(const SessionConfig& config) {
   gameMode = kGameModeArcade;
 }
 
+// The stored ranking tables outlive the session (the test menu ends one and the boot after it
+// starts the next): they are the cabinet's records, loaded again over what they hold, and freed
+// with the context.
 void GameContext::ReleaseSession() {
-  scoreTable.Clear();
-  timeTable.Clear();
-  winsTable.Clear();
   usageTable.Clear();
   delete battleSetup;
   battleSetup = nullptr;

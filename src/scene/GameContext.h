@@ -46,7 +46,8 @@ class GameContext {
   // allocated (nothing else is done then).
   int32_t CreateSession();
   int32_t CreateSession(const SessionConfig& config);
-  // At the game module's shutdown: the ranking tables cleared, the builder deleted.
+  // At the game module's shutdown: the usage table cleared, the builder deleted. The stored
+  // ranking tables stay for the next session's load (LoadLocalRankings).
   void ReleaseSession();
   // The game options into the battle setup builder (the round time is always 99 seconds).
   void ApplyGameOptions();
@@ -57,7 +58,8 @@ class GameContext {
   void BuildRankingTables();
 
   // The score, time and wins tables from their newest stored blocks, or their defaults (then
-  // saved).
+  // saved) where no stored block reads. A table held after a failed save is saved instead, and
+  // one whose newest file cannot be read keeps its list (or shows its defaults, unsaved).
   void LoadLocalRankings();
   // The best place the side's result would get (-1 none), whether it gets one, and its entry
   // into the tables (each changed table saved at once; the places set).

@@ -21,10 +21,26 @@ int32_t HundredthsOf(Fixed remaining) {
   return static_cast<int16_t>((raw * 100) >> 16);
 }
 
+// Defaults are saved only where the drive holds no table that reads. A table whose newest file
+// cannot be read plays on with the list it has (its defaults when it has none yet) and is not
+// saved until a player's entry: defaults saved as a newer file would outrank the operator's
+// table on that file at the next start.
 void LoadOrDefault(LocalRankingTable& table) {
-  if (table.Load() != 0) return;
-  table.FillDefaults();
-  table.Save();
+  switch (table.Reload()) {
+    case LocalRankingTable::Reloaded::kRead:
+      return;
+    case LocalRankingTable::Reloaded::kKept:
+      if (table.GetCount() == 0) {
+        table.Init();
+        table.FillDefaults();
+      }
+      return;
+    case LocalRankingTable::Reloaded::kNoneValid:
+      table.Init();
+      table.FillDefaults();
+      table.Save();
+      return;
+  }
 }
 
 }  // namespace

@@ -112,19 +112,29 @@ std::string LocalRankingTable::RecordName() const {
   return name;
 }
 
-int32_t LocalRankingTable::Load() {
-  AlignedBuffer buffer(blockSize_);
-  if (buffer.Data() == nullptr) return 0;
-  uint32_t length = 0;
-  if (BackupStore::ReadNewest(extension_, buffer.Data(), generations_, baseName_,
-                              static_cast<uint32_t>(blockSize_), &length,
-                              nullptr) != kBackupRead) {
-    return 0;
+int32_t LocalRankingTable::Load() { return Read(false) == Reloaded::kRead ? 1 : 0; }
+
+LocalRankingTable::Reloaded LocalRankingTable::Reload() {
+  if (IsHeld()) {
+    Save();
+    return Reloaded::kKept;
   }
+  return Read(IsInUse());
+}
+
+LocalRankingTable::Reloaded LocalRankingTable::Read(bool inUse) {
+  AlignedBuffer buffer(blockSize_);
+  if (buffer.Data() == nullptr) return Reloaded::kKept;
+  uint32_t length = 0;
+  const int32_t result =
+      BackupStore::ReadNewest(extension_, buffer.Data(), generations_, baseName_,
+                              static_cast<uint32_t>(blockSize_), &length, nullptr, inUse);
+  if (result == kBackupFileError) return Reloaded::kKept;
+  if (result != kBackupRead) return Reloaded::kNoneValid;
   BinaryStream reader(buffer.Data(), blockSize_, BinaryStreamMode::kRead);
-  const int32_t read = Deserialize(reader);
-  if (read != 0) NoteStored();
-  return read;
+  if (Deserialize(reader) == 0) return Reloaded::kNoneValid;
+  NoteStored();
+  return Reloaded::kRead;
 }
 
 int32_t LocalRankingTable::FindPlace(const RankingEntry& entry) const {

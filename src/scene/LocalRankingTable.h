@@ -39,6 +39,18 @@ class LocalRankingTable : public HeldRecord {
   int32_t Save();
   // 1 loaded from the newest valid generation, 0 when there is none or it does not read.
   int32_t Load();
+  // What Reload found on the drive.
+  enum class Reloaded {
+    kRead,       // the newest valid generation is in the list
+    kKept,       // the list stays as it is (see Reload)
+    kNoneValid,  // no stored table, or none that reads: the defaults are the caller's to fill
+  };
+  // Load for a table the cabinet may already play with (the loading at every boot). A held
+  // table is saved instead (its entries are newer than the drive's) and kept. A table whose
+  // newest stored file cannot be read, with no valid one newer, is kept too: saving anything in
+  // its place would outrank the operator's table on that file, and a table in use (IsInUse)
+  // is not given an older generation either. The store says which file it could not read.
+  Reloaded Reload();
 
   // The place an entry would get, or -1 when it would fall off the list.
   int32_t FindPlace(const RankingEntry& entry) const;
@@ -69,6 +81,9 @@ class LocalRankingTable : public HeldRecord {
   std::string DescribeLoss() const override { return "its new entries"; }
 
  private:
+  // The newest valid generation into the list; inUse as BackupStore::ReadNewest takes it.
+  Reloaded Read(bool inUse);
+
   uint32_t version_ = kVersion;
   int32_t blockSize_ = kBlockSize;
   char16_t baseName_[kNameUnits] = {};

@@ -131,7 +131,8 @@ TEST_F(GameContextTest, CreateSessionCopiesTheConfigurationAndFillsTheBuilder) {
 
   context.ReleaseSession();
   EXPECT_EQ(context.battleSetup, nullptr);
-  EXPECT_FALSE(context.scoreTable.HasList());
+  EXPECT_FALSE(context.usageTable.HasList());
+  EXPECT_TRUE(context.scoreTable.HasList()) << "the stored tables stay for the next session";
 }
 
 TEST_F(GameContextTest, TheNarrowScreenSelectsThe640Set) {

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "arcade/backup/BackupStore.h"
+#include "arcade/backup/HeldRecord.h"
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "battle/BattleSetupBuilder.h"
+#include "platform/system/DebugOutput.h"
 #include "scene/GameContext.h"
 #include "scene/LocalRankingTable.h"
 #include "support/BackupFolder.h"
+#include "support/FailingDrive.h"
 
 namespace {
 
@@ -238,6 +242,111 @@ TEST_F(SessionRankingTest, OnALanSideZeroIsThisCabinetsPlayerInTheMatchResult) {
   EXPECT_EQ(ScoreAt(context_.scoreTable, 1).character, 6);
   EXPECT_EQ(ScoreAt(context_.scoreTable, 1).cardFlag, 1u);
   EXPECT_EQ(std::u16string(ScoreAt(context_.scoreTable, 1).name), u"Z");
+}
+
+// The lines the backup store said about one record.
+std::vector<std::string> LinesAbout(const platform::DebugCapture& capture, const char* record) {
+  std::vector<std::string> lines;
+  for (const std::string& text : capture.Texts()) {
+    if (text.find(record) != std::string::npos) lines.push_back(text);
+  }
+  return lines;
+}
+
+// The boot after the test menu loads the tables again. A table the cabinet plays with whose
+// newest file cannot be read (another user's file, a failing medium) keeps its entries: the older
+// file behind it lacks the latest one. Nothing is saved over the file until a player's entry,
+// which saves the entries in use.
+TEST_F(SessionRankingTest, ATableInUseKeepsItsEntriesWhenItsNewestFileCannotBeRead) {
+  SetSide(0, 41000, 0);
+  folder_.Clock().Advance(1);
+  context_.EnterRanking(0);  // localscore_20250314120001.rnk
+  ASSERT_EQ(context_.scorePlace, 5);
+
+  FailingDrive drive;
+  drive.unreadable = "localscore_20250314120001";
+  platform::DebugCapture capture;
+  context_.ReleaseSession();
+  ASSERT_EQ(context_.CreateSession(), 1);
+  context_.lanPlay = 0;
+  ASSERT_EQ(context_.scoreTable.GetCount(), 20);
+  EXPECT_EQ(ScoreAt(context_.scoreTable, 5).value, 41000);
+  EXPECT_EQ(std::u16string(ScoreAt(context_.scoreTable, 5).name), u"ACE");
+  EXPECT_EQ(BackupStore::Count(u"rnk", u"localscore"), 2) << "nothing saved over the file";
+  EXPECT_EQ(LinesAbout(capture, "localscore.rnk"),
+            std::vector<std::string>{"backup: localscore.rnk: " +
+                                     folder_.Path("localscore_20250314120001.rnk") +
+                                     " cannot be read: Permission denied; the record in use is "
+                                     "kept\n"});
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 0) << "the end of the run saves nothing either";
+
+  SetSide(0, 43000, 0);
+  folder_.Clock().Advance(1);
+  context_.EnterRanking(0);
+  EXPECT_EQ(context_.scorePlace, 4);
+  drive.Mend();
+  ScoreRankingTable stored(u"localscore", ScoreRankingTable::kScores);
+  ASSERT_EQ(stored.Load(), 1);
+  EXPECT_EQ(ScoreAt(stored, 4).value, 43000);
+  EXPECT_EQ(ScoreAt(stored, 6).value, 41000);
+}
+
+// A start whose stored table cannot be read at all (its every file another user's) shows the
+// defaults but does not save them: as a newer file they would outrank the operator's table at the
+// next start. The first player's entry saves the table.
+TEST_F(SessionRankingTest, DefaultsForATableThatCannotBeReadAreShownButNotSaved) {
+  SetSide(0, 41000, 0);
+  folder_.Clock().Advance(1);
+  context_.EnterRanking(0);
+  context_.ReleaseSession();
+  context_.Initialize();  // the program starts anew
+
+  FailingDrive drive;
+  drive.unreadable = "localscore_";
+  platform::DebugCapture capture;
+  folder_.Clock().Advance(1);
+  ASSERT_EQ(context_.CreateSession(), 1);
+  context_.lanPlay = 0;
+  ASSERT_EQ(context_.scoreTable.GetCount(), 20);
+  EXPECT_EQ(ScoreAt(context_.scoreTable, 5).value, 40000) << "the defaults";
+  EXPECT_EQ(BackupStore::Count(u"rnk", u"localscore"), 2) << "the defaults are not saved";
+  EXPECT_EQ(LinesAbout(capture, "localscore.rnk"),
+            std::vector<std::string>{"backup: localscore.rnk: " +
+                                     folder_.Path("localscore_20250314120001.rnk") +
+                                     " cannot be read: Permission denied\n"});
+  EXPECT_EQ(context_.timeTable.GetCount(), 20);
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 0) << "nor at the end of the run";
+
+  SetSide(0, 45000, 0);
+  context_.EnterRanking(0);
+  EXPECT_EQ(context_.scorePlace, 3);
+  EXPECT_EQ(BackupStore::Count(u"rnk", u"localscore"), 3);
+}
+
+// A table whose save failed (a full disk) keeps its entry through the boot after the test menu:
+// the boot saves it rather than reading the older table on the drive, and holds it again while
+// the drive still takes nothing.
+TEST_F(SessionRankingTest, AHeldTableIsSavedByTheNextBootRatherThanReadOver) {
+  FailingDrive drive;
+  drive.createError = ENOSPC;
+  SetSide(0, 41000, 0);
+  folder_.Clock().Advance(1);
+  context_.EnterRanking(0);
+  ASSERT_TRUE(context_.scoreTable.IsHeld());
+
+  for (bool mended : {false, true}) {
+    SCOPED_TRACE(mended ? "room again" : "still full");
+    if (mended) drive.Mend();
+    folder_.Clock().Advance(1);
+    context_.ReleaseSession();
+    ASSERT_EQ(context_.CreateSession(), 1);
+    ASSERT_EQ(context_.scoreTable.GetCount(), 20);
+    EXPECT_EQ(ScoreAt(context_.scoreTable, 5).value, 41000);
+    EXPECT_EQ(context_.scoreTable.IsHeld(), !mended);
+  }
+  ScoreRankingTable stored(u"localscore", ScoreRankingTable::kScores);
+  ASSERT_EQ(stored.Load(), 1);
+  EXPECT_EQ(ScoreAt(stored, 5).value, 41000);
 }
 
 TEST_F(SessionRankingTest, UsageRatesFromTheBookkeeping) {

@@ -72,13 +72,14 @@ int32_t ClearConfirmPage::Update() {
 void ClearConfirmPage::Clear() {
   if (id_ == kTestClearRanking) {
     for (const char16_t* table : kRankingTables) BackupStore::DeleteAll(kRankingExtension, table);
-    // A table the drive could not take is no longer wanted either: the end of the run must not
-    // save it back.
+    // The lists in memory go too, a table the drive could not take with them: neither the end
+    // of the run nor a table kept at the next boot may bring the entries back.
     GameContext& context = GameContext::Instance();
-    for (HeldRecord* held : {static_cast<HeldRecord*>(&context.scoreTable),
-                             static_cast<HeldRecord*>(&context.timeTable),
-                             static_cast<HeldRecord*>(&context.winsTable)}) {
-      held->ForgetHeld();
+    for (LocalRankingTable* table : {static_cast<LocalRankingTable*>(&context.scoreTable),
+                                     static_cast<LocalRankingTable*>(&context.timeTable),
+                                     static_cast<LocalRankingTable*>(&context.winsTable)}) {
+      table->Init();
+      table->ForgetHeld();
     }
   } else {
     BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);

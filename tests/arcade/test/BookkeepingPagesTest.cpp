@@ -4,6 +4,7 @@
 #include "arcade/test/BookkeepingPages.h"
 #include "arcade/test/TestMenuFixture.h"
 #include "platform/system/WallClock.h"
+#include "scene/GameContext.h"
 
 namespace {
 
@@ -280,6 +281,22 @@ TEST_F(BackupClearTest, RankingClearDeletesEveryTableAndLeavesTheBookkeeping) {
   EXPECT_EQ(HasStoredBookkeeping(), 1);
   EXPECT_EQ(OptionPage()->Row(0).enabled, 0);
   EXPECT_EQ(OptionPage()->Cursor(), 0);
+}
+
+// The tables the cabinet plays with outlive the test menu: a cleared ranking empties them too, so
+// that the boot after the menu cannot keep the cleared entries in play.
+TEST_F(BackupClearTest, RankingClearEmptiesTheTablesInMemory) {
+  GameContext& context = GameContext::Instance();
+  context.scoreTable.Init();
+  context.scoreTable.FillDefaults();
+  ASSERT_EQ(context.scoreTable.Save(), 1);
+  Open();
+  Choose("RANKING");
+  Press(kCabinetLeft);
+  Press(kCabinetService);
+  EXPECT_EQ(HasStoredRankings(), 0);
+  EXPECT_EQ(context.scoreTable.GetCount(), 0);
+  EXPECT_FALSE(context.scoreTable.IsInUse());
 }
 
 }  // namespace
