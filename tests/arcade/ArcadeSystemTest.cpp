@@ -146,6 +146,15 @@ class FakeTestMenu : public TestMenuHolder {
   ConfigRecord* record = nullptr;
 };
 
+// The captured debug lines that name `record` ("config.dat").
+std::vector<std::string> LinesNaming(const platform::DebugCapture& capture, const char* record) {
+  std::vector<std::string> lines;
+  for (const std::string& text : capture.Texts()) {
+    if (text.find(record) != std::string::npos) lines.push_back(text);
+  }
+  return lines;
+}
+
 class ArcadeModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -317,14 +326,10 @@ TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
   EXPECT_EQ(CurrentSessionConfig().peerType, kPeerNoLan);
   EXPECT_TRUE(BootTypeX::IsIoConfigurationValid(2, 2, system_.Config().peerType))
       << "two boards and two card readers, as a NO LAN cabinet has them";
-  std::vector<std::string> lines;
-  for (const std::string& text : capture.Texts()) {
-    if (text.find("config.dat") != std::string::npos) lines.push_back(text);
-  }
-  EXPECT_EQ(lines, std::vector<std::string>{"backup: config.dat: " +
-                                            folder_.Path("config_20250314120001.dat") +
-                                            " cannot be read: Permission denied; the record in "
-                                            "use is kept\n"});
+  const std::string expected = "backup: config.dat: " +
+                               folder_.Path("config_20250314120001.dat") +
+                               " cannot be read: Permission denied; the record in use is kept\n";
+  EXPECT_EQ(LinesNaming(capture, "config.dat"), std::vector<std::string>{expected});
   EXPECT_EQ(BackupStore::Count(ConfigRecord::kExtension, ConfigRecord::kBaseName), 2)
       << "the file that could not be read is kept for a later read";
 }
@@ -360,14 +365,10 @@ TEST_F(ArcadeModeTest, BookkeepingWhoseNewestFileCannotBeReadAfterTheMenuKeepsIt
   EXPECT_EQ(book.Record().totals.counters[kPlaysStarted], 1u);
   EXPECT_EQ(book.Record().daily[0].counters[kCoins1P], 3u);
   EXPECT_FALSE(book.IsPlayActive()) << "the boot starts the live state over";
-  std::vector<std::string> lines;
-  for (const std::string& text : capture.Texts()) {
-    if (text.find("bookkeeping.bkd") != std::string::npos) lines.push_back(text);
-  }
-  EXPECT_EQ(lines, std::vector<std::string>{"backup: bookkeeping.bkd: " +
-                                            folder_.Path("bookkeeping_20250314120003.bkd") +
-                                            " cannot be read: Permission denied; the record in "
-                                            "use is kept\n"});
+  const std::string expected = "backup: bookkeeping.bkd: " +
+                               folder_.Path("bookkeeping_20250314120003.bkd") +
+                               " cannot be read: Permission denied; the record in use is kept\n";
+  EXPECT_EQ(LinesNaming(capture, "bookkeeping.bkd"), std::vector<std::string>{expected});
 
   // 30 idle seconds later the figures in use are saved as the newest file.
   folder_.SetTime(2025, 3, 14, 12, 0, 40);
