@@ -82,11 +82,16 @@ void GameContext::BuildRankingTables() {
   ResetPlaces();
 }
 
+// Cleared on purpose: a table the drive could not take goes too, so that neither the end of the
+// run nor a table kept at the next boot brings its entries back.
 void GameContext::ClearRankingTables() {
-  scoreTable.Init();
-  timeTable.Init();
-  winsTable.Init();
-  usageTable.Init();
+  for (LocalRankingTable* table : {static_cast<LocalRankingTable*>(&scoreTable),
+                                   static_cast<LocalRankingTable*>(&timeTable),
+                                   static_cast<LocalRankingTable*>(&winsTable),
+                                   static_cast<LocalRankingTable*>(&usageTable)}) {
+    table->Init();
+    table->ForgetHeld();
+  }
   ResetPlaces();
 }
 

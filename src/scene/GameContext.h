@@ -53,7 +53,7 @@ class GameContext {
   void ApplyGameOptions();
   void SwapSides();
   int32_t HasRankingPlace() const;
-  // A fresh list in each ranking table and every place -1.
+  // A fresh list in each ranking table, none held or in use, and every place -1.
   void ClearRankingTables();
   void BuildRankingTables();
 

@@ -103,13 +103,8 @@ int32_t LocalRankingTable::Save() {
   return 1;
 }
 
-// The names are ASCII words (the store takes no other).
 std::string LocalRankingTable::RecordName() const {
-  std::string name;
-  for (const char16_t* unit = baseName_; *unit != 0; ++unit) name += static_cast<char>(*unit);
-  name += '.';
-  for (const char16_t* unit = extension_; *unit != 0; ++unit) name += static_cast<char>(*unit);
-  return name;
+  return BackupStore::RecordName(baseName_, extension_);
 }
 
 int32_t LocalRankingTable::Load() { return Read(false) == Reloaded::kRead ? 1 : 0; }

@@ -72,14 +72,7 @@ void BackupRecord::KeepNames(const char16_t* base, const char16_t* ext, bool pru
 
 bool BackupRecord::SaveAgain() { return Save(base_, ext_, prune_) != 0; }
 
-// The names are ASCII words (the store takes no other).
-std::string BackupRecord::RecordName() const {
-  std::string name;
-  for (const char16_t* unit = base_; *unit != 0; ++unit) name += static_cast<char>(*unit);
-  name += '.';
-  for (const char16_t* unit = ext_; *unit != 0; ++unit) name += static_cast<char>(*unit);
-  return name;
-}
+std::string BackupRecord::RecordName() const { return BackupStore::RecordName(base_, ext_); }
 
 int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
   return Read(base, ext, false);

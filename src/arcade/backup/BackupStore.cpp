@@ -496,6 +496,11 @@ int32_t BackupStore::ReadNewest(const char16_t* ext, void* buffer,
   return ReadNewestOnce(names, buffer, generations, capacity, outLength, check, true, inUse);
 }
 
+std::string BackupStore::RecordName(const char16_t* base, const char16_t* ext) {
+  RecordNames names;
+  return MakeNames(base, ext, &names) ? std::string(names.record) : std::string();
+}
+
 void BackupStore::DeleteAll(const char16_t* ext, const char16_t* base) {
   RecordNames names;
   if (!MakeNames(base, ext, &names)) return;

@@ -11,6 +11,7 @@
 // the clock went back. What cannot be written or read is said on the debug output
 // (BackupNotices.h).
 #include <cstdint>
+#include <string>
 
 #include "arcade/backup/BackupGenerations.h"
 
@@ -48,6 +49,8 @@ class BackupStore {
                             uint32_t capacity, uint32_t* outLength, BackupRecordCheck* check,
                             bool inUse = false);
   static void DeleteAll(const char16_t* ext, const char16_t* base);
+  // "base.ext", as the store's notices name the record; empty for names the store refuses.
+  static std::string RecordName(const char16_t* base, const char16_t* ext);
   static int32_t Count(const char16_t* ext, const char16_t* base);
 
   // YYYYMMDDhhmmss of the local time as one number.

@@ -72,15 +72,8 @@ int32_t ClearConfirmPage::Update() {
 void ClearConfirmPage::Clear() {
   if (id_ == kTestClearRanking) {
     for (const char16_t* table : kRankingTables) BackupStore::DeleteAll(kRankingExtension, table);
-    // The lists in memory go too, a table the drive could not take with them: neither the end
-    // of the run nor a table kept at the next boot may bring the entries back.
-    GameContext& context = GameContext::Instance();
-    for (LocalRankingTable* table : {static_cast<LocalRankingTable*>(&context.scoreTable),
-                                     static_cast<LocalRankingTable*>(&context.timeTable),
-                                     static_cast<LocalRankingTable*>(&context.winsTable)}) {
-      table->Init();
-      table->ForgetHeld();
-    }
+    // The lists in memory go too, a table the drive could not take with them.
+    GameContext::Instance().ClearRankingTables();
   } else {
     BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
     Bookkeeping::Instance().ResetState();
