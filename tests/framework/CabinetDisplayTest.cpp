@@ -85,6 +85,16 @@ struct FullScreenCase {
   int pictureRight;
 };
 
+// Waits until the game's window is up on the display and the game plays on past its boot
+// screen's first frames (its log names scene 0); false when the safety net runs out first.
+bool WaitUntilPlaying(VirtualDisplay& display, const std::string& log) {
+  ScreenRect window;
+  return WaitUntil([&] {
+    return display.FindWindow("Vorlax 4", &window) &&
+           ReadTextFile(log).find("scene 0 ") != std::string::npos;
+  }, kSafetyNet);
+}
+
 }  // namespace
 
 TEST(CabinetDisplay, FullScreenWithoutAWindowManagerCoversTheDisplayAndShowsThePicture) {
@@ -151,12 +161,7 @@ TEST(CabinetDisplay, AGameWhoseDisplayGoesAwayEndsAndStartsAgainOnItsRunFolder) 
     const std::string log = scratch.File("game.log");
     const pid_t game = StartOnDisplay(display, scratch, {}, log);
     ASSERT_GT(game, 0);
-    ScreenRect window;
-    // Its window is up and the game plays on past its boot screen's first frames.
-    const bool shown = WaitUntil([&] {
-      return display.FindWindow("Vorlax 4", &window) &&
-             ReadTextFile(log).find("scene 0 ") != std::string::npos;
-    }, kSafetyNet);
+    const bool shown = WaitUntilPlaying(display, log);
     const bool lost = shown && (c.serverEnds ? (display.End(), true) : display.KillClient("Vorlax 4"));
     const int status = WaitForExit(game, kSafetyNet);
     ASSERT_TRUE(shown) << ReadTextFile(log);
@@ -235,11 +240,7 @@ TEST(CabinetDisplay, AGameWhoseWindowAnotherClientDestroysEndsAsWhenItsDisplayGo
     const std::string log = scratch.File("game.log");
     const pid_t game = StartOnDisplay(display, scratch, {"--frames", kFramesAtMost}, log);
     ASSERT_GT(game, 0);
-    ScreenRect window;
-    const bool shown = WaitUntil([&] {
-      return display.FindWindow("Vorlax 4", &window) &&
-             ReadTextFile(log).find("scene 0 ") != std::string::npos;
-    }, kSafetyNet);
+    const bool shown = WaitUntilPlaying(display, log);
     const bool destroyed = shown && display.DestroyWindow("Vorlax 4");
     if (c.terminate) kill(game, SIGTERM);
     const int status = WaitForExit(game, kSafetyNet);

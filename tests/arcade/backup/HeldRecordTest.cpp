@@ -58,8 +58,12 @@ class HeldRecordTest : public ::testing::Test {
     return std::filesystem::path(folder_.Path("file")).parent_path().string();
   }
 
-  // Three coins saved, then the drive breaks and two more come: their save fails.
-  void ThreeCoinsOnFileThenTwoHeld() {
+  // From no bookkeeping on file: three coins saved, then the drive breaks as `broken` does and
+  // two more come: their save fails.
+  void ThreeCoinsOnFileThenTwoHeld(const BrokenDrive& broken) {
+    BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
+    book_.ResetState();
+    c_ = broken;
     book_.AddCoins(0, 3);
     ASSERT_EQ(book_.UpdateClock(), 1);
     c_.breakDrive(drive_);
@@ -80,10 +84,7 @@ class HeldRecordTest : public ::testing::Test {
 TEST_F(HeldRecordTest, RoomAgainBeforeTheStopKeepsEveryCoin) {
   for (const BrokenDrive& c : kBrokenDrives) {
     SCOPED_TRACE(c.name);
-    BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
-    book_.ResetState();
-    c_ = c;
-    ThreeCoinsOnFileThenTwoHeld();
+    ThreeCoinsOnFileThenTwoHeld(c);
     drive_.Mend();
     platform::DebugCapture capture;
     EXPECT_EQ(HeldRecord::SaveHeldRecords(), 0);
@@ -100,10 +101,7 @@ TEST_F(HeldRecordTest, RoomAgainBeforeTheStopKeepsEveryCoin) {
 TEST_F(HeldRecordTest, NoRoomAtTheStopSaysWhatIsLost) {
   for (const BrokenDrive& c : kBrokenDrives) {
     SCOPED_TRACE(c.name);
-    BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
-    book_.ResetState();
-    c_ = c;
-    ThreeCoinsOnFileThenTwoHeld();
+    ThreeCoinsOnFileThenTwoHeld(c);
     platform::DebugCapture capture;
     EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
     EXPECT_EQ(EndLines(capture),
