@@ -16,6 +16,7 @@
 #include "arcade/input/NameEntry.h"
 #include "framework/GameMain.h"
 #include "framework/RunFolderLimit.h"
+#include "platform/system/ClosedOutput.h"
 #include "platform/system/ExecutableDirectory.h"
 #include "platform/system/FolderLock.h"
 #include "platform/system/HostFolder.h"
@@ -62,6 +63,10 @@ Launch ReadSettings(int argc, char** argv) {
       return Launch::kUsageShown;
     case platform::LaunchStart::kRefused:
       std::fprintf(stderr, "vorlax4: %s\n%s", error.c_str(), kUsage);
+      return Launch::kRefused;
+    case platform::LaunchStart::kFileRefused:
+      // The line names the file, its line and the value: the usage's options would only hide it.
+      std::fprintf(stderr, "vorlax4: %s; --help shows the usage\n", error.c_str());
       return Launch::kRefused;
     case platform::LaunchStart::kRun: break;
   }
@@ -204,6 +209,7 @@ int RunGame() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OutliveClosedOutput();
   platform::SetInstanceHandle(static_cast<uintptr_t>(getpid()));
   const Launch launch = ReadSettings(argc, argv);
   if (launch == Launch::kUsageShown) return kExitDone;

@@ -22,6 +22,7 @@
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 #include "support/SourceTree.h"
+#include "support/StoredCoins.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace {
@@ -437,12 +438,6 @@ TEST(Launcher, AScriptedCoinShowsTheCreditAndTheStartPrompt) {
 
 namespace {
 
-// True once the process has ended; it is left to be waited for.
-bool HasEnded(pid_t process) {
-  siginfo_t info{};
-  return waitid(P_PID, process, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == process;
-}
-
 // The frame number of a snapshot file ("frame-NNNNNN.png").
 int SnapshotFrame(const std::string& file) {
   const std::string name = std::filesystem::path(file).filename().string();
@@ -576,5 +571,86 @@ TEST(Launcher, AJvsDeviceThatCannotBeOpenedIsNamedWithTheReason) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find(c.message), std::string::npos) << output;
     EXPECT_NE(output.find("game suspended: status 0x80020001"), std::string::npos) << output;
+  }
+}
+
+// A bad line of the settings file beside the executable is named with the file, the line and the
+// value, and the usage is left out: its options would only bury the line.
+TEST(Launcher, ABadSettingsLineIsSaidAloneWithAPointerToTheUsage) {
+  ScratchDirectory scratch;
+  // The game takes its settings file from its own folder: a link of the program in the scratch
+  // folder (a copy where the link cannot be made) reads the one written there.
+  const std::string program = scratch.File("vorlax4");
+  std::error_code linkError;
+  std::filesystem::create_hard_link(GameProgram(), program, linkError);
+  if (linkError) std::filesystem::copy_file(GameProgram(), program);
+  const std::string settings = scratch.File("vorlax4.cfg");
+  std::ofstream(settings) << "headless = 1\nframes = -5\n";
+  const pid_t game = SpawnProgram(program, {"--run-dir", scratch.File("run"), "--backup-dir",
+                                            scratch.File("backup")},
+                                  scratch.File("log"));
+  EXPECT_EQ(WaitForExit(game, 120.0), 2);
+  EXPECT_EQ(ReadTextFile(scratch.File("log")),
+            "vorlax4: " + settings +
+                ": line 2: bad value for frames: -5 (a number of frames, 0 or more); --help shows "
+                "the usage\n");
+}
+
+namespace {
+
+// The coins of 1P the game has saved so far in `backup`, read from a copy of its bookkeeping
+// files in `peek` (a read of the folder itself could write into it while the game runs).
+uint32_t CoinsSavedSoFar(const std::string& backup, const std::string& peek) {
+  std::error_code ignored;
+  std::filesystem::remove_all(peek, ignored);
+  std::filesystem::create_directories(peek);
+  for (const auto& entry : std::filesystem::directory_iterator(backup, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("bookkeeping_", 0) != 0 || name.find(".new") != std::string::npos) continue;
+    std::filesystem::copy_file(entry.path(), peek + "/" + name, ignored);
+  }
+  return StoredCoins1P(peek);
+}
+
+}  // namespace
+
+// A supervisor's logger may end while the game runs, and a game may be started with its output
+// closed: the game plays on, its writes failing quietly, and saves the coin it takes. Its output
+// goes into a pipe whose reader closed before the game wrote a byte (the first debug line would
+// end it by SIGPIPE), or both its output streams are closed (the next file it opened would take
+// stderr's number, and the debug lines would be written into a backup file).
+TEST(Launcher, AClosedLogPipeOrClosedOutputChangesNothing) {
+  constexpr double kSafetyNet = 300.0;
+  for (const bool pipeOutput : {true, false}) {
+    SCOPED_TRACE(pipeOutput ? "a pipe with no reader" : "output closed");
+    ScratchDirectory scratch;
+    const std::string backup = scratch.File("backup");
+    // A cabinet that plays alone reaches the title without the boot's search for LAN peers.
+    ConfigRecord config;
+    config.peerType = kPeerNoLan;
+    StoreCabinetSettings(backup, config);
+    const std::string script = scratch.File("coin.txt");
+    std::ofstream(script) << "scene 6\n30 1P_COIN press\n40 1P_COIN release\n";
+    ProgramOutput output;
+    int ends[2] = {-1, -1};
+    if (pipeOutput) {
+      ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+      close(ends[0]);
+      output.descriptor = ends[1];
+    }
+    const pid_t game =
+        SpawnProgram(GameProgram(),
+                     {"--headless", "--run-dir", scratch.File("run"), "--backup-dir", backup,
+                      "--panel-script", script, "--lan-port", OwnLanPort()},
+                     output);
+    if (pipeOutput) close(ends[1]);
+    ASSERT_GT(game, 0);
+    const std::string peek = scratch.File("peek");
+    const bool settled = WaitUntil(
+        [&] { return HasEnded(game) || CoinsSavedSoFar(backup, peek) == 1; }, kSafetyNet);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitForExit(game, kSafetyNet), 0);
+    EXPECT_TRUE(settled) << "neither a coin saved nor an end";
+    EXPECT_EQ(StoredCoins1P(backup), 1u);
   }
 }

@@ -19,6 +19,7 @@
 #include "support/FailingDrive.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
+#include "support/StoredCoins.h"
 #include "tools/sim/SimCabinet.h"
 
 // A named namespace: the folder's sources may be compiled together in one file.
@@ -68,15 +69,6 @@ void BeforePoll() {
   SimCabinet::Uninstall();
   std::fflush(stderr);
   std::exit(status);
-}
-
-uint32_t StoredCoins1P(const std::string& folder) {
-  const std::string kept = platform::Paths().backupRoot;
-  platform::Paths().backupRoot = folder;
-  BookkeepingRecord stored;
-  const bool read = stored.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension) == 1;
-  platform::Paths().backupRoot = kept;
-  return read ? stored.totals.counters[kCoins1P] : 0xFFFFFFFFu;
 }
 
 class RunEndRecords : public ::testing::Test {
@@ -132,11 +124,7 @@ TEST(RunEndRecordsLaunch, ACoinTheFullFolderCannotTakeEndsTheRunWithStatusFour) 
   const pid_t game = SpawnProgram("/usr/bin/unshare", arguments, logFile);
   const bool atModeSelect = WaitUntil(
       [&] {
-        const std::string log = ReadTextFile(logFile);
-        siginfo_t ended{};
-        return log.find("scene 11 ") != std::string::npos ||
-               (waitid(P_PID, game, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-                ended.si_pid == game);
+        return ReadTextFile(logFile).find("scene 11 ") != std::string::npos || HasEnded(game);
       },
       kSafetyNet);
   kill(game, SIGTERM);

@@ -34,12 +34,19 @@ inline void StoreCabinetSettings(const std::string& backup, const ConfigRecord& 
 
 inline std::string GameProgram() { return platform::ExecutableDirectory() + "/game/vorlax4"; }
 
-// Starts `program` with `arguments`, its standard output and error into `log`, in the current
-// folder or in `folder` when one is given; the process id, or -1 when it cannot be started.
-// `environment` holds NAME=VALUE entries that are added to this process's own environment or
-// replace its entries of the same name, and bare NAMEs that leave that entry out.
+// Where a started program's standard output and error go: into a log file, onto a descriptor
+// of the test's, or nowhere (both closed, as a careless supervisor may start it).
+struct ProgramOutput {
+  std::string log;       // when not empty: this file, made anew
+  int descriptor = -1;   // else, when not -1: this descriptor
+};
+
+// Starts `program` with `arguments`, its standard output and error going to `output`, in the
+// current folder or in `folder` when one is given; the process id, or -1 when it cannot be
+// started. `environment` holds NAME=VALUE entries that are added to this process's own
+// environment or replace its entries of the same name, and bare NAMEs that leave that entry out.
 inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& arguments,
-                          const std::string& log, const std::string& folder = std::string(),
+                          const ProgramOutput& output, const std::string& folder = std::string(),
                           const std::vector<std::string>& environment = {}) {
   std::vector<char*> envp;
   for (const std::string& entry : environment) {
@@ -62,12 +69,26 @@ inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& a
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (!output.log.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else if (output.descriptor >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output.descriptor, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.descriptor, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+  }
   pid_t child = -1;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   return spawned == 0 ? child : -1;
+}
+
+inline pid_t SpawnProgram(std::string program, const std::vector<std::string>& arguments,
+                          const std::string& log, const std::string& folder = std::string(),
+                          const std::vector<std::string>& environment = {}) {
+  return SpawnProgram(std::move(program), arguments, ProgramOutput{log}, folder, environment);
 }
 
 // Starts the game with `arguments`, its standard output and error into `log` (in `folder` when
@@ -92,6 +113,13 @@ inline int WaitForExit(pid_t process, double seconds) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+// True once the process has ended; it is left to be waited for (WaitForExit still gives its
+// status).
+inline bool HasEnded(pid_t process) {
+  siginfo_t ended{};
+  return waitid(P_PID, process, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == process;
 }
 
 // Polls `condition` until it holds; false when `seconds` passed first. A wall-clock limit is only

@@ -458,7 +458,7 @@ LaunchStart ReadLaunchSettings(const std::string& file, int argc, const char* co
   if (usage) return LaunchStart::kUsage;
   if (fromFile != kOk && fromFile != kErrOpenFailure) {
     if (error != nullptr) *error = file + ": " + fileError;
-    return LaunchStart::kRefused;
+    return LaunchStart::kFileRefused;
   }
   if (fromOptions != kOk) {
     if (error != nullptr) *error = optionError;

@@ -85,7 +85,8 @@ Result ApplyLaunchOptions(int argc, const char* const* argv, LaunchSettings* set
 enum class LaunchStart {
   kRun,      // the settings are filled
   kUsage,    // the options asked for the usage (--help), whatever else is wrong
-  kRefused,  // the settings file, one of its lines or an option cannot be read: *error says which
+  kRefused,      // an option cannot be read: *error says which
+  kFileRefused,  // the settings file or one of its lines cannot be read: *error says which
 };
 // Reads the settings file at `file` when there is one, then the options (which win).
 LaunchStart ReadLaunchSettings(const std::string& file, int argc, const char* const* argv,

@@ -185,7 +185,7 @@ TEST(LaunchOptions, AUtf16SettingsFileIsRefusedAndSaysWhatItMustBe) {
     const char* argv[] = {"vorlax4"};
     error.clear();
     EXPECT_EQ(platform::ReadLaunchSettings(path, 1, argv, &settings, &error),
-              platform::LaunchStart::kRefused);
+              platform::LaunchStart::kFileRefused);
     EXPECT_EQ(error, path + ": " + kRefusal);
     EXPECT_EQ(settings.frames, -1);
   }
@@ -452,11 +452,11 @@ TEST(LaunchOptions, TheLauncherRefusesABadSettingsFileUnlessTheUsageIsAsked) {
       {nullptr, {"vorlax4", "--frames", "5"}, platform::LaunchStart::kRun, ""},
       {"frames = 7\nlan_port = 31300\n", {"vorlax4", "--frames", "5"},
        platform::LaunchStart::kRun, ""},
-      {"frames = 7\nframes = -5\n", {"vorlax4"}, platform::LaunchStart::kRefused,
+      {"frames = 7\nframes = -5\n", {"vorlax4"}, platform::LaunchStart::kFileRefused,
        path + ": line 2: bad value for frames: -5 (a number of frames, 0 or more)"},
-      {"lan_adress = 127.0.0.30\n", {"vorlax4", "--frames", "5"}, platform::LaunchStart::kRefused,
+      {"lan_adress = 127.0.0.30\n", {"vorlax4", "--frames", "5"}, platform::LaunchStart::kFileRefused,
        path + ": line 1: unknown setting lan_adress"},
-      {"# cabinet A\nrun_dir /tmp/a\n", {"vorlax4"}, platform::LaunchStart::kRefused,
+      {"# cabinet A\nrun_dir /tmp/a\n", {"vorlax4"}, platform::LaunchStart::kFileRefused,
        path + ": line 2: not a \"key = value\" line"},
       {"frames = 7\n", {"vorlax4", "--lan-address", "999.1.1.1"}, platform::LaunchStart::kRefused,
        "bad value for --lan-address: 999.1.1.1 (this cabinet's IPv4 address, such as 127.0.0.3)"},
@@ -595,7 +595,7 @@ TEST(LaunchOptions, ASettingsFileThatCannotBeReadIsRefused) {
       EXPECT_EQ(start, platform::LaunchStart::kRun);
       EXPECT_EQ(error, "");
     } else {
-      EXPECT_EQ(start, platform::LaunchStart::kRefused);
+      EXPECT_EQ(start, platform::LaunchStart::kFileRefused);
       EXPECT_EQ(error, c.path + ": " + c.reason);
     }
   }
