@@ -137,4 +137,25 @@ TEST(GameBackupRecords, AFolderHoldingEveryGenerationNeedsOnlyOneSaveFree) {
   EXPECT_EQ(why, Refusal(kOneSave - 1, kOneSave));
 }
 
+// The saves that do not prune stay within the figure too. Every generation of the game's records
+// is stored, and then the cabinet clock goes back a day: each record's first read finds its
+// files dated after the clock and writes the newest again under the current time, without
+// pruning, before the future-dated files go. On a disk of the figure (73728 bytes of files and
+// 16396 free) the run that follows saves everything, and each record keeps three generations.
+TEST(GameBackupRecords, RecordsWrittenAgainAfterTheClockWentBackStayWithinTheFigure) {
+  BackupFolder folder;
+  {
+    GameRecordsRun run(folder);
+    ASSERT_EQ(run.Play(), "");
+  }
+  folder.Clock().Advance(-24 * 60 * 60);
+  SmallDisk disk(folder, kFigure);
+  std::string why;
+  EXPECT_TRUE(CheckGameBackupDrive(&why)) << why;
+  GameRecordsRun run(folder);
+  EXPECT_EQ(run.Play(), "");
+  EXPECT_EQ(StoredCoins1P(), 40u) << "twenty coins of each run";
+  EXPECT_EQ(folder.Files().size(), 15u);
+}
+
 }  // namespace game_backup_records
