@@ -11,9 +11,8 @@
 #include <string>
 
 #include "arcade/backup/BackupDriveCheck.h"
-#include "arcade/bookkeeping/BookkeepingRecord.h"
-#include "arcade/bookkeeping/ConfigRecord.h"
 #include "arcade/input/NameEntry.h"
+#include "framework/GameBackupRecords.h"
 #include "framework/GameMain.h"
 #include "framework/RunFolderLimit.h"
 #include "platform/system/ClosedOutput.h"
@@ -27,7 +26,6 @@
 #include "platform/system/ProgramStop.h"
 #include "platform/system/RunDirectory.h"
 #include "platform/video/Window.h"
-#include "scene/LocalRankingTable.h"
 #include "scene/SceneManager.h"
 #include "tools/sim/LauncherCabinet.h"
 #include "tools/sim/PanelScript.h"
@@ -115,13 +113,6 @@ void ReportUnfinishedScript() {
   }
 }
 
-// The payload of every record the game saves, in the order a first start saves them: the
-// settings, the bookkeeping and the stored local ranking tables (score, time, wins).
-constexpr uint32_t kSavedRecords[] = {
-    ConfigRecord::kPayloadSize,    BookkeepingRecord::kPayloadSize, LocalRankingTable::kBlockSize,
-    LocalRankingTable::kBlockSize, LocalRankingTable::kBlockSize};
-constexpr int32_t kSavedRecordCount = sizeof(kSavedRecords) / sizeof(kSavedRecords[0]);
-
 // The backup folder is this game's for the whole run: two games on one folder would each save
 // their own figures over the other's, and the coins of one would be lost without a word.
 bool HoldBackupFolder(const std::string& backup) {
@@ -166,9 +157,10 @@ bool MakeFolders() {
     return false;
   }
   if (!HoldBackupFolder(backup)) return false;
-  // A folder the game cannot write in (or whose stored files it cannot read) would lose the
-  // run's coins and settings while the game played on as if all were well.
-  if (!CheckBackupDrive(kSavedRecords, kSavedRecordCount, &why)) {
+  // A folder the game cannot write in, whose stored files it cannot read or without room for
+  // the generations of every record would lose the run's coins and settings while the game
+  // played on as if all were well.
+  if (!CheckGameBackupDrive(&why)) {
     std::fprintf(stderr, "vorlax4: the backup folder %s cannot be used: %s\n", backup.c_str(),
                  why.c_str());
     return false;

@@ -101,49 +101,76 @@ TEST_F(RunEndRecords, NoRoomAtTheStopNamesTheLossAndEndsWithStatusFour) {
 }
 
 // The built game on a backup folder of its own small tmpfs, in a mount namespace of its own
-// (where the machine allows one): 40 KiB take the start-up's records and leave 16384 bytes
-// beside them, 12 short of what a bookkeeping save asks. A coin at the title and START lead to
-// the mode select; the coin's save fails, and the stop that follows loses it with the line and
-// status 4. Wall-clock limits are only a safety net for a process that hangs.
-TEST(RunEndRecordsLaunch, ACoinTheFullFolderCannotTakeEndsTheRunWithStatusFour) {
-  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare on this machine";
-  constexpr double kSafetyNet = 300.0;
-  constexpr int kNoMount = 77;
-  ScratchDirectory scratch;
+// (where the machine allows one); the game's process id, or -1. Wall-clock limits are only a
+// safety net for a process that hangs.
+constexpr double kSafetyNet = 300.0;
+constexpr int kNoMount = 77;
+
+pid_t StartOnTmpfs(const ScratchDirectory& scratch, const std::string& size,
+                   const std::vector<std::string>& options) {
   const std::string backup = scratch.File("backup");
   std::filesystem::create_directories(backup);
-  const std::string script = scratch.File("coin.txt");
-  std::ofstream(script) << "scene 6\n30 1P_COIN press\n40 1P_COIN release\n80 1P_START press\n"
-                           "95 1P_START release\n";
-  const std::string mount =
-      "mount -t tmpfs -o size=40k tmpfs \"$1\" || exit 77\nshift\nexec \"$0\" \"$@\"\n";
-  const std::vector<std::string> arguments = {
+  const std::string mount = "mount -t tmpfs -o size=" + size +
+                            " tmpfs \"$1\" || exit 77\nshift\nexec \"$0\" \"$@\"\n";
+  std::vector<std::string> arguments = {
       "-m", "sh", "-c", mount, GameProgram(), backup, "--headless", "--lan-port", OwnLanPort(),
-      "--run-dir", scratch.File("run"), "--backup-dir", backup, "--panel-script", script};
+      "--run-dir", scratch.File("run"), "--backup-dir", backup};
+  for (const std::string& option : options) arguments.push_back(option);
+  return SpawnProgram("/usr/bin/unshare", arguments, scratch.File("log"));
+}
+
+// The start-up check asks 90124 bytes of an empty folder: three generations of the settings
+// (4096 bytes each), of the bookkeeping (8192 each) and of the three local rankings (4096 each),
+// 73728 bytes, and the bookkeeping's save beside them, 6144 + 10252 = 16396. A tmpfs counts whole
+// pages: 88 KiB are 90112 bytes, 12 short of it, and the game ends its start-up with the figure.
+TEST(RunEndRecordsLaunch, AFolderJustUnderTheRoomOfEveryGenerationStopsTheStartUp) {
+  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare on this machine";
+  constexpr int kStartUpFailed = 1;
+  ScratchDirectory scratch;
+  const int status = WaitForExit(StartOnTmpfs(scratch, "88k", {"--frames", "2"}), kSafetyNet);
+  const std::string log = ReadTextFile(scratch.File("log"));
+  if (status == kNoMount) GTEST_SKIP() << "this machine makes no tmpfs here: " << log;
+  EXPECT_EQ(status, kStartUpFailed) << log;
+  EXPECT_NE(log.find("vorlax4: the backup folder " + scratch.File("backup") +
+                     " cannot be used: 90112 bytes free, a save of every record needs 90124\n"),
+            std::string::npos)
+      << log;
+}
+
+// 92 KiB (94208 bytes) pass the check. Five coins at the title and START lead to the mode select;
+// every coin is stored in the folder (read through the game's own view of its mount while it is
+// held still), and the stop that follows ends the run with status 0.
+TEST(RunEndRecordsLaunch, AFolderWithTheRoomOfEveryGenerationKeepsEveryCoin) {
+  if (!std::filesystem::exists("/usr/bin/unshare")) GTEST_SKIP() << "no unshare on this machine";
+  ScratchDirectory scratch;
+  const std::string script = scratch.File("coins.txt");
+  std::ofstream coins(script);
+  coins << "scene 6\n";
+  for (int coin = 0; coin < 5; ++coin) {
+    coins << 30 + 20 * coin << " 1P_COIN press\n" << 40 + 20 * coin << " 1P_COIN release\n";
+  }
+  coins << "140 1P_START press\n155 1P_START release\n";
+  coins.close();
+  const pid_t game = StartOnTmpfs(scratch, "92k", {"--panel-script", script});
   const std::string logFile = scratch.File("log");
-  const pid_t game = SpawnProgram("/usr/bin/unshare", arguments, logFile);
   const bool atModeSelect = WaitUntil(
       [&] {
         return ReadTextFile(logFile).find("scene 11 ") != std::string::npos || HasEnded(game);
       },
       kSafetyNet);
+  const bool reached = ReadTextFile(logFile).find("scene 11 ") != std::string::npos;
+  uint32_t stored = 0;
+  if (reached && kill(game, SIGSTOP) == 0) {
+    stored = StoredCoins1P("/proc/" + std::to_string(game) + "/root" + scratch.File("backup"));
+    kill(game, SIGCONT);
+  }
   kill(game, SIGTERM);
   const int status = WaitForExit(game, kSafetyNet);
   const std::string log = ReadTextFile(logFile);
   if (status == kNoMount) GTEST_SKIP() << "this machine makes no tmpfs here: " << log;
-  ASSERT_TRUE(atModeSelect) << log;
-  EXPECT_EQ(status, kRecordsLostStatus) << log;
-  // The bytes free depend on what else the folder holds; the rest of the line does not.
-  const size_t lost = log.find("backup: bookkeeping.bkd cannot be saved in " + backup +
-                               " as the run ends: ");
-  ASSERT_NE(lost, std::string::npos) << log;
-  const std::string line = log.substr(lost, log.find('\n', lost) - lost);
-  EXPECT_NE(line.find(" bytes free, 16396 needed; lost since its last save: coins of 1P: 1"),
-            std::string::npos)
-      << line;
-  EXPECT_NE(log.find("vorlax4: records could not be saved; the game ends (status 4)\n"),
-            std::string::npos)
-      << log;
+  ASSERT_TRUE(atModeSelect && reached) << log;
+  EXPECT_EQ(stored, 5u) << log;
+  EXPECT_EQ(status, 0) << log;
 }
 
 }  // namespace run_end_records

@@ -79,34 +79,96 @@ bool FileCanBeMade(std::string* why) {
   return written;
 }
 
-// The room a backup file of the payload takes: its header and payload in whole blocks.
-uint64_t FileRoom(uint32_t payloadSize) {
-  const uint64_t bytes = static_cast<uint64_t>(payloadSize) + kBackupHeaderSize;
+// The room a file of the given bytes takes on the drive.
+uint64_t WholeBlocks(uint64_t bytes) {
   return (bytes + kDriveBlockBytes - 1) / kDriveBlockBytes * kDriveBlockBytes;
 }
 
-// Each save asks its payload + the spare bytes free at its moment, and the files saved before it
-// have taken their room by then. Whatever the order of the saves, the last one finds the files
-// of all the others: the room for every save is the greatest of the others' files + its own
-// payload + the spare bytes.
-uint64_t RoomForEverySave(const uint32_t* payloadSizes, int32_t count) {
-  uint64_t files = 0;
-  for (int32_t i = 0; i < count; ++i) files += FileRoom(payloadSizes[i]);
-  uint64_t needed = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const uint64_t last = files - FileRoom(payloadSizes[i]) + payloadSizes[i] + kBackupSpareBytes;
-    if (last > needed) needed = last;
-  }
-  return needed;
+// The room a backup file of the payload takes: its header and payload in whole blocks.
+uint64_t FileRoom(uint32_t payloadSize) {
+  return WholeBlocks(static_cast<uint64_t>(payloadSize) + kBackupHeaderSize);
 }
 
-bool HasRoom(const uint32_t* payloadSizes, int32_t count, std::string* why) {
+// The room of every generation the store keeps of the record.
+uint64_t KeptRoom(const BackupRecordRoom& record) {
+  if (record.generations <= 0) return 0;
+  return static_cast<uint64_t>(record.generations) * FileRoom(record.payloadSize);
+}
+
+// The worst moment of a run: every record holds the generations the store keeps of it, and one
+// of them saves once more. A save asks its payload + the spare bytes free, and a pruned save
+// writes its new file before it deletes the oldest, so the new file comes beside the kept ones.
+// A save that does not prune leaves no more than that either: the first save of a record that
+// has no valid file, and a record read again and written under the current time, whose
+// future-dated file goes once it is written. So the room for every save is the kept generations
+// of every record + the greatest payload + the spare bytes.
+uint64_t RoomForEverySave(const BackupRecordRoom* records, int32_t count) {
+  uint64_t files = 0;
+  uint64_t margin = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    files += KeptRoom(records[i]);
+    const uint64_t save = static_cast<uint64_t>(records[i].payloadSize) + kBackupSpareBytes;
+    if (save > margin) margin = save;
+  }
+  return files + margin;
+}
+
+// The search pattern of the record's generation files; false for names the store refuses
+// (no ASCII word), which have no files to count.
+bool GenerationPattern(const BackupRecordRoom& record, std::string* pattern) {
+  const auto append = [pattern](const char16_t* text) {
+    for (int i = 0; text != nullptr && text[i] != 0; ++i) {
+      if (text[i] < 0x20 || text[i] >= 0x80) return false;
+      pattern->push_back(static_cast<char>(text[i]));
+    }
+    return text != nullptr;
+  };
+  *pattern = kDrive;
+  if (!append(record.base)) return false;
+  *pattern += "_??????????????.";
+  return append(record.extension);
+}
+
+struct TakenRoom {
+  uint64_t fileRoom;  // of one generation of the record
+  uint64_t bytes = 0;
+};
+
+// Each stored file counts in whole blocks, up to the room of one generation: the record's share is
+// its kept generations, and what a larger (damaged) file takes beyond that is not part of it.
+bool TakenRoomVisitor(void* context, const char* name) {
+  TakenRoom* taken = static_cast<TakenRoom*>(context);
+  DataDrive& drive = Drive();
+  const std::string path = std::string(kDrive) + name;
+  const int file = drive.OpenRead(path.c_str());
+  if (file == platform::kNoDriveFile) return true;
+  const int64_t size = drive.Size(file);
+  drive.Close(file);
+  if (size <= 0) return true;
+  const uint64_t room = WholeBlocks(static_cast<uint64_t>(size));
+  taken->bytes += room < taken->fileRoom ? room : taken->fileRoom;
+  return true;
+}
+
+// The room the record's stored generations already take of its share: at most its kept
+// generations, since the record's first read deletes the older files.
+uint64_t RoomTaken(const BackupRecordRoom& record) {
+  std::string pattern;
+  if (!GenerationPattern(record, &pattern)) return 0;
+  TakenRoom taken{FileRoom(record.payloadSize)};
+  if (!Drive().Search(pattern.c_str(), TakenRoomVisitor, &taken)) return 0;
+  const uint64_t kept = KeptRoom(record);
+  return taken.bytes < kept ? taken.bytes : kept;
+}
+
+bool HasRoom(const BackupRecordRoom* records, int32_t count, std::string* why) {
   uint64_t free = 0;
   if (!Drive().FreeBytes(kDrive, &free)) {
     *why = "its free space cannot be read: " + Reason(Drive());
     return false;
   }
-  const uint64_t needed = RoomForEverySave(payloadSizes, count);
+  uint64_t needed = RoomForEverySave(records, count);
+  for (int32_t i = 0; i < count; ++i) needed -= RoomTaken(records[i]);
   if (free >= needed) return true;
   *why = std::to_string(free) + " bytes free, a save of every record needs " +
          std::to_string(needed);
@@ -115,6 +177,6 @@ bool HasRoom(const uint32_t* payloadSizes, int32_t count, std::string* why) {
 
 }  // namespace
 
-bool CheckBackupDrive(const uint32_t* payloadSizes, int32_t count, std::string* why) {
-  return StoredFilesReadable(why) && FileCanBeMade(why) && HasRoom(payloadSizes, count, why);
+bool CheckBackupDrive(const BackupRecordRoom* records, int32_t count, std::string* why) {
+  return StoredFilesReadable(why) && FileCanBeMade(why) && HasRoom(records, count, why);
 }

@@ -11,8 +11,19 @@
 // the stored files the check reads: no record and no check takes it for a backup file.
 constexpr char kBackupFolderLockName[] = "in-use.lock";
 
-// True when a file can be made in the folder, there is room for a save of every record whose
-// payload sizes are listed (each in turn, the files of the others saved before it) and every
-// stored generation (and partial file) can be read. Otherwise *why says what is wrong, for
-// example "no file can be made in it: Read-only file system".
-bool CheckBackupDrive(const uint32_t* payloadSizes, int32_t count, std::string* why);
+// A record the game saves through the backup store, as the check counts its room: the names of
+// its generation files (base_<stamp>.ext), the payload of one save and the generations the store
+// keeps of it.
+struct BackupRecordRoom {
+  const char16_t* base;
+  const char16_t* extension;
+  uint32_t payloadSize;
+  int32_t generations;
+};
+
+// True when a file can be made in the folder, every stored generation (and partial file) can be
+// read, and there is room for the listed records: each holding the generations the store keeps
+// of it, and one more save beside them. The files the records already have there count toward
+// their share. Otherwise *why says what is wrong, for example "no file can be made in it:
+// Read-only file system".
+bool CheckBackupDrive(const BackupRecordRoom* records, int32_t count, std::string* why);

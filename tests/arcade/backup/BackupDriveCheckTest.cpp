@@ -1,6 +1,7 @@
-// The start-up check of the backup drive: the room it asks is what a save of every record takes
-// on the drive, two checks of one folder at the same moment leave each other alone, and the
-// folder's lock file is no backup file to it.
+// The start-up check of the backup drive: the room it asks is what every record's kept
+// generations and one more save take on the drive, less what the records' stored files already
+// take; two checks of one folder at the same moment leave each other alone, and the folder's lock
+// file is no backup file to it.
 #include <gtest/gtest.h>
 
 #include <errno.h>
@@ -17,113 +18,162 @@
 #include "arcade/backup/BackupStore.h"
 #include "support/BackupFolder.h"
 #include "support/FailingDrive.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
-// The records a first start of the game saves, in its order: settings, bookkeeping and the
-// score, time and wins rankings.
-const uint32_t kGameRecords[] = {256, 6144, 2048, 2048, 2048};
-const char16_t* const kGameRecordNames[] = {u"config", u"bookkeeping", u"localscore",
-                                            u"localtime", u"localwins"};
+// A record of 6144 bytes kept in three generations and one of 2048 bytes kept in two.
+const BackupRecordRoom kTwoRecords[] = {{u"big", u"bkd", 6144, 3}, {u"small", u"rnk", 2048, 2}};
 
-// A small disk of a given size: its free bytes are the size less the 4 KiB blocks that the files
-// in the backup folder take.
-class SmallDisk : public FailingDrive {
- public:
-  SmallDisk(const BackupFolder& folder, uint64_t size) : folder_(folder), size_(size) {}
-
-  bool FreeBytes(const char*, uint64_t* bytes) override {
-    uint64_t used = 0;
-    for (const std::string& name : folder_.Files()) {
-      const uint64_t file = std::filesystem::file_size(folder_.Path(name));
-      used += (file + 4095) / 4096 * 4096;
-    }
-    *bytes = used < size_ ? size_ - used : 0;
-    return true;
-  }
-
- private:
-  const BackupFolder& folder_;
-  uint64_t size_;
-};
-
-// The records of the list saved in turn on the drive as it is; for each, whether it was saved.
-std::vector<bool> SaveEach(const uint32_t* sizes, const char16_t* const* names, int count) {
+// Saves the record as the store is asked to, one second after the save before it, so that
+// each save is a new generation and prunes the oldest.
+bool SaveOnce(BackupFolder& folder, const BackupRecordRoom& record) {
+  folder.Clock().Advance(1);
   BackupGenerations generations;
-  std::vector<bool> saved;
-  for (int i = 0; i < count; ++i) {
-    const std::vector<uint8_t> payload(sizes[i], 0x5A);
-    saved.push_back(BackupStore::Write(payload.data(), generations, names[i], u"dat", sizes[i],
-                                       true) == kBackupWritten);
-  }
-  return saved;
+  generations.count = record.generations;
+  const std::vector<uint8_t> payload(record.payloadSize, 0x5A);
+  return BackupStore::Write(payload.data(), generations, record.base, record.extension,
+                            record.payloadSize, true) == kBackupWritten;
 }
 
-// Each save asks its payload + 10252 bytes free, and every file saved before it takes its whole
-// 4 KiB blocks. The game's five files: settings 256 + 12 = 268 bytes, one block (4096);
-// bookkeeping 6144 + 12 = 6156, two blocks (8192); each ranking 2048 + 12 = 2060, one block.
-// All five take 24576 bytes. Whichever is saved last asks its own payload + 10252 beyond the
-// others' files: the bookkeeping 16384 + 6144 + 10252 = 32780, a ranking 20480 + 2048 + 10252 =
-// 32780, the settings 20480 + 256 + 10252 = 30988. So 32780 bytes are room for all.
-TEST(BackupDriveCheck, AsksRoomForASaveOfEveryRecord) {
+// A file of the given bytes in the folder.
+void WriteBytes(BackupFolder& folder, const std::string& name, size_t bytes) {
+  std::ofstream(folder.Path(name)) << std::string(bytes, 'x');
+}
+
+// A run on the two records: three rounds of a save of the small record and two of the big one.
+// The number of the first save that fails (counted from 1), or 0 when all were saved.
+int FirstFailedSave(BackupFolder& folder) {
+  int number = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int record : {1, 0, 0}) {
+      ++number;
+      if (!SaveOnce(folder, kTwoRecords[record])) return number;
+    }
+  }
+  return 0;
+}
+
+// The big file takes two 4 KiB blocks (6144 + a header of 12), the small one one block. Kept:
+// 3 x 8192 + 2 x 4096 = 32768, and the big record's save asks 6144 + 10252 = 16396 free beside
+// them (the small one's 2048 + 10252 = 12300 is less): 49164 in all. One byte under, the saves
+// go well until both records hold their kept generations: the first round leaves one small file
+// and two big ones, the second round's first two saves make them two and three, 32768 bytes,
+// which leave 49163 - 32768 = 16395 free: the sixth save is one byte short.
+TEST(BackupDriveCheck, AsksRoomForEveryKeptGenerationAndOneMoreSave) {
   struct Case {
     const char* name;
     uint64_t disk;
     std::string why;  // empty: the check passes
-    std::vector<bool> saved;
+    int firstFailed;
   };
   const Case cases[] = {
-      // Room for the largest record alone (6144 + 10252): the settings take the first block,
-      // then the bookkeeping finds 12300 bytes, and the rankings run out one after the other.
-      {"room for one record", 16396, "16396 bytes free, a save of every record needs 32780",
-       {true, false, true, false, false}},
-      // The disk seen losing the bookkeeping: 20480 - 4096 = 16384 is short of 16396 for it,
-      // 16384 is enough for the score ranking, 12288 is not for the time ranking.
-      {"the drive that lost its bookkeeping", 20480,
-       "20480 bytes free, a save of every record needs 32780", {true, false, true, false, false}},
-      // All but the last save: 32779 - 20480 = 12299 is one byte short of 2048 + 10252.
-      {"one byte short", 32779, "32779 bytes free, a save of every record needs 32780",
-       {true, true, true, true, false}},
-      {"just enough", 32780, "", {true, true, true, true, true}},
+      {"one byte short", 49163, "49163 bytes free, a save of every record needs 49164", 6},
+      {"just enough", 49164, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BackupFolder folder;
     SmallDisk disk(folder, c.disk);
     std::string why;
-    EXPECT_EQ(CheckBackupDrive(kGameRecords, 5, &why), c.why.empty());
+    EXPECT_EQ(CheckBackupDrive(kTwoRecords, 2, &why), c.why.empty());
     EXPECT_EQ(why, c.why);
-    EXPECT_EQ(SaveEach(kGameRecords, kGameRecordNames, 5), c.saved)
+    EXPECT_EQ(FirstFailedSave(folder), c.firstFailed)
         << "the check's answer is what the saves meet";
+    if (c.firstFailed == 0) EXPECT_EQ(folder.Files().size(), 5u) << "3 + 2 generations";
   }
 }
 
-// Files of whole blocks and files one byte over: the header of 12 bytes counts.
+// Files of whole blocks and files one byte over (the header of 12 bytes counts), and each
+// record's own generation count.
 TEST(BackupDriveCheck, CountsEachFileInWholeBlocks) {
   struct Case {
     const char* name;
-    std::vector<uint32_t> sizes;
+    std::vector<BackupRecordRoom> records;
     uint64_t needed;
   };
   const Case cases[] = {
-      // Nothing saved before the only record.
-      {"one record", {100}, 100 + 10252},
-      // 4084 + 12 fills one block exactly: 4096 + 4084 + 10252.
-      {"files of one whole block", {4084, 4084}, 18432},
-      // 4085 + 12 takes a second block. Saved last, 4085 asks 4096 + 4085 + 10252 = 18433;
-      // 100 asks 8192 + 100 + 10252 = 18544.
-      {"a file one byte over a block", {4085, 100}, 18544},
+      // One file of one block beside the save: 4096 + 100 + 10252.
+      {"one generation", {{u"a", u"dat", 100, 1}}, 14448},
+      // 4084 + 12 fills one block exactly: 2 x 3 x 4096 + 4084 + 10252.
+      {"files of one whole block", {{u"a", u"dat", 4084, 3}, {u"b", u"dat", 4084, 3}}, 38912},
+      // 4085 + 12 takes a second block: 3 x 8192 + 3 x 4096 + 4085 + 10252.
+      {"a file one byte over a block", {{u"a", u"dat", 4085, 3}, {u"b", u"dat", 100, 3}}, 51201},
+      // 1 x 4096 + 5 x 4096 + 100 + 10252.
+      {"generations of their own", {{u"a", u"dat", 100, 1}, {u"b", u"dat", 100, 5}}, 34928},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BackupFolder folder;
     FailingDrive drive;
-    const int count = static_cast<int>(c.sizes.size());
+    const int count = static_cast<int>(c.records.size());
     std::string why;
     drive.freeBytes = c.needed;
-    EXPECT_TRUE(CheckBackupDrive(c.sizes.data(), count, &why)) << why;
+    EXPECT_TRUE(CheckBackupDrive(c.records.data(), count, &why)) << why;
     drive.freeBytes = c.needed - 1;
-    EXPECT_FALSE(CheckBackupDrive(c.sizes.data(), count, &why));
+    EXPECT_FALSE(CheckBackupDrive(c.records.data(), count, &why));
+    EXPECT_EQ(why, std::to_string(c.needed - 1) + " bytes free, a save of every record needs " +
+                       std::to_string(c.needed));
+  }
+}
+
+// Files the records already have in the folder take part of the room the check asks: each in
+// whole blocks, up to the room of one generation and the record's kept generations. Other files
+// take room without taking part of it (they are in the free bytes already).
+TEST(BackupDriveCheck, StoredGenerationsCountTowardTheirRecordsRoom) {
+  struct Case {
+    const char* name;
+    void (*fill)(BackupFolder&);
+    uint64_t needed;
+  };
+  const Case cases[] = {
+      {"nothing stored", [](BackupFolder&) {}, 49164},
+      // Every kept generation is there: only the big record's save is asked.
+      {"every generation stored",
+       [](BackupFolder& f) {
+         for (int i = 0; i < 3; ++i) SaveOnce(f, kTwoRecords[0]);
+         for (int i = 0; i < 2; ++i) SaveOnce(f, kTwoRecords[1]);
+       },
+       16396},
+      // 49164 - 8192.
+      {"one generation of the big record", [](BackupFolder& f) { SaveOnce(f, kTwoRecords[0]); },
+       40972},
+      // Five saves of the small record with no pruning: two count, 49164 - 2 x 4096.
+      {"more files than kept generations",
+       [](BackupFolder& f) {
+         for (int i = 0; i < 5; ++i) {
+           f.Clock().Advance(1);
+           const std::vector<uint8_t> payload(2048, 1);
+           BackupStore::Write(payload.data(), BackupGenerations(), u"small", u"rnk", 2048, false);
+         }
+       },
+       40972},
+      // A truncated big file takes one block, not the two of a generation: 49164 - 4096.
+      {"a truncated file", [](BackupFolder& f) { WriteBytes(f, "big_20250314120001.bkd", 100); },
+       45068},
+      // A file of 20000 bytes (five blocks) counts as one generation of two: 49164 - 8192.
+      {"an oversized file", [](BackupFolder& f) { WriteBytes(f, "big_20250314120001.bkd", 20000); },
+       40972},
+      // A partial file goes at the record's next save; a file of another extension is not the
+      // record's, nor a file with no stamp.
+      {"files of no generation",
+       [](BackupFolder& f) {
+         WriteBytes(f, "big_20250314120001.bkd.new", 6156);
+         WriteBytes(f, "big_20250314120001.rnk", 6156);
+         WriteBytes(f, "big.bkd", 6156);
+       },
+       49164},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupFolder folder;
+    c.fill(folder);
+    FailingDrive drive;
+    std::string why;
+    drive.freeBytes = c.needed;
+    EXPECT_TRUE(CheckBackupDrive(kTwoRecords, 2, &why)) << why;
+    drive.freeBytes = c.needed - 1;
+    EXPECT_FALSE(CheckBackupDrive(kTwoRecords, 2, &why));
     EXPECT_EQ(why, std::to_string(c.needed - 1) + " bytes free, a save of every record needs " +
                        std::to_string(c.needed));
   }
@@ -137,8 +187,7 @@ int CheckInAnotherProcess() {
   if (child == 0) {
     platform::SetDataDrive(nullptr);
     std::string why;
-    const uint32_t record[] = {6144};
-    const bool usable = CheckBackupDrive(record, 1, &why);
+    const bool usable = CheckBackupDrive(kTwoRecords, 1, &why);
     if (!usable) std::fprintf(stderr, "the other check: %s\n", why.c_str());
     _exit(usable ? 0 : 1);
   }
@@ -164,8 +213,7 @@ TEST(BackupDriveCheck, TwoChecksOfOneFolderAtOnceLeaveEachOtherAlone) {
   BackupFolder folder;
   CheckMeetsAnotherCheck drive;
   std::string why;
-  const uint32_t record[] = {6144};
-  EXPECT_TRUE(CheckBackupDrive(record, 1, &why)) << why;
+  EXPECT_TRUE(CheckBackupDrive(kTwoRecords, 2, &why)) << why;
   EXPECT_EQ(drive.otherCheck, 0) << "the other process's check failed";
   EXPECT_TRUE(folder.Files().empty()) << "each check removed its own probe file";
 }
@@ -179,8 +227,7 @@ TEST(BackupDriveCheck, TheFolderLockFileIsNoBackupFile) {
   FailingDrive drive;
   drive.unreadable = kBackupFolderLockName;
   std::string why;
-  const uint32_t record[] = {6144};
-  EXPECT_TRUE(CheckBackupDrive(record, 1, &why)) << why;
+  EXPECT_TRUE(CheckBackupDrive(kTwoRecords, 2, &why)) << why;
   EXPECT_EQ(std::string(kBackupFolderLockName).find('_'), std::string::npos);
 }
 

@@ -279,8 +279,9 @@ TEST_F(BackupFailureTest, TheStartUpCheckNamesWhatMakesTheFolderUnusable) {
        "no file can be made in it: Read-only file system"},
       {"writes fail", [](FailingDrive& d) { d.writeError = EIO; },
        "a file cannot be written in it: Input/output error"},
-      {"full", [](FailingDrive& d) { d.freeBytes = 6144 + 10251; },
-       "16395 bytes free, a save of every record needs 16396"},
+      // Three generations of 8192 bytes and a save of 6144 + 10252.
+      {"full", [](FailingDrive& d) { d.freeBytes = 3 * 8192 + 6144 + 10251; },
+       "40971 bytes free, a save of every record needs 40972"},
       {"unlisted", [](FailingDrive& d) { d.searchError = EACCES; },
        "it cannot be read: Permission denied"},
       {"stored file unreadable", [](FailingDrive& d) { d.unreadable = "note_"; },
@@ -291,7 +292,7 @@ TEST_F(BackupFailureTest, TheStartUpCheckNamesWhatMakesTheFolderUnusable) {
     FailingDrive drive;
     c.breakDrive(drive);
     std::string why;
-    const uint32_t record[] = {6144};
+    const BackupRecordRoom record[] = {{u"bookkeeping", u"bkd", 6144, 3}};
     EXPECT_EQ(CheckBackupDrive(record, 1, &why), c.why.empty());
     EXPECT_EQ(why, c.why);
   }
