@@ -80,7 +80,9 @@ TEST(BackupDriveCheck, AsksRoomForEveryKeptGenerationAndOneMoreSave) {
     EXPECT_EQ(why, c.why);
     EXPECT_EQ(FirstFailedSave(folder), c.firstFailed)
         << "the check's answer is what the saves meet";
-    if (c.firstFailed == 0) EXPECT_EQ(folder.Files().size(), 5u) << "3 + 2 generations";
+    if (c.firstFailed == 0) {
+      EXPECT_EQ(folder.Files().size(), 5u) << "3 + 2 generations";
+    }
   }
 }
 
