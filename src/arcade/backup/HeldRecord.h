@@ -31,7 +31,8 @@ class HeldRecord {
 
   // For the end of the run: each held record is saved once more. Each that still cannot be is
   // said on the debug output, naming it, the backup folder and the reason, and what is lost with
-  // it where the record can say. The number of records lost.
+  // it where the record can say. The number of records lost. A backup folder removed since the
+  // last save is found first, and every record in use is then saved too (or lost).
   static int32_t SaveHeldRecords();
   // Every record in use is held from now on: the files it was saved in are gone.
   static void HoldEveryRecordInUse();
