@@ -11,6 +11,7 @@
 #include <string>
 
 #include "arcade/backup/BackupDriveCheck.h"
+#include "arcade/backup/BackupFolderGuard.h"
 #include "arcade/input/NameEntry.h"
 #include "framework/GameBackupRecords.h"
 #include "framework/GameMain.h"
@@ -118,7 +119,10 @@ void ReportUnfinishedScript() {
 bool HoldBackupFolder(const std::string& backup) {
   std::string why;
   switch (platform::LockFolder(backup, kBackupFolderLockName, &why)) {
-    case platform::FolderLock::kHeld: return true;
+    case platform::FolderLock::kHeld:
+      // Removed or replaced during the run, it is made and taken again at the next save.
+      BackupFolderGuard::Watch(backup);
+      return true;
     case platform::FolderLock::kTaken:
       // The same cabinet started a second time (its run folder is taken too): the instance
       // check of the start-up ends this game and brings the running one to the front.

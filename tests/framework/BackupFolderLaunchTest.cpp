@@ -1,7 +1,9 @@
 // The built game on a backup folder that exists but cannot be written: it stops at start-up with
 // status 1 and a line that names the folder and the reason, before it takes a coin whose record
 // would be lost. The tests run as root, whom file modes do not stop, so the folder is made
-// unwritable by a read-only mount or is one of the kernel's own folders.
+// unwritable by a read-only mount or is one of the kernel's own folders. A second game on a
+// running game's folder is refused, and a folder removed while the game runs is made again with
+// every record in it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "arcade/bookkeeping/BookkeepingRecord.h"
+#include "platform/system/HostPath.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 
@@ -139,6 +143,91 @@ TEST(BackupFolderLaunch, ASecondGameOnTheSameBackupFolderIsRefused) {
   kill(first, SIGTERM);
   EXPECT_EQ(WaitForExit(first, kSafetyNet), 0) << ReadTextFile(scratch.File("first.log"));
   firstGuard.game = -1;
+}
+
+// The coins of 1P the bookkeeping stored in the folder holds; 0 when none reads.
+uint32_t StoredCoins1P(const std::string& folder) {
+  const std::string kept = platform::Paths().backupRoot;
+  platform::Paths().backupRoot = folder;
+  BookkeepingRecord stored;
+  const bool read = stored.Load(BookkeepingRecord::kBaseName, BookkeepingRecord::kExtension) == 1;
+  platform::Paths().backupRoot = kept;
+  return read ? stored.totals.counters[kCoins1P] : 0;
+}
+
+// Whether the folder holds a file of each name's start.
+bool HoldsFilesOf(const std::string& folder, const std::vector<std::string>& starts) {
+  const std::map<std::string, std::string> files = FolderContents(folder);
+  for (const std::string& start : starts) {
+    bool found = false;
+    for (const auto& [name, bytes] : files) found = found || name.rfind(start, 0) == 0;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// True once the process ended; its status stays for WaitForExit to read.
+bool HasEnded(pid_t process) {
+  siginfo_t ended{};
+  return waitid(P_PID, process, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         ended.si_pid == process;
+}
+
+// An operator removes the backup folder (rm -rf) after three coins; two more come after it. The
+// game makes the folder again and saves every record there: once it ended, the folder holds the
+// settings, the bookkeeping with all five coins, the three ranking tables and the lock, and the
+// line was said once. The coins after the removal come on the mode select, after a scene change
+// the test cannot hold the game before; should the test remove the folder only after them, the
+// end of the run finds it and the outcome is the same. Wall-clock limits are only a safety net.
+TEST(BackupFolderLaunch, AFolderRemovedDuringTheRunIsMadeAgainWithEveryRecord) {
+  constexpr double kSafetyNet = 300.0;
+  ScratchDirectory scratch;
+  const std::string backup = scratch.File("backup");
+  const std::string script = scratch.File("coins.txt");
+  std::ofstream(script) << "scene 6\n"
+                           "30 1P_COIN press\n40 1P_COIN release\n60 1P_COIN press\n"
+                           "70 1P_COIN release\n90 1P_COIN press\n100 1P_COIN release\n"
+                           "130 1P_START press\n145 1P_START release\n"
+                           "scene 11\n"
+                           "60 1P_COIN press\n70 1P_COIN release\n90 1P_COIN press\n"
+                           "100 1P_COIN release\n150 1P_BUTTON1 press\n165 1P_BUTTON1 release\n";
+  const std::string logFile = scratch.File("log");
+  const pid_t game = SpawnGame({"--headless", "--lan-port", OwnLanPort(), "--run-dir",
+                                scratch.File("run"), "--backup-dir", backup, "--panel-script",
+                                script},
+                               logFile);
+  EndedWithTheTest guard{game};
+  const auto threeCoins = [&] { return HasBookkeeping(backup) && StoredCoins1P(backup) == 3; };
+  WaitUntil([&] { return HasEnded(game) || threeCoins(); }, kSafetyNet);
+  ASSERT_TRUE(threeCoins()) << ReadTextFile(logFile);
+  // A save the game makes meanwhile may put a file into the folder being removed: rm again.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code removing;
+        std::filesystem::remove_all(backup, removing);
+        return !removing;
+      },
+      kSafetyNet));
+  const auto atCharacterSelect = [&] {
+    return ReadTextFile(logFile).find("scene 13 ") != std::string::npos;
+  };
+  WaitUntil([&] { return HasEnded(game) || atCharacterSelect(); }, kSafetyNet);
+  ASSERT_TRUE(atCharacterSelect()) << ReadTextFile(logFile);
+  kill(game, SIGTERM);
+  const int status = WaitForExit(game, kSafetyNet);
+  guard.game = -1;
+  const std::string log = ReadTextFile(logFile);
+  EXPECT_EQ(status, 0) << log;
+  const std::string line = "backup: the backup folder " + backup +
+                           " was removed or replaced during the run; it is made again and every "
+                           "record is saved there\n";
+  const size_t said = log.find(line);
+  EXPECT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, said + 1), std::string::npos) << "said once: " << log;
+  EXPECT_TRUE(HoldsFilesOf(backup, {"config_", "bookkeeping_", "localscore_", "localtime_",
+                                    "localwins_", "in-use.lock"}))
+      << log;
+  EXPECT_EQ(StoredCoins1P(backup), 5u) << log;
 }
 
 }  // namespace

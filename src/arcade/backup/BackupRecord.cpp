@@ -43,10 +43,10 @@ int32_t BackupRecord::Save(const char16_t* base, const char16_t* ext, bool prune
   if (buffer.Data() == nullptr) return 0;
   BinaryStream writer(buffer.Data(), buffer.Size(), BinaryStreamMode::kWrite);
   if (Serialize(writer) == 0) return 0;
+  KeepNames(base, ext, prune);
   const int32_t result = BackupStore::Write(buffer.Data(), generations_, base, ext,
                                             static_cast<uint32_t>(buffer.Size()), prune);
   if (result != kBackupWritten) {
-    KeepNames(base, ext, prune);
     NoteSaveFailed();
     return 0;
   }
@@ -79,6 +79,7 @@ int32_t BackupRecord::Load(const char16_t* base, const char16_t* ext) {
 }
 
 int32_t BackupRecord::Read(const char16_t* base, const char16_t* ext, bool inUse) {
+  KeepNames(base, ext, prune_);
   AlignedBuffer buffer(payloadSize_);
   if (buffer.Data() == nullptr) return 0;
   uint32_t length = 0;

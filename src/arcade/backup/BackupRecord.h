@@ -71,7 +71,8 @@ class BackupRecord : public HeldRecord {
   int32_t readVersion_ = 0;
   int32_t payloadSize_;
   BackupGenerations generations_;
-  // The names and pruning of the last save, which the end of the run repeats for a held record.
+  // The names of the last load or save and the pruning of the last save, which the end of the
+  // run repeats for a held record (and a backup folder found gone for every record in use).
   char16_t base_[kNameUnits] = {};
   char16_t ext_[kNameUnits] = {};
   bool prune_ = true;

@@ -8,6 +8,7 @@
 
 #include "arcade/backup/BackupCrypto.h"
 #include "arcade/backup/BackupFileHeader.h"
+#include "arcade/backup/BackupFolderGuard.h"
 #include "arcade/backup/BackupNotices.h"
 #include "platform/system/DataDrive.h"
 #include "platform/system/WallClock.h"
@@ -352,6 +353,7 @@ int32_t BackupStore::Write(const void* payload, const BackupGenerations& generat
                            bool prune) {
   RecordNames names;
   if (payload == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
+  if (!BackupFolderGuard::AdmitSave(names.record)) return kBackupFileError;
   return WriteGeneration(payload, generations, names, size, prune, NewGenerationStamp(names));
 }
 

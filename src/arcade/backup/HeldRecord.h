@@ -8,7 +8,8 @@
 // A record is also "in use" once a load or a save succeeded: its memory then holds what the
 // drive holds, or newer. Loaded again (the boot after the test menu), such a record is kept when
 // its newest stored file cannot be read, rather than replaced by an older generation or its
-// defaults.
+// defaults. Records in use are on the list too: a backup folder removed during the run took their
+// files with it, and each is saved again from memory (BackupFolderGuard.h).
 #include <cstdint>
 #include <string>
 
@@ -30,8 +31,15 @@ class HeldRecord {
 
   // For the end of the run: each held record is saved once more. Each that still cannot be is
   // said on the debug output, naming it, the backup folder and the reason, and what is lost with
-  // it where the record can say. The number of records lost.
+  // it where the record can say. The number of records lost. A backup folder removed since the
+  // last save is found first, and every record in use is then saved too (or lost).
   static int32_t SaveHeldRecords();
+  // Every record in use is held from now on: the files it was saved in are gone.
+  static void HoldEveryRecordInUse();
+  // Saves each held record once; one that still cannot be saved stays held. The number that
+  // still cannot be. Asked for inside such a pass (a save that finds the backup folder gone), it
+  // leaves the records to the pass that runs, which tries each record held by its end.
+  static int32_t SaveEachHeld();
 
  protected:
   // After a save: a failed one holds the record.
@@ -49,11 +57,15 @@ class HeldRecord {
   virtual std::string DescribeLoss() const { return std::string(); }
 
  private:
+  // On the list while held or in use.
   void Join();
   void Leave();
+  static int32_t SavePass(bool sayLost);
 
   bool held_ = false;
   bool inUse_ = false;
+  // The pass of SaveEachHeld that tried the record last.
+  uint32_t pass_ = 0;
   HeldRecord* previous_ = nullptr;
   HeldRecord* next_ = nullptr;
 };

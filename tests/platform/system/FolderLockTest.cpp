@@ -1,7 +1,9 @@
 // A folder held by one running process: a second holder in this or another process is told that
 // it is taken, and the folder is free again once the holder ends, also when it is killed.
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@ namespace {
 
 using platform::FolderLock;
 using platform::LockFolder;
+using platform::LockFolderAgain;
+using platform::LockStillStands;
 
 constexpr char kLockName[] = "in-use.lock";
 
@@ -109,6 +113,110 @@ TEST(FolderLock, AFolderWithoutRoomForTheLockFileFails) {
   std::string why;
   EXPECT_EQ(LockFolder(scratch.File("missing"), kLockName, &why), FolderLock::kFailed);
   EXPECT_EQ(why, "no file can be made in it: No such file or directory");
+}
+
+// A lock file that is there but cannot be opened (another user's, mode 600, in a folder that
+// takes new files) is named with its reason: "no file can be made" sent the operator to a folder
+// that was writable. Root opens any file whatever its mode, so a root test tries it as nobody.
+TEST(FolderLock, ALockFileThatCannotBeOpenedIsNamed) {
+  constexpr int kNoOtherUser = 3;
+  ScratchDirectory scratch;
+  std::filesystem::permissions(scratch.Path(), std::filesystem::perms::all);
+  const std::string lockFile = scratch.File(kLockName);
+  std::ofstream(lockFile) << "";
+  std::filesystem::permissions(lockFile, std::filesystem::perms::none);
+  const std::string expected = "its lock file " + scratch.Path() +
+                               "/in-use.lock cannot be opened: Permission denied";
+  const int status = InChild([&scratch, &expected] {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                           setresuid(kNobody, kNobody, kNobody) != 0)) {
+      return kNoOtherUser;
+    }
+    std::string why;
+    if (LockFolder(scratch.Path(), kLockName, &why) != FolderLock::kFailed) return 1;
+    if (why == expected) return 0;
+    std::fprintf(stderr, "said: %s\n", why.c_str());
+    return 2;
+  });
+  if (status == kNoOtherUser) GTEST_SKIP() << "this process cannot become another user";
+  EXPECT_EQ(status, 0);
+}
+
+// The lock binds the lock file, not its path: once the folder or the file is gone, or another
+// stands in its place, the holder is told so (and a folder it never locked has nothing to say).
+TEST(FolderLock, TheLockStandsWhileItsFileIsAtItsPath) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    void (*change)(const std::string& folder);
+    bool stands;
+  };
+  const Case cases[] = {
+      {"untouched", [](const std::string&) {}, true},
+      {"folder removed", [](const std::string& folder) { fs::remove_all(folder); }, false},
+      {"lock file removed",
+       [](const std::string& folder) { fs::remove(folder + "/in-use.lock"); }, false},
+      {"lock file made anew",
+       [](const std::string& folder) {
+         fs::remove(folder + "/in-use.lock");
+         std::ofstream(folder + "/in-use.lock") << "";
+       },
+       false},
+      {"folder replaced by its copy",
+       [](const std::string& folder) {
+         fs::rename(folder, folder + ".old");
+         fs::copy(folder + ".old", folder);
+         fs::remove_all(folder + ".old");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    const std::string folder = scratch.File("backup");
+    fs::create_directories(folder);
+    ASSERT_EQ(LockFolder(folder, kLockName, nullptr), FolderLock::kHeld);
+    c.change(folder);
+    EXPECT_EQ(LockStillStands(folder, kLockName), c.stands);
+  }
+  ScratchDirectory never;
+  EXPECT_TRUE(LockStillStands(never.File("missing"), kLockName)) << "a folder never locked";
+}
+
+// A folder removed under its holder is taken again in the folder made anew, and it is the
+// holder's for every other process once more.
+TEST(FolderLock, AFolderRemovedIsTakenAgain) {
+  ScratchDirectory scratch;
+  const std::string folder = scratch.File("backup");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(LockFolder(folder, kLockName, nullptr), FolderLock::kHeld);
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(InAnotherProcess(folder), FolderLock::kFailed) << "no folder, no lock";
+  std::filesystem::create_directories(folder);
+  std::string why;
+  EXPECT_EQ(LockFolderAgain(folder, kLockName, &why), FolderLock::kHeld) << why;
+  EXPECT_TRUE(LockStillStands(folder, kLockName));
+  EXPECT_EQ(InAnotherProcess(folder), FolderLock::kTaken);
+}
+
+// The folder made anew and taken by another holder before the first holder came back to it (a
+// second open of the new lock file stands for another game): it is not taken again while the
+// other holds it, and is once the other let it go.
+TEST(FolderLock, AFolderAnotherHolderTookIsNotTakenAgain) {
+  ScratchDirectory scratch;
+  const std::string folder = scratch.File("backup");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(LockFolder(folder, kLockName, nullptr), FolderLock::kHeld);
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const int other = open((folder + "/" + kLockName).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(LockFolderAgain(folder, kLockName, nullptr), FolderLock::kTaken);
+  close(other);
+  EXPECT_EQ(LockFolderAgain(folder, kLockName, nullptr), FolderLock::kHeld);
+  EXPECT_TRUE(LockStillStands(folder, kLockName));
 }
 
 }  // namespace
