@@ -18,7 +18,8 @@ inline std::vector<uint8_t> ReadBackupFileBytes(const std::string& path) {
 
 inline void WriteBackupFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void FlipBackupFileByte(const std::string& path, size_t offset) {
