@@ -241,8 +241,8 @@ uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, Back
 }
 
 // What is wrong with a decrypted file, its parts checked in the order they were written. A
-// payload that fails its check value and is not the record's length was cut short: a torn
-// write or a truncated copy, which its size tells better than its check value.
+// payload that fails its check value and is not the record's length was cut short (a copy or a
+// medium that lost its end), which its size tells better than its check value.
 BackupDamage JudgeFile(const BackupFileHeader& header, const uint8_t* payload, uint32_t length,
                        uint32_t capacity, uint32_t fileSize, BackupRecordCheck* check) {
   if (std::memcmp(header.magic, "chk", 4) != 0 || header.version != kBackupFileVersion) {

@@ -8,8 +8,8 @@
 // power cut at any moment leaves every earlier generation whole. Only files proven damaged are
 // deleted when reading; files dated after the cabinet clock are not thrown away but their data is
 // written again under the current time. A new generation always sorts as the newest, also after
-// the clock went back. What cannot be written or read is said on the debug output
-// (BackupNotices.h).
+// the clock went back. What cannot be written or read, and each damaged file deleted, is said on
+// the debug output (BackupNotices.h).
 #include <cstdint>
 #include <string>
 
