@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "arcade/backup/BackupNotices.h"
 #include "arcade/backup/HeldRecord.h"
+#include "arcade/bookkeeping/Bookkeeping.h"
 #include "core/AlignedAlloc.h"
 #include "framework/Application.h"
 #include "framework/GameLayer.h"
@@ -31,17 +33,22 @@ void DeleteLayer(Layer* layer) {
   FreeAligned64(layer);
 }
 
-// The end of every run, before anything is shut down: a record whose save failed is saved once
-// more; one that still cannot be dies with the process (the store names it, the folder, the
+}  // namespace
+
+// The end of every run, before anything is shut down. Power-on and play time count on between
+// the bookkeeping's saves: what changed since its last one is saved first, as the run ends, so a
+// failure holds it with no promise of a later save. Then a record whose save failed is saved
+// once more; one that still cannot be dies with the process (the store names it, the folder, the
 // reason and what goes with it), and the process then ends with its own status, over any other.
-int SaveHeldRecordsAtEnd() {
+int SaveRecordsAtRunEnd() {
+  BackupNotices::SetRunEnding(true);
+  Bookkeeping::Instance().SaveIfChanged();
+  BackupNotices::SetRunEnding(false);
   if (HeldRecord::SaveHeldRecords() == 0) return 0;
   std::fprintf(stderr, "vorlax4: records could not be saved; the game ends (status %d)\n",
                kRecordsLostStatus);
   return kRecordsLostStatus;
 }
-
-}  // namespace
 
 AppParams MakeGameParams(AppCallback* callback) {
   AppParams params;
@@ -66,7 +73,7 @@ int GameMain(const LaunchHooks& hooks) {
   // exit that waits for ever does not keep the cabinet's process (and its run folder) alive.
   platform::MarkRunStarted();
   platform::EndOnStopSignalsOnceEnding();
-  platform::SetRunEndHook(SaveHeldRecordsAtEnd);
+  platform::SetRunEndHook(SaveRecordsAtRunEnd);
   Application& app = Application::Instance();
   // The Application calls the platform layer, which forwards to the service layer, which
   // forwards to the game layer.

@@ -21,6 +21,11 @@ AppParams MakeGameParams(AppCallback* callback);
 // stderr); it wins over every other status, that of a lost display too.
 constexpr int kRecordsLostStatus = 4;
 
+// The run's end hook: saves the bookkeeping when its figures changed since its last save, then
+// every held record once more. 0, or kRecordsLostStatus when a record could not be saved (each
+// is named on stderr).
+int SaveRecordsAtRunEnd();
+
 // 0 after a run that started; 1 when start-up failed (the reason is on stderr); over either,
 // kRecordsLostStatus. From its call on, a stop signal ends a program that is already ending
 // (ProgramStop.h).

@@ -125,6 +125,11 @@ LocalRankingTable::Reloaded LocalRankingTable::Read(bool inUse) {
       BackupStore::ReadNewest(extension_, buffer.Data(), generations_, baseName_,
                               static_cast<uint32_t>(blockSize_), &length, nullptr, inUse);
   if (result == kBackupFileError) return Reloaded::kKept;
+  if (result == kBackupDamagedInUse) {
+    // The damaged newest file is gone: the entries in use are saved again at once, or held.
+    Save();
+    return Reloaded::kKept;
+  }
   if (result != kBackupRead) return Reloaded::kNoneValid;
   BinaryStream reader(buffer.Data(), blockSize_, BinaryStreamMode::kRead);
   if (Deserialize(reader) == 0) return Reloaded::kNoneValid;

@@ -49,7 +49,9 @@ class LocalRankingTable : public HeldRecord {
   // table is saved instead (its entries are newer than the drive's) and kept. A table whose
   // newest stored file cannot be read, with no valid one newer, is kept too: saving anything in
   // its place would outrank the operator's table on that file, and a table in use (IsInUse)
-  // is not given an older generation either. The store says which file it could not read.
+  // is not given an older generation either, nor when that file is damaged: the store deletes
+  // it, and the table is saved again at once (held when it cannot be). The store says which
+  // file it could not read or found damaged.
   Reloaded Reload();
 
   // The place an entry would get, or -1 when it would fall off the list.

@@ -17,6 +17,7 @@
 #include "scene/attract/BootTypeX.h"
 #include "scene/SessionConfig.h"
 #include "support/BackupFolder.h"
+#include "support/DamagedBackupFile.h"
 #include "support/FailingDrive.h"
 
 namespace {
@@ -332,6 +333,43 @@ TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
   EXPECT_EQ(LinesNaming(capture, "config.dat"), std::vector<std::string>{expected});
   EXPECT_EQ(BackupStore::Count(ConfigRecord::kExtension, ConfigRecord::kBaseName), 2)
       << "the file that could not be read is kept for a later read";
+}
+
+// The same cabinet whose newest settings file was damaged during the run (garbage written over 14
+// of its bytes) plays on with its NO LAN settings when the operator leaves the menu, rather than
+// boot as MASTER on the older file, and the line says so. The damaged file is deleted and the
+// settings in use are saved again at once, so that the next start reads NO LAN.
+TEST_F(ArcadeModeTest, SettingsWhoseNewestFileIsDamagedStayInPlayAndAreSavedAgain) {
+  ConfigRecord master;
+  ASSERT_EQ(master.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  folder_.SetTime(2025, 3, 14, 12, 0, 1);
+  ConfigRecord noLan;
+  noLan.peerType = kPeerNoLan;
+  noLan.coinsPerCredit = 2;
+  ASSERT_EQ(noLan.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  ASSERT_EQ(system_.LoadConfig(), 1);
+  entry_.MoveToSceneKind(kSceneKindAttract);
+  entry_.MoveToSceneKind(kSceneKindTest);
+
+  const BackupFileDamage& garbage = kBackupFileDamages[1];
+  ASSERT_EQ(std::string(garbage.name), "14 bytes of garbage at offset 100");
+  garbage.apply(folder_.Path("config_20250314120001.dat"));
+  folder_.SetTime(2025, 3, 14, 12, 0, 5);
+  platform::DebugCapture capture;
+  menu_.leave = 1;
+  EXPECT_EQ(system_.Update(kOk), 1);
+  EXPECT_EQ(system_.GetMode(), kArcadeBoot);
+  EXPECT_EQ(system_.Config().peerType, kPeerNoLan);
+  EXPECT_EQ(CreditManager::Instance().GetSettings().coinsPerCredit, 2);
+  EXPECT_TRUE(BootTypeX::IsIoConfigurationValid(2, 2, system_.Config().peerType));
+  const std::string expected = "backup: config.dat: " +
+                               folder_.Path("config_20250314120001.dat") +
+                               " is damaged (check value); the record in use is kept\n";
+  EXPECT_EQ(LinesNaming(capture, "config.dat"), std::vector<std::string>{expected});
+  ConfigRecord stored;
+  ASSERT_EQ(stored.Load(ConfigRecord::kBaseName, ConfigRecord::kExtension), 1);
+  EXPECT_EQ(stored.peerType, kPeerNoLan);
+  EXPECT_EQ(stored.coinsPerCredit, 2);
 }
 
 // The bookkeeping the cabinet counts with stays when the boot after the test menu cannot read its

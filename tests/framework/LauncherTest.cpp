@@ -22,7 +22,7 @@
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
 #include "support/SourceTree.h"
-#include "support/StoredCoins.h"
+#include "support/StoredBookkeeping.h"
 #include "tools/sim/SimJvsBoard.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // coins are saved, then the drive has no room and two more coins come, whose save fails and is
 // held. The end of the run saves the held record once more: with room again by then the restart
 // reads all five coins and the status is 0; with none the record is named on stderr with what is
-// lost and the status is 4.
+// lost and the status is 4. Before the held records, the end of the run saves the bookkeeping
+// whose figures changed since its last save: power-on and play time count on between its saves.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,11 +16,14 @@
 
 #include "arcade/bookkeeping/Bookkeeping.h"
 #include "framework/GameChain.h"
+#include "platform/system/DebugOutput.h"
 #include "platform/system/HostPath.h"
+#include "platform/system/WallClock.h"
+#include "support/BackupFolder.h"
 #include "support/FailingDrive.h"
 #include "support/GameProcess.h"
 #include "support/ScratchDirectory.h"
-#include "support/StoredCoins.h"
+#include "support/StoredBookkeeping.h"
 #include "tools/sim/SimCabinet.h"
 
 // A named namespace: the folder's sources may be compiled together in one file.
@@ -34,11 +38,12 @@ std::string BackupFolderOf(pid_t test) {
 
 FailingDrive* drive = nullptr;
 bool mendBeforeTheEnd = false;
+platform::ManualWallClock* clock = nullptr;
 int passes = 0;
 
-// The panel hook steps the drive and the coins frame by frame: all on the main thread, between
-// two frames.
-void BeforePoll() {
+// The panel hooks step the drive, the clock and the coins frame by frame: all on the main thread,
+// between two frames.
+void DriveFillsBeforePoll() {
   ++passes;
   if (passes == 10) Bookkeeping::Instance().AddCoins(0, 3);
   if (passes == 20) {
@@ -49,22 +54,32 @@ void BeforePoll() {
   SimCabinet::UpdatePanel();
 }
 
-[[noreturn]] void RunAndExit(bool mend) {
+// Three coins, then 20 seconds with nothing to save (the idle save comes at 30).
+void TimePassesBeforePoll() {
+  ++passes;
+  if (passes == 10) Bookkeeping::Instance().AddCoins(0, 3);
+  if (passes == 20) clock->Advance(20);
+  SimCabinet::UpdatePanel();
+}
+
+[[noreturn]] void RunAndExit(void (*beforePoll)(), bool mend) {
   static const std::string runDir = BackupFolderOf(::getppid()) + "-run";
   std::filesystem::create_directories(runDir);
   platform::Settings().headless = true;
   platform::Settings().pacing = false;
   platform::Settings().runDir = runDir;
   platform::Paths().backupRoot = BackupFolderOf(::getppid());
-  // Never destroyed: the drive stays installed while the program ends.
+  // Never destroyed: the drive and the clock stay installed while the program ends.
   drive = new FailingDrive;
+  clock = new platform::ManualWallClock(platform::WallTimeNow());
+  platform::SetWallClock(clock);
   mendBeforeTheEnd = mend;
   platform::SetDirect3DProvider(new platform::RecordingDirect3D);
   JvsLink::SetTiming(5, 1, 250);
   SimCabinet::Install();
   LaunchHooks hooks;
   hooks.frameLimit = kFrames;
-  hooks.beforeJvsPoll = BeforePoll;
+  hooks.beforeJvsPoll = beforePoll;
   const int status = GameMain(hooks);
   SimCabinet::Uninstall();
   std::fflush(stderr);
@@ -87,17 +102,84 @@ class RunEndRecords : public ::testing::Test {
 };
 
 TEST_F(RunEndRecords, RoomAgainBeforeTheStopKeepsEveryCoin) {
-  EXPECT_EXIT(RunAndExit(true), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(RunAndExit(DriveFillsBeforePoll, true), ::testing::ExitedWithCode(0),
               "bookkeeping.bkd cannot be saved as .*: 0 bytes free, 16396 needed; it is held");
-  EXPECT_EQ(StoredCoins1P(folder_), 5u);
+  EXPECT_EQ(StoredCounter(folder_, kCoins1P), 5u);
 }
 
 TEST_F(RunEndRecords, NoRoomAtTheStopNamesTheLossAndEndsWithStatusFour) {
-  EXPECT_EXIT(RunAndExit(false), ::testing::ExitedWithCode(kRecordsLostStatus),
+  EXPECT_EXIT(RunAndExit(DriveFillsBeforePoll, false),
+              ::testing::ExitedWithCode(kRecordsLostStatus),
               "backup: bookkeeping.bkd cannot be saved in " + folder_ +
                   " as the run ends: 0 bytes free, 16396 needed; lost since its last save: coins "
                   "of 1P: 2\n.*vorlax4: records could not be saved; the game ends \\(status 4\\)");
-  EXPECT_EQ(StoredCoins1P(folder_), 3u);
+  EXPECT_EQ(StoredCounter(folder_, kCoins1P), 3u);
+}
+
+// The frames run out 20 seconds after the coins' save: the end of the run saves the time.
+TEST_F(RunEndRecords, TheEndOfTheFramesSavesTheTimeSinceTheLastSave) {
+  EXPECT_EXIT(RunAndExit(TimePassesBeforePoll, false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(StoredCounter(folder_, kPowerOnSeconds), 20u);
+  EXPECT_EQ(StoredCounter(folder_, kCoins1P), 3u);
+}
+
+// The end of the run's hook over a drive stand-in and a clock set by hand, the bookkeeping loaded
+// at 12:00:00 and 20 seconds counted since (its idle save comes at 30).
+class RunEndBookkeeping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    book_.ResetState();
+    ASSERT_EQ(book_.Restart(), 0);  // nothing stored: the cleared record is saved
+    folder_.SetTime(2025, 3, 14, 12, 0, 20);
+    ASSERT_EQ(book_.UpdateClock(), 0);
+  }
+  void TearDown() override { book_.ResetState(); }
+  std::string Folder() const {
+    return std::filesystem::path(folder_.Path("file")).parent_path().string();
+  }
+
+  BackupFolder folder_;
+  FailingDrive drive_;
+  Bookkeeping& book_ = Bookkeeping::Instance();
+};
+
+// The 20 seconds are saved without a word; a second end with nothing changed saves no file.
+TEST_F(RunEndBookkeeping, TheTimeSinceTheLastSaveIsSaved) {
+  platform::DebugCapture capture;
+  EXPECT_EQ(SaveRecordsAtRunEnd(), 0);
+  EXPECT_EQ(capture.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(StoredCounter(Folder(), kPowerOnSeconds), 20u);
+  const std::vector<std::string> files = folder_.Files();
+  folder_.SetTime(2025, 3, 14, 12, 0, 25);
+  EXPECT_EQ(SaveRecordsAtRunEnd(), 0);
+  EXPECT_EQ(folder_.Files(), files);
+}
+
+// A full drive loses the 20 seconds: the end's line says so and the status is 4, with no promise
+// of a later save.
+TEST_F(RunEndBookkeeping, TimeTheDriveCannotTakeIsNamedAsLost) {
+  drive_.freeBytes = 0;
+  platform::DebugCapture capture;
+  EXPECT_EQ(SaveRecordsAtRunEnd(), kRecordsLostStatus);
+  EXPECT_EQ(capture.Texts(),
+            std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
+                                     " as the run ends: 0 bytes free, 16396 needed; lost since "
+                                     "its last save: power-on and play time\n"});
+  drive_.Mend();
+  EXPECT_EQ(StoredCounter(Folder(), kPowerOnSeconds), 0u);
+}
+
+// A start that could not read the stored bookkeeping (another user's file) counts from a cleared
+// record, which the end does not save: it would outrank the file it could not read.
+TEST_F(RunEndBookkeeping, ARecordNotInUseIsNotSaved) {
+  drive_.unreadable = "bookkeeping_";
+  book_.ResetState();
+  ASSERT_EQ(book_.Restart(), -1);
+  folder_.SetTime(2025, 3, 14, 12, 0, 40);
+  ASSERT_EQ(book_.UpdateClock(), 0);
+  const std::vector<std::string> files = folder_.Files();
+  EXPECT_EQ(SaveRecordsAtRunEnd(), 0);
+  EXPECT_EQ(folder_.Files(), files);
 }
 
 // The built game on a backup folder of its own small tmpfs, in a mount namespace of its own

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "scene/GameContext.h"
 #include "scene/LocalRankingTable.h"
 #include "support/BackupFolder.h"
+#include "support/DamagedBackupFile.h"
 #include "support/FailingDrive.h"
 
 namespace {
@@ -289,6 +291,36 @@ TEST_F(SessionRankingTest, ATableInUseKeepsItsEntriesWhenItsNewestFileCannotBeRe
   ASSERT_EQ(stored.Load(), 1);
   EXPECT_EQ(ScoreAt(stored, 4).value, 43000);
   EXPECT_EQ(ScoreAt(stored, 6).value, 41000);
+}
+
+// A table the cabinet plays with whose newest file was damaged after the boot read it keeps its
+// entries through the boot after the test menu: the damaged file is deleted, named with the line,
+// and the entries in use are saved again at once, so that the next start reads them rather than
+// the older table.
+TEST_F(SessionRankingTest, ATableInUseKeepsItsEntriesWhenItsNewestFileIsDamaged) {
+  SetSide(0, 41000, 0);
+  folder_.Clock().Advance(1);
+  context_.EnterRanking(0);  // localscore_20250314120001.rnk
+  ASSERT_EQ(context_.scorePlace, 5);
+  FlipBackupFileByte(folder_.Path("localscore_20250314120001.rnk"), 12 + 100);
+
+  folder_.Clock().Advance(1);
+  platform::DebugCapture capture;
+  context_.ReleaseSession();
+  ASSERT_EQ(context_.CreateSession(), 1);
+  context_.lanPlay = 0;
+  ASSERT_EQ(context_.scoreTable.GetCount(), 20);
+  EXPECT_EQ(ScoreAt(context_.scoreTable, 5).value, 41000);
+  EXPECT_FALSE(context_.scoreTable.IsHeld());
+  EXPECT_EQ(LinesAbout(capture, "localscore.rnk"),
+            std::vector<std::string>{"backup: localscore.rnk: " +
+                                     folder_.Path("localscore_20250314120001.rnk") +
+                                     " is damaged (check value); the record in use is kept\n"});
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("localscore_20250314120001.rnk")));
+  ScoreRankingTable stored(u"localscore", ScoreRankingTable::kScores);
+  ASSERT_EQ(stored.Load(), 1);
+  EXPECT_EQ(ScoreAt(stored, 5).value, 41000);
+  EXPECT_EQ(std::u16string(ScoreAt(stored, 5).name), u"ACE");
 }
 
 // A start whose stored table cannot be read at all (its every file another user's) shows the

@@ -20,5 +20,5 @@ struct BackupGenerationEntry {
   char path[platform::kDrivePathUnits];  // "d:\" and the found name
   uint64_t stamp;                        // 0: unparsed
   int32_t state;                         // BackupEntryState
-  int32_t damaged;                       // 1: opened and rejected by the checks
+  int32_t damaged;                       // a BackupDamage: read and rejected by the checks
 };

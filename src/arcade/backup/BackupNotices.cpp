@@ -94,6 +94,15 @@ void BackupNotices::ReadFailed(const char* record, const char* path, int32_t cau
       (inUseKept ? "; the record in use is kept" : ""));
 }
 
+void BackupNotices::Damaged(const char* record, const char* path, const char* damage,
+                            const char* olderFile, bool inUseKept) {
+  const std::string instead =
+      inUseKept             ? std::string("the record in use is kept")
+      : olderFile != nullptr ? "the older file " + HostName(olderFile) + " is used"
+                             : std::string("no whole file is left, the factory record is used");
+  Say(std::string(record) + ": " + HostName(path) + " is damaged (" + damage + "); " + instead);
+}
+
 void BackupNotices::SetRunEnding(bool ending) { g_runEnding = ending; }
 
 void BackupNotices::Lost(const char* record, const std::string& loss) {

@@ -4,7 +4,8 @@
 // stored file that cannot be read is not the operator's settings or figures: neither may pass
 // without a word. Each failure is said once per record and cause while it lasts, naming the
 // file and the reason, so a full disk does not fill the log with a line a frame; a record saved
-// again after a failure says so, and a later failure of it is said anew.
+// again after a failure says so, and a later failure of it is said anew. A damaged file is
+// deleted as it is found, so each is named once, with what took its place.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,11 @@ class BackupNotices {
   // so), rather than an older generation read.
   static void ReadFailed(const char* record, const char* path, int32_t cause, const char* reason,
                          bool inUseKept = false);
+  // A damaged file passed over at a load (damage: "size", "header", "check value" or
+  // "content"), said each time, as it is deleted, with what is used in its place: the record in
+  // use (inUseKept), else the older file olderFile, else, with none, the factory record.
+  static void Damaged(const char* record, const char* path, const char* damage,
+                      const char* olderFile, bool inUseKept);
   // The words for a system error number (or "unknown reason").
   static const char* Reason(int32_t cause);
   // While the run ends, a failed save is only noted: the record will not be saved later, and

@@ -70,6 +70,14 @@ void BackupRecord::KeepNames(const char16_t* base, const char16_t* ext, bool pru
   prune_ = prune;
 }
 
+// The damaged newest file is gone, so the drive's newest is now older than the record in use: a
+// run that ended before the record's next save would start from it. The record is saved as its
+// own saves do (the bookkeeping with its running play segments), and held when it cannot be.
+int32_t BackupRecord::SaveInUse(const char16_t* base, const char16_t* ext) {
+  KeepNames(base, ext, true);
+  return SaveAgain() ? 1 : 0;
+}
+
 bool BackupRecord::SaveAgain() { return Save(base_, ext_, prune_) != 0; }
 
 std::string BackupRecord::RecordName() const { return BackupStore::RecordName(base_, ext_); }
@@ -87,6 +95,7 @@ int32_t BackupRecord::Read(const char16_t* base, const char16_t* ext, bool inUse
                                                  static_cast<uint32_t>(buffer.Size()), &length,
                                                  &check_, inUse);
   if (result == kBackupFileError) return 0;
+  if (result == kBackupDamagedInUse) return SaveInUse(base, ext);
   if (result != kBackupRead) return Save(base, ext, false);
   BinaryStream reader(buffer.Data(), buffer.Size(), BinaryStreamMode::kRead);
   const int32_t read = Deserialize(reader);

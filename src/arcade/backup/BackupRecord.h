@@ -37,7 +37,9 @@ class BackupRecord : public HeldRecord {
   // Load for a record the cabinet may already run with. A held record is saved instead (the
   // drive holds older data), and stays as it is while it still cannot be. A record in use
   // (IsInUse) stays as it is when the newest stored file cannot be read: an older generation
-  // would take back what the cabinet runs with. 1 loaded or saved, 0 failed.
+  // would take back what the cabinet runs with. So it does when that file is damaged, and as
+  // the store deletes it, the record is saved again at once (held when it cannot be). 1 loaded
+  // or saved, 0 failed.
   int32_t Reload(const char16_t* base, const char16_t* ext);
 
   int32_t WriteHeader(BinaryStream& writer) const;
@@ -62,6 +64,7 @@ class BackupRecord : public HeldRecord {
   static constexpr int kNameUnits = 32;
 
   int32_t Read(const char16_t* base, const char16_t* ext, bool inUse);
+  int32_t SaveInUse(const char16_t* base, const char16_t* ext);
   void KeepNames(const char16_t* base, const char16_t* ext, bool prune);
   void Stored();
 

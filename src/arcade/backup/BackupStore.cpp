@@ -218,16 +218,16 @@ void Prune(const RecordNames& names, const BackupGenerations& generations) {
 }
 
 // Reads the whole file into a new buffer; null when it cannot be read or is not sized like a
-// backup file (*damaged then tells which).
-uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, bool* damaged) {
-  *damaged = false;
+// backup file (*damage then tells which).
+uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, BackupDamage* damage) {
+  *damage = BackupDamage::kNone;
   DataDrive& drive = Drive();
   const int file = drive.OpenRead(path);
   if (file == platform::kNoDriveFile) return nullptr;
   const int64_t length = drive.Size(file);
   uint8_t* data = nullptr;
   if (length < kBackupHeaderSize || length - kBackupHeaderSize > static_cast<int64_t>(capacity)) {
-    *damaged = length >= 0;
+    if (length >= 0) *damage = BackupDamage::kSize;
   } else {
     data = new uint8_t[static_cast<size_t>(length)];
     if (data != nullptr &&
@@ -239,6 +239,21 @@ uint8_t* ReadWholeFile(const char* path, uint32_t capacity, uint32_t* size, bool
   }
   drive.Close(file);
   return data;
+}
+
+// What is wrong with a decrypted file, its parts checked in the order they were written. A
+// payload that fails its check value and is not the record's length was cut short (a copy or a
+// medium that lost its end), which its size tells better than its check value.
+BackupDamage JudgeFile(const BackupFileHeader& header, const uint8_t* payload, uint32_t length,
+                       uint32_t capacity, uint32_t fileSize, BackupRecordCheck* check) {
+  if (std::memcmp(header.magic, "chk", 4) != 0 || header.version != kBackupFileVersion) {
+    return BackupDamage::kHeader;
+  }
+  if (header.crc != BackupStore::Crc16(payload, length)) {
+    return length != capacity ? BackupDamage::kSize : BackupDamage::kCheckValue;
+  }
+  if (check != nullptr && check->Check(payload, fileSize) == 0) return BackupDamage::kContent;
+  return BackupDamage::kNone;
 }
 
 uint64_t StampOf(const platform::CalendarTime& t) {
@@ -359,9 +374,9 @@ int32_t BackupStore::Write(const void* payload, const BackupGenerations& generat
 
 
 bool BackupStore::ReadGeneration(void* buffer, BackupRecordCheck* check, const char* path,
-                                 uint32_t capacity, uint32_t* outLength, bool* damaged) {
+                                 uint32_t capacity, uint32_t* outLength, BackupDamage* damage) {
   uint32_t size = 0;
-  uint8_t* file = ReadWholeFile(path, capacity, &size, damaged);
+  uint8_t* file = ReadWholeFile(path, capacity, &size, damage);
   if (file == nullptr) return false;
   BackupKey::CryptBuffer(file, size);
   const uint32_t length = size - kBackupHeaderSize;
@@ -369,12 +384,8 @@ bool BackupStore::ReadGeneration(void* buffer, BackupRecordCheck* check, const c
   BackupFileHeader header;
   std::memcpy(&header, file, sizeof(header));
   delete[] file;
-  const bool valid = std::memcmp(header.magic, "chk", 4) == 0 &&
-                     header.version == kBackupFileVersion &&
-                     header.crc == Crc16(static_cast<const uint8_t*>(buffer), length) &&
-                     (check == nullptr ||
-                      check->Check(static_cast<const uint8_t*>(buffer), size) != 0);
-  *damaged = !valid;
+  *damage = JudgeFile(header, static_cast<const uint8_t*>(buffer), length, capacity, size, check);
+  const bool valid = *damage == BackupDamage::kNone;
   if (valid) std::memset(static_cast<uint8_t*>(buffer) + length, 0, capacity - length);
   if (valid && outLength != nullptr) *outLength = length;
   return valid;
@@ -386,6 +397,7 @@ struct ReadResult {
   int32_t found = -1;  // entry of the valid generation
   uint32_t length = 0;
   bool unreadable = false;  // a file newer than the valid one (or than none) cannot be read
+  bool damagedInUse = false;  // for a record in use: the walk stopped at a damaged file
 };
 
 // A file that cannot be read is kept (nothing proves it damaged) and named: it may hold the
@@ -408,10 +420,39 @@ void KeepFrom(GenerationList* list, int32_t first) {
   }
 }
 
+const char* DamageWords(int32_t damage) {
+  switch (static_cast<BackupDamage>(damage)) {
+    case BackupDamage::kSize:
+      return "size";
+    case BackupDamage::kHeader:
+      return "header";
+    case BackupDamage::kCheckValue:
+      return "check value";
+    case BackupDamage::kContent:
+      return "content";
+    case BackupDamage::kNone:
+      break;
+  }
+  return "unknown";
+}
+
+// Names each damaged file the walk passed over, with what is used in its place: the operator
+// must learn that a record went back to an older generation or to its factory values.
+void SayDamaged(const char* record, const GenerationList& list, const ReadResult& read) {
+  const char* older = read.found >= 0 ? list.entries[read.found].path : nullptr;
+  for (int32_t i = 0; i < list.count; ++i) {
+    const BackupGenerationEntry& entry = list.entries[i];
+    if (entry.damaged == 0) continue;
+    BackupNotices::Damaged(record, entry.path, DamageWords(entry.damaged), older,
+                           read.damagedInUse);
+  }
+}
+
 // Walks the list newest first: the first valid file is read, the next ones are kept up to the
 // generation count; damaged files before it and readable files after the kept ones are marked
 // for deletion, files that cannot be opened are left. For a record in use a file that cannot be
-// read before any valid one ends the walk: no older generation replaces the record in memory.
+// read or is damaged before any valid one ends the walk: no older generation replaces the record
+// in memory.
 ReadResult ChooseGenerations(const char* record, GenerationList* list,
                              const BackupGenerations& generations, void* buffer,
                              uint32_t capacity, BackupRecordCheck* check, bool inUse) {
@@ -420,7 +461,7 @@ ReadResult ChooseGenerations(const char* record, GenerationList* list,
   for (int32_t i = 0; i < list->count; ++i) {
     BackupGenerationEntry& entry = list->entries[i];
     if (entry.state == kBackupDeleted) continue;
-    if (inUse && result.unreadable) {
+    if (inUse && (result.unreadable || result.damagedInUse)) {
       KeepFrom(list, i);
       break;
     }
@@ -434,14 +475,17 @@ ReadResult ChooseGenerations(const char* record, GenerationList* list,
       ++kept;
       continue;
     }
-    bool damaged = false;
+    BackupDamage damage = BackupDamage::kNone;
     if (BackupStore::ReadGeneration(buffer, check, entry.path, capacity, &result.length,
-                                    &damaged)) {
+                                    &damage)) {
       result.found = i;
       entry.state = kBackupKeep;
       ++kept;
-    } else if (!damaged) {
+    } else if (damage == BackupDamage::kNone) {
       KeepUnreadable(record, entry, inUse, &result);
+    } else {
+      entry.damaged = static_cast<int32_t>(damage);  // stays marked for deletion
+      result.damagedInUse = inUse;
     }
   }
   return result;
@@ -465,9 +509,11 @@ int32_t ReadNewestOnce(const RecordNames& names,
 
   const ReadResult read =
       ChooseGenerations(names.record, &list, generations, buffer, capacity, check, inUse);
+  SayDamaged(names.record, list, read);
   for (int32_t i = 0; i < list.count; ++i) {
     if (list.entries[i].state == kBackupToDelete) Drive().Remove(list.entries[i].path);
   }
+  if (read.damagedInUse) return kBackupDamagedInUse;
   if (read.found < 0) return read.unreadable ? kBackupFileError : kBackupNoGeneration;
 
   // A generation dated after the cabinet clock (the clock was set back) keeps its data: it is

@@ -82,6 +82,11 @@ int32_t Bookkeeping::Save() {
   return saved;
 }
 
+int32_t Bookkeeping::SaveIfChanged() {
+  if (!record_.IsInUse() || !record_.ChangedSinceStored()) return -1;
+  return Save();
+}
+
 void Bookkeeping::RequestSave() {
   saveRequest_ = kSaveNow;
   idleSeconds_ = 0;

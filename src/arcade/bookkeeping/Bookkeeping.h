@@ -20,7 +20,8 @@ class Bookkeeping {
   void ResetState();
   // Loads the stored record (or saves the defaults when none is valid): 0, or -1. A record held
   // after a failed save is saved instead: it has figures the stored one lacks. A record in use
-  // is kept when its newest stored file cannot be read (-1; the store says so).
+  // is kept when its newest stored file cannot be read (-1; the store says so), and when that
+  // file is damaged, saved again at once (-1 when it cannot be: it is then held).
   int32_t LoadRecord();
   // The boot's fresh start: ResetState and LoadRecord, but a record held or in use is loaded
   // over rather than cleared first, so that it keeps its figures where LoadRecord keeps it; the
@@ -50,6 +51,11 @@ class Bookkeeping {
   bool IsSaveRequested() const { return saveRequest_ != 0; }
   // Saves now ("bookkeeping"/"bkd", pruned): 1 saved, 0 failed.
   int32_t Save();
+  // For the end of the run: saves the record when its figures changed since the drive last took
+  // or gave it, so that the power-on and play time since its last save are kept. Not a record
+  // that is not in use: nothing was loaded or saved, and a save would outrank a stored file that
+  // could not be read. 1 saved, 0 failed (the record is held), -1 nothing to save.
+  int32_t SaveIfChanged();
 
  private:
   struct SideTimer {

@@ -1,5 +1,6 @@
 #include "arcade/bookkeeping/BookkeepingRecord.h"
 
+#include <cstring>
 #include <string>
 
 #include "arcade/bookkeeping/Bookkeeping.h"
@@ -71,7 +72,7 @@ void BookkeepingRecord::Clear() {
   for (BookkeepingPeriod& day : daily) day.Clear();
   for (BookkeepingPeriod& month : monthly) month.Clear();
   for (uint32_t& seconds : openSegments) seconds = 0;
-  for (uint32_t& counter : storedTotals_) counter = 0;
+  storedTotals_.Clear();
   const int64_t now = platform::WallTimeNow();
   daily[0].startTime = now;
   monthly[0].startTime = now;
@@ -81,8 +82,12 @@ bool BookkeepingRecord::SaveAgain() {
   return owner_ != nullptr ? owner_->Save() != 0 : BackupRecord::SaveAgain();
 }
 
-void BookkeepingRecord::NoteInStore() {
-  for (int32_t i = 0; i < kBookkeepingCounterCount; ++i) storedTotals_[i] = totals.counters[i];
+void BookkeepingRecord::NoteInStore() { storedTotals_ = totals; }
+
+bool BookkeepingRecord::ChangedSinceStored() const {
+  return std::memcmp(totals.counters, storedTotals_.counters, sizeof(totals.counters)) != 0 ||
+         std::memcmp(totals.usage, storedTotals_.usage, sizeof(totals.usage)) != 0 ||
+         std::memcmp(totals.versus, storedTotals_.versus, sizeof(totals.versus)) != 0;
 }
 
 std::string BookkeepingRecord::DescribeLoss() const {
@@ -97,7 +102,7 @@ std::string BookkeepingRecord::DescribeLoss() const {
   std::string loss;
   for (const auto& counted : kCounted) {
     const uint32_t now = totals.counters[counted.counter];
-    const uint32_t stored = storedTotals_[counted.counter];
+    const uint32_t stored = storedTotals_.counters[counted.counter];
     if (now <= stored) continue;
     loss += (loss.empty() ? "" : ", ") + std::string(counted.words) + ": " +
             std::to_string(now - stored);

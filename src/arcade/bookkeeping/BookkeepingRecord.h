@@ -26,6 +26,9 @@ class BookkeepingRecord : public BackupRecord {
   // The live statistics this record is saved by: a held record is then saved again at the end
   // of the run as they save it, with the sides' running play segments.
   void SetOwner(Bookkeeping* owner) { owner_ = owner; }
+  // True when the totals differ from those the drive last took or gave (after a clear, from
+  // none): power-on and play time count on between saves, and every event counts in the totals.
+  bool ChangedSinceStored() const;
 
   BookkeepingPeriod totals;
   BookkeepingPeriod daily[kDays];
@@ -39,7 +42,7 @@ class BookkeepingRecord : public BackupRecord {
   std::string DescribeLoss() const override;
 
  private:
-  // The totals' counters as the drive holds them; all 0 after a clear (nothing is stored).
-  uint32_t storedTotals_[kBookkeepingCounterCount] = {};
+  // The totals as the drive holds them; all 0 after a clear (nothing is stored).
+  BookkeepingPeriod storedTotals_;
   Bookkeeping* owner_ = nullptr;
 };

@@ -115,6 +115,70 @@ TEST_F(HeldRecordTest, NoRoomAtTheStopSaysWhatIsLost) {
   }
 }
 
+// A held record whose ordinary save works again leaves the held list: the drive breaking again
+// after it loses nothing at the end of the run, which says nothing.
+TEST_F(HeldRecordTest, ARecordSavedAgainLeavesTheHeldList) {
+  ThreeCoinsOnFileThenTwoHeld(kBrokenDrives[0]);
+  drive_.Mend();
+  folder_.SetTime(2025, 3, 14, 12, 0, 31);  // the idle save, 30 seconds on
+  ASSERT_EQ(book_.UpdateClock(), 1);
+  drive_.freeBytes = 0;
+  platform::DebugCapture capture;
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 0);
+  EXPECT_EQ(capture.Texts(), std::vector<std::string>{});
+  EXPECT_EQ(StoredCoins1P(), 5u);
+}
+
+// A record held on a full drive that is read-only by the end of the run fails there for a new
+// cause: the end's line is the only one, with no promise of a later save.
+TEST_F(HeldRecordTest, TheEndPromisesNoLaterSaveForANewCause) {
+  ThreeCoinsOnFileThenTwoHeld(kBrokenDrives[0]);
+  drive_.Mend();
+  drive_.createError = EROFS;
+  platform::DebugCapture capture;
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
+  EXPECT_EQ(capture.Texts(),
+            std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
+                                     " as the run ends: the file cannot be made: Read-only file "
+                                     "system; lost since its last save: coins of 1P: 2\n"});
+}
+
+// The test menu's clear deletes the stored bookkeeping and clears the record: nothing is stored
+// any more, so every coin after it that the drive cannot take is lost, not only those past the
+// figures the drive held before the clear.
+TEST_F(HeldRecordTest, ACoinAfterTheClearIsLostFromNothingStored) {
+  book_.AddCoins(0, 3);
+  ASSERT_EQ(book_.UpdateClock(), 1);
+  BackupStore::DeleteAll(BookkeepingRecord::kExtension, BookkeepingRecord::kBaseName);
+  book_.ResetState();  // the clear, as the test menu makes it
+  drive_.freeBytes = 0;
+  folder_.SetTime(2025, 3, 14, 12, 0, 1);
+  book_.AddCoins(0, 2);
+  ASSERT_EQ(book_.UpdateClock(), 0);
+  platform::DebugCapture capture;
+  EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
+  EXPECT_EQ(EndLines(capture),
+            std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
+                                     " as the run ends: 0 bytes free, 16396 needed; lost since "
+                                     "its last save: coins of 1P: 2\n"});
+}
+
+// A backup folder given with a trailing '/' is said once in the end's line, without it.
+TEST_F(HeldRecordTest, TheEndNamesTheFolderWithoutATrailingSlash) {
+  for (const char* slashes : {"/", "//"}) {
+    SCOPED_TRACE(slashes);
+    drive_.Mend();
+    platform::Paths().backupRoot = Folder() + slashes;
+    ThreeCoinsOnFileThenTwoHeld(kBrokenDrives[0]);
+    platform::DebugCapture capture;
+    EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
+    EXPECT_EQ(EndLines(capture),
+              std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
+                                       " as the run ends: 0 bytes free, 16396 needed; lost since "
+                                       "its last save: coins of 1P: 2\n"});
+  }
+}
+
 // A play that runs when the run ends is saved with the held bookkeeping as its ordinary saves
 // store it: its running segment, which the next start counts as a play cut off.
 TEST_F(HeldRecordTest, TheEndSaveKeepsTheRunningPlaySegment) {
