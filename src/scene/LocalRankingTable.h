@@ -80,7 +80,9 @@ class LocalRankingTable : public HeldRecord {
 
   bool SaveAgain() override { return Save() != 0; }
   std::string RecordName() const override;
-  std::string DescribeLoss() const override { return "its new entries"; }
+  std::string DescribeLoss() const override {
+    return StoredFilesGone() ? "its entries" : "its new entries";
+  }
 
  private:
   // The newest valid generation into the list; inUse as BackupStore::ReadNewest takes it.

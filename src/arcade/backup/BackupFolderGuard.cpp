@@ -111,3 +111,8 @@ bool BackupFolderGuard::AdmitSave(const char* record) {
   BackupNotices::SaveFailed(record, path.c_str(), lostCause, lostReason.c_str());
   return false;
 }
+
+bool BackupFolderGuard::AdmitRead() {
+  Check();
+  return !lost;
+}

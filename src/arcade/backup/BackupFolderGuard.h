@@ -20,6 +20,11 @@ class BackupFolderGuard {
   // folder. False while the folder is not this game's: the record's notices then say why, and
   // the save fails (the record is held).
   static bool AdmitSave(const char* record);
+  // At the start of every read: true when the read may go into the folder. A folder replaced by
+  // an older copy since the last save would give the records in use back older data: the check
+  // saves them there first. False while the folder is another game's, whose files this game must
+  // not take for its own (the line said why); the record in memory then stays as it is.
+  static bool AdmitRead();
   // What AdmitSave checks, without a save of its own: for the end of the run, which must find a
   // folder removed after the last save too.
   static void Check();

@@ -541,6 +541,7 @@ int32_t BackupStore::ReadNewest(const char16_t* ext, void* buffer,
                                 BackupRecordCheck* check, bool inUse) {
   RecordNames names;
   if (buffer == nullptr || !MakeNames(base, ext, &names)) return kBackupBadArgument;
+  if (!BackupFolderGuard::AdmitRead()) return kBackupFileError;
   return ReadNewestOnce(names, buffer, generations, capacity, outLength, check, true, inUse);
 }
 

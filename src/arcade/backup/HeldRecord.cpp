@@ -24,12 +24,14 @@ void HeldRecord::NoteSaveFailed() {
 void HeldRecord::NoteStored() {
   held_ = false;
   inUse_ = true;
+  storedGone_ = false;
   Join();
 }
 
 void HeldRecord::ForgetHeld() {
   held_ = false;
   inUse_ = false;
+  storedGone_ = false;
   Leave();
 }
 
@@ -54,7 +56,9 @@ void HeldRecord::Leave() {
 // A record held now is tried by a pass that runs, also when the pass saved it already.
 void HeldRecord::HoldEveryRecordInUse() {
   for (HeldRecord* record = firstListed; record != nullptr; record = record->next_) {
-    if (!record->inUse_ || record->held_) continue;
+    if (!record->inUse_) continue;
+    record->storedGone_ = true;
+    if (record->held_) continue;
     record->held_ = true;
     record->pass_ = 0;
   }

@@ -34,7 +34,8 @@ class HeldRecord {
   // it where the record can say. The number of records lost. A backup folder removed since the
   // last save is found first, and every record in use is then saved too (or lost).
   static int32_t SaveHeldRecords();
-  // Every record in use is held from now on: the files it was saved in are gone.
+  // Every record in use is held from now on: the files it was saved in are gone, and what is
+  // lost with a record that cannot be saved again is all it holds (StoredFilesGone).
   static void HoldEveryRecordInUse();
   // Saves each held record once; one that still cannot be saved stays held. The number that
   // still cannot be. Asked for inside such a pass (a save that finds the backup folder gone), it
@@ -55,6 +56,9 @@ class HeldRecord {
   // What is lost with the record when it cannot be saved, in words ("2 coins of 1P"); empty when
   // the record cannot say.
   virtual std::string DescribeLoss() const { return std::string(); }
+  // True from the loss of the backup folder's files until the record is saved again: nothing of
+  // it is stored, and DescribeLoss names all it holds rather than what came since its last save.
+  bool StoredFilesGone() const { return storedGone_; }
 
  private:
   // On the list while held or in use.
@@ -64,6 +68,7 @@ class HeldRecord {
 
   bool held_ = false;
   bool inUse_ = false;
+  bool storedGone_ = false;
   // The pass of SaveEachHeld that tried the record last.
   uint32_t pass_ = 0;
   HeldRecord* previous_ = nullptr;

@@ -99,10 +99,13 @@ std::string BookkeepingRecord::DescribeLoss() const {
       {kCoinCredits, "coin credits"},  {kServiceCredits, "service credits"},
       {kPlaysStarted, "plays"},        {kContinues, "continues"},
   };
+  // Without its files (the backup folder was removed) the record is lost whole.
+  const BookkeepingPeriod nothing;
+  const BookkeepingPeriod& kept = StoredFilesGone() ? nothing : storedTotals_;
   std::string loss;
   for (const auto& counted : kCounted) {
     const uint32_t now = totals.counters[counted.counter];
-    const uint32_t stored = storedTotals_.counters[counted.counter];
+    const uint32_t stored = kept.counters[counted.counter];
     if (now <= stored) continue;
     loss += (loss.empty() ? "" : ", ") + std::string(counted.words) + ": " +
             std::to_string(now - stored);

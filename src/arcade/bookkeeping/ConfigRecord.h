@@ -62,5 +62,7 @@ class ConfigRecord : public BackupRecord {
   uint8_t reserved[kReservedBytes] = {};
 
  protected:
-  std::string DescribeLoss() const override { return "the settings the test menu changed"; }
+  std::string DescribeLoss() const override {
+    return StoredFilesGone() ? "the settings" : "the settings the test menu changed";
+  }
 };

@@ -174,14 +174,15 @@ TEST_F(BackupFolderGuardTest, AFolderAnotherGameTookHoldsEveryRecord) {
 
   platform::DebugCapture end;
   EXPECT_EQ(HeldRecord::SaveHeldRecords(), 3);
+  // The folder took the records' files with it: what goes is all each record holds.
   const std::string why = " cannot be saved in " + Folder() +
                           " as the run ends: the folder was removed or replaced during the run "
                           "and another running game holds it now; lost since its last save: ";
   EXPECT_EQ(SortedEndLines(end),
             (std::vector<std::string>{
-                "backup: bookkeeping.bkd" + why + "coins of 1P: 2\n",
-                "backup: config.dat" + why + "the settings the test menu changed\n",
-                "backup: localscore.rnk" + why + "its new entries\n"}));
+                "backup: bookkeeping.bkd" + why + "coins of 1P: 5\n",
+                "backup: config.dat" + why + "the settings\n",
+                "backup: localscore.rnk" + why + "its entries\n"}));
   EXPECT_EQ(folder_.Files(), std::vector<std::string>{"in-use.lock"});
 
   close(other);
@@ -192,6 +193,42 @@ TEST_F(BackupFolderGuardTest, AFolderAnotherGameTookHoldsEveryRecord) {
                                      " is this game's again; every record is saved there\n"});
   ExpectEveryRecordStored(7);
   EXPECT_FALSE(config_.IsHeld() || book_.Record().IsHeld() || scores_.IsHeld());
+}
+
+// A folder put back as an older copy of itself (its lock file a new one) before the operator
+// leaves the test menu: the reloads there find the change first, save every record into the
+// folder, and so read back what the cabinet runs with rather than the copy's older figures.
+TEST_F(BackupFolderGuardTest, AnOlderCopyPutInPlaceDoesNotTakeBackTheRecordsInUse) {
+  const std::string older = Folder() + ".older";
+  fs::copy(Folder(), older);
+  ASSERT_TRUE(TwoMoreCoins());
+  fs::remove_all(Folder());
+  fs::rename(older, Folder());
+  platform::DebugCapture capture;
+  EXPECT_EQ(book_.LoadRecord(), 0);
+  EXPECT_EQ(book_.Record().totals.counters[kCoins1P], 5u);
+  EXPECT_EQ(GuardLines(capture).size(), 1u);
+  ExpectEveryRecordStored(5);
+}
+
+// While another game holds the folder made anew, a reload reads none of its files: the records
+// in use stay as they are.
+TEST_F(BackupFolderGuardTest, AFolderAnotherGameTookIsNotRead) {
+  fs::remove_all(Folder());
+  fs::create_directories(Folder());
+  // The other game's settings, saved while the guard looks away.
+  BackupFolderGuard::Watch(std::string());
+  ConfigRecord others;
+  others.coinsPerCredit = 9;
+  ASSERT_EQ(others.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+  BackupFolderGuard::Watch(Folder());
+  const int other =
+      open((Folder() + "/in-use.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(config_.Reload(ConfigRecord::kBaseName, ConfigRecord::kExtension), 0);
+  EXPECT_EQ(config_.coinsPerCredit, 4);
+  close(other);
 }
 
 }  // namespace
