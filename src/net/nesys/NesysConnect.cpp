@@ -184,6 +184,10 @@ int32_t NesysConnect::Send(const Request& request) {
     if (card && status_.resultFlag == 2) return 2;
   }
   if (!request.IsValid()) return 0;
+  // A new session is online once its own ready reply came, not before: the last session's mark
+  // still stands when the reader has not yet heard that service go (a busy machine can keep it
+  // from the processor for a while), and the cabinet would say it is online without a service.
+  if (kind == kRequestStart) online_.store(0, std::memory_order_release);
   // A service that started after the game is reached here: the pipe opens again on demand. A
   // pipe that cannot be had counts as a failed write.
   if (!IsPipeOpen() && !OpenPipe()) return FailWrite();

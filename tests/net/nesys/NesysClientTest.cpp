@@ -148,6 +148,20 @@ TEST_F(NesysClientTest, TheRepliesQueuedBehindADamagedStartReplyAreDropped) {
   EXPECT_EQ(locationId, 1234);
 }
 
+// A session started anew (the game after the test menu, a retry) is not online on the strength of
+// the last one: here its service reads the start request and answers nothing.
+TEST_F(NesysClientTest, ANewSessionIsNotOnlineBeforeItsOwnReadyReply) {
+  ASSERT_TRUE(StartService());
+  ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
+  ASSERT_EQ(TakeEvents(4), (std::vector<int32_t>{1, 3, 6, 22}));
+  ASSERT_EQ(NesysClientIsOnline(), 1);
+  SimNesysService::Misbehaviour silent;
+  silent.silent = true;
+  service_.SetMisbehaviour(silent);
+  EXPECT_EQ(NesysClientSendStart(), 1);
+  EXPECT_EQ(NesysClientIsOnline(), 0);
+}
+
 TEST_F(NesysClientTest, ARequestWrittenWhileRepliesWaitLosesNone) {
   ASSERT_TRUE(StartService());
   ASSERT_EQ(NesysClientOpen(&RecordDispatchedEvent), 1);
