@@ -57,6 +57,14 @@ bool RecordWritten(const std::string& path) {
 constexpr std::chrono::microseconds kFramePause(300);
 constexpr int kInBattleFrames = 300;
 
+// The own player's random input of a frame of a round: a button now and then.
+uint32_t InputOf(uint32_t seed, int32_t round, int32_t frame) {
+  Random draw(seed * 1000003u + static_cast<uint32_t>(round) * 65537u +
+              static_cast<uint32_t>(frame));
+  const uint32_t word = draw.NextUInt();
+  return (word >> 8) % 8 == 0 ? (word >> 16) & 0x3F : 0;
+}
+
 // One cabinet: joins the group, the slave asks the master for a match, both apply the match to
 // a battle setup and run the battle with random inputs of their own player. The record goes into
 // the file.
@@ -102,7 +110,8 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
     *w0 = net->GetPlayerInput(0);
     *w1 = net->GetPlayerInput(1);
   };
-  Random inputs(run.inputSeed);
+  int32_t round = 0;
+  int32_t lastSendFrame = 0;
   // The battle waits for the other cabinet's inputs; on a busy machine that cabinet may lag far
   // behind, so the frames also get a wall-clock floor before the battle counts as stuck.
   const auto floor = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -114,9 +123,16 @@ int RunCabinet(const LockstepRun& run, const std::string& out, const std::string
     if (frame == kInBattleFrames && !run.inBattleFile.empty()) std::ofstream(run.inBattleFile) << frame;
     NetworkSystem::Instance().Poll();
     c.UpdateList()->Run();
-    // What the command task does before "NET MAIN": this frame's input of the own player.
-    const uint32_t draw = inputs.NextUInt();
-    net->SetLocalInput(ownSide, (draw >> 8) % 8 == 0 ? (draw >> 16) & 0x3F : 0);
+    // What the command task does before "NET MAIN": the own player's input for the frame to be
+    // sent, a function of the round and that frame alone. A cabinet sends ahead of the frames
+    // applied by as much as its timing lets it, frames that wait for the other cabinet or whose
+    // send was refused send the same frame again, and a round ends wherever its sends had got
+    // to: inputs drawn per loop made what the cabinets exchange, and so the match's end, depend
+    // on how a busy machine ran them.
+    const int32_t sendFrame = net->GetSendFrame();
+    if (sendFrame < lastSendFrame) ++round;  // a new round sends from its first frames again
+    lastSendFrame = sendFrame;
+    net->SetLocalInput(ownSide, InputOf(run.inputSeed, round, sendFrame));
     net->SendInputs();
     world.RunFrame();
     NetworkSystem::Instance().Update();
