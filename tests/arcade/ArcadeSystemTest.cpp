@@ -181,6 +181,22 @@ class ArcadeModeTest : public ::testing::Test {
     system_.Config().CopyFrom(saved_);
     SetSessionConfig(savedSession_);
   }
+  // A NO LAN cabinet of 2 coins a credit, whose settings were saved a second after older MASTER
+  // ones and loaded, with the operator in the test menu.
+  void NoLanCabinetInTheTestMenu() {
+    ConfigRecord master;
+    ASSERT_EQ(master.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+    folder_.SetTime(2025, 3, 14, 12, 0, 1);
+    ConfigRecord noLan;
+    noLan.peerType = kPeerNoLan;
+    noLan.coinsPerCredit = 2;
+    ASSERT_EQ(noLan.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
+    ASSERT_EQ(system_.LoadConfig(), 1);
+    ASSERT_EQ(system_.Config().peerType, kPeerNoLan);
+    entry_.MoveToSceneKind(kSceneKindAttract);
+    entry_.MoveToSceneKind(kSceneKindTest);
+  }
+
   void Coin(int player) {
     slots_.boards[player].coins = 1;
     for (int frame = 0; frame < 3; ++frame) CreditManager::Instance().Update();
@@ -303,17 +319,8 @@ TEST_F(ArcadeModeTest, SettingsTheDriveCannotTakeStayInPlayAndAreSavedLater) {
 // older MASTER file is not read in their place, so the boot's board check still finds the two
 // boards of a NO LAN cabinet in order, and the line says the settings in use are kept.
 TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
-  ConfigRecord master;
-  ASSERT_EQ(master.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
-  folder_.SetTime(2025, 3, 14, 12, 0, 1);
-  ConfigRecord noLan;
-  noLan.peerType = kPeerNoLan;
-  noLan.coinsPerCredit = 2;
-  ASSERT_EQ(noLan.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
-  ASSERT_EQ(system_.LoadConfig(), 1);
-  ASSERT_EQ(system_.Config().peerType, kPeerNoLan);
-  entry_.MoveToSceneKind(kSceneKindAttract);
-  entry_.MoveToSceneKind(kSceneKindTest);
+  NoLanCabinetInTheTestMenu();
+  if (HasFatalFailure()) return;
 
   FailingDrive drive;
   drive.unreadable = "config_20250314120001";
@@ -340,16 +347,8 @@ TEST_F(ArcadeModeTest, SettingsWhoseFileCannotBeReadAgainStayInPlay) {
 // boot as MASTER on the older file, and the line says so. The damaged file is deleted and the
 // settings in use are saved again at once, so that the next start reads NO LAN.
 TEST_F(ArcadeModeTest, SettingsWhoseNewestFileIsDamagedStayInPlayAndAreSavedAgain) {
-  ConfigRecord master;
-  ASSERT_EQ(master.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
-  folder_.SetTime(2025, 3, 14, 12, 0, 1);
-  ConfigRecord noLan;
-  noLan.peerType = kPeerNoLan;
-  noLan.coinsPerCredit = 2;
-  ASSERT_EQ(noLan.Save(ConfigRecord::kBaseName, ConfigRecord::kExtension, true), 1);
-  ASSERT_EQ(system_.LoadConfig(), 1);
-  entry_.MoveToSceneKind(kSceneKindAttract);
-  entry_.MoveToSceneKind(kSceneKindTest);
+  NoLanCabinetInTheTestMenu();
+  if (HasFatalFailure()) return;
 
   const BackupFileDamage& garbage = kBackupFileDamages[1];
   ASSERT_EQ(std::string(garbage.name), "14 bytes of garbage at offset 100");

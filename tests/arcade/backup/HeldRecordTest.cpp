@@ -54,6 +54,11 @@ class HeldRecordTest : public ::testing::Test {
  protected:
   void SetUp() override { book_.ResetState(); }
   void TearDown() override { book_.ResetState(); }
+  // The end's one line for the held bookkeeping whose last two coins go, for the reason given.
+  std::vector<std::string> TwoCoinsLostLine(const std::string& reason) const {
+    return {"backup: bookkeeping.bkd cannot be saved in " + Folder() + " as the run ends: " +
+            reason + "; lost since its last save: coins of 1P: 2\n"};
+  }
   std::string Folder() const {
     return std::filesystem::path(folder_.Path("file")).parent_path().string();
   }
@@ -104,11 +109,7 @@ TEST_F(HeldRecordTest, NoRoomAtTheStopSaysWhatIsLost) {
     ThreeCoinsOnFileThenTwoHeld(c);
     platform::DebugCapture capture;
     EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
-    EXPECT_EQ(EndLines(capture),
-              std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " +
-                                       Folder() +
-                                       " as the run ends: " + c.reason +
-                                       "; lost since its last save: coins of 1P: 2\n"});
+    EXPECT_EQ(EndLines(capture), TwoCoinsLostLine(c.reason));
     EXPECT_EQ(capture.Texts().size(), 1u) << "no promise of a later save";
     drive_.Mend();
     EXPECT_EQ(StoredCoins1P(), 3u);
@@ -137,10 +138,7 @@ TEST_F(HeldRecordTest, TheEndPromisesNoLaterSaveForANewCause) {
   drive_.createError = EROFS;
   platform::DebugCapture capture;
   EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
-  EXPECT_EQ(capture.Texts(),
-            std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
-                                     " as the run ends: the file cannot be made: Read-only file "
-                                     "system; lost since its last save: coins of 1P: 2\n"});
+  EXPECT_EQ(capture.Texts(), TwoCoinsLostLine("the file cannot be made: Read-only file system"));
 }
 
 // The test menu's clear deletes the stored bookkeeping and clears the record: nothing is stored
@@ -157,10 +155,7 @@ TEST_F(HeldRecordTest, ACoinAfterTheClearIsLostFromNothingStored) {
   ASSERT_EQ(book_.UpdateClock(), 0);
   platform::DebugCapture capture;
   EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
-  EXPECT_EQ(EndLines(capture),
-            std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
-                                     " as the run ends: 0 bytes free, 16396 needed; lost since "
-                                     "its last save: coins of 1P: 2\n"});
+  EXPECT_EQ(EndLines(capture), TwoCoinsLostLine("0 bytes free, 16396 needed"));
 }
 
 // A backup folder given with a trailing '/' is said once in the end's line, without it.
@@ -172,10 +167,7 @@ TEST_F(HeldRecordTest, TheEndNamesTheFolderWithoutATrailingSlash) {
     ThreeCoinsOnFileThenTwoHeld(kBrokenDrives[0]);
     platform::DebugCapture capture;
     EXPECT_EQ(HeldRecord::SaveHeldRecords(), 1);
-    EXPECT_EQ(EndLines(capture),
-              std::vector<std::string>{"backup: bookkeeping.bkd cannot be saved in " + Folder() +
-                                       " as the run ends: 0 bytes free, 16396 needed; lost since "
-                                       "its last save: coins of 1P: 2\n"});
+    EXPECT_EQ(EndLines(capture), TwoCoinsLostLine("0 bytes free, 16396 needed"));
   }
 }
 
