@@ -113,22 +113,6 @@ uint64_t RoomForEverySave(const BackupRecordRoom* records, int32_t count) {
   return files + margin;
 }
 
-// The search pattern of the record's generation files; false for names the store refuses
-// (no ASCII word), which have no files to count.
-bool GenerationPattern(const BackupRecordRoom& record, std::string* pattern) {
-  const auto append = [pattern](const char16_t* text) {
-    for (int i = 0; text != nullptr && text[i] != 0; ++i) {
-      if (text[i] < 0x20 || text[i] >= 0x80) return false;
-      pattern->push_back(static_cast<char>(text[i]));
-    }
-    return text != nullptr;
-  };
-  *pattern = kDrive;
-  if (!append(record.base)) return false;
-  *pattern += "_??????????????.";
-  return append(record.extension);
-}
-
 struct TakenRoom {
   uint64_t fileRoom;  // of one generation of the record
   uint64_t bytes = 0;
@@ -153,8 +137,8 @@ bool TakenRoomVisitor(void* context, const char* name) {
 // The room the record's stored generations already take of its share: at most its kept
 // generations, since the record's first read deletes the older files.
 uint64_t RoomTaken(const BackupRecordRoom& record) {
-  std::string pattern;
-  if (!GenerationPattern(record, &pattern)) return 0;
+  const std::string pattern = BackupStore::GenerationPattern(record.base, record.extension);
+  if (pattern.empty()) return 0;
   TakenRoom taken{FileRoom(record.payloadSize)};
   if (!Drive().Search(pattern.c_str(), TakenRoomVisitor, &taken)) return 0;
   const uint64_t kept = KeptRoom(record);

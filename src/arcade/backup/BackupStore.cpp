@@ -562,6 +562,13 @@ void BackupStore::DeleteAll(const char16_t* ext, const char16_t* base) {
   DeletePartialFiles(names);
 }
 
+std::string BackupStore::GenerationPattern(const char16_t* base, const char16_t* ext) {
+  RecordNames names;
+  char pattern[kDrivePathUnits];
+  if (!MakeNames(base, ext, &names) || !FormatPattern(names, "", pattern)) return std::string();
+  return pattern;
+}
+
 int32_t BackupStore::Count(const char16_t* ext, const char16_t* base) {
   RecordNames names;
   if (!MakeNames(base, ext, &names)) return 0;

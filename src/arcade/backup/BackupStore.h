@@ -67,6 +67,9 @@ class BackupStore {
   // "base.ext", as the store's notices name the record; empty for names the store refuses.
   static std::string RecordName(const char16_t* base, const char16_t* ext);
   static int32_t Count(const char16_t* ext, const char16_t* base);
+  // The search pattern of the record's generation files ("d:\base_??????????????.ext"); empty
+  // for names the store refuses, which have no files.
+  static std::string GenerationPattern(const char16_t* base, const char16_t* ext);
 
   // YYYYMMDDhhmmss of the local time as one number.
   static uint64_t CurrentStamp();
